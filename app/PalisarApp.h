@@ -1,0 +1,64 @@
+#pragma once
+
+// The one application object: start-up, shut-down and the program's shared
+// state (the hub, the logged-in administrator, the main frame, the executable
+// folder and the process-wide values every part reaches through it).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+
+#include "app/core/ManagerHub.h"
+#include "app/core/Paths.h"
+#include "app/records/ObLinkedList.h"
+
+class wxFrame;
+
+class CPalisarApp : public wxApp {
+public:
+    CPalisarApp();
+    ~CPalisarApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // The start-up in its order; false ends the program.
+    virtual bool InitInstance();
+    // 1 when the program may go on, 0 when the report database file is missing.
+    int OpenLocalDatabase();
+
+    // The shared state.
+    std::unique_ptr<CManagerHub> m_pManagerHub;
+    wxFrame* m_pMainFrame = nullptr;
+    std::string m_szExeFolder;
+    std::string m_strConnection;
+    uint32_t m_dwServerAddress = 0;
+    int m_bTemplateEncryption = 0;
+    int m_nTemplateFormat = 0;
+    int m_bAlarmSoundPlaying = 0;
+    int m_bSelectionLoading = 0;
+    int m_bTreeReload = 0;
+    int m_bCardReaderReady = 0;
+    unsigned char* m_pCardLayout = nullptr; // 128 zeroed bytes
+    int m_nSyncTime = 0;
+    int m_nLockDevice = 0;
+    int m_nTransferMode = 0;
+    int m_nACTransferMode = 0;
+    int m_nTAFormatDisplayDays = 0;
+    int m_nEnrollDevice = 0;
+    int m_nAdvancedEnroll = 1;
+    CObLinkedList m_TAEventConfigList;
+
+protected:
+    // Where the program file, its libraries and its files live. Tests point it elsewhere.
+    virtual std::string ExecutableFolder() const;
+    // Creates and shows the main window; null ends the program.
+    virtual wxFrame* CreateMainFrame();
+    // Shows a message box (the hub's and start-up's messages).
+    virtual void ShowMessage(const std::string& text);
+};
+
+// The one application object.
+CPalisarApp& TheApp();

@@ -1,0 +1,3 @@
+#include "app/PalisarApp.h"
+
+wxIMPLEMENT_APP(CPalisarApp);

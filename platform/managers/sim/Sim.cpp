@@ -1,0 +1,138 @@
+#include "platform/managers/sim/Sim.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/managers/store/Store.h"
+
+namespace ostrel::sim {
+namespace {
+
+struct Fault {
+    std::string operation;
+    uint32_t deviceId;
+    int code;
+    int remaining;
+};
+
+std::mutex g_mutex;
+std::vector<Fault> g_faults;
+std::map<std::string, int> g_delays;
+std::map<std::string, int> g_calls;
+
+constexpr int kCannotFindDevice = -401;
+constexpr int kDeviceNotReachable = -201;
+
+} // namespace
+
+void FailNext(const std::string& operation, int code, int count, uint32_t deviceId)
+{
+    std::lock_guard lock(g_mutex);
+    g_faults.push_back({operation, deviceId, code, count});
+}
+
+void SetDelay(const std::string& operation, int ms)
+{
+    std::lock_guard lock(g_mutex);
+    g_delays[operation] = ms;
+}
+
+void Reset()
+{
+    std::lock_guard lock(g_mutex);
+    g_faults.clear();
+    g_delays.clear();
+    g_calls.clear();
+}
+
+int CallCount(const std::string& operation)
+{
+    std::lock_guard lock(g_mutex);
+    auto it = g_calls.find(operation);
+    return it == g_calls.end() ? 0 : it->second;
+}
+
+int Intercept(const char* operation, uint32_t deviceId)
+{
+    int delay = 0;
+    int code = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        ++g_calls[operation];
+        if (auto it = g_delays.find(operation); it != g_delays.end())
+            delay = it->second;
+        for (auto it = g_faults.begin(); it != g_faults.end(); ++it) {
+            if (it->operation == operation && (it->deviceId == 0 || it->deviceId == deviceId)) {
+                code = it->code;
+                if (--it->remaining <= 0)
+                    g_faults.erase(it);
+                break;
+            }
+        }
+    }
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return code;
+}
+
+int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const std::string& ipAddress,
+              bool registered)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement device(db, "INSERT OR REPLACE INTO device(device_id, name, model, ip_address, registered)"
+                                     " VALUES (?, ?, ?, ?, ?)");
+        device.bind(1, static_cast<int64_t>(deviceId));
+        device.bind(2, name);
+        device.bind(3, static_cast<int64_t>(model));
+        device.bind(4, ipAddress);
+        device.bind(5, registered ? 1 : 0);
+        device.exec();
+        SQLite::Statement state(db, "INSERT OR IGNORE INTO sim_reader_state(device_id) VALUES (?)");
+        state.bind(1, static_cast<int64_t>(deviceId));
+        state.exec();
+        transaction.commit();
+        return 0;
+    });
+}
+
+int SetConnected(uint32_t deviceId, bool connected)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE sim_reader_state SET connected = ? WHERE device_id = ?");
+        update.bind(1, connected ? 1 : 0);
+        update.bind(2, static_cast<int64_t>(deviceId));
+        return update.exec() == 1 ? 0 : kCannotFindDevice;
+    });
+}
+
+int SetControl(uint32_t deviceId, int enable)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        if (!query.executeStep())
+            return kCannotFindDevice;
+        if (query.getColumn(0).getInt() == 0)
+            return kDeviceNotReachable;
+        SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
+        update.bind(1, enable ? 1 : 0);
+        update.bind(2, static_cast<int64_t>(deviceId));
+        update.exec();
+        return 0;
+    });
+}
+
+int GetControl(uint32_t deviceId)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT control_enabled FROM sim_reader_state WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        return query.executeStep() ? query.getColumn(0).getInt() : kCannotFindDevice;
+    });
+}
+
+} // namespace ostrel::sim

@@ -1,0 +1,139 @@
+#include "platform/managers/store/Store.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/managers/store/Schema.h"
+
+namespace ostrel::store {
+namespace {
+
+std::recursive_mutex g_mutex;
+std::unique_ptr<SQLite::Database> g_db;
+std::string g_path;
+
+void Migrate(SQLite::Database& db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS schema_migrations ("
+            " name TEXT PRIMARY KEY,"
+            " applied_at INTEGER NOT NULL DEFAULT (strftime('%s','now')))");
+    int applied = 0;
+    for (size_t i = 0; i < kMigrationCount; ++i) {
+        SQLite::Statement check(db, "SELECT 1 FROM schema_migrations WHERE name = ?");
+        check.bind(1, kMigrations[i].name);
+        if (check.executeStep()) {
+            ++applied;
+            continue;
+        }
+        SQLite::Transaction transaction(db);
+        db.exec(kMigrations[i].sql);
+        SQLite::Statement mark(db, "INSERT INTO schema_migrations(name) VALUES (?)");
+        mark.bind(1, kMigrations[i].name);
+        mark.exec();
+        transaction.commit();
+        ++applied;
+    }
+    // PRAGMA takes no bound parameter; the value is our own count.
+    db.exec("PRAGMA user_version = " + std::to_string(applied));
+}
+
+} // namespace
+
+std::string DefaultStorePath()
+{
+    if (const char* named = std::getenv("OSTREL_STORE"); named && *named)
+        return named;
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        base = std::filesystem::temp_directory_path();
+    return (base / "varnek-ostrel" / "ostrel.db").string();
+}
+
+int Store::Open(const std::string& path)
+{
+    std::lock_guard lock(g_mutex);
+    g_db.reset();
+    g_path.clear();
+    try {
+        std::error_code ec;
+        auto parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, ec);
+        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->setBusyTimeout(5000);
+        db->exec("PRAGMA journal_mode = WAL");
+        db->exec("PRAGMA foreign_keys = ON");
+        Migrate(*db);
+        g_db = std::move(db);
+        g_path = path;
+        return 0;
+    } catch (const SQLite::Exception&) {
+        return kDbOpenError;
+    } catch (const std::exception&) {
+        return kDbOpenError;
+    }
+}
+
+void Store::Close()
+{
+    std::lock_guard lock(g_mutex);
+    g_db.reset();
+    g_path.clear();
+}
+
+bool Store::IsOpen()
+{
+    std::lock_guard lock(g_mutex);
+    return g_db != nullptr;
+}
+
+std::string Store::Path()
+{
+    std::lock_guard lock(g_mutex);
+    return g_path;
+}
+
+int Store::SchemaVersion()
+{
+    return WithDb([](SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); });
+}
+
+Session Store::Acquire()
+{
+    std::unique_lock lock(g_mutex);
+    SQLite::Database* db = g_db.get();
+    return Session(std::move(lock), db);
+}
+
+std::string Store::GetOption(const std::string& name, const std::string& fallback)
+{
+    Session session = Acquire();
+    if (!session)
+        return fallback;
+    try {
+        SQLite::Statement query(session.Db(), "SELECT value FROM server_option WHERE name = ?");
+        query.bind(1, name);
+        if (query.executeStep())
+            return query.getColumn(0).getString();
+    } catch (const SQLite::Exception&) {
+    }
+    return fallback;
+}
+
+int Store::SetOption(const std::string& name, const std::string& value)
+{
+    return WithDb([&](SQLite::Database& db) {
+        SQLite::Statement upsert(db, "INSERT INTO server_option(name, value) VALUES (?, ?)"
+                                     " ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+        upsert.bind(1, name);
+        upsert.bind(2, value);
+        upsert.exec();
+        return 0;
+    });
+}
+
+} // namespace ostrel::store

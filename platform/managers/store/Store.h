@@ -1,0 +1,80 @@
+#pragma once
+
+// The database behind the manager libraries: one SQLite file that plays the
+// server's database. One instance per process, shared by all nine libraries.
+//
+// Every statement is prepared with bound parameters; no SQL is ever built from
+// a value. Work on the database happens inside a Session, which holds the
+// store's lock for its lifetime (library threads and the UI thread share it).
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace ostrel::store {
+
+// Result codes the store gives back through the libraries (texts: Part of the
+// console's result-code table).
+constexpr int kNotConnected = -201; // "Cannot connect to the socket": no server connection
+constexpr int kDbOpenError = -501;  // "Cannot connect to DB"
+constexpr int kDbError = -502;      // "DB initialize error": a statement failed
+constexpr int kNotFound = -306;     // "Not found"
+constexpr int kInvalidParam = -307; // "Invalid parameter"
+
+// Where the embedded store lives: $OSTREL_STORE when set, otherwise
+// $XDG_DATA_HOME/varnek-ostrel/ostrel.db (or ~/.local/share/varnek-ostrel/ostrel.db).
+std::string DefaultStorePath();
+
+class Session;
+
+class Store {
+public:
+    // Opens (creating and migrating when needed) the database file. 0 or a
+    // negative code. Opening while open closes the previous database first.
+    static int Open(const std::string& path);
+    static void Close();
+    static bool IsOpen();
+    static std::string Path();
+
+    // Number of schema steps applied (PRAGMA user_version).
+    static int SchemaVersion();
+
+    // Takes the store's lock; the session is empty (false) when no database is open.
+    static Session Acquire();
+
+    // Options kept by the server (name -> text).
+    static std::string GetOption(const std::string& name, const std::string& fallback = "");
+    static int SetOption(const std::string& name, const std::string& value);
+};
+
+class Session {
+public:
+    explicit operator bool() const { return m_db != nullptr; }
+    SQLite::Database& Db() { return *m_db; }
+
+private:
+    friend class Store;
+    Session(std::unique_lock<std::recursive_mutex> lock, SQLite::Database* db)
+        : m_lock(std::move(lock)), m_db(db) {}
+    std::unique_lock<std::recursive_mutex> m_lock;
+    SQLite::Database* m_db;
+};
+
+// Runs `work(db)` under the lock and turns SQLite failures into kDbError and
+// a closed store into kNotConnected. `work` returns an int result.
+template <class Work>
+int WithDb(Work&& work)
+{
+    Session session = Store::Acquire();
+    if (!session)
+        return kNotConnected;
+    try {
+        return work(session.Db());
+    } catch (const SQLite::Exception&) {
+        return kDbError;
+    }
+}
+
+} // namespace ostrel::store

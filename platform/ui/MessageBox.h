@@ -1,0 +1,24 @@
+#pragma once
+
+// Every message box of the console goes through these helpers: the caption is
+// the program's title, the answer is the id of the button pressed (wxID_OK,
+// wxID_YES, wxID_NO, wxID_CANCEL). Tests answer and read them through the
+// modal dialog hook.
+
+#include <wx/defs.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace ostrel::ui {
+
+int MessageBox(const wxString& text, long style = wxOK, wxWindow* parent = nullptr);
+int MessageBoxId(int stringId, long style = wxOK, wxWindow* parent = nullptr);
+
+// The string-table text of an id as a wx text.
+wxString LoadString(int id);
+
+// A plain-text sink for code below the windows (the hub, for instance).
+void MessageBoxUtf8(const char* text);
+
+} // namespace ostrel::ui

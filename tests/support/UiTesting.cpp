@@ -1,0 +1,141 @@
+#include "tests/support/UiTesting.h"
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+namespace ostrel::test {
+namespace {
+
+class TestModalHook : public wxModalDialogHook {
+public:
+    std::deque<std::function<int(wxDialog*)>> expected;
+    std::vector<ModalRecord> seen;
+    int answerAll = wxID_NONE;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ModalRecord record;
+        record.className = wxString(dialog->GetClassInfo()->GetClassName()).ToStdString();
+        record.title = dialog->GetTitle().ToStdString(wxConvUTF8);
+        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        if (box)
+            record.message = box->GetMessage().ToStdString(wxConvUTF8);
+
+        int result = wxID_CANCEL;
+        if (!expected.empty()) {
+            auto handler = std::move(expected.front());
+            expected.pop_front();
+            result = handler(dialog);
+        } else if (box && answerAll != wxID_NONE) {
+            result = answerAll;
+        } else {
+            ADD_FAILURE() << "Unexpected modal dialog " << record.className << " \"" << record.title
+                          << "\": " << record.message;
+        }
+        // wxID_NONE would make wx really show the dialog: never let it through.
+        if (result == wxID_NONE)
+            result = wxID_CANCEL;
+        record.result = result;
+        seen.push_back(record);
+        return result;
+    }
+};
+
+TestModalHook& Hook()
+{
+    static TestModalHook* hook = [] {
+        auto* h = new TestModalHook;
+        h->Register();
+        return h;
+    }();
+    return *hook;
+}
+
+} // namespace
+
+void ExpectModal(std::function<int(wxDialog*)> handler)
+{
+    Hook().expected.push_back(std::move(handler));
+}
+
+void ExpectMessageBox(int answer)
+{
+    Hook().expected.push_back([answer](wxDialog* dialog) {
+        EXPECT_TRUE(wxDynamicCast(dialog, wxMessageDialog) != nullptr)
+            << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
+        return answer;
+    });
+}
+
+void AnswerAllMessageBoxes(int answer)
+{
+    Hook().answerAll = answer;
+}
+
+const std::vector<ModalRecord>& Modals()
+{
+    return Hook().seen;
+}
+
+std::vector<std::string> MessageTexts()
+{
+    std::vector<std::string> texts;
+    for (const auto& record : Hook().seen)
+        if (record.className.find("MessageDialog") != std::string::npos)
+            texts.push_back(record.message);
+    return texts;
+}
+
+void ClearModals()
+{
+    Hook().expected.clear();
+    Hook().seen.clear();
+    Hook().answerAll = wxID_NONE;
+}
+
+size_t PendingModals()
+{
+    return Hook().expected.size();
+}
+
+void PumpPending()
+{
+    if (!wxTheApp)
+        return;
+    for (int i = 0; i < 50 && wxTheApp->Pending(); ++i)
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        PumpPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void UiTest::SetUp()
+{
+    ClearModals();
+}
+
+void UiTest::TearDown()
+{
+    EXPECT_EQ(PendingModals(), 0u) << "expected dialogs that never appeared";
+    ClearModals();
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,60 @@
+#pragma once
+
+// Driving modal dialogs and message boxes from window tests.
+//
+// Every modal dialog shown while a test runs goes through one hook. A test
+// queues what should answer each expected dialog; a dialog that nobody
+// expected fails the test and is answered with wxID_CANCEL instead of being
+// shown (a real modal loop would hang an unattended run).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+
+namespace ostrel::test {
+
+struct ModalRecord {
+    std::string className; // wx class name of the dialog, e.g. "wxMessageDialog"
+    std::string title;
+    std::string message;   // the text of a message box, empty for other dialogs
+    int result = 0;
+};
+
+// Answers the next modal dialog: the handler may drive the dialog (set its
+// controls, call its handlers) and returns the result ShowModal gives.
+void ExpectModal(std::function<int(wxDialog*)> handler);
+
+// Answers the next message box with the given button id (wxID_OK, wxID_YES, ...).
+void ExpectMessageBox(int answer = wxID_OK);
+
+// Answers every message box from now on with the given id until cleared
+// (for code that shows many boxes whose texts the test reads afterwards).
+void AnswerAllMessageBoxes(int answer);
+
+// Every modal dialog seen since the last ClearModals(), in order.
+const std::vector<ModalRecord>& Modals();
+// Texts of the message boxes seen since the last ClearModals(), in order.
+std::vector<std::string> MessageTexts();
+// Drops the record and every pending expectation.
+void ClearModals();
+// How many queued expectations no dialog has used yet.
+size_t PendingModals();
+
+// Runs pending events (timers' callbacks, CallAfter) until `done` is true or
+// `timeoutMs` passes. Returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the events that are pending now.
+void PumpPending();
+
+// Fixture for window tests: starts each test with no record and no
+// expectation, and fails a test that left expectations unused.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace ostrel::test
