@@ -40,3 +40,19 @@ TEST(DeviceModels, TreeImageByModelAndStatus)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceModels, EveryTreeImageIsEmbedded)
+{
+    // Every image a device can show, and the rest of the tree image list, is compiled in.
+    for (int i = 0; i < 70; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tree_%02d.png", i);
+        auto file = ostrel::res::FindEmbeddedFile(name);
+        ASSERT_TRUE(file) << name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data) + 1, 3), "PNG") << name;
+    }
+}
+
+} // namespace

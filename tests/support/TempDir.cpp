@@ -50,8 +50,10 @@ std::filesystem::path SourceDir()
 
 std::filesystem::path BinDir()
 {
-    const char* dir = std::getenv("OSTREL_BIN_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    if (const char* dir = std::getenv("OSTREL_BIN_DIR"))
+        return dir;
+    // Test programs are built into the folder of the console and its libraries.
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
 } // namespace ostrel::test
