@@ -11,6 +11,7 @@
 #include <wx/app.h>
 
 #include "app/core/ManagerHub.h"
+#include "app/Settings.h"
 #include "app/core/Paths.h"
 #include "app/records/ObLinkedList.h"
 
@@ -28,6 +29,9 @@ public:
     virtual bool InitInstance();
     // 1 when the program may go on, 0 when the report database file is missing.
     int OpenLocalDatabase();
+    // Reads the settings file (writing missing keys with their defaults) into
+    // the option flags and m_IniSettings, and takes the password salt from it.
+    void LoadSettings();
 
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
@@ -49,6 +53,9 @@ public:
     int m_nTAFormatDisplayDays = 0;
     int m_nEnrollDevice = 0;
     int m_nAdvancedEnroll = 1;
+    // Everything the start-up read from the settings file, the main frame's
+    // and the user page's values included.
+    IniSettings m_IniSettings;
     CObLinkedList m_TAEventConfigList;
 
 protected:
