@@ -1,15 +1,18 @@
 #include "shell/FrameRights.h"
 
+#include "app/PalisarApp.h"
+#include "app/core/AdminPrivilege.h"
+
 namespace ostrel::shell {
 
 int AdminLevel()
 {
-    return 1;
+    return TheApp().m_pAdminPrivilegeList->nLevel;
 }
 
-int FeatureAuthority(int)
+int FeatureAuthority(int feature)
 {
-    return 4;
+    return GetAuthority(TheApp().m_pAdminPrivilegeList.get(), feature);
 }
 
 bool IsModeOffered(int feature)
@@ -17,11 +20,16 @@ bool IsModeOffered(int feature)
     if (feature == kFeatureUser)
         return FeatureAuthority(feature) != 0;
     const int level = AdminLevel();
-    if (level >= 1 && level <= 3)
+    if (level >= ADMIN_LEVEL_ADMINISTRATOR && level <= ADMIN_LEVEL_MANAGER)
         return true;
-    if (level == 4)
+    if (level < ADMIN_LEVEL_CUSTOM_FIRST)
         return false;
-    return FeatureAuthority(feature) != 0;
+    // A custom level sees the mode when it holds any right in it, on the whole
+    // feature or on some of its items; the items' own rights then decide.
+    for (const PrivilegeInfo* right : TheApp().m_pAdminPrivilegeList->Items<PrivilegeInfo>())
+        if (right->nFeature == feature && right->nPermission != PERMISSION_NONE)
+            return true;
+    return false;
 }
 
 } // namespace ostrel::shell

@@ -1,11 +1,9 @@
 #pragma once
 
-// The logged-in administrator's rights as the main frame asks them.
+// The logged-in administrator's rights as the main frame asks them
+// (features and permissions of app/records/AdminRecords.h).
 
 namespace ostrel::shell {
-
-// Features of the modes.
-enum Feature { kFeatureUser = 1, kFeatureMonitoring = 4, kFeatureDevice = 5 };
 
 // The administrator's level: 1 Administrator, 2 Operator, 3 Manager, 4 User,
 // 5 and above a custom level; -1 before the login.

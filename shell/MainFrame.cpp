@@ -13,6 +13,8 @@
 #include <wx/utils.h>
 
 #include "app/PalisarApp.h"
+#include "app/Registry.h"
+#include "app/Settings.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PopupPump.h"
@@ -42,23 +44,6 @@ constexpr int kTreeImageCount = 70;
 
 CMainFrame* g_pMainFrame = nullptr;
 
-// The window placement in the window-state values.
-class PlacementSerializer : public wxTopLevelWindow::GeometrySerializer {
-public:
-    explicit PlacementSerializer(wxConfigBase* config) : m_config(config) {}
-    bool SaveField(const wxString& name, int value) const override
-    {
-        return m_config->Write("WindowPos/" + name, value);
-    }
-    bool RestoreField(const wxString& name, int* value) override
-    {
-        return m_config->Read("WindowPos/" + name, value);
-    }
-
-private:
-    wxConfigBase* m_config;
-};
-
 } // namespace
 
 CMainFrame* GetMainFrame()
@@ -68,7 +53,7 @@ CMainFrame* GetMainFrame()
 
 wxConfigBase* WindowStateConfig()
 {
-    return wxConfigBase::Get();
+    return &GetRegistry();
 }
 
 int ScannerHotplugCallback(const char*, int, void* context)
@@ -192,7 +177,7 @@ bool CMainFrame::OnCreate()
         return false;
     }
 
-    LoadBarState("CommandBars");
+    LoadBarState(reg::kCommandBars);
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
     return true;
@@ -280,7 +265,7 @@ bool CMainFrame::OnCreateClient()
     // The working area stays empty until a view is shown in it.
     m_wndSplitter2->SetPane(1, 0, new wxPanel(m_wndSplitter2));
 
-    if (FeatureAuthority(kFeatureUser) != 0)
+    if (FeatureAuthority(FEATURE_USER) != 0)
         ShowSplashTextByID(IDS_LOADING_USER_DATABASE);
     CreateViews();
 
@@ -288,10 +273,13 @@ bool CMainFrame::OnCreateClient()
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp))
         app->m_pMainFrame = this;
 
-    if (IsModeOffered(kFeatureDevice))
+    if (IsModeOffered(FEATURE_DEVICE))
         ShowSplashTextByID(IDS_CHECKING_DEVICE_STATUS);
 
     SetTimer(kTimerSplash, 300);
+    // The settings file was read at start-up; the frame keeps its two values.
+    m_bSpecialUserShow = TheApp().m_IniSettings.bEventSpecialUserShow ? 1 : 0;
+    m_bSpecialUserDetail = TheApp().m_IniSettings.bEventSpecialUserDetail ? 1 : 0;
     Layout();
     return true;
 }
@@ -311,9 +299,9 @@ int CMainFrame::CreateShortcutBar()
     };
     // In bar order; each only when the rights offer its mode.
     const ModeItem items[] = {
-        {kItemUser, IDS_USER, kFeatureUser, kModeUser, "shortcut_user.png"},
-        {kItemDevice, IDS_DEVICE, kFeatureDevice, kModeDevice, "shortcut_device.png"},
-        {kItemMonitoring, IDS_MONITORING, kFeatureMonitoring, kModeMonitoring, "shortcut_monitoring.png"},
+        {kItemUser, IDS_USER, FEATURE_USER, kModeUser, "shortcut_user.png"},
+        {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
+        {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
     };
     for (const auto& item : items) {
         if (!IsModeOffered(item.feature))
@@ -326,13 +314,13 @@ int CMainFrame::CreateShortcutBar()
             m_nMode = item.mode;
         }
     }
-    m_wndShortcutBar->LoadState(WindowStateConfig(), "ShortcutBar");
+    m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kShortcutBar);
 
     if (!LoadTreeImages())
         return 0;
 
     m_wndShortcutBar->SetExpandedLinesCount(static_cast<int>(m_wndShortcutBar->GetItemCount()));
-    m_wndShortcutBar->LoadState(WindowStateConfig(), "Palisar/ShortcutBar");
+    m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kPalisarShortcutBar);
     return 1;
 }
 
@@ -446,11 +434,16 @@ int CMainFrame::GetViewId(int page) const
 
 void CMainFrame::RestoreWindowPos()
 {
-    wxConfigBase* config = WindowStateConfig();
-    if (config) {
-        PlacementSerializer placement(config);
-        if (RestoreToGeometry(placement) && wxDisplay::GetFromWindow(this) != wxNOT_FOUND)
+    WindowPlacement placement;
+    if (ReadWindowPlacement(placement)) {
+        const wxRect rect(placement.x, placement.y, placement.width, placement.height);
+        // A placement on a screen that is gone is not restored.
+        if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
+            SetSize(rect);
+            if (placement.bMaximized)
+                Maximize();
             return;
+        }
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
@@ -458,10 +451,17 @@ void CMainFrame::RestoreWindowPos()
 
 void CMainFrame::SaveWindowPos()
 {
-    if (wxConfigBase* config = WindowStateConfig()) {
-        PlacementSerializer placement(config);
-        SaveGeometry(placement);
+    WindowPlacement placement;
+    if (IsMaximized() || IsIconized()) {
+        // Keep the last normal position and size; only the state changes.
+        ReadWindowPlacement(placement);
+        placement.bMaximized = IsMaximized();
+    } else {
+        const wxRect rect = GetRect();
+        placement = {rect.x, rect.y, rect.width, rect.height, false};
     }
+    if (placement.width > 0 && placement.height > 0)
+        WriteWindowPlacement(placement);
 }
 
 void CMainFrame::LoadBarState(const wxString& key)
@@ -725,15 +725,14 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    SaveBarState("CommandBars");
+    SaveBarState(reg::kCommandBars);
     if (m_wndShortcutBar)
-        m_wndShortcutBar->SaveState(WindowStateConfig(), "ShortcutBar");
+        m_wndShortcutBar->SaveState(WindowStateConfig(), reg::kShortcutBar);
     SaveWindowPos();
-    if (wxConfigBase* config = WindowStateConfig())
-        config->Flush();
+    FlushRegistry();
 
     DeleteTempFiles({});
-    if (TheApp().m_nLockDevice != 0)
+    if (IniTextToInt(ReadIniString(ini::kOption, "LockDevice")) != 0)
         LockAllDevices();
     Destroy();
 }

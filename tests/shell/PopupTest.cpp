@@ -15,7 +15,7 @@ namespace {
 
 class Popups : public UiTest {
 protected:
-    ScopedWindowState state;
+    ScopedConsoleFolders folders;
     FrameHolder<> frame{nullptr};
 
     void SetUp() override

@@ -1,11 +1,17 @@
 #include "tests/shell/ShellTestApp.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include <wx/image.h>
 
+#include <sys/stat.h>
+
 #include "app/PalisarApp.h"
+#include "app/Registry.h"
+#include "app/core/Paths.h"
+#include "shell/TempImageFolder.h"
 
 namespace ostrel::test {
 namespace {
@@ -26,16 +32,26 @@ wxApp* MakeTestApp()
     return new ShellTestApp;
 }
 
-ScopedWindowState::ScopedWindowState()
+ScopedConsoleFolders::ScopedConsoleFolders()
 {
-    m_config = new wxFileConfig("", "", m_dir.File("window-state.ini"), "", wxCONFIG_USE_LOCAL_FILE);
-    m_previous = wxConfigBase::Set(m_config);
+    OpenRegistry(m_state.File("ostrel.conf"));
+    SetExecutableFolder(m_program.Path().string());
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+        m_previousRuntime = runtime;
+    chmod(m_runtime.Path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    ostrel::shell::ResetTempImageFolder();
 }
 
-ScopedWindowState::~ScopedWindowState()
+ScopedConsoleFolders::~ScopedConsoleFolders()
 {
-    wxConfigBase::Set(m_previous);
-    delete m_config;
+    ostrel::shell::ResetTempImageFolder();
+    if (m_previousRuntime.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", m_previousRuntime.c_str(), 1);
+    SetExecutableFolder("");
+    OpenRegistry("");
 }
 
 void FakeScannerLayer::PlugFromThread(int n)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/fileconf.h>
+#include <filesystem>
 
 #include "shell/MainFrame.h"
 #include "tests/support/TempDir.h"
@@ -17,17 +17,21 @@
 
 namespace ostrel::test {
 
-// Window-state values in a file of a temporary folder for the life of the object.
-class ScopedWindowState {
+// The console's own folders in temporary ones for the life of the object: the
+// window-state values, the program folder (settings file) and the runtime
+// folder (temporary images).
+class ScopedConsoleFolders {
 public:
-    ScopedWindowState();
-    ~ScopedWindowState();
-    wxFileConfig* Config() const { return m_config; }
+    ScopedConsoleFolders();
+    ~ScopedConsoleFolders();
+    std::filesystem::path ProgramFolder() const { return m_program.Path(); }
+    std::filesystem::path RuntimeFolder() const { return m_runtime.Path(); }
 
 private:
-    TempDir m_dir;
-    wxFileConfig* m_config;
-    wxConfigBase* m_previous;
+    TempDir m_state;
+    TempDir m_program;
+    TempDir m_runtime;
+    std::string m_previousRuntime;
 };
 
 // A scanner layer whose scanners the test plugs in and out.

@@ -1,0 +1,9 @@
+#pragma once
+
+// Operations of the monitoring library (Vigil).
+
+#include "app/records/AccessLogInfo.h"
+#include "app/records/ManagerExport.h"
+
+// Stores one audit entry under its category ('A' administrators, 'U' users, 0 other).
+OSTREL_EXPORT int UpdateAccessLogList(AccessLogInfo* pEntry, int nCategory);
