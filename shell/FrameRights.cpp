@@ -5,7 +5,7 @@
 
 namespace ostrel::shell {
 
-int AdminLevel()
+int LoggedInLevel()
 {
     return TheApp().m_pAdminPrivilegeList->nLevel;
 }
@@ -17,9 +17,9 @@ int FeatureAuthority(int feature)
 
 bool IsModeOffered(int feature)
 {
-    if (feature == kFeatureUser)
+    if (feature == FEATURE_USER)
         return FeatureAuthority(feature) != 0;
-    const int level = AdminLevel();
+    const int level = LoggedInLevel();
     if (level >= ADMIN_LEVEL_ADMINISTRATOR && level <= ADMIN_LEVEL_MANAGER)
         return true;
     if (level < ADMIN_LEVEL_CUSTOM_FIRST)

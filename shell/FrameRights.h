@@ -7,7 +7,7 @@ namespace ostrel::shell {
 
 // The administrator's level: 1 Administrator, 2 Operator, 3 Manager, 4 User,
 // 5 and above a custom level; -1 before the login.
-int AdminLevel();
+int LoggedInLevel();
 // The permission on a whole feature (0 none, 1 Read, 2 Modify, 4 All).
 int FeatureAuthority(int feature);
 // Whether the shortcut bar offers the mode of `feature`: User by the feature's

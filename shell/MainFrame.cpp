@@ -393,7 +393,7 @@ int CMainFrame::CreateViews()
     }
 
     m_nPageIndex = kPageUserList;
-    if (AdminLevel() >= 5) {
+    if (LoggedInLevel() >= ADMIN_LEVEL_CUSTOM_FIRST) {
         if (m_nMode == kModeMonitoring)
             m_nPageIndex = kPageMonitoring;
         else if (m_nMode == kModeDevice)

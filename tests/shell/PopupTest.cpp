@@ -41,7 +41,7 @@ TEST_F(Popups, MessageShownTwiceHidesTwoSecondsAfterTheSecondShowAndLeavesNoBusy
     auto* message = frame->m_pMessageDlg;
     ShowMessageDlg("first", 2000);
     EXPECT_TRUE(message->IsShown());
-    EXPECT_TRUE(IsCentredOver(message, frame.frame));
+    EXPECT_TRUE(IsCentredOver(message, frame.frame.get()));
     EXPECT_TRUE(wxIsBusy());
     message->Move(5, 5); // a second show does not centre it again
     PumpUntil([] { return false; }, 800);
@@ -88,7 +88,7 @@ TEST_F(Popups, ProgressAtHundredShowsHundredPercentThenHidesAndTheNextShowCentre
 {
     auto* progress = frame->m_pProgressDlg;
     ShowProgressDlg("Loading", 30);
-    EXPECT_TRUE(IsCentredOver(progress, frame.frame));
+    EXPECT_TRUE(IsCentredOver(progress, frame.frame.get()));
     ShowProgressDlg("Loading", 100);
     EXPECT_EQ(progress->m_ctrlProgress->GetPos(), 100);
     EXPECT_EQ(progress->m_ctrlProgress->FormatText(), "100%");
@@ -102,7 +102,7 @@ TEST_F(Popups, ProgressAtHundredShowsHundredPercentThenHidesAndTheNextShowCentre
     progress->Move(5, 5);
     ShowProgressDlg("Next", 10);
     EXPECT_TRUE(progress->IsShown());
-    EXPECT_TRUE(IsCentredOver(progress, frame.frame));
+    EXPECT_TRUE(IsCentredOver(progress, frame.frame.get()));
     frame->HideMessageDlgs();
 }
 

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include <wx/weakref.h>
+
 #include "shell/MainFrame.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
@@ -69,7 +71,8 @@ public:
     void SetMatcherTemplateFormat(ostrel::shell::MatcherHandle matcher, int format, int isoFlag) override;
 };
 
-// Makes, loads and finally destroys a main frame.
+// Makes and loads a main frame, and destroys it at the end unless a close
+// already did.
 template <class Frame = CMainFrame>
 class FrameHolder {
 public:
@@ -82,10 +85,12 @@ public:
     {
         if (frame && !frame->IsBeingDeleted())
             frame->Destroy();
-        PumpPending();
+        PumpUntil([this] { return !frame; });
     }
-    Frame* operator->() const { return frame; }
-    Frame* frame;
+    Frame* operator->() const { return frame.get(); }
+    // Runs the events until a close has destroyed the frame.
+    bool WaitDestroyed() { return PumpUntil([this] { return !frame; }); }
+    wxWeakRef<Frame> frame;
     bool loaded = false;
 };
 
