@@ -129,9 +129,11 @@ TEST_F(Frame, ClosingAnsweredYesEmptiesTheTemporaryFolderAtEveryLevelAndFollowsN
 
 class LockCountingFrame : public CMainFrame {
 public:
-    using CMainFrame::CMainFrame;
-    int m_nLocks = 0;
-    int LockAllDevices() override { return ++m_nLocks; }
+    explicit LockCountingFrame(int* locks) : CMainFrame(nullptr), m_pLocks(locks) {}
+    int LockAllDevices() override { return ++*m_pLocks; }
+
+private:
+    int* m_pLocks;
 };
 
 TEST_F(Frame, ClosingLocksTheLocalReadersOnlyWhenTheSettingsAskForIt)
@@ -142,13 +144,8 @@ TEST_F(Frame, ClosingLocksTheLocalReadersOnlyWhenTheSettingsAskForIt)
     } cases[] = {{"1", 1}, {"0", 0}, {nullptr, 0}};
     for (const auto& c : cases) {
         WriteIniString(c.value, ini::kOption, "LockDevice");
-        FrameHolder<LockCountingFrame> frame(nullptr);
-        int locks = -1;
-        frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-            if (e.GetEventObject() == frame.frame.get())
-                locks = frame->m_nLocks;
-            e.Skip();
-        });
+        int locks = 0;
+        FrameHolder<LockCountingFrame> frame(&locks);
         ExpectMessageBox(wxID_YES);
         frame->Close();
         ASSERT_TRUE(frame.WaitDestroyed());
