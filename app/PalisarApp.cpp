@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/thread.h>
 
+#include "app/core/Digest.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -66,6 +67,7 @@ bool CPalisarApp::InitInstance()
     // The executable folder, then the hub, which loads the authentication
     // library at once (a message box needs the toolkit, so this waits for it).
     m_szExeFolder = ExecutableFolder();
+    SetExecutableFolder(m_szExeFolder);
     m_pManagerHub = std::make_unique<CManagerHub>(m_szExeFolder, [this](const std::string& text) { ShowMessage(text); });
     SetManagerHub(m_pManagerHub.get());
 
@@ -75,6 +77,7 @@ bool CPalisarApp::InitInstance()
     }
 
     m_pManagerHub->LoadLibraries();
+    LoadSettings();
 
     m_pMainFrame = CreateMainFrame();
     if (!m_pMainFrame)
@@ -92,6 +95,21 @@ int CPalisarApp::OpenLocalDatabase()
     if (!std::filesystem::exists(path, ec))
         return 0;
     return 1;
+}
+
+void CPalisarApp::LoadSettings()
+{
+    m_IniSettings = LoadIniSettings();
+    m_nSyncTime = m_IniSettings.nSyncTime;
+    m_nLockDevice = m_IniSettings.nLockDevice;
+    m_nTransferMode = m_IniSettings.nTransferMode;
+    m_nACTransferMode = m_IniSettings.nACTransferMode;
+    m_nTAFormatDisplayDays = m_IniSettings.nTAFormatDisplayDays;
+    m_nEnrollDevice = m_IniSettings.nEnrollDevice;
+    m_nAdvancedEnroll = m_IniSettings.nAdvancedEnroll;
+    // A site may set its own password salt; every console of the site must
+    // then carry the same text. Without it the built-in value holds.
+    SetPasswordSalt(ReadIniString(ini::kSecurity, "PasswordSalt"));
 }
 
 wxFrame* CPalisarApp::CreateMainFrame()

@@ -10,7 +10,9 @@
 
 #include <wx/app.h>
 
+#include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
+#include "app/Settings.h"
 #include "app/core/Paths.h"
 #include "app/records/ObLinkedList.h"
 
@@ -28,9 +30,14 @@ public:
     virtual bool InitInstance();
     // 1 when the program may go on, 0 when the report database file is missing.
     int OpenLocalDatabase();
+    // Reads the settings file (writing missing keys with their defaults) into
+    // the option flags and m_IniSettings, and takes the password salt from it.
+    void LoadSettings();
 
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
+    // The logged-in administrator: level -1 and no rights until the login.
+    std::unique_ptr<AdminPrivilegeList> m_pAdminPrivilegeList = std::make_unique<AdminPrivilegeList>();
     wxFrame* m_pMainFrame = nullptr;
     std::string m_szExeFolder;
     std::string m_strConnection;
@@ -49,6 +56,9 @@ public:
     int m_nTAFormatDisplayDays = 0;
     int m_nEnrollDevice = 0;
     int m_nAdvancedEnroll = 1;
+    // Everything the start-up read from the settings file, the main frame's
+    // and the user page's values included.
+    IniSettings m_IniSettings;
     CObLinkedList m_TAEventConfigList;
 
 protected:

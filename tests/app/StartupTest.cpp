@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
 
 #include "app/PalisarApp.h"
+#include "app/core/Digest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
 
@@ -83,6 +85,28 @@ TEST_F(Startup, MissingLibraryIsReportedAndStartupGoesOn)
     EXPECT_TRUE(App().m_pManagerHub->IsLoaded(CManagerHub::Optic));
     ASSERT_NE(App().m_pMainFrame, nullptr);
     EXPECT_EQ(App().m_pMainFrame->GetTitle(), "VARNEK Ostrel V1.02");
+}
+
+TEST_F(Startup, StartupTakesTheOptionFlagsFromTheSettingsFileAndFillsInTheRest)
+{
+    CopyProgramFolder(folder.Path(), {});
+    std::ofstream(folder.File("VARNEK_vql.ini")) << "[ServerIP]\nIP=127.0.0.1\nPort=1480\n"
+                                                    "[Option]\nLockDevice=1\nSyncTime=1\n[FP]\nAdvancedEnroll=0\n"
+                                                    "[Security]\nPasswordSalt=site salt\n";
+    App().folder = folder.Path().string();
+    ASSERT_TRUE(App().InitInstance());
+    EXPECT_EQ(App().m_nLockDevice, 1);
+    EXPECT_EQ(App().m_nSyncTime, 1);
+    EXPECT_EQ(App().m_nAdvancedEnroll, 0);
+    EXPECT_EQ(App().m_nTransferMode, 0);
+    EXPECT_EQ(App().m_IniSettings.nDefaultACGroup, 254);
+    EXPECT_EQ(ReadIniString("DefaultACGroup", "Index"), "254");
+    EXPECT_EQ(ReadIniString("ServerIP", "IP"), "127.0.0.1");
+
+    uint8_t salt[32];
+    GetPasswordSalt(salt);
+    EXPECT_STREQ(reinterpret_cast<const char*>(salt), "site salt");
+    SetPasswordSalt("");
 }
 
 } // namespace
