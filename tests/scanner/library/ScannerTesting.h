@@ -6,6 +6,7 @@
 
 #include "platform/digent/DigentSimControl.h"
 #include "platform/usb/SimulatedUsbBus.h"
+#include "scanner/DigentWrapper.h"
 #include "scanner/FingerprintSensor.h"
 #include "scanner/ScannerLibrary.h"
 
