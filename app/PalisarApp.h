@@ -10,6 +10,7 @@
 
 #include <wx/app.h>
 
+#include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
 #include "app/Settings.h"
 #include "app/core/Paths.h"
@@ -68,6 +69,8 @@ public:
 
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
+    // The logged-in administrator: level -1 and no rights until the login.
+    std::unique_ptr<AdminPrivilegeList> m_pAdminPrivilegeList = std::make_unique<AdminPrivilegeList>();
     wxFrame* m_pMainFrame = nullptr;
     std::string m_szExeFolder;
     std::string m_strConnection;
