@@ -1,8 +1,12 @@
 // The application-wide lookups: devices, users, T&A keys, two option flags
 // and the smart-card layout.
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <wx/thread.h>
+#include <wx/window.h>
 
 #include "app/PalisarApp.h"
 #include "app/core/ModelStrings.h"
@@ -160,4 +164,19 @@ void CPalisarApp::LoadCardLayout()
     config.nOptionIndex = 0;
     config.layout = layout;
     std::memcpy(m_pCardLayout, &config, sizeof(config));
+}
+
+void CPalisarApp::SetAlarmSoundPlaying(int bPlaying)
+{
+    m_bAlarmSoundPlaying = bPlaying;
+    auto redraw = [this] {
+        if (m_pRealtimeEventList && GetAuthority(m_pAdminPrivilegeList.get(), FEATURE_MONITORING) != 0) {
+            m_pRealtimeEventList->Refresh(true);
+            m_pRealtimeEventList->Update();
+        }
+    };
+    if (wxThread::IsMain())
+        redraw();
+    else
+        CallAfter(redraw);
 }

@@ -4,6 +4,7 @@
 // state (the hub, the logged-in administrator, the main frame, the executable
 // folder and the process-wide values every part reaches through it).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,11 @@ public:
     // cannot be read (or nothing is stored) the built-in layout takes over.
     void LoadCardLayout();
 
+    // Stores the alarm-sound flag and redraws the monitoring view's realtime
+    // event list when the administrator may see Monitoring. The alarm-sound
+    // worker calls it too: the redraw then happens on the UI thread.
+    void SetAlarmSoundPlaying(int bPlaying);
+
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
     // The logged-in administrator: level -1 and no rights until the login.
@@ -77,7 +83,7 @@ public:
     uint32_t m_dwServerAddress = 0;
     int m_bTemplateEncryption = 0;
     int m_nTemplateFormat = 0;
-    int m_bAlarmSoundPlaying = 0;
+    std::atomic<int> m_bAlarmSoundPlaying = 0; // written by the alarm-sound worker too
     int m_bSelectionLoading = 0;
     int m_bTreeReload = 0;
     int m_bCardReaderReady = 0;

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <thread>
 
+#include <wx/frame.h>
 #include <wx/image.h>
 
 #include "app/PalisarApp.h"
@@ -211,6 +213,50 @@ TEST_F(Lookups, CardLayoutIsTheStoredOneOrTheBuiltInOneWithoutAMessage)
     App().LoadCardLayout();
     block = CardBlock();
     EXPECT_EQ(std::memcmp(&block.layout, &builtIn, sizeof(builtIn)), 0);
+}
+
+// A window that counts the redraws asked of it, and on which thread.
+class CountingWindow : public wxWindow {
+public:
+    using wxWindow::wxWindow;
+    int redraws = 0;
+    int offThread = 0;
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override
+    {
+        ++redraws;
+        if (!wxThread::IsMain())
+            ++offThread;
+        wxWindow::Refresh(eraseBackground, rect);
+    }
+};
+
+TEST_F(Lookups, AlarmSoundFlagRedrawsTheEventListForThoseWhoMaySeeMonitoring)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "monitoring");
+    auto* list = new CountingWindow(frame, wxID_ANY);
+    App().m_pRealtimeEventList = list;
+
+    FillAdminPrivilegeList(App().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_USER, "user", nullptr);
+    App().SetAlarmSoundPlaying(1);
+    EXPECT_EQ(App().m_bAlarmSoundPlaying, 1);
+    EXPECT_EQ(list->redraws, 0); // a User level has no right on Monitoring
+
+    FillAdminPrivilegeList(App().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_MANAGER, "manager", nullptr);
+    App().SetAlarmSoundPlaying(0);
+    EXPECT_EQ(App().m_bAlarmSoundPlaying, 0);
+    EXPECT_EQ(list->redraws, 1);
+
+    // From the alarm-sound worker: the flag at once, the redraw on the UI thread.
+    std::thread worker([] { TheApp().SetAlarmSoundPlaying(1); });
+    worker.join();
+    EXPECT_EQ(App().m_bAlarmSoundPlaying, 1);
+    EXPECT_TRUE(PumpUntil([&] { return list->redraws == 2; }));
+    EXPECT_EQ(list->offThread, 0);
+
+    App().m_pRealtimeEventList = nullptr;
+    App().m_bAlarmSoundPlaying = 0;
+    FillAdminPrivilegeList(App().m_pAdminPrivilegeList.get(), -1, "", nullptr);
+    frame->Destroy();
 }
 
 } // namespace
