@@ -79,6 +79,9 @@ bool CPalisarApp::InitInstance()
     m_pManagerHub->LoadLibraries();
     LoadSettings();
 
+    // The card layout the desktop card reader works with; never fails.
+    LoadCardLayout();
+
     m_pMainFrame = CreateMainFrame();
     if (!m_pMainFrame)
         return false;
