@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DatePicker.h"
 #include "app/Registry.h"
 #include "app/Settings.h"
 #include "app/core/Paths.h"
+#include "app/core/TimeConv.h"
 #include "tests/support/TempDir.h"
 
 using ostrel::test::TempDir;
@@ -191,6 +193,23 @@ TEST_F(RegistryFile, NothingKeptGivesNoPlacement)
     EXPECT_FALSE(ReadWindowPlacement(placement)); // an empty size is no placement
     std::vector<unsigned char> read;
     EXPECT_FALSE(GetProfileBinary("UserList", "Columns", read));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatePicker, PickerValuesAndSecondsConvertBothWays)
+{
+    const int32_t t = 1719835200; // 2024-07-01 12:00:00 UTC
+    wxDateTime dt;
+    TimeToDateTime(t, dt);
+    ASSERT_TRUE(dt.IsValid());
+    EXPECT_EQ(DateTimeToTime(dt), t);
+    EXPECT_EQ(DateTimeToTime(wxDateTime(1, wxDateTime::Jan, 2000)), DateTimeToTime(LocalDateTime{2000, 1, 1}));
+    EXPECT_EQ(DateTimeToTime(wxInvalidDateTime), 0);
+    TimeToDateTime(0, dt);
+    EXPECT_EQ(dt.GetHour(), 0);
 }
 
 } // namespace
