@@ -126,6 +126,9 @@ bool CPalisarApp::InitInstance()
     if (!CheckServerVersion())
         return false;
 
+    // The card layout the desktop card reader works with; never fails.
+    LoadCardLayout();
+
     m_pMainFrame = CreateMainFrame();
     if (!m_pMainFrame)
         return false;
