@@ -17,6 +17,7 @@
 #include "app/core/Paths.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ObLinkedList.h"
+#include "platform/reportdb/LocalDatabase.h"
 #include "app/records/UserCacheEntry.h"
 
 class wxFrame;
@@ -34,6 +35,12 @@ public:
     virtual bool InitInstance();
     // 1 when the program may go on, 0 when the report database file is missing.
     int OpenLocalDatabase();
+    // Runs the login dialog: 1 after a successful login (the server address
+    // in use is kept), 0 otherwise.
+    int Login();
+    // 1 when the server and its database are recent enough for this console,
+    // 0 after the message that says why the program ends.
+    int CheckServerVersion();
     // Reads the settings file (writing missing keys with their defaults) into
     // the option flags and m_IniSettings, and takes the password salt from it.
     void LoadSettings();
@@ -76,10 +83,11 @@ public:
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
     // The logged-in administrator: level -1 and no rights until the login.
-    std::unique_ptr<AdminPrivilegeList> m_pAdminPrivilegeList = std::make_unique<AdminPrivilegeList>();
+    std::unique_ptr<AdminPrivilegeList> m_pAdminPrivilegeList;
     wxFrame* m_pMainFrame = nullptr;
     std::string m_szExeFolder;
     std::string m_strConnection;
+    CLocalDatabase m_LocalDB;
     uint32_t m_dwServerAddress = 0;
     int m_bTemplateEncryption = 0;
     int m_nTemplateFormat = 0;

@@ -24,7 +24,7 @@ protected:
         ModalRecord record;
         record.className = wxString(dialog->GetClassInfo()->GetClassName()).ToStdString();
         record.title = dialog->GetTitle().ToStdString(wxConvUTF8);
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
         if (box)
             record.message = box->GetMessage().ToStdString(wxConvUTF8);
 
@@ -68,7 +68,7 @@ void ExpectModal(std::function<int(wxDialog*)> handler)
 void ExpectMessageBox(int answer)
 {
     Hook().expected.push_back([answer](wxDialog* dialog) {
-        EXPECT_TRUE(wxDynamicCast(dialog, wxMessageDialog) != nullptr)
+        EXPECT_TRUE(dynamic_cast<wxMessageDialog*>(dialog) != nullptr)
             << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
         return answer;
     });

@@ -5,6 +5,7 @@
 // derives the digest of the typed password the same way and compares.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,8 +72,10 @@ void AppendRights(SQLite::Database& db, int level, CObLinkedList* pRights)
         PrivilegeInfo right{};
         right.nPermission = query.getColumn(0).getInt();
         right.nFeature = query.getColumn(1).getInt();
+        // The item's fields up to its tree handle, which means nothing outside its tree.
         const SQLite::Column item = query.getColumn(2);
-        std::memcpy(&right.item, item.getBlob(), std::min<size_t>(item.getBytes(), sizeof right.item));
+        std::memcpy(&right.item, item.getBlob(),
+                    std::min<size_t>(item.getBytes(), offsetof(TreeItemData, hTreeItem)));
         AddRecordCopy(*pRights, right);
     }
 }
