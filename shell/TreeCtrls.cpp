@@ -4,10 +4,10 @@
 #include <wx/imaglist.h>
 #include <wx/renderer.h>
 
+#include "app/PalisarApp.h"
+#include "app/core/ModelStrings.h"
 #include "app/records/DeviceListItem.h"
-#include "shell/TreeLinks.h"
 
-using namespace ostrel::shell;
 
 namespace {
 
@@ -86,6 +86,11 @@ TreeItemData* CPSTreeCtrl::GetItemRecord(const wxTreeItemId& item) const
     return data ? data->m_pRecord : nullptr;
 }
 
+void CPSTreeCtrl::SetItemRecord(const wxTreeItemId& item, TreeItemData* pRecord)
+{
+    SetItemData(item, pRecord ? new RecordData(pRecord) : nullptr);
+}
+
 int CPSTreeCtrl::GetImageIndex(int nType, int nModel, int nStatus)
 {
     switch (nType) {
@@ -157,12 +162,12 @@ int CPSTreeCtrl::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
 
 int CPSTreeCtrl::AdminLevel() const
 {
-    return LoggedInAdmin().nLevel;
+    return TheApp().m_pAdminPrivilegeList->nLevel;
 }
 
 bool CPSTreeCtrl::IsLocalReader(uint32_t nDeviceID) const
 {
-    return IsLocalReaderOfThisPc(nDeviceID);
+    return TheApp().IsLocalReader(nDeviceID);
 }
 
 int CPSTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
@@ -294,13 +299,13 @@ bool CPSDeviceTreeCtrl::IsDeviceShown(uint32_t nDeviceID) const
 {
     if (m_nDeviceFilter == DEVICE_FILTER_ALL)
         return true;
-    const DeviceListItem* device = FindRegisteredDevice(nDeviceID);
+    const DeviceListItem* device = TheApp().FindDevice(nDeviceID);
     if (!device)
         return false;
     const uint32_t model = device->nModel;
     switch (m_nDeviceFilter) {
-    case DEVICE_FILTER_MIFARE: return IsMifareModelText(device->szModel);
-    case DEVICE_FILTER_ICLASS: return IsIClassModelText(device->szModel);
+    case DEVICE_FILTER_MIFARE: return IsMifareModel(ModelText(device->szModel));
+    case DEVICE_FILTER_ICLASS: return IsIClassModel(ModelText(device->szModel));
     case DEVICE_FILTER_ORVEX: return model == MODEL_ORVEX;
     case DEVICE_FILTER_KAVIO: return model == MODEL_KAVIO;
     case DEVICE_FILTER_SELKA: return model == MODEL_SELKA;

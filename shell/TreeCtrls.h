@@ -19,6 +19,8 @@ public:
 
     // The item's record, null for a null item or an item without one.
     virtual TreeItemData* GetItemRecord(const wxTreeItemId& item) const;
+    // Makes the record the item's data (the owner's root items).
+    void SetItemRecord(const wxTreeItemId& item, TreeItemData* pRecord);
     // Inserts the roots of the list under `parent` and their subtrees. Answers 1.
     virtual int FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent);
     // Inserts the children of one record, recursively. Answers 1.

@@ -5,7 +5,6 @@
 #include "app/Settings.h"
 #include "app/core/Paths.h"
 #include "shell/TreeCtrls.h"
-#include "shell/TreeLinks.h"
 #include "tests/shell/ShellTesting.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
@@ -32,7 +31,7 @@ protected:
     void TearDown() override
     {
         frame->Destroy();
-        ostrel::shell::SetRegisteredDeviceList(nullptr);
+        TheApp().m_pDeviceList = nullptr;
         SetExecutableFolder("");
         UiTest::TearDown();
     }
@@ -49,7 +48,7 @@ protected:
         device.nModel = model;
         CopyRecordText(device.szModel, modelText);
         AddRecordCopy(devices, device);
-        ostrel::shell::SetRegisteredDeviceList(&devices);
+        TheApp().m_pDeviceList = &devices;
     }
 };
 

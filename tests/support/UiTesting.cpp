@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -109,6 +111,14 @@ void PumpPending()
 {
     if (!wxTheApp)
         return;
+    // Tests run outside the main loop: without a loop of the moment no timer
+    // would fire and no native event would arrive.
+    std::unique_ptr<wxEventLoopBase> temporary;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!wxEventLoopBase::GetActive()) {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        activate = std::make_unique<wxEventLoopActivator>(temporary.get());
+    }
     for (int i = 0; i < 50 && wxTheApp->Pending(); ++i)
         wxTheApp->Dispatch();
     wxTheApp->ProcessPendingEvents();
