@@ -1,3 +1,25 @@
 #include "app/PalisarApp.h"
+#include "shell/MainFrame.h"
+#include "shell/ScannerLibraryLayer.h"
 
-wxIMPLEMENT_APP(CPalisarApp);
+namespace {
+
+// The console's application object: the start-up of CPalisarApp, ending in
+// the main frame of the shell.
+class COstrelApp : public CPalisarApp {
+protected:
+    wxFrame* CreateMainFrame() override
+    {
+        ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
+        auto* frame = new CMainFrame;
+        if (!frame->LoadFrame()) {
+            frame->Destroy();
+            return nullptr;
+        }
+        return frame;
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(COstrelApp);
