@@ -4,17 +4,24 @@
 // state (the hub, the logged-in administrator, the main frame, the executable
 // folder and the process-wide values every part reaches through it).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <wx/app.h>
 
+#include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
+#include "app/Settings.h"
 #include "app/core/Paths.h"
+#include "app/records/DeviceListItem.h"
 #include "app/records/ObLinkedList.h"
+#include "platform/reportdb/LocalDatabase.h"
+#include "app/records/UserCacheEntry.h"
 
 class wxFrame;
+class wxWindow;
 
 class CPalisarApp : public wxApp {
 public:
@@ -28,16 +35,63 @@ public:
     virtual bool InitInstance();
     // 1 when the program may go on, 0 when the report database file is missing.
     int OpenLocalDatabase();
+    // Runs the login dialog: 1 after a successful login (the server address
+    // in use is kept), 0 otherwise.
+    int Login();
+    // 1 when the server and its database are recent enough for this console,
+    // 0 after the message that says why the program ends.
+    int CheckServerVersion();
+    // Reads the settings file (writing missing keys with their defaults) into
+    // the option flags and m_IniSettings, and takes the password salt from it.
+    void LoadSettings();
+
+    // Device lookups over the device list view's list (first match; while the
+    // view does not exist no device is found).
+    DeviceListItem* FindDevice(uint32_t nDeviceID);
+    std::string GetDeviceName(uint32_t nDeviceID); // empty when not found
+    int GetDeviceType(uint32_t nDeviceID);         // model code, -1 when not found
+    // True when the settings file lists the reader as attached to this PC.
+    bool IsLocalReader(uint32_t nDeviceID);
+
+    // User lookups over the user list view's cache (first match; empty or
+    // false when none).
+    std::string GetUserNameByID(uint32_t nUserID);
+    std::string GetUserDepartmentByID(uint32_t nUserID);
+    std::string GetUserIDText(uint32_t nUserIdn);
+    bool GetUserListEntry(uint32_t nUserIdn, UserCacheEntry* pEntry);
+
+    // The caption of a reader's T&A key, trailing blanks removed, and its
+    // event code in nEventCode (0 when the entry has none or there is no entry).
+    std::string GetTAEventKeyName(uint32_t nDeviceID, int nKeyCode, int& nEventCode);
+    // Refills m_TAEventConfigList from the device library; on failure shows
+    // "Fail to receive data from server" and leaves the list empty.
+    void ReloadTAEventConfigList();
+
+    // Write m_nLockDevice / m_nSyncTime back to the settings file.
+    void SaveLockDeviceOption();
+    void SaveSyncTimeOption();
+
+    // Loads the stored Mifare layout into the card layout block; when it
+    // cannot be read (or nothing is stored) the built-in layout takes over.
+    void LoadCardLayout();
+
+    // Stores the alarm-sound flag and redraws the monitoring view's realtime
+    // event list when the administrator may see Monitoring. The alarm-sound
+    // worker calls it too: the redraw then happens on the UI thread.
+    void SetAlarmSoundPlaying(int bPlaying);
 
     // The shared state.
     std::unique_ptr<CManagerHub> m_pManagerHub;
+    // The logged-in administrator: level -1 and no rights until the login.
+    std::unique_ptr<AdminPrivilegeList> m_pAdminPrivilegeList;
     wxFrame* m_pMainFrame = nullptr;
     std::string m_szExeFolder;
     std::string m_strConnection;
+    CLocalDatabase m_LocalDB;
     uint32_t m_dwServerAddress = 0;
     int m_bTemplateEncryption = 0;
     int m_nTemplateFormat = 0;
-    int m_bAlarmSoundPlaying = 0;
+    std::atomic<int> m_bAlarmSoundPlaying = 0; // written by the alarm-sound worker too
     int m_bSelectionLoading = 0;
     int m_bTreeReload = 0;
     int m_bCardReaderReady = 0;
@@ -49,7 +103,17 @@ public:
     int m_nTAFormatDisplayDays = 0;
     int m_nEnrollDevice = 0;
     int m_nAdvancedEnroll = 1;
+    // Everything the start-up read from the settings file, the main frame's
+    // and the user page's values included.
+    IniSettings m_IniSettings;
     CObLinkedList m_TAEventConfigList;
+
+    // Set by the device list view while it exists: its list of DeviceListItem.
+    CObLinkedList* m_pDeviceList = nullptr;
+    // Set by the user list view while it exists: its user cache of UserCacheEntry.
+    CObLinkedList* m_pUserCache = nullptr;
+    // Set by the monitoring view while it exists: the window of its realtime event list.
+    wxWindow* m_pRealtimeEventList = nullptr;
 
 protected:
     // Where the program file, its libraries and its files live. Tests point it elsewhere.

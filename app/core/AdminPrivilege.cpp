@@ -5,6 +5,8 @@
 
 namespace {
 
+AdminPrivilegeList* g_pLoggedInAdmin = nullptr;
+
 bool IsCustomLevel(int nLevel)
 {
     return nLevel >= ADMIN_LEVEL_CUSTOM_FIRST;
@@ -64,4 +66,14 @@ int GetItemAuthority(const AdminPrivilegeList* pList, int nFeature, uint32_t nIt
             return pRight->nPermission;
     const PrivilegeInfo* pWhole = FindRight(*pList, nFeature, 0);
     return pWhole ? pWhole->nPermission : PERMISSION_NONE;
+}
+
+AdminPrivilegeList* GetLoggedInAdmin()
+{
+    return g_pLoggedInAdmin;
+}
+
+void SetLoggedInAdmin(AdminPrivilegeList* pList)
+{
+    g_pLoggedInAdmin = pList;
 }

@@ -29,3 +29,8 @@ int GetAuthority(const AdminPrivilegeList* pList, int nFeature);
 // Permission on one item of a feature. For a custom level the item's own record
 // decides; without one, the level's whole-feature right applies.
 int GetItemAuthority(const AdminPrivilegeList* pList, int nFeature, uint32_t nItemID);
+
+// The logged-in administrator of this process: the application object owns it
+// and names it here; null before that.
+AdminPrivilegeList* GetLoggedInAdmin();
+void SetLoggedInAdmin(AdminPrivilegeList* pList);

@@ -1,3 +1,23 @@
 #include "app/PalisarApp.h"
+#include "shell/MainFrame.h"
 
-wxIMPLEMENT_APP(CPalisarApp);
+namespace {
+
+// The console's application object: the start-up of CPalisarApp, ending in
+// the main frame of the shell.
+class COstrelApp : public CPalisarApp {
+protected:
+    wxFrame* CreateMainFrame() override
+    {
+        auto* frame = new CMainFrame;
+        if (!frame->LoadFrame()) {
+            frame->Destroy();
+            return nullptr;
+        }
+        return frame;
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(COstrelApp);

@@ -52,14 +52,15 @@ static_assert(offsetof(LoginInfo, szPassword) == 32);
 static_assert(offsetof(LoginInfo, nLevel) == 96);
 static_assert(offsetof(LoginInfo, szLevelName) == 104);
 
-// One right of a custom level (96 bytes): on a whole feature when the item id is 0.
+// One right of a custom level: on a whole feature when the item id is 0. It
+// embeds a TreeItemData, so it takes the natural layout (96 bytes on 32 bits).
 struct PrivilegeInfo {
     int32_t nPermission; // AdminPermission
     int32_t nFeature;    // AdminFeature
     TreeItemData item;   // the item the right applies to
 };
 
-static_assert(sizeof(PrivilegeInfo) == 96);
+static_assert(sizeof(PrivilegeInfo) == 8 + sizeof(TreeItemData));
 static_assert(offsetof(PrivilegeInfo, nFeature) == 4);
 static_assert(offsetof(PrivilegeInfo, item) == 8);
 

@@ -1,9 +1,15 @@
 #include <filesystem>
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <arpa/inet.h>
+
 #include "app/PalisarApp.h"
+#include "app/core/Digest.h"
+#include "app/records/ops/BastionOps.h"
+#include "tests/app/LoginDriving.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
 
@@ -46,6 +52,13 @@ class Startup : public UiTest {
 protected:
     TempDir folder;
     ScopedStore store;
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        // A new server, named by the settings file: every start creates its first administrator.
+        PrepareQuickStore(store.DatabasePath());
+        WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\nPort=1480\n");
+    }
     void TearDown() override
     {
         if (App().m_pMainFrame) {
@@ -56,7 +69,16 @@ protected:
             SetManagerHub(nullptr);
             App().m_pManagerHub.reset();
         }
+        FillAdminPrivilegeList(App().m_pAdminPrivilegeList.get(), -1, "", nullptr);
+        App().m_LocalDB.Close();
+        ostrel::store::Store::Close();
         UiTest::TearDown();
+    }
+    // Starts the console from the folder; the hub exists once the start-up has begun.
+    void UseFolder(const std::vector<std::string>& leaveOut = {})
+    {
+        CopyProgramFolder(folder.Path(), leaveOut);
+        App().folder = folder.Path().string();
     }
 };
 
@@ -75,14 +97,140 @@ TEST_F(Startup, MissingReportDatabaseEndsStartupBeforeTheOtherLibrariesLoad)
 
 TEST_F(Startup, MissingLibraryIsReportedAndStartupGoesOn)
 {
-    CopyProgramFolder(folder.Path(), {"libKitbag.so"});
-    App().folder = folder.Path().string();
+    UseFolder({"libKitbag.so"});
     ExpectMessageBox(wxID_OK);
+    ExpectLogin("root", "pw");
+    ExpectAccountEditor("root", "pw", "pw"); // opened by the login: the server has no administrator
     EXPECT_TRUE(App().InitInstance());
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ERROR - Loadlibary.. : libKitbag.so"});
     EXPECT_TRUE(App().m_pManagerHub->IsLoaded(CManagerHub::Optic));
     ASSERT_NE(App().m_pMainFrame, nullptr);
     EXPECT_EQ(App().m_pMainFrame->GetTitle(), "VARNEK Ostrel V1.02");
+}
+
+TEST_F(Startup, StartupTakesTheOptionFlagsFromTheSettingsFileAndFillsInTheRest)
+{
+    CopyProgramFolder(folder.Path(), {});
+    std::ofstream(folder.File("VARNEK_vql.ini")) << "[ServerIP]\nIP=127.0.0.1\nPort=1480\n"
+                                                    "[Option]\nLockDevice=1\nSyncTime=1\n[FP]\nAdvancedEnroll=0\n"
+                                                    "[Security]\nPasswordSalt=site salt\n";
+    App().folder = folder.Path().string();
+    ExpectLogin("root", "pw");
+    ExpectAccountEditor("root", "pw", "pw"); // opened by the login: the server has no administrator
+    ASSERT_TRUE(App().InitInstance());
+    EXPECT_EQ(App().m_nLockDevice, 1);
+    EXPECT_EQ(App().m_nSyncTime, 1);
+    EXPECT_EQ(App().m_nAdvancedEnroll, 0);
+    EXPECT_EQ(App().m_nTransferMode, 0);
+    EXPECT_EQ(App().m_IniSettings.nDefaultACGroup, 254);
+    EXPECT_EQ(ReadIniString("DefaultACGroup", "Index"), "254");
+    EXPECT_EQ(ReadIniString("ServerIP", "IP"), "127.0.0.1");
+
+    uint8_t salt[32];
+    GetPasswordSalt(salt);
+    EXPECT_STREQ(reinterpret_cast<const char*>(salt), "site salt");
+    SetPasswordSalt("");
+}
+
+TEST_F(Startup, LoginFillsTheAdministratorAndKeepsTheServerAddressInUse)
+{
+    UseFolder();
+    ExpectLogin("root", "pw");
+    ExpectAccountEditor("root", "pw", "pw"); // opened by the login: the server has no administrator
+    ASSERT_TRUE(App().InitInstance());
+    EXPECT_EQ(App().m_pAdminPrivilegeList->nLevel, ADMIN_LEVEL_ADMINISTRATOR);
+    EXPECT_STREQ(App().m_pAdminPrivilegeList->szAdminID, "root");
+    EXPECT_EQ(GetLoggedInAdmin(), App().m_pAdminPrivilegeList.get());
+    EXPECT_EQ(App().m_dwServerAddress, inet_addr("127.0.0.1"));
+    EXPECT_TRUE(App().m_LocalDB.IsOpen());
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(Startup, LeavingTheLoginEndsStartupWithoutAMessage)
+{
+    UseFolder();
+    ExpectModal([](wxDialog* dialog) {
+        ExpectModal([](wxDialog*) { return wxID_CANCEL; }); // the first-administrator editor
+        As<CAdminLoginDlg>(dialog)->InitDialog();
+        return wxID_CANCEL;
+    });
+    EXPECT_FALSE(App().InitInstance());
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(App().m_pMainFrame, nullptr);
+    EXPECT_EQ(App().m_pAdminPrivilegeList->nLevel, -1);
+}
+
+TEST_F(Startup, ReportDatabaseThatDoesNotOpenIsReportedOnceAndTheLoginStillComes)
+{
+    UseFolder({"VARNEK_vql.mdb"});
+    std::ofstream(folder.File("VARNEK_vql.mdb")) << std::string(200, 'x');
+    ExpectMessageBox(wxID_OK);
+    ExpectModal([](wxDialog* dialog) {
+        As<CAdminLoginDlg>(dialog);
+        return wxID_CANCEL;
+    });
+    EXPECT_FALSE(App().InitInstance());
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0].rfind("Error:\nCode = 80004005\n", 0), 0u) << MessageTexts()[0];
+    EXPECT_FALSE(App().m_LocalDB.IsOpen());
+}
+
+TEST_F(Startup, ServerDatabaseOlderThanTheConsoleEndsStartupAfterSayingSo)
+{
+    UseFolder();
+    ASSERT_EQ(ostrel::store::Store::SetOption("ServerDBVersion", "1.5"), 0);
+    ExpectLogin("root", "pw");
+    ExpectAccountEditor("root", "pw", "pw"); // opened by the login: the server has no administrator
+    ExpectMessageBox(wxID_OK);
+    EXPECT_FALSE(App().InitInstance());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The program will be closed for the reason.\r\n\r\n"
+                                                       "Server DB(V1.5) and Client (VARNEK OSTREL V1.02) are not "
+                                                       "compatible!\r\nPlease match the program version.\r\n"});
+    EXPECT_EQ(App().m_pMainFrame, nullptr);
+}
+
+TEST_F(Startup, VersionCheckComparesDottedNumbersAndNamesWhatItCouldNotRead)
+{
+    CManagerHub hub(BinDir().string(), nullptr);
+    SetManagerHub(&hub);
+    ASSERT_GE(OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480), 0);
+    struct Case {
+        const char* dbVersion; // null: the server does not have it
+        const char* serverVersion;
+        const char* message;   // the part that names the version; null: the check passes
+    };
+    const Case cases[] = {
+        {"1.6", "1.6", nullptr},
+        {"1.10", "1.7.2", nullptr},
+        {"1.59", "1.6", nullptr},
+        {"1.5", "1.6", "Server DB(V1.5) and Client (VARNEK OSTREL V1.02)"},
+        {nullptr, "1.6", "Server DB(unknown) and Client"},
+        {"abc", "1.6", "Server DB(Vabc) and Client"},
+        {"1.6", "1.5.9", "Server (V1.5.9) and Client (VARNEK OSTREL V1.02)"},
+        {"1.6", nullptr, "Server (unknown) and Client"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dbVersion ? c.dbVersion : "no database version");
+        ostrel::store::WithDb([&](SQLite::Database& db) {
+            SQLite::Statement drop(db, "DELETE FROM server_option WHERE name IN ('ServerDBVersion', 'ServerVersion')");
+            drop.exec();
+            return 0;
+        });
+        if (c.dbVersion)
+            ostrel::store::Store::SetOption("ServerDBVersion", c.dbVersion);
+        if (c.serverVersion)
+            ostrel::store::Store::SetOption("ServerVersion", c.serverVersion);
+        ClearModals();
+        if (c.message)
+            ExpectMessageBox(wxID_OK);
+        EXPECT_EQ(App().CheckServerVersion(), c.message ? 0 : 1);
+        if (c.message) {
+            ASSERT_EQ(MessageTexts().size(), 1u);
+            EXPECT_NE(MessageTexts()[0].find(c.message), std::string::npos) << MessageTexts()[0];
+            EXPECT_EQ(Modals()[0].className, "wxMessageDialog");
+        }
+    }
+    SetManagerHub(nullptr);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -24,7 +26,7 @@ protected:
         ModalRecord record;
         record.className = wxString(dialog->GetClassInfo()->GetClassName()).ToStdString();
         record.title = dialog->GetTitle().ToStdString(wxConvUTF8);
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
         if (box)
             record.message = box->GetMessage().ToStdString(wxConvUTF8);
 
@@ -68,7 +70,7 @@ void ExpectModal(std::function<int(wxDialog*)> handler)
 void ExpectMessageBox(int answer)
 {
     Hook().expected.push_back([answer](wxDialog* dialog) {
-        EXPECT_TRUE(wxDynamicCast(dialog, wxMessageDialog) != nullptr)
+        EXPECT_TRUE(dynamic_cast<wxMessageDialog*>(dialog) != nullptr)
             << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
         return answer;
     });
@@ -109,6 +111,14 @@ void PumpPending()
 {
     if (!wxTheApp)
         return;
+    // Tests run outside the main loop: without a loop of the moment no timer
+    // would fire and no native event would arrive.
+    std::unique_ptr<wxEventLoopBase> temporary;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!wxEventLoopBase::GetActive()) {
+        temporary.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        activate = std::make_unique<wxEventLoopActivator>(temporary.get());
+    }
     for (int i = 0; i < 50 && wxTheApp->Pending(); ++i)
         wxTheApp->Dispatch();
     wxTheApp->ProcessPendingEvents();

@@ -1,0 +1,227 @@
+#include "app/AdminLoginDlg.h"
+
+#include <cstring>
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/AccessLog.h"
+#include "app/AccountText.h"
+#include "app/AdminAddAccounts.h"
+#include "app/ConnectServerDlg.h"
+#include "app/Settings.h"
+#include "app/core/AdminPrivilege.h"
+#include "app/core/ManagerHub.h"
+#include "app/records/ops/BastionOps.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+constexpr int IDS_ENTER_ADMIN_ID = 10107;
+constexpr int IDS_ENTER_ADMIN_PASSWORD = 10108;
+constexpr int IDS_CONNECTED = 10693;
+constexpr int IDS_CANNOT_CONNECT = 10697;
+constexpr int IDS_FAIL_TO_SAVE = 10773;
+constexpr int IDS_INVALID_LOGIN = 10796;
+constexpr int IDS_APP_TITLE = 57344;
+constexpr size_t kAddressLength = 63;
+
+// The account record of a typed ID and password; the caller wipes it.
+LoginInfo MakeLoginInfo(const wxString& id, const wxString& password, int level)
+{
+    LoginInfo info{};
+    CopyAccountText(info.szAdminID, sizeof info.szAdminID, id);
+    CopyAccountText(info.szPassword, sizeof info.szPassword, password);
+    info.nLevel = level;
+    return info;
+}
+
+void WipePassword(LoginInfo& info)
+{
+    volatile char* p = info.szPassword;
+    for (size_t i = 0; i < sizeof info.szPassword; ++i)
+        p[i] = 0;
+}
+
+// An audit entry of the administrator `info` names, without its password.
+int WriteAccountLog(const wxString& actor, const LoginInfo& info, const char* action)
+{
+    AccessLogInfo entry{};
+    CopyAccountText(entry.szAdminID, sizeof entry.szAdminID, actor);
+    entry.loginInfo = info;
+    std::memset(entry.loginInfo.szPassword, 0, sizeof entry.loginInfo.szPassword);
+    return WriteAccessLog(entry, "auth", action);
+}
+
+} // namespace
+
+CAdminLoginDlg::CAdminLoginDlg(AdminPrivilegeList* pAdmin, wxWindow* pParent)
+    : wxDialog(pParent, wxID_ANY, ostrel::ui::LoadString(IDS_APP_TITLE)), m_pAdmin(pAdmin)
+{
+    m_editAdminID = new wxTextCtrl(this, IDC_EDIT_ADMIN_ID, wxEmptyString, wxDefaultPosition, wxSize(220, -1));
+    m_editPassword = new wxTextCtrl(this, IDC_EDIT_PASSWORD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                    wxTE_PASSWORD);
+    m_editStatus = new wxTextCtrl(this, IDC_EDIT_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_READONLY | wxTE_CENTRE);
+    m_editStatus->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "User ID"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_editAdminID, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Password"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_editPassword, 1, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, IDC_BUTTON_SERVER_SETTING, "Server Setting"));
+    buttons->AddStretchSpacer();
+    auto* std = new wxStdDialogButtonSizer;
+    auto* login = new wxButton(this, wxID_OK, "Login");
+    login->SetDefault();
+    std->AddButton(login);
+    std->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+    std->Realize();
+    buttons->Add(std, 0);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxEXPAND | wxALL, 16);
+    top->Add(m_editStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 12);
+    SetSizerAndFit(top);
+    CentreOnScreen();
+
+    Bind(wxEVT_INIT_DIALOG, &CAdminLoginDlg::OnInitDialog, this);
+    Bind(wxEVT_BUTTON, &CAdminLoginDlg::OnBnClickedServerSetting, this, IDC_BUTTON_SERVER_SETTING);
+    Bind(wxEVT_BUTTON, &CAdminLoginDlg::OnOK, this, wxID_OK);
+}
+
+void CAdminLoginDlg::UpdateData(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate) {
+        m_strAdminID = m_editAdminID->GetValue();
+        m_strPassword = m_editPassword->GetValue();
+    } else {
+        m_editStatus->ChangeValue(m_strStatus);
+        m_editAdminID->ChangeValue(m_strAdminID);
+        m_editPassword->ChangeValue(m_strPassword);
+    }
+}
+
+void CAdminLoginDlg::ShowStatus(int nStringId)
+{
+    m_strStatus = ostrel::ui::LoadString(nStringId);
+    m_editStatus->ChangeValue(m_strStatus);
+    m_editStatus->Update();
+}
+
+void CAdminLoginDlg::OnInitDialog(wxInitDialogEvent&)
+{
+    m_editAdminID->SetFocus();
+    m_strServerAddress = wxString::FromUTF8(ReadIniString(ini::kServerIP, "IP").substr(0, kAddressLength));
+    m_nServerPort = ServerPortFromText(wxString::FromUTF8(ReadIniString(ini::kServerIP, "Port")));
+    ConnectLoginServer();
+}
+
+void CAdminLoginDlg::ConnectLoginServer()
+{
+    m_bConnected = false;
+    if (m_strServerAddress.empty()) {
+        // No server: whatever connection an earlier attempt left is dropped.
+        OSTREL_CALL(Bastion, DisconnectFromServer);
+        ShowStatus(IDS_CANNOT_CONNECT);
+        return;
+    }
+    const wxScopedCharBuffer address = m_strServerAddress.utf8_str();
+    int result = OSTREL_CALL(Bastion, ConnectToServer, address.data(), m_nServerPort);
+    if (result < 0) {
+        ShowStatus(IDS_CANNOT_CONNECT);
+        return;
+    }
+    m_bConnected = true;
+    ShowStatus(IDS_CONNECTED);
+    if (result == 0) {
+        CreateFirstAdministrator();
+        UpdateData(false);
+    }
+}
+
+void CAdminLoginDlg::CreateFirstAdministrator()
+{
+    CAdminAddAccounts editor(this);
+    editor.m_bFirstAdmin = true;
+    if (editor.ShowModal() != wxID_OK)
+        return;
+    m_strAdminID = editor.m_strAdminID;
+    m_strPassword = editor.m_strPassword;
+    LoginInfo info = MakeLoginInfo(m_strAdminID, m_strPassword, ADMIN_LEVEL_ADMINISTRATOR);
+    int result = OSTREL_CALL(Bastion, InsertLoginInfo, &info);
+    WipePassword(info);
+    if (result < 0) {
+        ostrel::ui::MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, this);
+        return;
+    }
+    WriteAccountLog(m_strAdminID, info, "insert");
+}
+
+void CAdminLoginDlg::OnBnClickedServerSetting(wxCommandEvent&)
+{
+    ConnectServerDlg server(this);
+    const bool saved = server.ShowModal() == wxID_OK;
+    if (saved) {
+        m_strServerAddress = server.m_strAddress;
+        m_nServerPort = server.m_nPort;
+    }
+    // The connection the dialog's last Test left is the one in use, unless
+    // Save named another server.
+    const bool testedIsInUse = server.m_bConnected && (!saved || (server.m_strConnectedAddress == m_strServerAddress &&
+                                                                   server.m_nConnectedPort == m_nServerPort));
+    if (testedIsInUse) {
+        m_strServerAddress = server.m_strConnectedAddress;
+        m_nServerPort = server.m_nConnectedPort;
+        m_bConnected = true;
+        ShowStatus(IDS_CONNECTED);
+        if (server.m_nConnectResult == 0) {
+            CreateFirstAdministrator();
+            UpdateData(false);
+        }
+    } else {
+        ConnectLoginServer();
+    }
+    m_editAdminID->SetFocus();
+}
+
+void CAdminLoginDlg::OnOK(wxCommandEvent&)
+{
+    UpdateData(true);
+    if (m_strAdminID.empty()) {
+        ostrel::ui::MessageBoxId(IDS_ENTER_ADMIN_ID, wxOK, this);
+        m_editAdminID->SetFocus();
+        return;
+    }
+    if (m_strPassword.empty()) {
+        ostrel::ui::MessageBoxId(IDS_ENTER_ADMIN_PASSWORD, wxOK, this);
+        m_editPassword->SetFocus();
+        return;
+    }
+    // Too long for the account record: no account can have it.
+    if (!FitsAdminID(m_strAdminID) || !FitsAdminPassword(m_strPassword)) {
+        ostrel::ui::MessageBoxId(IDS_INVALID_LOGIN, wxOK | wxICON_ERROR, this);
+        return;
+    }
+
+    LoginInfo info = MakeLoginInfo(m_strAdminID, m_strPassword, 0);
+    CObLinkedList rights;
+    int result = OSTREL_CALL(Bastion, SelectLoginInfo, &info, &rights);
+    WipePassword(info);
+    if (result < 0) {
+        ostrel::ui::MessageBoxId(IDS_INVALID_LOGIN, wxOK | wxICON_ERROR, this);
+        return;
+    }
+    WriteAccountLog(m_strAdminID, info, "login");
+    FillAdminPrivilegeList(m_pAdmin, info.nLevel, info.szAdminID, &rights);
+    rights.RemoveAll();
+    ostrel::ui::EndDialog(this, wxID_OK);
+}

@@ -1,0 +1,129 @@
+#include "app/ConnectServerDlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "app/Settings.h"
+#include "app/core/ManagerHub.h"
+#include "app/records/ops/BastionOps.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+
+namespace {
+constexpr int IDS_CONNECTED = 10693;
+constexpr int IDS_CONNECTING = 10694;
+constexpr int IDS_CANNOT_CONNECT = 10697;
+constexpr size_t kAddressLength = 63;
+constexpr size_t kPortLength = 15;
+} // namespace
+
+int ServerPortFromText(const wxString& text)
+{
+    int port = IniTextToInt(text.ToStdString(wxConvUTF8).substr(0, kPortLength));
+    return port >= 1 && port <= 65535 ? port : ini::kDefaultServerPort;
+}
+
+ConnectServerDlg::ConnectServerDlg(wxWindow* pParent)
+    : wxDialog(pParent, wxID_ANY, "Connect Server")
+{
+    m_ctrlIPAddress = new wxTextCtrl(this, IDC_IPADDRESS_SERVER, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
+    m_ctrlIPAddress->SetMaxLength(kAddressLength);
+    m_editPort = new wxTextCtrl(this, IDC_EDIT_PORT, wxEmptyString, wxDefaultPosition, wxSize(90, -1), wxTE_CENTRE,
+                                wxTextValidator(wxFILTER_DIGITS));
+    m_editPort->SetMaxLength(5);
+    m_editStatus = new wxTextCtrl(this, IDC_EDIT_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_READONLY | wxTE_CENTRE);
+    m_editStatus->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+
+    auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Server IP"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_ctrlIPAddress, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Server Port"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_editPort, 0);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(new wxButton(this, IDC_BUTTON_TEST, "Test"));
+    buttons->AddStretchSpacer();
+    auto* std = new wxStdDialogButtonSizer;
+    auto* save = new wxButton(this, wxID_OK, "Save");
+    save->SetDefault();
+    std->AddButton(save);
+    std->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+    std->Realize();
+    buttons->Add(std, 0);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxEXPAND | wxALL, 16);
+    top->Add(m_editStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 12);
+    SetSizerAndFit(top);
+    CentreOnParent();
+
+    Bind(wxEVT_INIT_DIALOG, &ConnectServerDlg::OnInitDialog, this);
+    Bind(wxEVT_BUTTON, &ConnectServerDlg::OnBnClickedTest, this, IDC_BUTTON_TEST);
+    Bind(wxEVT_BUTTON, &ConnectServerDlg::OnOK, this, wxID_OK);
+}
+
+void ConnectServerDlg::UpdateData(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate) {
+        m_nPort = ServerPortFromText(m_editPort->GetValue());
+        m_editPort->ChangeValue(wxString::Format("%d", m_nPort));
+        m_strStatus = m_editStatus->GetValue();
+    } else {
+        m_editPort->ChangeValue(wxString::Format("%d", m_nPort));
+        m_editStatus->ChangeValue(m_strStatus);
+    }
+}
+
+void ConnectServerDlg::OnInitDialog(wxInitDialogEvent&)
+{
+    m_ctrlIPAddress->ChangeValue(
+        wxString::FromUTF8(ReadIniString(ini::kServerIP, "IP").substr(0, kAddressLength)));
+    m_ctrlIPAddress->SetFocus();
+    m_nPort = ServerPortFromText(wxString::FromUTF8(ReadIniString(ini::kServerIP, "Port")));
+    UpdateData(false);
+}
+
+void ConnectServerDlg::OnBnClickedTest(wxCommandEvent&)
+{
+    UpdateData(true);
+    OSTREL_CALL(Bastion, DisconnectFromServer);
+    m_bConnected = false;
+    m_strStatus = ostrel::ui::LoadString(IDS_CONNECTING);
+    m_editStatus->ChangeValue(m_strStatus);
+    m_editStatus->Update();
+
+    m_strAddress = m_ctrlIPAddress->GetValue().Left(kAddressLength);
+    const wxScopedCharBuffer address = m_strAddress.utf8_str();
+    int result = OSTREL_CALL(Bastion, ConnectToServer, address.data(), m_nPort);
+    if (result < 0) {
+        m_strStatus = ostrel::ui::LoadString(IDS_CANNOT_CONNECT);
+    } else {
+        m_strStatus = ostrel::ui::LoadString(IDS_CONNECTED);
+        m_nConnectResult = result;
+        m_bConnected = true;
+        m_strConnectedAddress = m_strAddress;
+        m_nConnectedPort = m_nPort;
+    }
+    UpdateData(false);
+}
+
+void ConnectServerDlg::OnOK(wxCommandEvent&)
+{
+    UpdateData(true);
+    m_strAddress = m_ctrlIPAddress->GetValue().Left(kAddressLength);
+    if (!WriteIniString(m_strAddress.utf8_str().data(), ini::kServerIP, "IP") ||
+        !WriteIniString(std::to_string(m_nPort).c_str(), ini::kServerIP, "Port")) {
+        ostrel::ui::MessageBox(wxString::Format("The server address cannot be saved: %s cannot be written.",
+                                                wxString::FromUTF8(GetIniFilePath())),
+                               wxOK | wxICON_ERROR, this);
+        return;
+    }
+    ostrel::ui::EndDialog(this, wxID_OK);
+}

@@ -1,0 +1,26 @@
+#include "platform/ui/Images.h"
+
+#include <wx/mstream.h>
+
+#include "resources/Resources.h"
+
+namespace ostrel::ui {
+
+wxImage LoadEmbeddedImage(const char* name)
+{
+    auto file = ostrel::res::FindEmbeddedFile(name);
+    if (!file)
+        return wxImage();
+    wxMemoryInputStream stream(file.data, file.size);
+    wxImage image;
+    image.LoadFile(stream, wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+wxBitmap LoadEmbeddedBitmap(const char* name)
+{
+    wxImage image = LoadEmbeddedImage(name);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+} // namespace ostrel::ui

@@ -1,0 +1,30 @@
+#include "shell/FrameViews.h"
+
+#include <map>
+
+namespace ostrel::shell {
+namespace {
+std::map<int, FrameViewFactory>& Factories()
+{
+    static std::map<int, FrameViewFactory> factories;
+    return factories;
+}
+} // namespace
+
+void RegisterFrameView(int page, FrameViewFactory factory)
+{
+    Factories()[page] = std::move(factory);
+}
+
+const FrameViewFactory* FindFrameView(int page)
+{
+    auto it = Factories().find(page);
+    return it == Factories().end() || !it->second ? nullptr : &it->second;
+}
+
+void ClearFrameViews()
+{
+    Factories().clear();
+}
+
+} // namespace ostrel::shell

@@ -1,0 +1,60 @@
+#pragma once
+
+// The right-hand views of the main frame. Each is created once, in this
+// order, into the working area's view stack; its page number is the slot the
+// frame keeps its view and view id in. A subsystem that builds one of these
+// views registers a factory for its page before the frame is created; pages
+// without a factory have no view.
+
+#include <cstdint>
+#include <functional>
+
+class wxWindow;
+
+namespace ostrel::shell {
+
+enum FramePage {
+    kPageUserList = 0,       // CUserListView: user root and departments
+    kPageUserBasic = 1,      // CUserInfoBasic: a user
+    kPageKavio = 4,          // CKVOReaderInfoBasic
+    kPageOrvex = 5,          // CORXReaderInfoBasic
+    kPageSelka = 6,          // CSLKReaderInfoBasic
+    kPageRfReader = 7,       // CRFReaderInfoBasic
+    kPageWenlo = 8,          // CWenloReaderInfoBasic
+    kPageMonitoring = 17,    // CMonitoring
+    kPageDeviceList = 18,    // CDeviceListView: device root and server item
+    kPageTarvo = 37,         // CTRVReaderInfoBasic
+    kPageUlvan = 38,         // CULVReaderInfoBasic
+    kPageLunet = 39,         // CLNTReaderInfoBasic
+    kPageYarrow = 40,        // CYarrowReaderInfoBasic
+    kPageVimra = 41,         // CVMRReaderInfoBasic
+    kPageRundo = 42,         // CRNDReaderInfoBasic
+};
+constexpr int kFramePageSlots = 43;
+
+// The pages in the order their views are created.
+inline constexpr int kFrameViewOrder[] = {
+    kPageUserList, kPageUserBasic, kPageKavio, kPageTarvo, kPageUlvan,    kPageLunet,    kPageVimra, kPageOrvex,
+    kPageSelka,    kPageRfReader,  kPageWenlo, kPageYarrow, kPageMonitoring, kPageDeviceList, kPageRundo,
+};
+
+// Makes the view of a page as a child of `parent`; null when it cannot be made.
+using FrameViewFactory = std::function<wxWindow*(wxWindow* parent)>;
+
+void RegisterFrameView(int page, FrameViewFactory factory);
+const FrameViewFactory* FindFrameView(int page);
+void ClearFrameViews();
+
+// What the frame asks of a reader container page (the pages of the reader
+// models): load one reader, and the tabs of its tab control.
+class CReaderContainerPage {
+public:
+    virtual ~CReaderContainerPage() = default;
+    // Loads the reader; while the application's reload flag is set, even the
+    // reader the page already shows.
+    virtual void LoadDevice(uint32_t deviceId) = 0;
+    virtual int GetTabCount() const = 0;
+    virtual void SelectTab(int index) = 0;
+};
+
+} // namespace ostrel::shell

@@ -1,0 +1,738 @@
+#include "shell/MainFrame.h"
+
+#include <cstdio>
+
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app/PalisarApp.h"
+#include "app/Registry.h"
+#include "app/Settings.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PopupPump.h"
+#include "shell/CaptionBar.h"
+#include "shell/FrameRights.h"
+#include "shell/PSSplitterWnd.h"
+#include "shell/ShortcutBar.h"
+#include "shell/StatusPopups.h"
+#include "shell/TempImageFolder.h"
+
+using namespace ostrel::shell;
+
+namespace {
+
+constexpr int IDS_USER = 1;
+constexpr int IDS_MONITORING = 7;
+constexpr int IDS_DEVICE = 8;
+constexpr int IDS_CAPTION_USER = 18;
+constexpr int IDS_CAPTION_MONITORING = 24;
+constexpr int IDS_CAPTION_DEVICE = 25;
+constexpr int IDS_LOADING_USER_DATABASE = 10799;
+constexpr int IDS_CHECKING_DEVICE_STATUS = 10798;
+constexpr int IDS_BUILDING_MENU_TREE = 10801;
+constexpr int IDS_QUIT_QUESTION = 10865;
+constexpr int IDS_APP_TITLE = 57344;
+constexpr int kTreeImageCount = 70;
+
+CMainFrame* g_pMainFrame = nullptr;
+
+} // namespace
+
+CMainFrame* GetMainFrame()
+{
+    return g_pMainFrame;
+}
+
+wxConfigBase* WindowStateConfig()
+{
+    return &GetRegistry();
+}
+
+int ScannerHotplugCallback(const char*, int, void* context)
+{
+    // Called on the scanner layer's thread: hand the change to the UI thread.
+    auto* frame = static_cast<CMainFrame*>(context);
+    if (frame)
+        frame->CallAfter(&CMainFrame::OnScannerChange);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+CMainFrame::CMainFrame(IScannerLayer* scannerLayer) : m_pScannerLayer(scannerLayer)
+{
+    m_fontCaption = wxFont(wxFontInfo(wxSize(0, 15)).Bold().FaceName("Tahoma"));
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+
+    if (!m_pScannerLayer)
+        return;
+    char text[1024] = {};
+    if (int result = m_pScannerLayer->InitScanners(); result != 0)
+        m_pScannerLayer->GetScannerErrorString(result, text);
+    m_pScannerLayer->SetScannerChangeCallback(&ScannerHotplugCallback, this);
+
+    m_nScannerCount = m_pScannerLayer->GetScannerCount();
+    if (m_nScannerCount >= 1) {
+        ScannerEntry first = m_pScannerLayer->GetScannerEntry(0);
+        if (first && m_pScannerLayer->IsScannerEntryInUse(first))
+            m_pCurrentScanner = first;
+    }
+    const int format = TemplateFormatCode(TheApp().m_nTemplateFormat);
+    if (m_pCurrentScanner)
+        m_pScannerLayer->SetScannerTemplateFormat(m_pCurrentScanner, format, format == 2002);
+
+    if (int result = m_pScannerLayer->CreateMatcher(&m_hMatcher); result != 0) {
+        m_pScannerLayer->GetMatcherErrorString(result, text);
+        m_hMatcher = nullptr;
+    }
+    if (m_hMatcher)
+        m_pScannerLayer->SetMatcherTemplateFormat(m_hMatcher, format, format == 2002);
+    m_bSpecialUserShow = 0;
+    m_bSpecialUserDetail = 0;
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (g_pMainFrame == this)
+        g_pMainFrame = nullptr;
+    if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp); app && app->m_pMainFrame == this)
+        app->m_pMainFrame = nullptr;
+    if (m_wndShortcutBar)
+        m_wndShortcutBar->SetSelectingHandler(nullptr);
+    m_timers.clear();
+    EndBusy(m_bMessageBusy);
+    EndBusy(m_bProgressBusy);
+    EndBusy(m_bSplashBusy);
+
+    if (m_pScannerLayer) {
+        char text[1024] = {};
+        if (int result = m_pScannerLayer->UninitScanners(); result != 0)
+            m_pScannerLayer->GetScannerErrorString(result, text);
+        m_pScannerLayer->SetScannerChangeCallback(nullptr, nullptr);
+        if (m_hMatcher)
+            m_pScannerLayer->DeleteMatcher(m_hMatcher);
+        m_hMatcher = nullptr;
+        m_pCurrentScanner = nullptr;
+    }
+}
+
+bool CMainFrame::LoadFrame()
+{
+    if (!wxFrame::Create(nullptr, wxID_ANY, ostrel::ui::LoadString(IDS_APP_TITLE), wxPoint(0, 0), wxSize(1024, 768),
+                         wxDEFAULT_FRAME_STYLE | wxCLIP_CHILDREN))
+        return false;
+    return OnCreate();
+}
+
+// ---------------------------------------------------------------------------
+// Window creation
+
+bool CMainFrame::OnCreate()
+{
+    wxIconBundle icons;
+    for (const char* name : {"app_icon_16.png", "app_icon_32.png", "app_icon_48.png"}) {
+        wxBitmap bitmap = ostrel::ui::LoadEmbeddedBitmap(name);
+        if (bitmap.IsOk()) {
+            wxIcon icon;
+            icon.CopyFromBitmap(bitmap);
+            icons.AddIcon(icon);
+        }
+    }
+    SetIcons(icons);
+
+    if (!OnCreateClient())
+        return false;
+
+    wxStatusBar* statusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE);
+    if (!statusBar) {
+        ostrel::ui::MessageBox("Failed to create status bar\n");
+        return false;
+    }
+    const int widths[] = {-1, 48, 48, 48};
+    statusBar->SetStatusWidths(4, widths);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        UpdateLockIndicators();
+        event.Skip();
+    });
+
+    wxMenuBar* menuBar = CreateMenuBar();
+    if (!menuBar) {
+        ostrel::ui::MessageBox("Failed to create menu bar.\n");
+        return false;
+    }
+    SetMenuBar(menuBar);
+
+    if (!CreateToolBarStandard()) {
+        ostrel::ui::MessageBox("Failed to create toolbar\n");
+        return false;
+    }
+
+    LoadBarState(reg::kCommandBars);
+    SetMinSize(wxSize(1024, 768));
+    RestoreWindowPos();
+    return true;
+}
+
+wxMenuBar* CMainFrame::CreateMenuBar()
+{
+    auto* menuBar = new wxMenuBar;
+    auto* file = new wxMenu;
+    file->Append(wxID_EXIT, "E&xit");
+    menuBar->Append(file, "&File");
+
+    auto* view = new wxMenu;
+    view->AppendCheckItem(ID_VIEW_STATUS_BAR, "&Status Bar");
+    menuBar->Append(view, "&View");
+
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, "&About VARNEK Ostrel...");
+    menuBar->Append(help, "&Help");
+
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            CAboutDlg dialog(this);
+            dialog.ShowModal();
+        }, wxID_ABOUT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (wxStatusBar* bar = GetStatusBar()) {
+                bar->Show(!bar->IsShown());
+                SendSizeEvent();
+            }
+        }, ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+            event.Check(GetStatusBar() && GetStatusBar()->IsShown());
+        }, ID_VIEW_STATUS_BAR);
+    return menuBar;
+}
+
+bool CMainFrame::CreateToolBarStandard()
+{
+    wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "Standard");
+    if (!toolBar)
+        return false;
+    const wxSize size(24, 24);
+    toolBar->SetToolBitmapSize(size);
+    struct Tool {
+        int id;
+        const char* image;
+        const char* label;
+    };
+    const Tool tools[] = {
+        {ID_NAVIGATE_BACK, "toolbar_back.png", "Back"},
+        {ID_NAVIGATE_FORWARD, "toolbar_forward.png", "Forward"},
+        {ID_REFRESH, "toolbar_refresh.png", "Refresh"},
+        {ID_FIND_USER, "toolbar_find_user.png", "Find User"},
+    };
+    for (const auto& tool : tools)
+        toolBar->AddTool(tool.id, tool.label, ostrel::ui::LoadEmbeddedBitmap(tool.image), tool.label);
+    toolBar->AddSeparator();
+    toolBar->Realize();
+    return true;
+}
+
+bool CMainFrame::OnCreateClient()
+{
+    m_wndSplitter = new CPSSplitterWnd(this, wxID_ANY);
+    if (!m_wndSplitter->CreateStatic(1, 2))
+        return false;
+
+    m_pSplashDlg = new CSplashDlg(this);
+    m_pMessageDlg = new CMessageDlg(this);
+    m_bMessageShown = 0;
+    m_pProgressDlg = new CProgressDlg(this);
+    m_bProgressShown = 0;
+
+    ShowSplashTextByID(IDS_BUILDING_MENU_TREE);
+    CreateShortcutBar();
+    m_wndSplitter->SetFirstPaneSize(250, 0);
+
+    m_wndSplitter2 = new CPSSplitterWnd(m_wndSplitter, wxID_ANY);
+    m_wndSplitter2->CreateStatic(2, 1);
+    m_wndSplitter2->SetFirstPaneSize(22, 0);
+    m_wndSplitter->SetPane(0, 1, m_wndSplitter2);
+
+    CreateCaptionBar();
+    // The working area stays empty until a view is shown in it.
+    m_wndSplitter2->SetPane(1, 0, new wxPanel(m_wndSplitter2));
+
+    if (FeatureAuthority(FEATURE_USER) != 0)
+        ShowSplashTextByID(IDS_LOADING_USER_DATABASE);
+    CreateViews();
+
+    g_pMainFrame = this;
+    if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp))
+        app->m_pMainFrame = this;
+
+    if (IsModeOffered(FEATURE_DEVICE))
+        ShowSplashTextByID(IDS_CHECKING_DEVICE_STATUS);
+
+    SetTimer(kTimerSplash, 300);
+    // The settings file was read at start-up; the frame keeps its two values.
+    m_bSpecialUserShow = TheApp().m_IniSettings.bEventSpecialUserShow ? 1 : 0;
+    m_bSpecialUserDetail = TheApp().m_IniSettings.bEventSpecialUserDetail ? 1 : 0;
+    Layout();
+    return true;
+}
+
+int CMainFrame::CreateShortcutBar()
+{
+    m_wndShortcutBar = new CShortcutBar(m_wndSplitter, wxID_ANY);
+    m_wndSplitter->SetPane(0, 0, m_wndShortcutBar);
+    m_wndShortcutBar->SetSelectingHandler([this](int itemId) { return OnShortcutBarNotify(itemId); });
+
+    struct ModeItem {
+        int itemId;
+        int captionId;
+        int feature;
+        int mode;
+        const char* image;
+    };
+    // In bar order; each only when the rights offer its mode.
+    const ModeItem items[] = {
+        {kItemUser, IDS_USER, FEATURE_USER, kModeUser, "shortcut_user.png"},
+        {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
+        {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
+    };
+    for (const auto& item : items) {
+        if (!IsModeOffered(item.feature))
+            continue;
+        wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
+        m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
+                                  ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
+        if (m_nMode == kModeNone) {
+            m_wndShortcutBar->SelectItem(item.itemId);
+            m_nMode = item.mode;
+        }
+    }
+    m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kShortcutBar);
+
+    if (!LoadTreeImages())
+        return 0;
+
+    m_wndShortcutBar->SetExpandedLinesCount(static_cast<int>(m_wndShortcutBar->GetItemCount()));
+    m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kPalisarShortcutBar);
+    return 1;
+}
+
+wxWindow* CMainFrame::CreateModePane(int, wxWindow* parent)
+{
+    return new wxPanel(parent);
+}
+
+int CMainFrame::OnShortcutBarNotify(int itemId)
+{
+    switch (itemId) {
+    case kItemUser:
+        m_nMode = kModeUser;
+        break;
+    case kItemMonitoring:
+        m_nMode = kModeMonitoring;
+        break;
+    case kItemDevice:
+        m_nMode = kModeDevice;
+        break;
+    default:
+        return 0;
+    }
+    UpdateCaptionTitle();
+    return 1;
+}
+
+int CMainFrame::CreateCaptionBar()
+{
+    m_wndCaption = new CCaptionBar(m_wndSplitter2, wxID_ANY, ostrel::ui::LoadString(IDS_USER));
+    m_wndCaption->SetCaptionFont(m_fontCaption);
+    m_wndCaption->SetCaptionColors(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT),
+                                   wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+    m_wndCaption->SetCaptionIcon(ostrel::ui::LoadEmbeddedBitmap("app_icon_16.png"));
+    m_wndSplitter2->SetPane(0, 0, m_wndCaption);
+    UpdateCaptionTitle();
+    return 1;
+}
+
+void CMainFrame::UpdateCaptionTitle()
+{
+    if (!m_wndCaption)
+        return;
+    switch (m_nMode) {
+    case kModeUser:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_USER));
+        break;
+    case kModeMonitoring:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_MONITORING));
+        break;
+    case kModeDevice:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_DEVICE));
+        break;
+    default:
+        break;
+    }
+}
+
+int CMainFrame::CreateViews()
+{
+    for (int page : kFrameViewOrder) {
+        const FrameViewFactory* factory = FindFrameView(page);
+        if (!factory)
+            continue;
+        const int id = m_wndSplitter2->AddView(*factory);
+        if (id > 0) {
+            m_nViewIds[page] = id;
+            m_pViews[page] = m_wndSplitter2->GetView(id);
+        }
+    }
+
+    m_nPageIndex = kPageUserList;
+    if (LoggedInLevel() >= ADMIN_LEVEL_CUSTOM_FIRST) {
+        if (m_nMode == kModeMonitoring)
+            m_nPageIndex = kPageMonitoring;
+        else if (m_nMode == kModeDevice)
+            m_nPageIndex = kPageDeviceList;
+    }
+    UpdateCaptionTitle();
+    m_wndSplitter2->ShowView(m_nViewIds[m_nPageIndex]);
+    return 1;
+}
+
+int CMainFrame::LoadTreeImages()
+{
+    auto images = std::make_unique<wxImageList>(18, 18, true, kTreeImageCount);
+    for (int i = 0; i < kTreeImageCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tree_%02d.png", i);
+        wxBitmap bitmap = ostrel::ui::LoadEmbeddedBitmap(name);
+        if (!bitmap.IsOk())
+            return 0;
+        images->Add(bitmap);
+    }
+    m_ilTreeIcons = std::move(images);
+    return 1;
+}
+
+wxWindow* CMainFrame::GetView(int page) const
+{
+    return page >= 0 && page < kFramePageSlots ? m_pViews[page] : nullptr;
+}
+
+int CMainFrame::GetViewId(int page) const
+{
+    return page >= 0 && page < kFramePageSlots ? m_nViewIds[page] : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Window state
+
+void CMainFrame::RestoreWindowPos()
+{
+    WindowPlacement placement;
+    if (ReadWindowPlacement(placement)) {
+        const wxRect rect(placement.x, placement.y, placement.width, placement.height);
+        // A placement on a screen that is gone is not restored.
+        if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
+            SetSize(rect);
+            if (placement.bMaximized)
+                Maximize();
+            return;
+        }
+    }
+    SetSize(wxRect(0, 0, 1024, 768));
+    Centre();
+}
+
+void CMainFrame::SaveWindowPos()
+{
+    WindowPlacement placement;
+    if (IsMaximized() || IsIconized()) {
+        // Keep the last normal position and size; only the state changes.
+        ReadWindowPlacement(placement);
+        placement.bMaximized = IsMaximized();
+    } else {
+        const wxRect rect = GetRect();
+        placement = {rect.x, rect.y, rect.width, rect.height, false};
+    }
+    if (placement.width > 0 && placement.height > 0)
+        WriteWindowPlacement(placement);
+}
+
+void CMainFrame::LoadBarState(const wxString& key)
+{
+    wxConfigBase* config = WindowStateConfig();
+    if (!config)
+        return;
+    bool shown = true;
+    if (GetStatusBar() && config->Read(key + "/StatusBar", &shown))
+        GetStatusBar()->Show(shown);
+    if (GetToolBar() && config->Read(key + "/Standard", &shown))
+        GetToolBar()->Show(shown);
+}
+
+void CMainFrame::SaveBarState(const wxString& key)
+{
+    wxConfigBase* config = WindowStateConfig();
+    if (!config)
+        return;
+    if (GetStatusBar())
+        config->Write(key + "/StatusBar", GetStatusBar()->IsShown());
+    if (GetToolBar())
+        config->Write(key + "/Standard", GetToolBar()->IsShown());
+}
+
+void CMainFrame::UpdateLockIndicators()
+{
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || !bar->IsShown())
+        return;
+    const struct {
+        int field;
+        wxKeyCode key;
+        const char* text;
+    } indicators[] = {{1, WXK_CAPITAL, "CAP"}, {2, WXK_NUMLOCK, "NUM"}, {3, WXK_SCROLL, "SCRL"}};
+    for (const auto& indicator : indicators) {
+        const wxString text = wxGetKeyState(indicator.key) ? indicator.text : "";
+        if (bar->GetStatusText(indicator.field) != text)
+            bar->SetStatusText(text, indicator.field);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scanner hot-plug
+
+void CMainFrame::OnScannerChange()
+{
+    if (!m_pScannerLayer)
+        return;
+    const int count = m_pScannerLayer->GetScannerCount();
+    const int previous = m_nScannerCount;
+    if (previous > 0 && count > 0) {
+        m_nScannerCount = count;
+    } else if (previous > 0 && count == 0) {
+        m_nScannerCount = 0;
+        m_pCurrentScanner = nullptr;
+    } else if (previous == 0 && count > 0) {
+        m_nScannerCount = count;
+        ScannerEntry first = m_pScannerLayer->GetScannerEntry(0);
+        m_pCurrentScanner = first && m_pScannerLayer->IsScannerEntryInUse(first) ? first : nullptr;
+        if (m_pCurrentScanner) {
+            const int format = TemplateFormatCode(TheApp().m_nTemplateFormat);
+            m_pScannerLayer->SetScannerTemplateFormat(m_pCurrentScanner, format, format == 2002);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Status popups
+
+void CMainFrame::BeginBusy(bool& held)
+{
+    if (!held) {
+        wxBeginBusyCursor();
+        held = true;
+    }
+}
+
+void CMainFrame::EndBusy(bool& held)
+{
+    if (held) {
+        wxEndBusyCursor();
+        held = false;
+    }
+}
+
+void CMainFrame::CentrePopup(wxWindow* popup)
+{
+    const wxRect frame = GetRect();
+    const wxSize size = popup->GetSize();
+    popup->Move(frame.x + (frame.width - size.x) / 2, frame.y + (frame.height - size.y) / 2);
+    popup->Refresh();
+}
+
+void CMainFrame::ShowMessageDlg(const wxString& text, int hideAfterMs)
+{
+    if (!m_pMessageDlg) {
+        ostrel::ui::MessageBox(text, wxOK, this);
+        return;
+    }
+    m_pMessageDlg->m_strMessage = text;
+    if (!m_bMessageShown) {
+        CentrePopup(m_pMessageDlg);
+        m_pMessageDlg->Show();
+    }
+    ostrel::ui::PumpPopupMessages();
+    m_pMessageDlg->Raise();
+    m_pMessageDlg->Refresh();
+    m_pMessageDlg->Update();
+
+    m_bMessageShown = 1;
+    BeginBusy(m_bMessageBusy);
+    if (hideAfterMs != 0)
+        SetTimer(kTimerMessage, hideAfterMs);
+}
+
+void CMainFrame::ShowMessageDlgByID(int stringId, int hideAfterMs)
+{
+    ShowMessageDlg(ostrel::ui::LoadString(stringId), hideAfterMs);
+}
+
+void CMainFrame::ShowProgressDlg(const wxString& text, int percent)
+{
+    if (!m_pProgressDlg)
+        return;
+    m_pProgressDlg->m_strText = text;
+    m_pProgressDlg->m_nPercent = percent;
+    if (m_bProgressShown) {
+        if (percent != 100) {
+            m_pProgressDlg->Update();
+            m_pProgressDlg->Show();
+            m_pProgressDlg->Raise();
+        }
+    } else {
+        CentrePopup(m_pProgressDlg);
+        m_pProgressDlg->Refresh();
+        m_pProgressDlg->Show();
+        m_pProgressDlg->Raise();
+        m_bProgressShown = 1;
+        BeginBusy(m_bProgressBusy);
+    }
+    ostrel::ui::PumpPopupMessages();
+    m_pProgressDlg->UpdateProgress();
+    if (percent >= 100)
+        SetTimer(kTimerProgress, 2000);
+}
+
+void CMainFrame::ShowProgressDlgByID(int stringId, int percent)
+{
+    const wxString text = ostrel::ui::LoadString(stringId);
+    if (!text.empty())
+        ShowProgressDlg(text, percent);
+}
+
+void CMainFrame::HideMessageDlgs()
+{
+    if (!m_pMessageDlg)
+        return;
+    m_pMessageDlg->Hide();
+    m_bMessageShown = 0;
+    SetTimer(kTimerMessage, 1000);
+    if (m_pProgressDlg)
+        m_pProgressDlg->Hide();
+    m_bProgressShown = 0;
+    SetTimer(kTimerProgress, 1000);
+    EndBusy(m_bMessageBusy);
+    EndBusy(m_bProgressBusy);
+}
+
+void CMainFrame::ShowSplashText(const wxString& text)
+{
+    if (!m_pSplashDlg)
+        return;
+    m_pSplashDlg->m_strStatus = text;
+    BeginBusy(m_bSplashBusy);
+    m_pSplashDlg->Show();
+    m_pSplashDlg->Raise();
+    m_pSplashDlg->Refresh();
+    m_pSplashDlg->Update();
+    ostrel::ui::PumpPopupMessages();
+}
+
+void CMainFrame::ShowSplashTextByID(int stringId)
+{
+    ShowSplashText(ostrel::ui::LoadString(stringId));
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void CMainFrame::SetTimer(int id, int periodMs)
+{
+    auto& timer = m_timers[id];
+    if (!timer)
+        timer = std::make_unique<wxTimer>(this, id);
+    timer->Start(periodMs, wxTIMER_CONTINUOUS);
+}
+
+void CMainFrame::KillTimer(int id)
+{
+    auto it = m_timers.find(id);
+    if (it != m_timers.end())
+        it->second->Stop();
+}
+
+bool CMainFrame::IsTimerArmed(int id) const
+{
+    auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second->IsRunning();
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event)
+{
+    switch (event.GetId()) {
+    case kTimerSplash:
+        if (m_pSplashDlg)
+            m_pSplashDlg->Hide();
+        EndBusy(m_bSplashBusy);
+        KillTimer(kTimerSplash);
+        break;
+    case kTimerProgress:
+        if (m_pProgressDlg) {
+            m_pProgressDlg->Hide();
+            m_pProgressDlg->m_nPercent = 0;
+            m_pProgressDlg->Refresh();
+        }
+        m_bProgressShown = 0;
+        EndBusy(m_bProgressBusy);
+        KillTimer(kTimerProgress);
+        break;
+    case kTimerMessage:
+        if (m_pMessageDlg)
+            m_pMessageDlg->Hide();
+        m_bMessageShown = 0;
+        EndBusy(m_bMessageBusy);
+        KillTimer(kTimerMessage);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down
+
+int CMainFrame::DeleteTempFiles(const std::string& folder)
+{
+    EmptyFolderKeepingSubfolders(folder.empty() ? GetTempImageFolder() : folder);
+    return 1;
+}
+
+int CMainFrame::LockAllDevices()
+{
+    return 0;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && ostrel::ui::MessageBoxId(IDS_QUIT_QUESTION, wxYES_NO, this) != wxID_YES) {
+        event.Veto();
+        return;
+    }
+    SaveBarState(reg::kCommandBars);
+    if (m_wndShortcutBar)
+        m_wndShortcutBar->SaveState(WindowStateConfig(), reg::kShortcutBar);
+    SaveWindowPos();
+    FlushRegistry();
+
+    DeleteTempFiles({});
+    if (IniTextToInt(ReadIniString(ini::kOption, "LockDevice")) != 0)
+        LockAllDevices();
+    Destroy();
+}

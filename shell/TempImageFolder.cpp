@@ -1,0 +1,109 @@
+#include "shell/TempImageFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrel::shell {
+namespace {
+
+std::string g_strFolder;
+
+// A real folder (not a link) of this user that nobody else may enter.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+std::string RuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/' || !IsPrivateFolder(runtime))
+        return {};
+    std::string path = std::string(runtime) + "/Palisar10";
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(path) ? path : std::string();
+}
+
+std::string FreshTemporaryFolder()
+{
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string pattern = (base / "Palisar10-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) // mkdtemp makes it 0700
+        return {};
+    return pattern;
+}
+
+// Empties the folder open at `fd` (the descriptor is consumed).
+void EmptyOpenFolder(int fd)
+{
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    const int at = dirfd(dir);
+    for (const auto& name : names) {
+        struct stat st {};
+        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            // A folder swapped for a link in the meantime does not open.
+            int sub = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                EmptyOpenFolder(sub);
+        } else {
+            // Files and links alike; a folder put in its place refuses this.
+            unlinkat(at, name.c_str(), 0);
+        }
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+std::string GetTempImageFolder()
+{
+    if (g_strFolder.empty() || !IsPrivateFolder(g_strFolder)) {
+        g_strFolder = RuntimeFolder();
+        if (g_strFolder.empty())
+            g_strFolder = FreshTemporaryFolder();
+    }
+    return g_strFolder;
+}
+
+void ResetTempImageFolder()
+{
+    g_strFolder.clear();
+}
+
+bool EmptyFolderKeepingSubfolders(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    EmptyOpenFolder(fd);
+    return true;
+}
+
+} // namespace ostrel::shell

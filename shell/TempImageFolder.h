@@ -1,0 +1,25 @@
+#pragma once
+
+// The console's temporary image folder (photos and event images on their way
+// to a window), private to the user who runs the console.
+
+#include <string>
+
+namespace ostrel::shell {
+
+// The folder, made at the first call: "Palisar10" in $XDG_RUNTIME_DIR when
+// that is the user's own private folder, otherwise a fresh folder made with
+// mkdtemp in the temporary directory. It is always a real folder owned by the
+// user with mode 0700; a folder of the name that is a link, someone else's or
+// open to others is not used. Empty text when no folder could be made.
+std::string GetTempImageFolder();
+
+// Forgets the folder chosen so far; the next GetTempImageFolder chooses again.
+void ResetTempImageFolder();
+
+// Deletes every file of `folder` at every level and keeps the sub-folders.
+// Symbolic links are deleted themselves and never followed, so nothing
+// outside the folder is touched. False when the folder cannot be opened.
+bool EmptyFolderKeepingSubfolders(const std::string& folder);
+
+} // namespace ostrel::shell

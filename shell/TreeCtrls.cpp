@@ -1,0 +1,381 @@
+#include "shell/TreeCtrls.h"
+
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/renderer.h>
+
+#include "app/PalisarApp.h"
+#include "app/core/ModelStrings.h"
+#include "app/records/DeviceListItem.h"
+
+
+namespace {
+
+// The item data of every tree item: the record it shows (owned by a list).
+class RecordData : public wxTreeItemData {
+public:
+    explicit RecordData(TreeItemData* pRecord) : m_pRecord(pRecord) {}
+    TreeItemData* m_pRecord;
+};
+
+constexpr int kUnchecked = 0;
+constexpr int kChecked = 1;
+
+int DeviceBaseImage(int nModel)
+{
+    switch (nModel) {
+    case MODEL_KAVIO: return 10;
+    case MODEL_ORVEX: return 14;
+    case MODEL_SELKA: return 18;
+    case MODEL_WENLO: return 28;
+    case MODEL_TARVO: return 33;
+    case MODEL_ULVAN: return 37;
+    case MODEL_LUNET: return 42;
+    case MODEL_YARROW: return 46;
+    case MODEL_VIMRA: return 50;
+    case MODEL_RUNDO: return 66;
+    case MODEL_RF_READER: return 26;
+    default: return 10;
+    }
+}
+
+int DeviceStateOffset(int nStatus)
+{
+    if (nStatus >= 0)
+        return 0;
+    if (nStatus == DEVICE_STATUS_DISABLED)
+        return 3;
+    if (nStatus == DEVICE_STATUS_LOCKED)
+        return 2;
+    return 1;
+}
+
+// An unchecked and a checked box, drawn by the platform's renderer.
+wxImageList* MakeCheckImages(wxWindow* window)
+{
+    const wxSize size = wxRendererNative::Get().GetCheckBoxSize(window);
+    auto* images = new wxImageList(size.x, size.y, true);
+    for (int state : {0, static_cast<int>(wxCONTROL_CHECKED)}) {
+        wxBitmap bitmap(size.x, size.y);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            wxRendererNative::Get().DrawCheckBox(window, dc, wxRect(size), state);
+        }
+        images->Add(bitmap);
+    }
+    return images;
+}
+
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPSTreeCtrl, wxTreeCtrl);
+wxIMPLEMENT_DYNAMIC_CLASS(CPSDeviceTreeCtrl, CPSTreeCtrl);
+
+CPSTreeCtrl::CPSTreeCtrl(wxWindow* parent, wxWindowID id, long style)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize, style)
+{
+}
+
+TreeItemData* CPSTreeCtrl::GetItemRecord(const wxTreeItemId& item) const
+{
+    if (!item.IsOk())
+        return nullptr;
+    auto* data = static_cast<RecordData*>(GetItemData(item));
+    return data ? data->m_pRecord : nullptr;
+}
+
+void CPSTreeCtrl::SetItemRecord(const wxTreeItemId& item, TreeItemData* pRecord)
+{
+    SetItemData(item, pRecord ? new RecordData(pRecord) : nullptr);
+}
+
+int CPSTreeCtrl::GetImageIndex(int nType, int nModel, int nStatus)
+{
+    switch (nType) {
+    case TREE_DEPARTMENT: return 0;
+    case TREE_USER: return 1;
+    case TREE_DOOR_GROUP: return 2;
+    case TREE_DOOR:
+    case TREE_MONITORING_ROOT: return 3;
+    case TREE_ZONE:
+    case TREE_MONITORING_GROUP: return 4;
+    case TREE_ACCESS_GROUP: return 5;
+    case TREE_TIMEZONE: return 6;
+    case TREE_HOLIDAY: return 7;
+    case TREE_SERVER: return 9;
+    case TREE_TIME_CATEGORY: return 23;
+    case TREE_DAILY_SCHEDULE: return 24;
+    case TREE_SHIFT: return 25;
+    case TREE_TA_HOLIDAY_RULE: return 27;
+    case TREE_VISUAL_MAP: return 32;
+    case TREE_ZELK_IO: return 41;
+    case TREE_CAMERA: return 54 + (nStatus < 0 ? 1 : 0);
+    case TREE_CAMERA_SERVER: return 56 + (nStatus < 0 ? 1 : 0);
+    case TREE_SERVER_CAMERA: return 58 + (nStatus < 0 ? 1 : 0);
+    case TREE_CAMERA_GROUP: return 60;
+    case TREE_LIFT_BOARD: return 61;
+    case TREE_LIFT: return 62;
+    case TREE_LIFT_NODE: return 63;
+    case TREE_LIFT_FLOOR: return 64;
+    case TREE_LIFT_GROUP: return 65;
+    case TREE_READER:
+    case TREE_DEVICE:
+    case TREE_DEVICE_ROOT:
+        if (nModel == MODEL_RF_READER)
+            return DeviceBaseImage(nModel);
+        return DeviceBaseImage(nModel) + DeviceStateOffset(nStatus);
+    default: return 10;
+    }
+}
+
+bool CPSTreeCtrl::CanHaveChildren(int nType)
+{
+    switch (nType) {
+    case TREE_DEPARTMENT:
+    case TREE_DOOR:
+    case TREE_DOOR_GROUP:
+    case TREE_ZONE:
+    case TREE_READER:
+    case TREE_DEVICE:
+    case TREE_LIFT:
+    case TREE_LIFT_NODE:
+    case TREE_LIFT_GROUP:
+    case TREE_MONITORING_ROOT:
+    case TREE_MONITORING_GROUP:
+    case TREE_CAMERA_SERVER:
+    case TREE_CAMERA_GROUP: return true;
+    default: return false;
+    }
+}
+
+wxTreeItemId CPSTreeCtrl::InsertRecordItem(const wxTreeItemId& parent, TreeItemData* pRecord, int nImage)
+{
+    return AppendItem(parent, wxString::FromUTF8(pRecord->szName), nImage, nImage, new RecordData(pRecord));
+}
+
+int CPSTreeCtrl::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
+{
+    return GetItemText(a).CmpNoCase(GetItemText(b));
+}
+
+int CPSTreeCtrl::AdminLevel() const
+{
+    return TheApp().m_pAdminPrivilegeList->nLevel;
+}
+
+bool CPSTreeCtrl::IsLocalReader(uint32_t nDeviceID) const
+{
+    return TheApp().IsLocalReader(nDeviceID);
+}
+
+int CPSTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    const bool usersAreRoots = AdminLevel() == 4;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        const int image = GetImageIndex(record->nType, record->nModel, 0);
+        if (record->nParentID != 0 && !(usersAreRoots && record->nType == TREE_USER))
+            continue;
+        if (record->nType == TREE_DEVICE && !IsLocalReader(record->nItemID))
+            continue;
+        wxTreeItemId item = InsertRecordItem(parent, record, image);
+        if (CanHaveChildren(record->nType))
+            FillChildren(pRecords, record, item);
+    }
+    if (parent.IsOk())
+        SortChildren(parent);
+    return 1;
+}
+
+int CPSTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
+{
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (pParentRecord->nType == TREE_DOOR && record->nType != TREE_READER)
+            continue;
+        if (pParentRecord->nType == TREE_DOOR_GROUP && record->nType == TREE_READER)
+            continue;
+        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID)
+            continue;
+        const int image = GetImageIndex(record->nType, record->nModel, 0);
+        if (CanHaveChildren(record->nType)) {
+            wxTreeItemId item = InsertRecordItem(parentItem, record, image);
+            FillChildren(pRecords, record, item);
+        } else if (record->nType != TREE_ZELK_IO && record->nType != TREE_LIFT_BOARD) {
+            InsertRecordItem(parentItem, record, image);
+        }
+    }
+    SortChildren(parentItem);
+    return 1;
+}
+
+void CPSTreeCtrl::ComputeMaxDepth(const wxTreeItemId& item)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie)) {
+        ComputeMaxDepth(child);
+        const TreeItemData* record = GetItemRecord(child);
+        if (!record)
+            return;
+        if (record->nDepth > m_nMaxDepth)
+            m_nMaxDepth = record->nDepth;
+    }
+}
+
+void CPSTreeCtrl::EnableCheckBoxes(bool enable)
+{
+    if (enable)
+        AssignStateImageList(MakeCheckImages(this));
+    else
+        SetStateImageList(nullptr);
+}
+
+bool CPSTreeCtrl::GetCheck(const wxTreeItemId& item) const
+{
+    return item.IsOk() && GetItemState(item) == kChecked;
+}
+
+void CPSTreeCtrl::SetCheck(const wxTreeItemId& item, bool checked)
+{
+    if (item.IsOk())
+        SetItemState(item, checked ? kChecked : kUnchecked);
+}
+
+void CPSTreeCtrl::SetSubtreeCheck(const wxTreeItemId& item, bool checked)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie)) {
+        SetCheck(child, checked);
+        SetSubtreeCheck(child, checked);
+    }
+}
+
+bool CPSTreeCtrl::ComputeSubtreeCheck(const wxTreeItemId& item, const wxTreeItemId& changed, bool newState)
+{
+    if (!item.IsOk())
+        return false;
+    if (item == changed)
+        return newState;
+    if (GetChildrenCount(item, false) == 0)
+        return GetCheck(item);
+    bool all = true;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(item, cookie); child.IsOk(); child = GetNextChild(item, cookie)) {
+        bool value;
+        if (child == changed) {
+            value = newState;
+        } else {
+            value = ComputeSubtreeCheck(child, changed, newState);
+            SetCheck(child, value);
+        }
+        all = all && value;
+    }
+    return all;
+}
+
+void CPSTreeCtrl::UpdateParentChecks(const wxTreeItemId& changed, bool newState)
+{
+    wxTreeItemId root = GetFirstRootItem();
+    if (root.IsOk() && root != changed)
+        SetCheck(root, ComputeSubtreeCheck(root, changed, newState));
+}
+
+wxTreeItemId CPSTreeCtrl::GetFirstRootItem() const
+{
+    wxTreeItemId root = GetRootItem();
+    if (root.IsOk() && HasFlag(wxTR_HIDE_ROOT)) {
+        wxTreeItemIdValue cookie;
+        return GetFirstChild(root, cookie);
+    }
+    return root;
+}
+
+CPSDeviceTreeCtrl::CPSDeviceTreeCtrl(wxWindow* parent, int nDeviceFilter, wxWindowID id, long style)
+    : CPSTreeCtrl(parent, id, style), m_nDeviceFilter(nDeviceFilter)
+{
+}
+
+bool CPSDeviceTreeCtrl::IsDeviceShown(uint32_t nDeviceID) const
+{
+    if (m_nDeviceFilter == DEVICE_FILTER_ALL)
+        return true;
+    const DeviceListItem* device = TheApp().FindDevice(nDeviceID);
+    if (!device)
+        return false;
+    const uint32_t model = device->nModel;
+    switch (m_nDeviceFilter) {
+    case DEVICE_FILTER_MIFARE: return IsMifareModel(ModelText(device->szModel));
+    case DEVICE_FILTER_ICLASS: return IsIClassModel(ModelText(device->szModel));
+    case DEVICE_FILTER_ORVEX: return model == MODEL_ORVEX;
+    case DEVICE_FILTER_KAVIO: return model == MODEL_KAVIO;
+    case DEVICE_FILTER_SELKA: return model == MODEL_SELKA;
+    case DEVICE_FILTER_WENLO: return model == MODEL_WENLO;
+    case DEVICE_FILTER_NOT_RF: return model != MODEL_RF_READER;
+    case DEVICE_FILTER_TARVO: return model == MODEL_TARVO;
+    case DEVICE_FILTER_ULVAN: return model == MODEL_ULVAN;
+    case DEVICE_FILTER_LUNET: return model == MODEL_LUNET;
+    case DEVICE_FILTER_ULVAN_LUNET_VIMRA: return model == MODEL_ULVAN || model == MODEL_LUNET || model == MODEL_VIMRA;
+    case DEVICE_FILTER_SECOND_GENERATION:
+        return model == MODEL_KAVIO || model == MODEL_TARVO || model == MODEL_ULVAN || model == MODEL_LUNET ||
+               model == MODEL_VIMRA;
+    case DEVICE_FILTER_YARROW: return model == MODEL_YARROW;
+    case DEVICE_FILTER_WENLO_YARROW: return model == MODEL_WENLO || model == MODEL_YARROW;
+    case DEVICE_FILTER_VIMRA: return model == MODEL_VIMRA;
+    case DEVICE_FILTER_RUNDO: return model == MODEL_RUNDO;
+    default: return false;
+    }
+}
+
+bool CPSDeviceTreeCtrl::IsRecordShown(const TreeItemData* pRecord) const
+{
+    if (!pRecord)
+        return false;
+    if (pRecord->nType == TREE_DEVICE && !IsLocalReader(pRecord->nItemID))
+        return false;
+    return IsDeviceShown(pRecord->nItemID);
+}
+
+int CPSDeviceTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    for (ObNode* node = pRecords->GetHead(); node; node = node->pNext) {
+        auto* record = static_cast<TreeItemData*>(node->pItem);
+        if (!IsRecordShown(record) || record->nParentID != 0)
+            continue;
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
+        FillChildren(pRecords, record, item);
+    }
+    if (parent.IsOk())
+        SortChildren(parent);
+    return 1;
+}
+
+int CPSDeviceTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord,
+                                    const wxTreeItemId& parentItem)
+{
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID ||
+            !IsDeviceShown(record->nItemID))
+            continue;
+        const int image = GetImageIndex(record->nType, record->nModel, 0);
+        if (CanHaveChildren(record->nType)) {
+            wxTreeItemId item = InsertRecordItem(parentItem, record, image);
+            FillChildren(pRecords, record, item);
+        } else if (record->nType != TREE_ZELK_IO && record->nType != TREE_LIFT_BOARD) {
+            InsertRecordItem(parentItem, record, image);
+        }
+    }
+    SortChildren(parentItem);
+    return 1;
+}
+
+int CPSDeviceTreeCtrl::InsertDeviceItems(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    for (ObNode* node = pRecords->GetHead(); node; node = node->pNext) {
+        auto* record = static_cast<TreeItemData*>(node->pItem);
+        if (IsRecordShown(record))
+            InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
+    }
+    if (parent.IsOk())
+        SortChildren(parent);
+    return 1;
+}

@@ -1,0 +1,215 @@
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/DatePicker.h"
+#include "app/Registry.h"
+#include "app/Settings.h"
+#include "app/core/Paths.h"
+#include "app/core/TimeConv.h"
+#include "tests/support/TempDir.h"
+
+using ostrel::test::TempDir;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The settings file of a program folder of its own.
+struct SettingsFile : ::testing::Test {
+    TempDir folder;
+    void SetUp() override { SetExecutableFolder(folder.Path().string()); }
+    void TearDown() override { SetExecutableFolder(""); }
+    std::string Path() const { return folder.File("VARNEK_vql.ini"); }
+};
+
+TEST_F(SettingsFile, FirstStartWritesEveryDefaultAndTheNextStartReadsThemUnchanged)
+{
+    ASSERT_EQ(GetIniFilePath(), Path());
+    IniSettings first = LoadIniSettings();
+    struct Key {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Key written[] = {
+        {"EventView", "User", "1"},        {"DefaultACGroup", "Index", "254"},   {"Option", "SyncTime", "0"},
+        {"Option", "LockDevice", "0"},     {"Option", "TransferMode", "0"},      {"Option", "ACTransferMode", "0"},
+        {"EventSpecialUser", "show", "0"}, {"EventSpecialUser", "detail", "0"},  {"Option", "TAFormatDisplayDays", "0"},
+        {"FP", "EnrollDevice", "0"},       {"FP", "AdvancedEnroll", "1"},
+    };
+    for (const Key& k : written)
+        EXPECT_EQ(ReadIniString(k.section, k.key), k.value) << k.section << " " << k.key;
+    EXPECT_EQ(first.nEventViewUser, 1);
+    EXPECT_EQ(first.nDefaultACGroup, 254);
+    EXPECT_EQ(first.nAdvancedEnroll, 1);
+    for (int flag : {first.nSyncTime, first.nLockDevice, first.nTransferMode, first.nACTransferMode,
+                     first.nTAFormatDisplayDays, first.nEnrollDevice})
+        EXPECT_EQ(flag, 0);
+    EXPECT_FALSE(first.bEventSpecialUserShow || first.bEventSpecialUserDetail);
+
+    const std::string text = ReadFile(Path());
+    IniSettings second = LoadIniSettings();
+    EXPECT_EQ(ReadFile(Path()), text);
+    EXPECT_EQ(second.nEventViewUser, 1);
+    EXPECT_EQ(second.nDefaultACGroup, 254);
+    EXPECT_EQ(second.nAdvancedEnroll, 1);
+}
+
+TEST_F(SettingsFile, StartupReaderTakesTheFilesValuesAndFillsOnlyTheMissingKeys)
+{
+    // Written by hand: other case, blanks, CR LF, a quoted value, a word.
+    WriteFile(Path(), "[serverip]\r\nip = 10.1.2.3 \r\nport=\"1490\"\r\n"
+                      "[EVENTVIEW]\r\nuser=7\r\n[Option]\r\nLockDevice=1\r\nTransferMode=yes\r\n"
+                      "[EventSpecialUser]\r\nshow=1\r\ndetail=01\r\n[FP]\r\nAdvancedEnroll=0\r\n");
+    IniSettings s = LoadIniSettings();
+    EXPECT_EQ(s.nEventViewUser, 7);
+    EXPECT_EQ(s.nLockDevice, 1);
+    EXPECT_EQ(s.nTransferMode, 0); // not a number: 0, and the text stays
+    EXPECT_TRUE(s.bEventSpecialUserShow);
+    EXPECT_FALSE(s.bEventSpecialUserDetail); // only the text "1" is on
+    EXPECT_EQ(s.nAdvancedEnroll, 0);
+    EXPECT_EQ(s.nDefaultACGroup, 254);
+    EXPECT_EQ(ReadIniString("Option", "TransferMode"), "yes");
+    EXPECT_EQ(ReadIniString("DefaultACGroup", "Index"), "254");
+    EXPECT_EQ(ReadIniString("ServerIP", "IP"), "10.1.2.3");
+    EXPECT_EQ(ReadIniString("ServerIP", "Port"), "1490");
+}
+
+TEST_F(SettingsFile, WritesDeleteKeysAndSectionsAndReadsStayWithinTheLimit)
+{
+    EXPECT_EQ(ReadIniString("DeviceTime", "5"), ""); // no file yet
+    ASSERT_TRUE(WriteIniString("1700000000", "DeviceTime", "5"));
+    ASSERT_TRUE(WriteIniString("-3", "DeviceTime", "6"));
+    ASSERT_TRUE(WriteIniString("1;2;255;", "EventProfile", "Index"));
+    EXPECT_EQ(ReadIniString("devicetime", "5"), "1700000000");
+
+    EXPECT_TRUE(WriteIniString(nullptr, "DeviceTime", "5"));
+    EXPECT_EQ(ReadIniString("DeviceTime", "5"), "");
+    EXPECT_EQ(ReadIniString("DeviceTime", "6"), "-3");
+    EXPECT_TRUE(WriteIniString(nullptr, "DeviceTime", nullptr));
+    EXPECT_EQ(ReadIniString("DeviceTime", "6"), "");
+    EXPECT_EQ(ReadIniString("EventProfile", "Index"), "1;2;255;");
+
+    ASSERT_TRUE(WriteIniString(std::string(300, '7').c_str(), "EventProfile", "Index"));
+    EXPECT_EQ(ReadIniString("EventProfile", "Index"), std::string(259, '7'));
+    EXPECT_EQ(ReadIniString("Event/Profile", "Index"), ""); // not a section name
+}
+
+TEST_F(SettingsFile, FileThatCannotBeWrittenLosesTheDefaultsButTheyStillHold)
+{
+    SetExecutableFolder((folder.Path() / "gone").string());
+    EXPECT_FALSE(WriteIniString("1", "Option", "SyncTime"));
+    IniSettings s = LoadIniSettings();
+    EXPECT_EQ(s.nDefaultACGroup, 254);
+    EXPECT_EQ(s.nAdvancedEnroll, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "gone"));
+}
+
+TEST(IniNumbers, IntegerOfTheText)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"", 0},     {"12", 12},    {" 7x", 7},         {"-1", -1},          {"+5", 5},
+        {"abc", 0},  {"- 3", 0},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MIN},  {"4294967295", -1},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(IniTextToInt(text), value) << '"' << text << '"';
+}
+
+TEST_F(SettingsFile, LocalReaderListKeepsOneEntryPerReaderAndReusesFreedSlots)
+{
+    AddLocalReader(101);
+    AddLocalReader(101);
+    EXPECT_EQ(ReadIniString("LocalReader", "Count"), "1");
+    AddLocalReader(2147483648u);
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader2"), "-2147483648");
+    AddLocalReader(2147483648u);
+    EXPECT_EQ(ReadIniString("LocalReader", "Count"), "2");
+
+    RemoveLocalReader(101);
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader1"), "-1");
+    EXPECT_EQ(ReadIniString("LocalReader", "Count"), "2"); // never shrinks
+    AddLocalReader(303);
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader1"), "303");
+    AddLocalReader(404);
+    EXPECT_EQ(ReadIniString("LocalReader", "Count"), "3");
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader3"), "404");
+
+    RemoveLocalReader(2147483648u);
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader2"), "-1");
+    RemoveLocalReader(999); // not listed: nothing changes
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader1"), "303");
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader3"), "404");
+}
+
+struct RegistryFile : ::testing::Test {
+    TempDir folder;
+    void SetUp() override { OpenRegistry(folder.File("conf/ostrel.conf")); }
+    void TearDown() override { OpenRegistry(folder.File("other.conf")); }
+};
+
+TEST_F(RegistryFile, ValuesSurviveReopeningTheFile)
+{
+    EXPECT_TRUE(WriteProfileString(reg::kCommandBars, "Layout", "layout2|name=Main;dir=1"));
+    EXPECT_TRUE(WriteProfileInt(reg::kShortcutBar, "Selected", 2));
+    const std::vector<unsigned char> bytes = {0, 1, 2, 255, '=', '\n'};
+    EXPECT_TRUE(WriteProfileBinary("UserList", "Columns", bytes));
+    EXPECT_TRUE(WriteWindowPlacement({40, -8, 1024, 700, true}));
+
+    OpenRegistry(folder.File("conf/ostrel.conf"));
+    EXPECT_EQ(GetProfileString(reg::kCommandBars, "Layout"), "layout2|name=Main;dir=1");
+    EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 2);
+    EXPECT_EQ(GetProfileInt(reg::kPalisarShortcutBar, "Selected", -1), -1);
+    std::vector<unsigned char> read;
+    ASSERT_TRUE(GetProfileBinary("UserList", "Columns", read));
+    EXPECT_EQ(read, bytes);
+    WindowPlacement placement;
+    ASSERT_TRUE(ReadWindowPlacement(placement));
+    EXPECT_EQ(placement.x, 40);
+    EXPECT_EQ(placement.y, -8);
+    EXPECT_EQ(placement.width, 1024);
+    EXPECT_EQ(placement.height, 700);
+    EXPECT_TRUE(placement.bMaximized);
+}
+
+TEST_F(RegistryFile, NothingKeptGivesNoPlacement)
+{
+    WindowPlacement placement;
+    EXPECT_FALSE(ReadWindowPlacement(placement));
+    WriteWindowPlacement({0, 0, 0, 600, false});
+    EXPECT_FALSE(ReadWindowPlacement(placement)); // an empty size is no placement
+    std::vector<unsigned char> read;
+    EXPECT_FALSE(GetProfileBinary("UserList", "Columns", read));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DatePicker, PickerValuesAndSecondsConvertBothWays)
+{
+    const int32_t t = 1719835200; // 2024-07-01 12:00:00 UTC
+    wxDateTime dt;
+    TimeToDateTime(t, dt);
+    ASSERT_TRUE(dt.IsValid());
+    EXPECT_EQ(DateTimeToTime(dt), t);
+    EXPECT_EQ(DateTimeToTime(wxDateTime(1, wxDateTime::Jan, 2000)), DateTimeToTime(LocalDateTime{2000, 1, 1}));
+    EXPECT_EQ(DateTimeToTime(wxInvalidDateTime), 0);
+    TimeToDateTime(0, dt);
+    EXPECT_EQ(dt.GetHour(), 0);
+}
+
+} // namespace

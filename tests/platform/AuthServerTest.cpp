@@ -1,0 +1,239 @@
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/core/ManagerHub.h"
+#include "app/records/ops/BastionOps.h"
+#include "app/records/ops/VigilOps.h"
+#include "platform/managers/sim/Sim.h"
+#include "platform/managers/store/Store.h"
+#include "tests/support/TempDir.h"
+
+using ostrel::store::Store;
+
+namespace {
+
+// The authentication and monitoring libraries as the console loads them, over
+// a fresh store that the embedded server opens.
+struct AuthServer : ::testing::Test {
+    ostrel::test::ScopedStore store;
+    std::vector<std::string> messages;
+    std::unique_ptr<CManagerHub> hub;
+
+    void SetUp() override
+    {
+        ostrel::sim::Reset();
+        hub = std::make_unique<CManagerHub>(ostrel::test::BinDir().string(),
+                                            [this](const std::string& t) { messages.push_back(t); });
+        SetManagerHub(hub.get());
+        hub->LoadLibraries();
+        ASSERT_EQ(OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480), 0);
+        // Quick digests for the tests; the store's own default is far slower.
+        ASSERT_EQ(Store::SetOption("AdminPasswordIterations", "1000"), 0);
+    }
+    void TearDown() override
+    {
+        Store::Close();
+        SetManagerHub(nullptr);
+        hub.reset();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+    }
+
+    static LoginInfo Account(const char* id, const char* password, int level = ADMIN_LEVEL_ADMINISTRATOR)
+    {
+        LoginInfo info{};
+        std::strncpy(info.szAdminID, id, sizeof info.szAdminID - 1);
+        std::strncpy(info.szPassword, password, sizeof info.szPassword - 1);
+        info.nLevel = level;
+        return info;
+    }
+    int Insert(const char* id, const char* password, int level = ADMIN_LEVEL_ADMINISTRATOR)
+    {
+        LoginInfo info = Account(id, password, level);
+        return OSTREL_CALL(Bastion, InsertLoginInfo, &info);
+    }
+    int Login(const char* id, const char* password, LoginInfo* out = nullptr, CObLinkedList* rights = nullptr)
+    {
+        LoginInfo info = Account(id, password, 0);
+        CObLinkedList local;
+        int result = OSTREL_CALL(Bastion, SelectLoginInfo, &info, rights ? rights : &local);
+        if (out)
+            *out = info;
+        return result;
+    }
+    static std::string FileBytes(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+};
+
+TEST_F(AuthServer, OnlyAnAddressOfThisMachineConnectsAtAnyPort)
+{
+    struct Case {
+        const char* address;
+        int port;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 1480, true}, {"localhost", 80, true}, {"LocalHost", 0, true}, {"::1", 65535, true},
+        {"10.0.0.5", 1480, false}, {"192.168.1.10", 1480, false}, {"", 1480, false}, {"127.0.0.1 ", 1480, false},
+        {"example.com", 1480, false},
+    };
+    for (const auto& c : cases) {
+        int result = OSTREL_CALL(Bastion, ConnectToServer, c.address, c.port);
+        EXPECT_EQ(result >= 0, c.connects) << c.address << " gave " << result;
+        EXPECT_EQ(Store::IsOpen(), c.connects) << c.address;
+        if (c.connects) {
+            EXPECT_EQ(Store::Path(), store.DatabasePath());
+        }
+    }
+    OSTREL_CALL(Bastion, DisconnectFromServer);
+    EXPECT_FALSE(Store::IsOpen());
+    EXPECT_LT(Login("anyone", "x"), 0);
+}
+
+TEST_F(AuthServer, NewServerHasNoAdministratorUntilTheFirstIsStored)
+{
+    ASSERT_EQ(Insert("Root", "first-pass"), 0);
+    EXPECT_EQ(OSTREL_CALL(Bastion, ConnectToServer, "localhost", 1480), 1);
+
+    LoginInfo filled{};
+    CObLinkedList rights;
+    EXPECT_EQ(Login("Root", "first-pass", &filled, &rights), 0);
+    EXPECT_EQ(filled.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
+    EXPECT_STREQ(filled.szLevelName, "Administrator");
+    EXPECT_EQ(rights.GetCount(), 0);
+
+    struct Case {
+        const char* id;
+        const char* password;
+    };
+    const Case refused[] = {{"Root", "first-pasS"}, {"root", "first-pass"}, {"Nobody", "first-pass"},
+                            {"Root", ""},           {"", "first-pass"}};
+    for (const auto& c : refused)
+        EXPECT_LT(Login(c.id, c.password), 0) << c.id << "/" << c.password;
+
+    EXPECT_LT(Insert("Root", "other"), 0);                // the ID is taken
+    EXPECT_EQ(Insert("root", "other"), 0);                // IDs differ by letter case
+    EXPECT_LT(Insert("Ghost", "pw", 77), 0);              // no such level
+    EXPECT_LT(Insert("", "pw"), 0);
+    EXPECT_LT(Insert("NoPassword", ""), 0);
+}
+
+TEST_F(AuthServer, StoreKeepsOnlyASaltedSlowDigestOfEveryPassword)
+{
+    const char* password = "Clear-Text-Password-42";
+    ASSERT_EQ(Insert("alpha", password), 0);
+    ASSERT_EQ(Insert("beta", password), 0);
+    ASSERT_EQ(Login("alpha", password), 0);
+
+    int rows = ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT salt, iterations, digest FROM admin_account ORDER BY admin_id");
+        std::vector<std::string> salts, digests;
+        while (query.executeStep()) {
+            salts.emplace_back(static_cast<const char*>(query.getColumn(0).getBlob()), query.getColumn(0).getBytes());
+            EXPECT_EQ(query.getColumn(1).getInt(), 1000);
+            digests.emplace_back(static_cast<const char*>(query.getColumn(2).getBlob()), query.getColumn(2).getBytes());
+        }
+        EXPECT_EQ(salts.size(), 2u);
+        EXPECT_NE(salts[0], salts[1]);     // every account its own salt
+        EXPECT_NE(digests[0], digests[1]); // so the same password gives different digests
+        EXPECT_EQ(digests[0].size(), 32u);
+        return static_cast<int>(salts.size());
+    });
+    EXPECT_EQ(rows, 2);
+    Store::Close();
+    for (const char* suffix : {"", "-wal"})
+        EXPECT_EQ(FileBytes(store.DatabasePath() + suffix).find(password), std::string::npos) << suffix;
+}
+
+TEST_F(AuthServer, FreshStoreGivesNewPasswordsTheFullIterationCount)
+{
+    ostrel::test::ScopedStore fresh;
+    ASSERT_EQ(OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480), 0);
+    EXPECT_EQ(Store::GetOption("AdminPasswordIterations"), "600000");
+}
+
+TEST_F(AuthServer, CustomLevelLoginBringsTheLevelsRightsInTheirOrder)
+{
+    TreeItemData device{};
+    device.nItemID = 0x01000007;
+    std::strcpy(device.szName, "Front door");
+    device.nType = 2310;
+    ASSERT_EQ(ostrel::store::WithDb([&](SQLite::Database& db) {
+                  db.exec("INSERT INTO privilege_level(level_type, name) VALUES (5, 'Night shift')");
+                  SQLite::Statement permit(db, "INSERT INTO privilege_permit(level_id, seq, permission, feature, item)"
+                                               " VALUES (5, ?, ?, ?, ?)");
+                  TreeItemData whole{};
+                  const std::tuple<int, int, const TreeItemData*> rows[] = {{1, 4, &device}, {2, 2, &whole}};
+                  for (const auto& [seq, permission, item] : rows) {
+                      permit.bind(1, seq);
+                      permit.bind(2, permission);
+                      permit.bind(3, FEATURE_DEVICE);
+                      permit.bind(4, item, static_cast<int>(sizeof *item));
+                      permit.exec();
+                      permit.reset();
+                  }
+                  return 0;
+              }),
+              0);
+    ASSERT_EQ(Insert("guard", "pw", 5), 0);
+
+    LoginInfo filled{};
+    CObLinkedList rights;
+    ASSERT_EQ(Login("guard", "pw", &filled, &rights), 0);
+    EXPECT_EQ(filled.nLevel, 5);
+    EXPECT_STREQ(filled.szLevelName, "Night shift");
+    std::vector<std::pair<int, uint32_t>> got;
+    for (PrivilegeInfo* right : rights.Items<PrivilegeInfo>())
+        got.emplace_back(right->nPermission, right->item.nItemID);
+    EXPECT_EQ(got, (std::vector<std::pair<int, uint32_t>>{{4, 0x01000007}, {2, 0}}));
+    EXPECT_STREQ(static_cast<PrivilegeInfo*>(rights.GetHead()->pItem)->item.szName, "Front door");
+}
+
+TEST_F(AuthServer, VersionsAreOfferedAsTheirOptionTypes)
+{
+    ASSERT_EQ(Store::SetOption("ServerDBVersion", "1.10"), 0);
+    CObLinkedList admin, server;
+    EXPECT_GE(OSTREL_CALL(Bastion, SelectAdminOption, &admin), 1);
+    EXPECT_GE(OSTREL_CALL(Bastion, SelectServerAppOption, &server), 1);
+    auto find = [](CObLinkedList& list, int type) {
+        for (AdminOptionInfo* option : list.Items<AdminOptionInfo>())
+            if (option->nType == type)
+                return std::string(option->szValue);
+        return std::string("<none>");
+    };
+    EXPECT_EQ(find(admin, ADMIN_OPTION_SERVER_DB_VERSION), "1.10");
+    EXPECT_EQ(find(server, SERVER_OPTION_SERVER_VERSION), "1.6");
+    EXPECT_EQ(find(server, ADMIN_OPTION_SERVER_DB_VERSION), "<none>");
+}
+
+TEST_F(AuthServer, AuditEntryIsStoredWithItsCategory)
+{
+    AccessLogInfo entry{};
+    std::strcpy(entry.szAdminID, "root");
+    std::strcpy(entry.szAddress, "10.1.2.3");
+    std::strcpy(entry.szAction, "login");
+    std::strcpy(entry.loginInfo.szAdminID, "root");
+    ASSERT_EQ(OSTREL_CALL(Vigil, UpdateAccessLogList, &entry, 'A'), 0);
+
+    ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT category, admin_id, address, action, entry FROM access_log");
+        EXPECT_TRUE(query.executeStep());
+        EXPECT_EQ(query.getColumn(0).getInt(), 'A');
+        EXPECT_EQ(query.getColumn(1).getString(), "root");
+        EXPECT_EQ(query.getColumn(2).getString(), "10.1.2.3");
+        EXPECT_EQ(query.getColumn(3).getString(), "login");
+        EXPECT_EQ(query.getColumn(4).getBytes(), static_cast<int>(sizeof entry));
+        EXPECT_EQ(std::memcmp(query.getColumn(4).getBlob(), &entry, sizeof entry), 0);
+        return 0;
+    });
+
+    OSTREL_CALL(Bastion, DisconnectFromServer);
+    EXPECT_LT(OSTREL_CALL(Vigil, UpdateAccessLogList, &entry, 'A'), 0);
+}
+
+} // namespace

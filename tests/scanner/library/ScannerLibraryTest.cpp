@@ -1,0 +1,326 @@
+#include "scanner/BitmapFile.h"
+#include "scanner/DigentSensor.h"
+#include "scanner/ScannerLibrary.h"
+#include "tests/scanner/library/ScannerTesting.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace scannertest;
+using ostrel::usb::SimulatedUsbBus;
+
+namespace {
+
+class ScannerLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ostrel::usb::SetUsbBus(&bus);
+        SetScannerVendorId(kMakerVendorId);
+        RegisterModuleSensors();
+        log.Install();
+    }
+    void TearDown() override
+    {
+        UninitScanners();
+        SetScannerCallback(nullptr, nullptr);
+        SetScannerNoticeHandler(nullptr, nullptr);
+        ostrel::usb::SetUsbBus(nullptr);
+    }
+
+    // Plugs in a capture module of `type`; its pipe holds `frames` images of
+    // the type's size, pixel value (x + y) mod 256.
+    std::string Plug(int type, const std::string& serial, const char* name = nullptr, int frames = 0)
+    {
+        auto module = MakeModule(serial);
+        int width = 0;
+        int height = 0;
+        GetSensorImageSize(type, &width, &height);
+        for (int f = 0; f < frames; ++f)
+            module->QueueBulk(0x82, Pattern(width, height));
+        modules.push_back(module);
+        return bus.Plug(kMakerVendorId, ProductOfType(type), name ? name : NameOfType(type), module);
+    }
+
+    static std::vector<uint8_t> Pattern(int width, int height)
+    {
+        std::vector<uint8_t> image(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(x + y);
+        return image;
+    }
+
+    std::vector<std::string> Ids()
+    {
+        std::vector<std::string> ids;
+        for (int i = 0; i < GetScannerCount(); ++i)
+            ids.push_back(GetScannerRecord(i)->scannerId);
+        return ids;
+    }
+
+    SimulatedUsbBus bus;
+    DigentSim sim;
+    HotplugLog log;
+    std::vector<std::shared_ptr<ostrel::usb::ScriptedModule>> modules;
+};
+
+bool AllBytes(const ScannerRecord* r, uint8_t value)
+{
+    for (int i = 0; i < r->width * r->height; ++i)
+        if (r->image[i] != value)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(ScannerLibraryTest, WithoutScannersStartsEmptyAndRefusesASecondStartOrAStopBeforeStart)
+{
+    EXPECT_EQ(UninitScanners(), kScannerNotInitialized);
+    EXPECT_EQ(InitScanners(), kScannerOk);
+    EXPECT_EQ(GetScannerCount(), 0);
+    EXPECT_EQ(GetScannerRecord(0), nullptr);
+    EXPECT_EQ(InitScanners(), kScannerAlreadyInitialized);
+    EXPECT_EQ(UninitScanners(), kScannerOk);
+    EXPECT_EQ(UninitScanners(), kScannerNotInitialized);
+    EXPECT_EQ(InitScanners(), kScannerOk) << "a stopped library starts afresh";
+}
+
+TEST_F(ScannerLibraryTest, ScannersFoundAtStartFillTheTableInProbeOrder)
+{
+    Plug(kSensorVeltaraWQ2, "WQ2-SERIAL-0000000000000000000000000000");
+    Plug(kSensorVeltaraWJ, "WJ-1");
+    sim.Attach("DGT-0123456789ABCDEF-XYZ", nullptr, 3);
+
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ASSERT_EQ(GetScannerCount(), 3);
+    struct Expected {
+        int type;
+        int width;
+        int height;
+        const char* id;
+    } expected[] = {
+        {kSensorVeltaraWJ, 260, 340, "WJ-1"},
+        {kSensorVeltaraWQ2, 288, 320, "WQ2-SERIAL-000000000000000000000"},
+        {kSensorDigent, 280, 320, "DGT-0123456789AB"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const ScannerRecord* r = GetScannerRecord(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r->sensorType, expected[i].type);
+        EXPECT_EQ(r->width, expected[i].width);
+        EXPECT_EQ(r->height, expected[i].height);
+        EXPECT_STREQ(r->scannerId, expected[i].id);
+        EXPECT_EQ(r->resolution, 500);
+        EXPECT_EQ(r->imageEmpty, 1);
+        EXPECT_EQ(r->templateFormat, kTemplateFormatOwn);
+        EXPECT_EQ(r->templateSizeLimit, 384);
+        EXPECT_EQ(r->params->headerByte6, 'Q');
+        EXPECT_EQ(r->params->headerByte7, 'X');
+        EXPECT_EQ(r->params->outputResolution, 500);
+        EXPECT_EQ(r->params->workResolution, 550);
+    }
+    EXPECT_EQ(GetScannerRecord(0)->deviceData[0], 0x5A);
+    EXPECT_EQ(GetScannerRecord(0)->params->smoothingCap, 33) << "preset 3 for the WJ sensor";
+    EXPECT_EQ(GetScannerRecord(1)->params->smoothingCap, 26) << "preset 2";
+}
+
+TEST_F(ScannerLibraryTest, AnEleventhScannerAtStartOverflowsAndLeavesTheTableEmpty)
+{
+    for (int i = 0; i < 6; ++i)
+        Plug(kSensorVeltaraWQ4, "WQ4-" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        sim.Attach(("DGT" + std::to_string(i)).c_str(), nullptr, i);
+
+    EXPECT_EQ(InitScanners(), kScannerDeviceNumberExceed);
+    EXPECT_EQ(GetScannerCount(), 0);
+
+    sim.Detach(4);
+    EXPECT_EQ(InitScanners(), kScannerOk) << "the overflow left the library stopped";
+    EXPECT_EQ(GetScannerCount(), 10);
+}
+
+TEST_F(ScannerLibraryTest, CaptureFillsTheRecordsImageAndAFailedCaptureLeavesItWhite)
+{
+    const int index = sim.Attach("DGT0001", nullptr, 5);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+
+    sim.Queue(index, kDigentSimFail, 1);
+    EXPECT_EQ(CaptureSingleImage(r), kScannerCaptureFailed);
+    EXPECT_TRUE(AllBytes(r, 255));
+    EXPECT_EQ(r->imageEmpty, 1);
+
+    EXPECT_EQ(CaptureSingleImage(r), kScannerOk);
+    EXPECT_EQ(r->imageEmpty, 0);
+    EXPECT_EQ(memcmp(r->image, static_cast<CDigentSensor*>(r->sensor)->m_image, 280 * 320), 0);
+    EXPECT_FALSE(AllBytes(r, 255));
+
+    EXPECT_EQ(ClearCaptureImage(r), kScannerOk);
+    EXPECT_EQ(r->imageEmpty, 1);
+    EXPECT_TRUE(AllBytes(r, 0));
+}
+
+TEST_F(ScannerLibraryTest, CaptureDuringACaptureOfTheSameScannerIsRefused)
+{
+    const int index = sim.Attach("DGT0001", nullptr, 5);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    sim.SetOtherwise(index, kDigentSimNoFinger);
+    sim.SetCaptureDelay(5);
+
+    int first = -1;
+    std::thread capture([&] { first = CaptureSingleImage(r); });
+    while (sim.CaptureCalls(index) < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(CaptureSingleImage(r), kScannerCaptureRunning);
+    sim.SetOtherwise(index, kDigentSimFinger);
+    capture.join();
+    EXPECT_EQ(first, kScannerOk);
+}
+
+TEST_F(ScannerLibraryTest, OperationsRefuseAHandleThatIsNoScanner)
+{
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord outside{};
+    uint8_t tpl[384];
+    for (ScannerRecord* handle : {static_cast<ScannerRecord*>(nullptr), &outside}) {
+        EXPECT_EQ(CaptureSingleImage(handle), kScannerInvalidParameters);
+        EXPECT_EQ(SaveCaptureImage(handle, "x.bmp"), kScannerInvalidParameters);
+        EXPECT_EQ(ClearCaptureImage(handle), kScannerInvalidParameters);
+        (void)tpl;
+    }
+}
+
+TEST_F(ScannerLibraryTest, SavedImageIsAnUncompressedGreyBitmapWithRowsBottomUp)
+{
+    Plug(kSensorVeltaraWJ, "WJ-1", nullptr, 1);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    ostrel::test::TempDir dir;
+    const std::string path = dir.File("template_0.bmp");
+
+    EXPECT_EQ(SaveCaptureImage(r, path.c_str()), kScannerError) << "no image yet";
+    ASSERT_EQ(CaptureSingleImage(r), kScannerOk);
+    ASSERT_EQ(SaveCaptureImage(r, path.c_str()), kScannerOk);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(file.size(), 14u + 1064u + 88400u);
+    auto u32 = [&](size_t at) { return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24; };
+    EXPECT_EQ(u32(2), 89478);
+    EXPECT_EQ(u32(10), 1078);
+    EXPECT_EQ(u32(18), 260);
+    EXPECT_EQ(u32(22), 340);
+    EXPECT_EQ(u32(34), 88400);
+    EXPECT_EQ(u32(38), 19687);
+    EXPECT_EQ(u32(54 + 4 * 200), 0x00C8C8C8u);
+    EXPECT_EQ(file[1078], r->image[339 * 260]) << "the last image row comes first";
+
+    std::vector<uint8_t> back(260 * 340);
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(ReadBitmapFile(path.c_str(), &width, &height, back.data(), back.size()), 1);
+    EXPECT_EQ(back, std::vector<uint8_t>(r->image, r->image + 260 * 340));
+
+    EXPECT_EQ(SaveCaptureImage(r, (dir.Path() / "missing" / "x.bmp").c_str()), kScannerError);
+}
+
+TEST(ScannerStatusText, EveryCodeHasItsTextAndAnUnknownCodeIsUndefined)
+{
+    struct Case {
+        int code;
+        const char* text;
+        int result;
+    } cases[] = {
+        {0, "OK", 0},
+        {-1, "ERROR", 0},
+        {-203, "ERROR: Device number exceed", 0},
+        {-211, "ERROR: Capture running", 0},
+        {-302, "ERROR: Extraction failed", 0},
+        {-359, "ERROR: Move finger to left-bottom", 0},
+        {-999, "Undefined status", -1},
+        {-300, "Undefined status", -1},
+    };
+    for (const Case& c : cases) {
+        char text[1024] = {};
+        EXPECT_EQ(GetScannerErrorString(c.code, text), c.result) << c.code;
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST_F(ScannerLibraryTest, UnpluggingTheFirstOfTwoScannersLeavesTheSecondAtIndexZero)
+{
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    const std::string a = Plug(kSensorVeltaraWJ, "WJ-A");
+    Plug(kSensorVeltaraWJ, "WJ-B");
+    bus.WaitIdle();
+    ASSERT_EQ(Ids(), (std::vector<std::string>{"WJ-A", "WJ-B"}));
+
+    bus.Unplug(a);
+    bus.WaitIdle();
+    EXPECT_EQ(Ids(), std::vector<std::string>{"WJ-B"});
+    EXPECT_EQ(GetScannerRecord(0)->sensorType, kSensorVeltaraWJ);
+    ASSERT_EQ(log.calls.size(), 3u);
+    EXPECT_EQ(log.calls[0].id, "WJ-A");
+    EXPECT_EQ(log.calls[0].event, 1);
+    EXPECT_EQ(log.calls[1].id, "WJ-B");
+    EXPECT_EQ(log.calls[2].id, "WJ-A");
+    EXPECT_EQ(log.calls[2].event, 0);
+    EXPECT_EQ(log.calls[2].count, 1) << "the table is compacted before the callback";
+}
+
+TEST_F(ScannerLibraryTest, HotplugGoesOnPastDevicesThatAreNoKnownScanner)
+{
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    bus.Plug(kMakerVendorId, 1025, "Veltara Mystery Module");
+    Plug(kSensorVeltaraWQ2, "WQ2-WRONG", "Some Other Scanner");
+    bus.Plug(0x1234, kProductWQ4, NameOfType(kSensorVeltaraWQ4), MakeModule("OTHER-VENDOR"));
+    bus.WaitIdle();
+    EXPECT_EQ(GetScannerCount(), 0);
+
+    Plug(kSensorVeltaraWQ4, "WQ4-1");
+    bus.WaitIdle();
+    EXPECT_EQ(Ids(), std::vector<std::string>{"WQ4-1"});
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].id, "WQ4-1");
+}
+
+TEST_F(ScannerLibraryTest, AnEleventhPluggedScannerIsRefusedWithAMessage)
+{
+    for (int i = 0; i < 10; ++i)
+        Plug(kSensorVeltaraWQ2, "WQ2-" + std::to_string(i));
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ASSERT_EQ(GetScannerCount(), 10);
+    Plug(kSensorVeltaraWQ2, "WQ2-10");
+    bus.WaitIdle();
+    EXPECT_EQ(GetScannerCount(), 10);
+    EXPECT_EQ(log.notices, std::vector<std::string>{"Device number is exceeded."});
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(ScannerLibraryTest, UnpluggingAScannerDuringItsCaptureEndsTheCaptureFirst)
+{
+    const std::string path = Plug(kSensorVeltaraWJ, "WJ-1");
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    int result = 0;
+    std::thread capture([&] { result = CaptureSingleImage(r); });
+    while (!static_cast<CFingerprintSensor*>(r->sensor) || r->sensor->m_idleEvent.IsSet())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    bus.Unplug(path);
+    bus.WaitIdle();
+    capture.join();
+    EXPECT_EQ(result, kScannerCaptureFailed);
+    EXPECT_EQ(GetScannerCount(), 0);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].event, 0);
+}

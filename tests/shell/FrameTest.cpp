@@ -1,0 +1,276 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <wx/display.h>
+#include <wx/panel.h>
+
+#include "app/PalisarApp.h"
+#include "app/Settings.h"
+#include "app/core/AdminPrivilege.h"
+#include "shell/MainFrame.h"
+#include "shell/ShortcutBar.h"
+#include "shell/TempImageFolder.h"
+#include "tests/shell/ShellTestApp.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::test;
+using namespace ostrel::shell;
+
+namespace {
+
+void LogIn(int level, std::initializer_list<PrivilegeInfo> rights = {})
+{
+    CObLinkedList list;
+    for (const PrivilegeInfo& right : rights)
+        AddRecordCopy(list, right);
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, "admin", &list);
+}
+
+PrivilegeInfo Right(int feature, int permission, uint32_t item = 0)
+{
+    PrivilegeInfo right{};
+    right.nFeature = feature;
+    right.nPermission = permission;
+    right.item.nItemID = item;
+    return right;
+}
+
+void WriteFile(const fs::path& path, const char* text = "x")
+{
+    std::ofstream(path) << text;
+}
+
+class Frame : public UiTest {
+protected:
+    ScopedConsoleFolders folders;
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        LogIn(ADMIN_LEVEL_ADMINISTRATOR);
+    }
+    void TearDown() override
+    {
+        ClearFrameViews();
+        LogIn(-1);
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(Frame, FirstStartOpensAtTheSmallestSizeCentredOnTheScreen)
+{
+    FrameHolder<> frame(nullptr);
+    ASSERT_TRUE(frame.loaded);
+    frame->Show();
+    PumpPending();
+    EXPECT_EQ(frame->GetSize(), wxSize(1024, 768));
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(frame->GetPosition(), wxPoint(screen.x + (screen.width - 1024) / 2, screen.y + (screen.height - 768) / 2));
+    frame->SetSize(800, 600);
+    PumpPending();
+    EXPECT_EQ(frame->GetSize(), wxSize(1024, 768));
+}
+
+TEST_F(Frame, SecondStartRestoresThePlacementSavedAtClosing)
+{
+    {
+        FrameHolder<> first(nullptr);
+        first->Show();
+        first->SetSize(40, 30, 1100, 800);
+        PumpPending();
+        ExpectMessageBox(wxID_YES);
+        first->Close();
+        ASSERT_TRUE(first.WaitDestroyed());
+    }
+    FrameHolder<> second(nullptr);
+    EXPECT_EQ(second->GetRect(), wxRect(40, 30, 1100, 800));
+}
+
+TEST_F(Frame, ClosingAnsweredNoLeavesTheConsoleAndItsTemporaryFilesAsTheyWere)
+{
+    FrameHolder<> frame(nullptr);
+    const fs::path temp = GetTempImageFolder();
+    WriteFile(temp / "photo.jpg");
+    ExpectMessageBox(wxID_NO);
+    frame->Close();
+    PumpPending();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Do you want to quit VARNEK Ostrel?"});
+    ASSERT_TRUE(frame.frame);
+    EXPECT_TRUE(fs::exists(temp / "photo.jpg"));
+}
+
+TEST_F(Frame, ClosingAnsweredYesEmptiesTheTemporaryFolderAtEveryLevelAndFollowsNoLink)
+{
+    const fs::path temp = GetTempImageFolder();
+    fs::create_directories(temp / "event" / "2024");
+    WriteFile(temp / "photo.jpg");
+    WriteFile(temp / "event" / "a.jpg");
+    WriteFile(temp / "event" / "2024" / "b.jpg");
+    TempDir outside;
+    WriteFile(outside.Path() / "keep.txt");
+    fs::create_directory_symlink(outside.Path(), temp / "event" / "linked-folder");
+    fs::create_symlink(outside.Path() / "keep.txt", temp / "linked-file");
+
+    FrameHolder<> frame(nullptr);
+    ExpectMessageBox(wxID_YES);
+    frame->Close();
+    ASSERT_TRUE(frame.WaitDestroyed());
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(temp))
+        left.push_back(fs::relative(entry.path(), temp).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"event", "event/2024"}));
+    EXPECT_TRUE(fs::exists(outside.Path() / "keep.txt"));
+}
+
+class LockCountingFrame : public CMainFrame {
+public:
+    explicit LockCountingFrame(int* locks) : CMainFrame(nullptr), m_pLocks(locks) {}
+    int LockAllDevices() override { return ++*m_pLocks; }
+
+private:
+    int* m_pLocks;
+};
+
+TEST_F(Frame, ClosingLocksTheLocalReadersOnlyWhenTheSettingsAskForIt)
+{
+    const struct {
+        const char* value;
+        int locks;
+    } cases[] = {{"1", 1}, {"0", 0}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        WriteIniString(c.value, ini::kOption, "LockDevice");
+        int locks = 0;
+        FrameHolder<LockCountingFrame> frame(&locks);
+        ExpectMessageBox(wxID_YES);
+        frame->Close();
+        ASSERT_TRUE(frame.WaitDestroyed());
+        EXPECT_EQ(locks, c.locks) << (c.value ? c.value : "missing");
+    }
+}
+
+std::vector<std::string> BarItems(CMainFrame* frame)
+{
+    std::vector<std::string> items;
+    for (size_t i = 0; i < frame->GetShortcutBar()->GetItemCount(); ++i)
+        items.push_back(frame->GetShortcutBar()->GetItemCaption(i).utf8_string());
+    return items;
+}
+
+TEST_F(Frame, ShortcutBarOffersTheModesTheAdministratorsRightsAllow)
+{
+    using Items = std::vector<std::string>;
+    const struct {
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        Items items;
+        int mode, page;
+    } cases[] = {
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, {"User", "Device", "Monitoring"}, kModeUser, kPageUserList},
+        {ADMIN_LEVEL_MANAGER, {}, {"User", "Device", "Monitoring"}, kModeUser, kPageUserList},
+        {ADMIN_LEVEL_USER, {}, {"User"}, kModeUser, kPageUserList},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {}, {}, kModeNone, kPageUserList},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_TA, PERMISSION_ALL)}, {}, kModeNone, kPageUserList},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_DEVICE, PERMISSION_READ, 77)}, {"Device"}, kModeDevice,
+         kPageDeviceList},
+        {ADMIN_LEVEL_CUSTOM_FIRST + 3, {Right(FEATURE_MONITORING, PERMISSION_MODIFY), Right(FEATURE_USER, 0)},
+         {"Monitoring"}, kModeMonitoring, kPageMonitoring},
+    };
+    // Views for three pages, so that the page shown can be seen.
+    for (int page : {kPageUserList, kPageMonitoring, kPageDeviceList})
+        RegisterFrameView(page, [page](wxWindow* parent) { return new wxPanel(parent, 1000 + page); });
+    for (const auto& c : cases) {
+        LogIn(c.level);
+        for (const auto& right : c.rights)
+            AddRecordCopy(*TheApp().m_pAdminPrivilegeList, right);
+        FrameHolder<> frame(nullptr);
+        SCOPED_TRACE(testing::Message() << "level " << c.level);
+        EXPECT_EQ(BarItems(frame.frame), c.items);
+        EXPECT_EQ(frame->m_nMode, c.mode);
+        EXPECT_EQ(frame->m_nPageIndex, c.page);
+        wxWindow* shown = frame->GetView(c.page);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->IsShown());
+        EXPECT_EQ(shown->GetId(), 1000 + c.page);
+        EXPECT_EQ(frame->GetViewId(kPageUserList), 1);
+        EXPECT_EQ(frame->GetViewId(kPageDeviceList), 3);
+    }
+}
+
+TEST_F(Frame, ScannerChangesReachTheFrameOnlyThroughItsEventQueue)
+{
+    TheApp().m_nTemplateFormat = 1; // ISO
+    FakeScannerLayer layer;
+    {
+        FrameHolder<> frame(&layer);
+        EXPECT_EQ(layer.initCalls, 1);
+        EXPECT_EQ(layer.context, frame.frame.get());
+        EXPECT_EQ(frame->m_hMatcher, &layer);
+        EXPECT_EQ(layer.matcherFormat, 2002);
+        ASSERT_EQ(frame->m_pCurrentScanner, nullptr);
+
+        layer.PlugFromThread(1);
+        EXPECT_EQ(frame->m_nScannerCount, 0) << "changed from the scanner's thread";
+        PumpUntil([&] { return frame->m_nScannerCount == 1; });
+        EXPECT_EQ(frame->m_pCurrentScanner, layer.entries[0].get());
+        EXPECT_EQ(layer.entries[0]->format, 2002);
+        EXPECT_EQ(layer.entries[0]->isoFlag, 1);
+
+        layer.entries[0]->format = 0;
+        layer.PlugFromThread(2);
+        PumpUntil([&] { return frame->m_nScannerCount == 2; });
+        EXPECT_EQ(frame->m_pCurrentScanner, layer.entries[0].get());
+        EXPECT_EQ(layer.entries[0]->format, 0) << "a second scanner changes only the count";
+
+        layer.PlugFromThread(0);
+        PumpUntil([&] { return frame->m_nScannerCount == 0; });
+        EXPECT_EQ(frame->m_pCurrentScanner, nullptr);
+    }
+    EXPECT_EQ(layer.uninitCalls, 1);
+    EXPECT_EQ(layer.deletedMatchers, 1);
+    EXPECT_EQ(layer.callback, nullptr);
+    TheApp().m_nTemplateFormat = 0;
+}
+
+TEST_F(Frame, TemporaryImageFolderIsPrivateAndNeverOneSomebodyPlanted)
+{
+    const fs::path runtime = folders.RuntimeFolder();
+    EXPECT_EQ(GetTempImageFolder(), (runtime / "Palisar10").string());
+    struct stat st {};
+    ASSERT_EQ(stat(GetTempImageFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    TempDir elsewhere;
+    const struct {
+        const char* planted;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"a link to another folder", [&](const fs::path& p) { fs::create_directory_symlink(elsewhere.Path(), p); }},
+        {"a folder open to everyone", [](const fs::path& p) {
+             fs::create_directory(p);
+             chmod(p.c_str(), 0777);
+         }},
+    };
+    for (const auto& c : cases) {
+        const fs::path planted = runtime / "Palisar10";
+        fs::remove_all(planted);
+        c.plant(planted);
+        ResetTempImageFolder();
+        const std::string chosen = GetTempImageFolder();
+        SCOPED_TRACE(c.planted);
+        ASSERT_FALSE(chosen.empty());
+        EXPECT_NE(chosen, planted.string());
+        EXPECT_NE(fs::canonical(chosen), fs::canonical(elsewhere.Path()));
+        ASSERT_EQ(lstat(chosen.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        fs::remove_all(chosen);
+        fs::remove(planted);
+    }
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+// Helpers of the shell's window tests: tree records, a textual picture of a
+// tree, and the console's application object over a temporary program folder.
+
+#include <string>
+
+#include <wx/treectrl.h>
+
+#include "app/PalisarApp.h"
+#include "app/records/ObLinkedList.h"
+#include "app/records/RecordText.h"
+#include "app/records/TreeItemData.h"
+
+namespace ostrel::test {
+
+inline TreeItemData Record(uint32_t id, const char* name, uint32_t parent, int type, int depth, int model = 0)
+{
+    TreeItemData record{};
+    record.nItemID = id;
+    CopyRecordText(record.szName, name);
+    record.nParentID = parent;
+    record.nType = type;
+    record.nDepth = depth;
+    record.nModel = model;
+    return record;
+}
+
+inline void Add(CObLinkedList& list, std::initializer_list<TreeItemData> records)
+{
+    for (const TreeItemData& record : records)
+        AddRecordCopy(list, record);
+}
+
+// "text" for a leaf, "text(child child)" otherwise; with images, "text#image".
+inline std::string Picture(const wxTreeCtrl& tree, const wxTreeItemId& item, bool images = false)
+{
+    std::string text = tree.GetItemText(item).utf8_string();
+    if (images)
+        text += "#" + std::to_string(tree.GetItemImage(item));
+    wxTreeItemIdValue cookie;
+    std::string children;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie))
+        children += (children.empty() ? "" : " ") + Picture(tree, child, images);
+    return children.empty() ? text : text + "(" + children + ")";
+}
+
+// Sets the logged-in administrator's level (and no custom rights).
+inline void LogInAs(int level, const char* adminId = "admin")
+{
+    CObLinkedList none;
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &none);
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,95 @@
+#pragma once
+
+// Puts departments, users, devices and zones into the open store, as the
+// server would hold them, for tests that read them back through the libraries.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/managers/sim/Sim.h"
+#include "platform/managers/store/Store.h"
+
+namespace ostrel::test {
+
+inline void SeedDepartment(uint32_t id, uint32_t parent, const std::string& name)
+{
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement insert(db, "INSERT INTO department(department_id, parent_id, name) VALUES (?, ?, ?)");
+        insert.bind(1, static_cast<int64_t>(id));
+        insert.bind(2, static_cast<int64_t>(parent));
+        insert.bind(3, name);
+        return insert.exec() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
+inline void SeedUser(uint32_t index, const std::string& userId, const std::string& name, uint32_t department)
+{
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement insert(db, "INSERT INTO user_info(user_index, user_id, name, department_id) VALUES (?, ?, ?, ?)");
+        insert.bind(1, static_cast<int64_t>(index));
+        insert.bind(2, userId);
+        insert.bind(3, name);
+        insert.bind(4, static_cast<int64_t>(department));
+        return insert.exec() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
+// A registered reader; `parent` 0 for a top-level device.
+inline void SeedDevice(uint32_t id, uint32_t model, const std::string& name, uint32_t parent = 0, bool direct = false,
+                       const std::string& modelText = "")
+{
+    ASSERT_EQ(sim::AddReader(id, model, name, "", true), 0);
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE device SET parent_id = ?, direct = ?, model_text = ? WHERE device_id = ?");
+        update.bind(1, static_cast<int64_t>(parent));
+        update.bind(2, direct ? 1 : 0);
+        update.bind(3, modelText);
+        update.bind(4, static_cast<int64_t>(id));
+        return update.exec() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
+inline void SeedZone(uint32_t id, const std::string& name, std::initializer_list<uint32_t> readers = {})
+{
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement zone(db, "INSERT INTO zone(zone_id, name) VALUES (?, ?)");
+        zone.bind(1, static_cast<int64_t>(id));
+        zone.bind(2, name);
+        zone.exec();
+        for (uint32_t reader : readers) {
+            SQLite::Statement member(db, "INSERT INTO zone_reader(zone_id, device_id) VALUES (?, ?)");
+            member.bind(1, static_cast<int64_t>(id));
+            member.bind(2, static_cast<int64_t>(reader));
+            member.exec();
+        }
+        return 0;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
+// A named row of one of the simple lists (access_group, timezone, holiday_set).
+inline void SeedNamed(const char* table, uint32_t id, const std::string& name)
+{
+    std::string sql;
+    if (std::string(table) == "access_group")
+        sql = "INSERT INTO access_group(group_id, name) VALUES (?, ?)";
+    else if (std::string(table) == "timezone")
+        sql = "INSERT INTO timezone(timezone_id, name) VALUES (?, ?)";
+    else
+        sql = "INSERT INTO holiday_set(holiday_id, name) VALUES (?, ?)";
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement insert(db, sql);
+        insert.bind(1, static_cast<int64_t>(id));
+        insert.bind(2, name);
+        return insert.exec() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
+} // namespace ostrel::test
