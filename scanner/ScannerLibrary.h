@@ -6,7 +6,9 @@
 // utilities. Operations return 0 or a negative status code.
 
 #include "scanner/FingerprintSensor.h"
+#include "scanner/TemplateDrawing.h"
 #include "scanner/engine/MinutiaeSet.h"
+#include "scanner/engine/TemplateFitting.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "app/PalisarApp.h"
 #include "shell/MainFrame.h"
+#include "shell/ScannerLibraryLayer.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ class COstrelApp : public CPalisarApp {
 protected:
     wxFrame* CreateMainFrame() override
     {
+        ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

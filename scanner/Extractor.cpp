@@ -1,0 +1,98 @@
+#include "scanner/Extractor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The extractor's settings block, written once per process: the tag and two
+// bytes; its first two bytes are the marker bytes of its presets.
+uint8_t g_extractorSettings[6];
+std::once_flag g_extractorSettingsOnce;
+
+} // namespace
+
+void SetExtractorMode(FingerprintExtractor* extractor, int mode)
+{
+    SetExtractionDefaults(&extractor->params);
+    ApplyExtractionLevel(&extractor->params);
+    extractor->params.headerByte6 = g_extractorSettings[0];
+    extractor->params.headerByte7 = g_extractorSettings[1];
+    extractor->mode = mode;
+}
+
+int CreateExtractor(FingerprintExtractor** extractor)
+{
+    if (!extractor)
+        return kMatcherInvalidParameters;
+    std::call_once(g_extractorSettingsOnce, [] {
+        memcpy(g_extractorSettings, "QXQX", 4);
+        g_extractorSettings[4] = 1;
+        g_extractorSettings[5] = 254;
+    });
+    auto* e = static_cast<FingerprintExtractor*>(calloc(1, sizeof(FingerprintExtractor)));
+    if (!e)
+        return kMatcherError;
+    SetExtractorMode(e, kExtractorMode);
+    if (!AllocMinutiaeSet(&e->minutiae, &e->singularPoints)) {
+        free(e);
+        return kMatcherError;
+    }
+    e->templateSizeLimit = kTemplateSizeLimit;
+    e->templateFormat = kTemplateFormatOwn;
+    *extractor = e;
+    return kMatcherOk;
+}
+
+int DeleteExtractor(FingerprintExtractor* extractor)
+{
+    if (!extractor)
+        return kMatcherInvalidParameters;
+    FreeMinutiaeSet(extractor->minutiae, extractor->singularPoints);
+    free(extractor);
+    return kMatcherOk;
+}
+
+int GetMatcherErrorString(int status, char* text)
+{
+    static const struct {
+        int code;
+        const char* text;
+    } kTexts[] = {
+        {0, "OK"},
+        {-1, "ERROR"},
+        {-111, "ERROR: Not supported"},
+        {-112, "ERROR: Invalid parameters"},
+        {-401, "ERROR: Match timeout"},
+        {-402, "ERROR: Match aborted"},
+        {-411, "ERROR: Template type not match"},
+    };
+    if (!text)
+        return kMatcherInvalidParameters;
+    for (const auto& entry : kTexts) {
+        if (entry.code == status) {
+            strcpy(text, entry.text);
+            return kMatcherOk;
+        }
+    }
+    strcpy(text, "Undefined status");
+    return kMatcherError;
+}
+
+int MatchThreshold(int format, int securityLevel)
+{
+    static const int kOwn[7] = {40, 85, 150, 240, 350, 480, 640};
+    static const int kStandard[7] = {75, 120, 185, 290, 380, 470, 560};
+    const int level = std::clamp(securityLevel, 1, 7);
+    return format == kTemplateFormatOwn ? kOwn[level - 1] : kStandard[level - 1];
+}
+
+TemplateKind ClassifyTemplate(const uint8_t* tpl)
+{
+    if (tpl[0] != 'F' || tpl[1] != 'M' || tpl[2] != 'R' || tpl[3] != 0)
+        return TemplateKind::Own;
+    const int length = tpl[8] << 8 | tpl[9];
+    return length != 0 && length == 32 + 6 * tpl[29] ? TemplateKind::Ansi : TemplateKind::Iso;
+}
