@@ -378,8 +378,13 @@ void CMainFrame::NavigateHistory()
         } else if (entry.hItem.IsOk()) {
             m_hSelectedItem = entry.hItem;
             m_nTabIndex = entry.nTab;
-            if (CPSMainTreeCtrl* tree = GetActiveTreeCtrl())
+            // The tree's selection handler shows it; an item the tree has
+            // selected already sends no notification.
+            CPSMainTreeCtrl* tree = GetActiveTreeCtrl();
+            if (tree && tree->GetSelection() != entry.hItem)
                 tree->SelectItem(entry.hItem);
+            else
+                ShowSelection();
         }
     } else {
         SaveSelection();
