@@ -675,6 +675,19 @@ bool CMainFrame::IsTimerArmed(int id) const
 
 void CMainFrame::OnTimer(wxTimerEvent& event)
 {
+    if (ostrel::ui::IsPumpingPopupMessages()) {
+        // A timer's work may call the libraries: it waits until the popup
+        // pump is over, like every other command.
+        const int id = event.GetId();
+        CallAfter([this, id] {
+            auto it = m_timers.find(id);
+            if (it != m_timers.end() && it->second->IsRunning()) {
+                wxTimerEvent again(*it->second);
+                OnTimer(again);
+            }
+        });
+        return;
+    }
     switch (event.GetId()) {
     case kTimerSplash:
         if (m_pSplashDlg)

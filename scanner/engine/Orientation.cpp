@@ -1,0 +1,453 @@
+#include "scanner/engine/Orientation.h"
+
+#include "scanner/engine/WindowSums.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
+{
+    // Sums in the order h (0), d1 (30), v (60), d2 (90); the perpendicular of
+    // sum i is sum (i + 2) % 4.
+    const int64_t s[4] = {h, d1, v, d2};
+    struct Pair {
+        int x, y, base;
+    };
+    static constexpr Pair kPairs[4] = {{1, 2, 45}, {2, 3, 75}, {3, 0, 105}, {0, 1, 15}};
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+        if (s[kPairs[i].x] + s[kPairs[i].y] < s[kPairs[best].x] + s[kPairs[best].y])
+            best = i;
+    const Pair& p = kPairs[best];
+    const int64_t X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
+    const int64_t C = std::max(std::max(h, d1), std::max(v, d2));
+
+    const int64_t N = PX + Y + X + PY - 4 * C;
+    if (N == 0)
+        return {kNoOrientation, 255};
+    const int64_t G = (3 * PX + Y - 3 * PY - X) * 15 / N;
+    int orientation = static_cast<int>(p.base + G);
+    if (orientation == kOrientationCodes)
+        orientation = 0;
+
+    int64_t S = X, P = PX;
+    if (Y < X) {
+        S = Y;
+        P = PY;
+    }
+    const int64_t K = (15 - std::abs(G)) * (P - S) / 30;
+    const int64_t reduced = K > S ? 0 : S - K;
+    int unreliability = P + K == 0 ? 255 : static_cast<int>(reduced * 255 / (P + K));
+    if (C <= flatLimit)
+        unreliability = 255;
+    return {orientation, unreliability};
+}
+
+int OrientationDifference(int a, int b)
+{
+    const int d = std::abs(a - b);
+    return d > 60 ? kOrientationCodes - d : d;
+}
+
+BlockGrid BlockGridSize(int width, int height, int blockSize)
+{
+    return {width / blockSize, height / blockSize, (width + blockSize - 1) / blockSize,
+            (height + blockSize - 1) / blockSize};
+}
+
+void ComputeDifferences(int width, int height, uint8_t* const* image, DifferencePlanes& planes)
+{
+    const size_t n = static_cast<size_t>(width) * height;
+    planes.h.assign(n, 0);
+    planes.d1.assign(n, 0);
+    planes.v.assign(n, 0);
+    planes.d2.assign(n, 0);
+    for (int y = 1; y < height - 1; ++y) {
+        const uint8_t* up = image[y - 1];
+        const uint8_t* row = image[y];
+        const uint8_t* dn = image[y + 1];
+        const size_t o = static_cast<size_t>(y) * width;
+        for (int x = 1; x < width - 1; ++x) {
+            const int c = row[x];
+            planes.h[o + x] = static_cast<int16_t>(std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]));
+            planes.d1[o + x] = static_cast<int16_t>(std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]));
+            planes.v[o + x] = static_cast<int16_t>(std::abs(c - up[x]) + std::abs(c - dn[x]));
+            planes.d2[o + x] = static_cast<int16_t>(std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]));
+        }
+    }
+}
+
+namespace {
+
+struct BlockSums {
+    int64_t h = 0, d1 = 0, v = 0, d2 = 0, pixels = 0;
+    void Add(const BlockSums& o)
+    {
+        h += o.h;
+        d1 += o.d1;
+        v += o.v;
+        d2 += o.d2;
+        pixels += o.pixels;
+    }
+};
+
+// Orientation of a window of blocks whose sums are normalised to one block.
+OrientationEstimate BlockEstimate(const BlockSums& s, int64_t flatLimit)
+{
+    const int64_t f = s.pixels / 256;
+    if (f == 0)
+        return {kNoOrientation, 255};
+    return OrientationFromSums(s.h / f, s.d1 * 71 / (f * 100), s.v / f, s.d2 * 71 / (f * 100), flatLimit);
+}
+
+// Sum of the 3 x 3 cells around (c, r) of a grid of sums, clipped.
+BlockSums Neighbourhood(const std::vector<BlockSums>& grid, int across, int down, int c, int r)
+{
+    BlockSums total;
+    for (int rr = std::max(0, r - 1); rr <= std::min(down - 1, r + 1); ++rr)
+        for (int cc = std::max(0, c - 1); cc <= std::min(across - 1, c + 1); ++cc)
+            total.Add(grid[static_cast<size_t>(rr) * across + cc]);
+    return total;
+}
+
+} // namespace
+
+void EstimateBlockOrientationTwoScale(const ExtractionParams* params, int width, int height, uint8_t* const* image,
+                                      int across, int down, int blockSize, uint8_t* raw, uint8_t* corrected,
+                                      uint8_t* unreliability)
+{
+    if (across <= 0 || down <= 0)
+        return;
+    std::vector<BlockSums> blocks(static_cast<size_t>(across) * down);
+    for (int y = 1; y < height - 1; ++y) {
+        const uint8_t* up = image[y - 1];
+        const uint8_t* row = image[y];
+        const uint8_t* dn = image[y + 1];
+        BlockSums* line = blocks.data() + static_cast<size_t>(y / blockSize) * across;
+        for (int x = 1; x < width - 1; ++x) {
+            const int c = row[x];
+            BlockSums& b = line[x / blockSize];
+            b.h += std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]);
+            b.d1 += std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]);
+            b.v += std::abs(c - up[x]) + std::abs(c - dn[x]);
+            b.d2 += std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]);
+            ++b.pixels;
+        }
+    }
+
+    // Coarse scale: 2 x 2 blocks merged, then their 3 x 3 neighbourhoods.
+    const int mAcross = (across + 1) / 2;
+    const int mDown = (down + 1) / 2;
+    std::vector<BlockSums> merged(static_cast<size_t>(mAcross) * mDown);
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c)
+            merged[static_cast<size_t>(r / 2) * mAcross + c / 2].Add(blocks[static_cast<size_t>(r) * across + c]);
+    std::vector<uint8_t> coarse(merged.size());
+    const int64_t coarseFlat = 8 * 256 * static_cast<int64_t>(params->blockFlatLevel);
+    for (int r = 0; r < mDown; ++r)
+        for (int c = 0; c < mAcross; ++c)
+            coarse[static_cast<size_t>(r) * mAcross + c] = static_cast<uint8_t>(
+                BlockEstimate(Neighbourhood(merged, mAcross, mDown, c, r), coarseFlat).orientation);
+
+    // Fine scale, and the correction towards the coarse scale.
+    const int64_t fineFlat = 2 * 256 * static_cast<int64_t>(params->blockFlatLevel);
+    for (int r = 0; r < down; ++r) {
+        for (int c = 0; c < across; ++c) {
+            const OrientationEstimate e = BlockEstimate(Neighbourhood(blocks, across, down, c, r), fineFlat);
+            const size_t i = static_cast<size_t>(r) * across + c;
+            raw[i] = static_cast<uint8_t>(e.orientation);
+            unreliability[i] = static_cast<uint8_t>(e.unreliability);
+            const int k = coarse[static_cast<size_t>(r / 2) * mAcross + c / 2];
+            const bool replace = e.orientation != kNoOrientation && k != kNoOrientation &&
+                                 OrientationDifference(e.orientation, k) > 15;
+            corrected[i] = static_cast<uint8_t>(replace ? k : e.orientation);
+        }
+    }
+}
+
+void MaskUnreliableBlocks(const ExtractionParams* params, int across, int down, uint8_t* orientation,
+                          const uint8_t* unreliability)
+{
+    for (int r = 0; r < down; ++r) {
+        for (int c = 0; c < across; ++c) {
+            int reliable = 0;
+            for (int rr = std::max(0, r - 1); rr <= std::min(down - 1, r + 1); ++rr)
+                for (int cc = std::max(0, c - 1); cc <= std::min(across - 1, c + 1); ++cc)
+                    reliable += unreliability[static_cast<size_t>(rr) * across + cc] < params->blockReliabilityLimit;
+            if (reliable <= 4)
+                orientation[static_cast<size_t>(r) * across + c] = 255;
+        }
+    }
+}
+
+int PoincareSum(int n, const int* ring)
+{
+    if (n <= 0)
+        return 0;
+    auto distance = [](int a, int b) {
+        int d = ((a - b) % 240 + 240) % 240;
+        return d > 120 ? 240 - d : d;
+    };
+    int previous = ring[n - 1];
+    int total = 0;
+    for (int i = 0; i < n; ++i) {
+        int c = ring[i];
+        const int a = distance(previous, c);
+        const int d = distance(previous, c + 120);
+        if (a == d)
+            return 0;
+        if (d < a)
+            c += 120;
+        int step = c - previous;
+        while (step > 120)
+            step -= 240;
+        while (step < -120)
+            step += 240;
+        total += step;
+        previous = c;
+    }
+    return total / 120;
+}
+
+void FindSingularBlocks(int across, int down, int stride, const uint8_t* orientation, SingularPointList* blocks)
+{
+    static constexpr int kRing8[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+    static constexpr int kRing12[12][2] = {{-2, -1}, {-2, 0}, {-2, 1}, {-1, 2}, {0, 2},  {1, 2},
+                                           {2, 1},   {2, 0},  {2, -1}, {1, -2}, {0, -2}, {-1, -2}};
+    blocks->count = 0;
+    for (int r = 2; r < down - 2; ++r) {
+        for (int c = 2; c < across - 2; ++c) {
+            int ring8[8], ring12[12];
+            bool complete = true;
+            for (int i = 0; i < 8 && complete; ++i) {
+                ring8[i] = orientation[(r + kRing8[i][0]) * stride + c + kRing8[i][1]];
+                complete = ring8[i] != 255;
+            }
+            for (int i = 0; i < 12 && complete; ++i) {
+                ring12[i] = orientation[(r + kRing12[i][0]) * stride + c + kRing12[i][1]];
+                complete = ring12[i] != 255;
+            }
+            if (!complete)
+                continue;
+            const int e = PoincareSum(8, ring8);
+            const int f = PoincareSum(12, ring12);
+            // Both sums must agree in sign (a zero inner sum agrees with nothing).
+            if (f == 0 || e == 0 || (e > 0) != (f > 0))
+                continue;
+            if (blocks->count >= kMaxSingularPoints)
+                return;
+            const int i = blocks->count++;
+            blocks->x[i] = static_cast<int16_t>(c);
+            blocks->y[i] = static_cast<int16_t>(r);
+            blocks->direction[i] = -1;
+            blocks->kind[i] = static_cast<int8_t>(f);
+        }
+    }
+}
+
+void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int height, uint8_t** image,
+                              uint8_t** directions, int radius, int flatLevel)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    DifferencePlanes planes;
+    ComputeDifferences(width, height, image, planes);
+    const size_t n = static_cast<size_t>(width) * height;
+    std::vector<int32_t> sh(n), sd1(n), sv(n), sd2(n);
+    auto sum = [&](const std::vector<int16_t>& plane, std::vector<int32_t>& out) {
+        windowsums::Sum(
+            width, height, radius, [&](int y) { return plane.data() + static_cast<size_t>(y) * width; },
+            out.data());
+    };
+    sum(planes.h, sh);
+    sum(planes.d1, sd1);
+    sum(planes.v, sv);
+    sum(planes.d2, sd2);
+
+    const int full = (2 * radius + 1) * (2 * radius + 1);
+    const int64_t flat = 2LL * full * flatLevel;
+    for (int y = 0; y < height; ++y) {
+        memset(directions[y], 0, width);
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            int64_t h = sh[i], d1 = sd1[i], v = sv[i], d2 = sd2[i];
+            const int area = windowsums::WindowArea(x, y, width, height, radius);
+            if (area != full) {
+                h = h * full / area;
+                d1 = d1 * full / area;
+                v = v * full / area;
+                d2 = d2 * full / area;
+            }
+            const OrientationEstimate e = OrientationFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100, flat);
+            directions[y][x] = static_cast<uint8_t>(e.orientation);
+            image[y][x] = static_cast<uint8_t>(e.unreliability);
+        }
+    }
+}
+
+int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, int row, int column)
+{
+    const int c = directions[row][column] & kOrientationBits;
+    if (c == kNoOrientation)
+        return 0;
+    int sum = 0;
+    for (int y = std::max(0, row - 2); y <= std::min(height - 1, row + 2); ++y) {
+        for (int x = std::max(0, column - 2); x <= std::min(width - 1, column + 2); ++x) {
+            const int a = directions[y][x] & kOrientationBits;
+            if (a != kNoOrientation)
+                sum += OrientationDifference(a, c);
+        }
+    }
+    return sum;
+}
+
+int SingularPointDirection(int width, int height, uint8_t* const* directions, int row, int column)
+{
+    int best = 0;
+    int bestMean = 120;
+    for (int py = row - 41; py <= row + 41; ++py) {
+        for (int px = column - 41; px <= column + 41; ++px) {
+            const int dx = column - px;
+            const int dy = row - py;
+            if (std::abs(dx * dx + dy * dy - 1600) >= 40)
+                continue;
+            const int o = VectorAngle(column, row, px, py);
+            int q = o * 120 / 180;
+            if (q >= 120)
+                q -= 120;
+            int sum = 0, walked = 0;
+            WalkDigitalLine(px, py, column, row, [&](int x, int y) {
+                if (x >= 0 && y >= 0 && x < width && y < height) {
+                    int d = std::abs((directions[y][x] & kOrientationBits) + q - 120);
+                    if (d > 60)
+                        d = 120 - d;
+                    sum += d;
+                    ++walked;
+                }
+                return true;
+            });
+            const int mean = walked ? sum / walked : 60;
+            if (mean < bestMean) {
+                bestMean = mean;
+                best = o;
+            }
+        }
+    }
+    return best;
+}
+
+int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit)
+{
+    for (int i = 0; i < points->count; ++i) {
+        const int dx = points->x[i] - x;
+        const int dy = points->y[i] - y;
+        if (dx * dx + dy * dy < squaredLimit)
+            return 1;
+    }
+    return 0;
+}
+
+void LocateSingularPoints(int width, int height, uint8_t* const* directions, const SingularPointList* blocks,
+                          SingularPointList* points)
+{
+    points->count = 0;
+    const int n = std::min(blocks->count, kMaxSingularPoints);
+    bool grouped[kMaxSingularPoints] = {};
+    for (int first = 0; first < n; ++first) {
+        if (grouped[first])
+            continue;
+        int group[kMaxSingularPoints];
+        int size = 0;
+        group[size++] = first;
+        grouped[first] = true;
+        for (bool added = true; added;) {
+            added = false;
+            for (int i = 0; i < n; ++i) {
+                if (grouped[i])
+                    continue;
+                for (int g = 0; g < size; ++g) {
+                    const int dx = blocks->x[i] - blocks->x[group[g]];
+                    const int dy = blocks->y[i] - blocks->y[group[g]];
+                    if (dx * dx + dy * dy < 4) {
+                        group[size++] = i;
+                        grouped[i] = true;
+                        added = true;
+                        break;
+                    }
+                }
+            }
+        }
+        const int kind = blocks->kind[group[0]];
+        bool sameKind = true;
+        for (int g = 1; g < size; ++g)
+            sameKind = sameKind && blocks->kind[group[g]] == kind;
+        if (!sameKind)
+            continue;
+
+        int bestValue = -1, bestX = 0, bestY = 0;
+        for (int g = 0; g < size; ++g) {
+            const int bx = blocks->x[group[g]] * 16;
+            const int by = blocks->y[group[g]] * 16;
+            for (int y = by; y < std::min(by + 16, height); ++y) {
+                for (int x = bx; x < std::min(bx + 16, width); ++x) {
+                    const int v = OrientationDiscontinuity(width, height, directions, y, x);
+                    if (v > bestValue) {
+                        bestValue = v;
+                        bestX = x;
+                        bestY = y;
+                    }
+                }
+            }
+        }
+        if (bestValue < 0)
+            continue;
+        const int cx = bestX, cy = bestY;
+        for (int y = std::max(0, cy - 16); y <= std::min(height - 1, cy + 16); ++y) {
+            for (int x = std::max(0, cx - 16); x <= std::min(width - 1, cx + 16); ++x) {
+                const int v = OrientationDiscontinuity(width, height, directions, y, x);
+                if (v > bestValue) {
+                    bestValue = v;
+                    bestX = x;
+                    bestY = y;
+                }
+            }
+        }
+        if (points->count >= kMaxSingularPoints)
+            return;
+        const int i = points->count++;
+        points->x[i] = static_cast<int16_t>(bestX);
+        points->y[i] = static_cast<int16_t>(bestY);
+        points->direction[i] = static_cast<int16_t>(SingularPointDirection(width, height, directions, bestY, bestX));
+        points->kind[i] = static_cast<int8_t>(kind);
+    }
+}
+
+int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
+                         uint8_t* const* unreliability, const SingularPointList* points, int radius)
+{
+    if (width <= 0 || height <= 0)
+        return 255;
+    const size_t n = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> reliable(n);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reliable[static_cast<size_t>(y) * width + x] = unreliability[y][x] < params->pixelReliabilityLimit;
+    std::vector<int32_t> counts(n);
+    windowsums::Sum(
+        width, height, radius, [&](int y) { return reliable.data() + static_cast<size_t>(y) * width; },
+        counts.data());
+    const int half = (2 * radius + 1) * (2 * radius + 1) / 2;
+    int64_t sum = 0, counted = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (counts[static_cast<size_t>(y) * width + x] <= half && !IsNearPoint(points, x, y, 256)) {
+                directions[y][x] |= kBackgroundBit;
+                continue;
+            }
+            sum += unreliability[y][x];
+            ++counted;
+        }
+    }
+    return counted ? static_cast<int>(sum / counted) : 255;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// Ridge orientation of the grey image per 16 x 16 block and per pixel, each
+// with an unreliability 0..255 (0 clear ridge flow, 255 no usable direction),
+// the singular points (cores, deltas, whorls) found on the block map, and the
+// segmentation of the background by reliability.
+
+#include "scanner/engine/ExtractionImages.h"
+
+struct OrientationEstimate {
+    int orientation;   // 0..119, or 127 when the four sums are all equal
+    int unreliability; // 0..255
+};
+
+// Orientation from the four directional difference sums of a window (after
+// the scaling of the estimator), with the estimator's flat-area limit.
+OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit);
+
+// Circular difference of two orientation codes, 0..60.
+int OrientationDifference(int a, int b);
+
+struct BlockGrid {
+    int acrossDown, downDown; // rounded down
+    int acrossUp, downUp;     // rounded up
+};
+BlockGrid BlockGridSize(int width, int height, int blockSize);
+
+// Block orientation at two scales. The maps hold acrossUp x downUp cells,
+// row stride `across`: the raw fine-scale orientation, the orientation
+// corrected towards the coarse scale, and the fine-scale unreliability.
+void EstimateBlockOrientationTwoScale(const ExtractionParams* params, int width, int height, uint8_t* const* image,
+                                      int across, int down, int blockSize, uint8_t* raw, uint8_t* corrected,
+                                      uint8_t* unreliability);
+
+// A block keeps its orientation only when more than 4 blocks of its 3 x 3
+// neighbourhood are reliable; otherwise it becomes 255.
+void MaskUnreliableBlocks(const ExtractionParams* params, int across, int down, uint8_t* orientation,
+                          const uint8_t* unreliability);
+
+// Poincare sum of a closed ring of n orientation codes: 1 round a core, -1
+// round a delta, 2 round a whorl, 0 when a step is ambiguous.
+int PoincareSum(int n, const int* ring);
+
+// Singular blocks of the block map (across x down blocks, row stride
+// `stride`): x, y in blocks, direction -1, kind the Poincare sum of the
+// 12-block ring.
+void FindSingularBlocks(int across, int down, int stride, const uint8_t* orientation, SingularPointList* blocks);
+
+// Per-pixel orientation over the (2r+1) x (2r+1) window into the direction
+// map (cleared first); the unreliability replaces the grey values of image.
+void EstimatePixelOrientation(const ExtractionParams* params, int width, int height, uint8_t** image,
+                              uint8_t** directions, int radius, int flatLevel);
+
+// Places every group of singular blocks at the pixel of the largest
+// orientation discontinuity and gives it a direction.
+void LocateSingularPoints(int width, int height, uint8_t* const* directions, const SingularPointList* blocks,
+                          SingularPointList* points);
+int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, int row, int column);
+int SingularPointDirection(int width, int height, uint8_t* const* directions, int row, int column);
+// 1 when some listed point lies at a squared distance below squaredLimit.
+int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit);
+
+// Marks as background (bit 7 of the direction byte) every pixel whose
+// surroundings are mostly unreliable and returns the mean unreliability of
+// the rest (255 when nothing is left).
+int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
+                         uint8_t* const* unreliability, const SingularPointList* points, int radius);
+
+// The four directional difference sums of a pixel, 0 on the image's frame.
+struct DifferencePlanes {
+    std::vector<int16_t> h, d1, v, d2;
+};
+void ComputeDifferences(int width, int height, uint8_t* const* image, DifferencePlanes& planes);
+
+// Walks the digital line from (x0, y0) towards (x1, y1): calls visit(x, y)
+// at every position before the end, the start included.
+template <class Visit>
+void WalkDigitalLine(int x0, int y0, int x1, int y1, Visit visit)
+{
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    const int ax = dx < 0 ? -dx : dx;
+    const int ay = dy < 0 ? -dy : dy;
+    int x = x0, y = y0, acc = 0;
+    if (ay < ax) {
+        const int step = dx > 0 ? 1 : -1;
+        const int inc = 100 * dy / ax;
+        for (int i = 0; i < ax; ++i) {
+            if (!visit(x, y))
+                return;
+            x += step;
+            acc += inc;
+            if (acc >= 50) {
+                ++y;
+                acc -= 100;
+            } else if (acc <= -50) {
+                --y;
+                acc += 100;
+            }
+        }
+    } else if (ay > 0) {
+        const int step = dy > 0 ? 1 : -1;
+        const int inc = 100 * dx / ay;
+        for (int i = 0; i < ay; ++i) {
+            if (!visit(x, y))
+                return;
+            y += step;
+            acc += inc;
+            if (acc >= 50) {
+                ++x;
+                acc -= 100;
+            } else if (acc <= -50) {
+                --x;
+                acc += 100;
+            }
+        }
+    }
+}

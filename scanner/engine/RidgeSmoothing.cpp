@@ -1,0 +1,381 @@
+#include "scanner/engine/RidgeSmoothing.h"
+
+#include "scanner/engine/Orientation.h"
+#include "scanner/engine/WindowSums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int kFilterReach = 6;
+constexpr int kSquareSamples = 101;
+
+// Nearest pixel; a sample exactly between two pixels goes away from the
+// centre, so that the filter stays symmetric.
+int RoundSymmetric(double v)
+{
+    return v < 0 ? -static_cast<int>(std::floor(-v + 0.5)) : static_cast<int>(std::floor(v + 0.5));
+}
+
+struct FilterTable {
+    DirectionFilter filters[kOrientationCodes];
+    FilterTable()
+    {
+        // Eleven unit squares along the line through the pixel, each sampled
+        // at 101 x 101 points; every sample weighs the pixel it falls in.
+        for (int o = 0; o < kOrientationCodes; ++o) {
+            const double a = 1.5 * o * std::numbers::pi / 180.0;
+            const double ca = std::cos(a), sa = std::sin(a);
+            int weight[2 * kFilterReach + 1][2 * kFilterReach + 1] = {};
+            for (int t = -5; t <= 5; ++t) {
+                for (int i = 0; i < kSquareSamples; ++i) {
+                    const double u = t + (i - kSquareSamples / 2) / static_cast<double>(kSquareSamples);
+                    for (int j = 0; j < kSquareSamples; ++j) {
+                        const double v = (j - kSquareSamples / 2) / static_cast<double>(kSquareSamples);
+                        const int px = RoundSymmetric(u * ca - v * sa);
+                        const int py = RoundSymmetric(u * sa + v * ca);
+                        ++weight[py + kFilterReach][px + kFilterReach];
+                    }
+                }
+            }
+            DirectionFilter& f = filters[o];
+            f.centre = static_cast<int16_t>(weight[kFilterReach][kFilterReach]);
+            f.count = 0;
+            for (int dy = -kFilterReach; dy <= 0; ++dy) {
+                for (int dx = -kFilterReach; dx <= kFilterReach; ++dx) {
+                    if (dy == 0 && dx >= 0)
+                        break;
+                    const int w = weight[dy + kFilterReach][dx + kFilterReach];
+                    if (w == 0 || f.count >= 18)
+                        continue;
+                    f.taps[f.count++] = {static_cast<int8_t>(dy), static_cast<int8_t>(dx), static_cast<int16_t>(w)};
+                }
+            }
+        }
+    }
+};
+
+struct EdgeWeights {
+    uint8_t weight[kOrientationCodes];
+    EdgeWeights()
+    {
+        for (int o = 0; o < kOrientationCodes; ++o) {
+            const double s = std::sin(3.0 * o * std::numbers::pi / 180.0);
+            // Halves round up; the small margin keeps 94.5 from landing below.
+            weight[o] = static_cast<uint8_t>(std::floor(100.0 - 22.0 * s * s + 0.5 + 1e-9));
+        }
+    }
+};
+
+bool HasOrientation(int o)
+{
+    return o < kOrientationCodes;
+}
+
+// Smooths the pixels chosen by `plan` (every pixel when null; else those
+// whose count in bits 0..2 is not 0, lowering the count). Returns whether any
+// pixel was smoothed.
+bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const DirectionFilter* table = DirectionFilterTable();
+    std::vector<uint8_t> src(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        memcpy(src.data() + static_cast<size_t>(y) * width, image[y], width);
+    int offsets[kOrientationCodes][18];
+    for (int o = 0; o < kOrientationCodes; ++o)
+        for (int k = 0; k < table[o].count; ++k)
+            offsets[o][k] = table[o].taps[k].dy * width + table[o].taps[k].dx;
+
+    bool any = false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* dir = directions[y];
+        uint8_t* out = image[y];
+        uint8_t* planRow = plan ? plan[y] : nullptr;
+        const bool interiorRow = y >= kFilterReach && y < height - kFilterReach;
+        for (int x = 0; x < width; ++x) {
+            if (planRow) {
+                if ((planRow[x] & 7) == 0)
+                    continue;
+                --planRow[x];
+            }
+            any = true;
+            const int o = dir[x] & kOrientationBits;
+            const uint8_t* p = src.data() + static_cast<size_t>(y) * width + x;
+            if (interiorRow && x >= kFilterReach && x < width - kFilterReach) {
+                if (!HasOrientation(o)) {
+                    const int sum = p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] +
+                                    p[width] + p[width + 1];
+                    out[x] = static_cast<uint8_t>(sum / 9);
+                    continue;
+                }
+                const DirectionFilter& f = table[o];
+                int acc = f.centre * p[0];
+                for (int k = 0; k < f.count; ++k)
+                    acc += f.taps[k].weight * (p[offsets[o][k]] + p[-offsets[o][k]]);
+                out[x] = static_cast<uint8_t>(acc / 10201 / 11);
+                continue;
+            }
+            // Near the edge: only the taps inside the image count.
+            auto inside = [&](int yy, int xx) { return yy >= 0 && yy < height && xx >= 0 && xx < width; };
+            auto at = [&](int yy, int xx) { return src[static_cast<size_t>(yy) * width + xx]; };
+            if (!HasOrientation(o)) {
+                int sum = 0, n = 0;
+                for (int yy = y - 1; yy <= y + 1; ++yy)
+                    for (int xx = x - 1; xx <= x + 1; ++xx)
+                        if (inside(yy, xx)) {
+                            sum += at(yy, xx);
+                            ++n;
+                        }
+                out[x] = static_cast<uint8_t>(sum / n);
+                continue;
+            }
+            const DirectionFilter& f = table[o];
+            int acc = f.centre * p[0];
+            int weights = f.centre;
+            for (int k = 0; k < f.count; ++k) {
+                const int dy = f.taps[k].dy, dx = f.taps[k].dx, w = f.taps[k].weight;
+                if (inside(y + dy, x + dx)) {
+                    acc += w * at(y + dy, x + dx);
+                    weights += w;
+                }
+                if (inside(y - dy, x - dx)) {
+                    acc += w * at(y - dy, x - dx);
+                    weights += w;
+                }
+            }
+            out[x] = static_cast<uint8_t>(acc / weights);
+        }
+    }
+    return any;
+}
+
+// Orientation (and unreliability) of every pixel over the (2r+1) x (2r+1)
+// window, without the flat-area test and without scaling clipped windows.
+void OrientationOfWindows(int width, int height, uint8_t* const* image, int radius, std::vector<uint8_t>& orientation,
+                          std::vector<uint8_t>* unreliability)
+{
+    DifferencePlanes planes;
+    ComputeDifferences(width, height, image, planes);
+    const size_t n = static_cast<size_t>(width) * height;
+    std::vector<int32_t> sh(n), sd1(n), sv(n), sd2(n);
+    auto sum = [&](const std::vector<int16_t>& plane, std::vector<int32_t>& out) {
+        windowsums::Sum(
+            width, height, radius, [&](int y) { return plane.data() + static_cast<size_t>(y) * width; },
+            out.data());
+    };
+    sum(planes.h, sh);
+    sum(planes.d1, sd1);
+    sum(planes.v, sv);
+    sum(planes.d2, sd2);
+    orientation.resize(n);
+    if (unreliability)
+        unreliability->resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const OrientationEstimate e =
+            OrientationFromSums(sh[i], int64_t{sd1[i]} * 71 / 100, sv[i], int64_t{sd2[i]} * 71 / 100, -1);
+        orientation[i] = static_cast<uint8_t>(e.orientation);
+        if (unreliability)
+            (*unreliability)[i] = static_cast<uint8_t>(e.unreliability);
+    }
+}
+
+} // namespace
+
+const DirectionFilter* DirectionFilterTable()
+{
+    static const FilterTable table;
+    return table.filters;
+}
+
+int EdgeWeight(int orientation)
+{
+    static const EdgeWeights weights;
+    return HasOrientation(orientation) ? weights.weight[orientation] : 0;
+}
+
+void SmoothAlongRidges(int width, int height, uint8_t** image, uint8_t* const* directions)
+{
+    SmoothPixels(width, height, image, directions, nullptr);
+}
+
+void SmoothAlongRidgesIterated(const ExtractionParams* params, int width, int height, uint8_t** image, int radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> orientation;
+    std::vector<uint8_t*> rows(height);
+    for (int pass = 0; pass < params->levelModeA; ++pass) {
+        OrientationOfWindows(width, height, image, radius, orientation, nullptr);
+        for (int y = 0; y < height; ++y)
+            rows[y] = orientation.data() + static_cast<size_t>(y) * width;
+        SmoothAlongRidges(width, height, image, rows.data());
+    }
+}
+
+int PlannedSmoothingPasses(const ExtractionParams* params, int unreliability)
+{
+    const int cap = params->smoothingCap;
+    const int floor = params->smoothingFloor;
+    const int range = cap - floor;
+    int passes = params->levelModeB;
+    // A cap not above the floor leaves no range to plan over.
+    if (range > 0) {
+        int level = std::max(0, std::min(unreliability, cap) - floor) * params->levelModeC;
+        while (level >= range / 2) {
+            ++passes;
+            level -= range;
+        }
+    }
+    return std::clamp(passes, 0, 7);
+}
+
+void PlanAdaptiveSmoothing(const ExtractionParams* params, int width, int height, uint8_t* const* image,
+                           uint8_t** directions, uint8_t** plan, const SingularPointList* points, int radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> orientation, unreliability;
+    OrientationOfWindows(width, height, image, radius, orientation, &unreliability);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            uint8_t& d = directions[y][x];
+            d = static_cast<uint8_t>((d & kBackgroundBit) | orientation[i]);
+            plan[y][x] &= static_cast<uint8_t>(~7);
+            if ((d & kBackgroundBit) || IsNearPoint(points, x, y, 9))
+                continue;
+            plan[y][x] |= static_cast<uint8_t>(PlannedSmoothingPasses(params, unreliability[i]));
+        }
+    }
+}
+
+void SmoothAlongRidgesAdaptive(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan)
+{
+    while (SmoothPixels(width, height, image, directions, plan)) {
+    }
+}
+
+void BinarizeLocalMean(int width, int height, uint8_t** image, int radius)
+{
+    std::vector<int32_t> mean;
+    windowsums::Mean(width, height, radius, image, mean);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image[y][x] = image[y][x] >= mean[static_cast<size_t>(y) * width + x] ? 255 : 0;
+}
+
+void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, uint8_t* const* grey, uint8_t** binary)
+{
+    std::vector<int32_t> small, large;
+    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small);
+    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            binary[y][x] = grey[y][x] >= (small[i] + large[i]) / 2 ? 255 : 0;
+        }
+    }
+}
+
+namespace {
+
+// 1 for a foreground pixel off the frame; `edge` also 1 when its 3 x 3
+// neighbourhood in the binary image is neither all ridge nor all background.
+void EdgePlanes(int width, int height, uint8_t* const* binary, uint8_t* const* directions, std::vector<uint8_t>& fg,
+                std::vector<uint8_t>& edge)
+{
+    fg.assign(static_cast<size_t>(width) * height, 0);
+    edge.assign(fg.size(), 0);
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            if (directions[y][x] & kBackgroundBit)
+                continue;
+            const size_t i = static_cast<size_t>(y) * width + x;
+            fg[i] = 1;
+            int sum = 0;
+            for (int yy = y - 1; yy <= y + 1; ++yy)
+                sum += binary[yy][x - 1] + binary[yy][x] + binary[yy][x + 1];
+            edge[i] = sum >= 9 && sum <= 2286;
+        }
+    }
+}
+
+} // namespace
+
+void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* directions, int radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> fg, edge;
+    EdgePlanes(width, height, binary, directions, fg, edge);
+    std::vector<int32_t> fgSum(fg.size()), edgeSum(fg.size());
+    windowsums::Sum(
+        width, height, radius, [&](int y) { return fg.data() + static_cast<size_t>(y) * width; }, fgSum.data());
+    windowsums::Sum(
+        width, height, radius, [&](int y) { return edge.data() + static_cast<size_t>(y) * width; }, edgeSum.data());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int weight = EdgeWeight(directions[y][x] & kOrientationBits);
+            binary[y][x] = fgSum[i] ? static_cast<uint8_t>(edgeSum[i] * 255 / fgSum[i] * weight / 100) : 0;
+        }
+    }
+}
+
+void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uint8_t** grey, uint8_t* const* density)
+{
+    std::vector<int32_t> small, medium, large;
+    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small);
+    windowsums::Mean(width, height, params->binarizeRadiusMedium, grey, medium);
+    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int d = density[y][x];
+            const int mean = d >= params->densityHigh ? small[i] : d >= params->densityLow ? medium[i] : large[i];
+            grey[y][x] = grey[y][x] >= mean ? 255 : 0;
+        }
+    }
+}
+
+void MajorityFilter(int width, int height, uint8_t** binary)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<uint8_t> src(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        memcpy(src.data() + static_cast<size_t>(y) * width, binary[y], width);
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            const uint8_t* p = src.data() + static_cast<size_t>(y) * width + x;
+            const int sum = p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] +
+                            p[width] + p[width + 1];
+            binary[y][x] = sum >= 1152 ? 255 : 0;
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        binary[0][x] = 255;
+        binary[height - 1][x] = 255;
+    }
+    for (int y = 0; y < height; ++y) {
+        binary[y][0] = 255;
+        binary[y][width - 1] = 255;
+    }
+}
+
+int EdgePixelRatio(int width, int height, uint8_t* const* binary, uint8_t* const* directions)
+{
+    std::vector<uint8_t> fg, edge;
+    EdgePlanes(width, height, binary, directions, fg, edge);
+    int64_t foreground = 0, edges = 0;
+    for (size_t i = 0; i < fg.size(); ++i) {
+        foreground += fg[i];
+        edges += edge[i];
+    }
+    return foreground ? static_cast<int>(edges * 255 / foreground) : 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// Smoothing of the grey image along the ridges, binarisation with locally
+// adaptive thresholds, the 3 x 3 majority clean-up and the share of ridge-edge
+// pixels (the template quality byte).
+
+#include "scanner/engine/ExtractionImages.h"
+
+// The oriented line filter of one orientation code: the centre weight and the
+// taps of one half of the filter (dy < 0, or dy = 0 and dx < 0); each tap
+// weighs the pixels at (+dy, +dx) and (-dy, -dx).
+struct DirectionFilter {
+    struct Tap {
+        int8_t dy;
+        int8_t dx;
+        int16_t weight;
+    };
+    int16_t centre;
+    int count;
+    Tap taps[18];
+};
+// The filters of the orientation codes 0..119 (built once, on first use).
+const DirectionFilter* DirectionFilterTable();
+
+// Weight of the edge density of a pixel by its orientation (0 for 127).
+int EdgeWeight(int orientation);
+
+void SmoothAlongRidges(int width, int height, uint8_t** image, uint8_t* const* directions);
+void SmoothAlongRidgesIterated(const ExtractionParams* params, int width, int height, uint8_t** image,
+                               int radius);
+// Rewrites the orientation bits of the direction map from the image and
+// writes the extra smoothing passes of every pixel into bits 0..2 of plan.
+void PlanAdaptiveSmoothing(const ExtractionParams* params, int width, int height, uint8_t* const* image,
+                           uint8_t** directions, uint8_t** plan, const SingularPointList* points, int radius);
+// Extra smoothing passes planned for a pixel of the given unreliability.
+int PlannedSmoothingPasses(const ExtractionParams* params, int unreliability);
+void SmoothAlongRidgesAdaptive(int width, int height, uint8_t** image, uint8_t* const* directions,
+                               uint8_t** plan);
+
+void BinarizeLocalMean(int width, int height, uint8_t** image, int radius);
+void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, uint8_t* const* grey,
+                        uint8_t** binary);
+// Replaces the binary image by the weighted density of ridge edges around
+// every pixel (0..255).
+void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* directions, int radius);
+void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uint8_t** grey,
+                      uint8_t* const* density);
+void MajorityFilter(int width, int height, uint8_t** binary);
+// Share of the foreground pixels that lie on a ridge edge, 0..255.
+int EdgePixelRatio(int width, int height, uint8_t* const* binary, uint8_t* const* directions);

@@ -1,0 +1,77 @@
+#pragma once
+
+// Window sums for the extraction stages: the sum of a value over the
+// (2r+1) x (2r+1) window around every pixel, clipped to the image, with
+// per-column running sums and a running sum along each row, so the cost per
+// pixel does not grow with the window.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace windowsums {
+
+// Number of pixels of the clipped window around (x, y).
+inline int WindowArea(int x, int y, int width, int height, int radius)
+{
+    const int cols = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
+    const int rows = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
+    return cols * rows;
+}
+
+// out[y * width + x] = sum of row(yy)[xx] over the clipped window around
+// (x, y). `row(y)` returns a pointer to the values of row y.
+template <class RowFn>
+void Sum(int width, int height, int radius, RowFn row, int32_t* out)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::vector<int32_t> column(width, 0);
+    int top = 0;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const int wantTop = std::max(0, y - radius);
+        const int wantBottom = std::min(height - 1, y + radius);
+        while (bottom < wantBottom) {
+            ++bottom;
+            const auto* r = row(bottom);
+            for (int x = 0; x < width; ++x)
+                column[x] += r[x];
+        }
+        while (top < wantTop) {
+            const auto* r = row(top);
+            for (int x = 0; x < width; ++x)
+                column[x] -= r[x];
+            ++top;
+        }
+        int32_t run = 0;
+        const int first = std::min(radius, width - 1);
+        for (int x = 0; x <= first; ++x)
+            run += column[x];
+        int32_t* o = out + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            o[x] = run;
+            if (x + radius + 1 < width)
+                run += column[x + radius + 1];
+            if (x - radius >= 0)
+                run -= column[x - radius];
+        }
+    }
+}
+
+// Integer mean of the clipped window around every pixel of a byte image.
+inline void Mean(int width, int height, int radius, uint8_t* const* rows, std::vector<int32_t>& out)
+{
+    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    Sum(width, height, radius, [rows](int y) { return rows[y]; }, out.data());
+    for (int y = 0; y < height; ++y) {
+        const int rowsIn = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
+        int32_t* o = out.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int cols = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
+            o[x] /= rowsIn * cols;
+        }
+    }
+}
+
+} // namespace windowsums
