@@ -567,7 +567,7 @@ void CMainFrame::ShowMessageDlg(const wxString& text, int hideAfterMs)
     m_pMessageDlg->m_strMessage = text;
     if (!m_bMessageShown) {
         CentrePopup(m_pMessageDlg);
-        m_pMessageDlg->Show();
+        m_pMessageDlg->ShowWithoutActivating();
     }
     ostrel::ui::PumpPopupMessages();
     m_pMessageDlg->Raise();
@@ -639,7 +639,7 @@ void CMainFrame::ShowSplashText(const wxString& text)
         return;
     m_pSplashDlg->m_strStatus = text;
     BeginBusy(m_bSplashBusy);
-    m_pSplashDlg->Show();
+    m_pSplashDlg->ShowWithoutActivating();
     m_pSplashDlg->Raise();
     m_pSplashDlg->Refresh();
     m_pSplashDlg->Update();
