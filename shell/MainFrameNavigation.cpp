@@ -143,6 +143,10 @@ int CMainFrame::OnShortcutBarNotify(int itemId)
         if (entry->item != kItemMonitoring)
             m_nTabIndex = 0;
     }
+    if (entry->item == kItemMonitoring) {
+        // The readers' T&A event keys as the monitoring shows them.
+        TheApp().ReloadTAEventConfigList();
+    }
     AddHistory(0);
     ShowSelection();
     return 1;
