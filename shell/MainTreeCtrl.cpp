@@ -254,9 +254,17 @@ void CPSMainTreeCtrl::OnTvnEndlabeledit(wxTreeEvent& event)
     event.Veto();
     if (event.IsEditCancelled())
         return;
-    const wxTreeItemId item = event.GetItem();
+    // The item may be deleted before the checks run (a rebuild in between):
+    // its handle is kept where a deletion can clear it.
+    m_pendingEdits.push_back(event.GetItem());
     const wxString text = event.GetLabel();
-    CallAfter([this, item, text] { EndLabelEdit(item, text); });
+    CallAfter([this, text] {
+        if (m_pendingEdits.empty())
+            return;
+        const wxTreeItemId item = m_pendingEdits.front();
+        m_pendingEdits.pop_front();
+        EndLabelEdit(item, text);
+    });
 }
 
 void CPSMainTreeCtrl::EndLabelEdit(const wxTreeItemId& item, const wxString& text)
@@ -364,6 +372,9 @@ void CPSMainTreeCtrl::OnDeleteItem(wxTreeEvent& event)
     // No one keeps a handle of an item that is gone.
     if (event.GetItem() == m_hCurrentItem)
         m_hCurrentItem = wxTreeItemId();
+    for (wxTreeItemId& edited : m_pendingEdits)
+        if (edited == event.GetItem())
+            edited = wxTreeItemId();
     if (CMainFrame* frame = GetMainFrame())
         frame->ForgetTreeItem(event.GetItem());
     event.Skip();

@@ -153,6 +153,19 @@ TEST_F(Navigation, RenameRulesRefuseCommasSlashesAndSiblingNames)
     EXPECT_EQ(tree->GetItemText(sales), "Sales");
 }
 
+TEST_F(Navigation, LabelEditOfAnItemThatARebuildDeletedIsDropped)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    wxTreeEvent end(wxEVT_TREE_END_LABEL_EDIT, tree, Find(tree, "Sales"));
+    end.SetLabel("Works"); // a sibling's name: refused, were the item still there
+    tree->GetEventHandler()->ProcessEvent(end);
+    frame->ReloadTree(kModeUser); // before the checks of the edit run
+    PumpPending();
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(Tree(tree), "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))");
+}
+
 TEST_F(Navigation, RenameWithoutTheModifyRightChangesNothingSilently)
 {
     LogIn(ADMIN_LEVEL_MANAGER);
