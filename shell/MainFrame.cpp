@@ -186,6 +186,14 @@ bool CMainFrame::OnCreate()
     LoadBarState(reg::kCommandBars);
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
     return true;
 }
 
@@ -442,6 +450,7 @@ void CMainFrame::RestoreWindowPos()
         // A placement on a screen that is gone is not restored.
         if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
             SetSize(rect);
+            m_rcNormal = GetRect();
             if (placement.bMaximized)
                 Maximize();
             return;
@@ -449,14 +458,24 @@ void CMainFrame::RestoreWindowPos()
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
+    m_rcNormal = GetRect();
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_rcNormal = GetRect();
 }
 
 void CMainFrame::SaveWindowPos()
 {
     WindowPlacement placement;
     if (IsMaximized() || IsIconized()) {
-        // Keep the last normal position and size; only the state changes.
-        ReadWindowPlacement(placement);
+        // The last normal position and size; only the state changes.
+        if (!m_rcNormal.IsEmpty())
+            placement = {m_rcNormal.x, m_rcNormal.y, m_rcNormal.width, m_rcNormal.height, false};
+        else
+            ReadWindowPlacement(placement);
         placement.bMaximized = IsMaximized();
     } else {
         const wxRect rect = GetRect();

@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 
 #include "app/PalisarApp.h"
+#include "app/Registry.h"
 #include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
 #include "shell/MainFrame.h"
@@ -87,6 +88,35 @@ TEST_F(Frame, SecondStartRestoresThePlacementSavedAtClosing)
     }
     FrameHolder<> second(nullptr);
     EXPECT_EQ(second->GetRect(), wxRect(40, 30, 1100, 800));
+}
+
+// A frame whose window manager has maximised it (no window manager runs
+// under the test display).
+class MaximisedFrame : public CMainFrame {
+public:
+    MaximisedFrame() : CMainFrame(nullptr) {}
+    bool IsMaximized() const override { return m_bMaximised; }
+    bool m_bMaximised = false;
+};
+
+TEST_F(Frame, ClosingMaximisedKeepsTheNormalPlacementAndTheMaximisedState)
+{
+    {
+        FrameHolder<MaximisedFrame> first;
+        first->Show();
+        first->SetSize(40, 30, 1100, 800);
+        PumpPending();
+        first->m_bMaximised = true;
+        first->SetSize(wxDisplay(0u).GetClientArea());
+        PumpPending();
+        ExpectMessageBox(wxID_YES);
+        first->Close();
+        ASSERT_TRUE(first.WaitDestroyed());
+    }
+    WindowPlacement saved;
+    ASSERT_TRUE(ReadWindowPlacement(saved));
+    EXPECT_EQ(wxRect(saved.x, saved.y, saved.width, saved.height), wxRect(40, 30, 1100, 800));
+    EXPECT_TRUE(saved.bMaximized);
 }
 
 TEST_F(Frame, ClosingAnsweredNoLeavesTheConsoleAndItsTemporaryFilesAsTheyWere)
