@@ -324,6 +324,42 @@ TEST_F(Navigation, TreeListsAnswerLookupsByTypeAndId)
     EXPECT_EQ(names, (std::vector<std::string>{"Ann Berg", "Bo Lind"}));
 }
 
+TEST_F(Navigation, FailedListLoadSaysWhichAndLeavesTheListEmpty)
+{
+    FrameHolder<> frame(nullptr);
+    const struct {
+        const char* operation;
+        std::string box;
+        bool (CMainFrame::*load)();
+        CObLinkedList CMainFrame::*list;
+    } cases[] = {
+        {"SelectUserTreeList", "SelectUserTreeList() Error", &CMainFrame::SelectUserTreeList, &CMainFrame::m_listUsers},
+        {"SelectZoneTreeList", "SelectZoneTreeList() Error", &CMainFrame::SelectZoneTreeList, &CMainFrame::m_listZones},
+        {"SelectAccessGroupTreeList", "SelectAccessGroupTreeList() Error", &CMainFrame::SelectAccessGroupTreeList,
+         &CMainFrame::m_listAccessGroups},
+        {"SelectTimezoneTreeList", "SelectTimezoneTreeList() Error", &CMainFrame::SelectTimezoneTreeList,
+         &CMainFrame::m_listTimezones},
+        {"SelectHolidayTreeList", "SelectHolidayTreeList() Error ", &CMainFrame::SelectHolidayTreeList,
+         &CMainFrame::m_listHolidays},
+        {"SelectDeviceTreeList", "SelectDeviceTreeList() Error", &CMainFrame::SelectDeviceTreeList,
+         &CMainFrame::m_listDevices},
+    };
+    for (const auto& c : cases) {
+        ClearModals();
+        ostrel::sim::FailNext(c.operation, -502);
+        ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE((frame.frame->*c.load)()) << c.operation;
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ((frame.frame->*c.list).GetCount(), 0) << c.operation;
+    }
+    // The tree of a list that failed shows its roots only.
+    ClearModals();
+    ostrel::sim::FailNext("SelectDeviceTreeList", -502);
+    ExpectMessageBox(wxID_OK);
+    frame->ReloadTree(kModeDevice);
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer)");
+}
+
 TEST_F(Navigation, CustomLevelLosesAZoneWithAReaderItMayNotSee)
 {
     ASSERT_EQ(ostrel::sim::AddReader(700, MODEL_LUNET, "Not registered", "10.0.0.70", false), 0);
