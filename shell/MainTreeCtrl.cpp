@@ -71,11 +71,7 @@ int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& pare
 int CPSMainTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (pParentRecord->nType == TREE_DOOR && record->nType != TREE_READER)
-            continue;
-        if (pParentRecord->nType == TREE_DOOR_GROUP && record->nType == TREE_READER)
-            continue;
-        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID)
+        if (!IsChildRecord(*pParentRecord, *record))
             continue;
         wxTreeItemId item = InsertRecordItem(parentItem, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
@@ -118,11 +114,7 @@ int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& p
             continue;
         // The first level in list order; deeper levels sorted.
         for (TreeItemData* child : pRecords->Items<TreeItemData>()) {
-            if (record->nType == TREE_DOOR && child->nType != TREE_READER)
-                continue;
-            if (record->nType == TREE_DOOR_GROUP && child->nType == TREE_READER)
-                continue;
-            if (child->nDepth != record->nDepth + 1 || child->nParentID != record->nItemID)
+            if (!IsChildRecord(*record, *child))
                 continue;
             wxTreeItemId childItem = InsertRecordItem(item, child, GetImageIndex(child->nType, child->nModel, 0));
             child->hTreeItem = childItem.GetID();
