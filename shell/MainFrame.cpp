@@ -745,7 +745,10 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 
 int CMainFrame::DeleteTempFiles(const std::string& folder)
 {
-    EmptyFolderKeepingSubfolders(folder.empty() ? GetTempImageFolder() : folder);
+    // No folder is made only to be emptied.
+    const std::string target = folder.empty() ? FindTempImageFolder() : folder;
+    if (!target.empty())
+        EmptyFolderKeepingSubfolders(target);
     return 1;
 }
 

@@ -157,6 +157,28 @@ TEST_F(Frame, ClosingAnsweredYesEmptiesTheTemporaryFolderAtEveryLevelAndFollowsN
     EXPECT_TRUE(fs::exists(outside.Path() / "keep.txt"));
 }
 
+TEST_F(Frame, ClosingMakesNoTemporaryFolderOnlyToEmptyIt)
+{
+    // No runtime folder: the temporary folder would be a fresh one in TMPDIR.
+    TempDir tmp;
+    const char* previousTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = previousTmp ? previousTmp : "";
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    ResetTempImageFolder();
+    {
+        FrameHolder<> frame(nullptr);
+        ExpectMessageBox(wxID_YES);
+        frame->Close();
+        ASSERT_TRUE(frame.WaitDestroyed());
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    if (previousTmp)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 class LockCountingFrame : public CMainFrame {
 public:
     explicit LockCountingFrame(int* locks) : CMainFrame(nullptr), m_pLocks(locks) {}
