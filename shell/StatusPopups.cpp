@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
@@ -27,6 +28,14 @@ void SwallowEnter(wxWindow* window)
         if (event.GetKeyCode() != WXK_RETURN && event.GetKeyCode() != WXK_NUMPAD_ENTER)
             event.Skip();
     });
+}
+
+// The thin border of the popups without a caption (no window manager draws one).
+void DrawThinBorder(wxDC& dc, const wxRect& rect)
+{
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(rect);
 }
 
 // Draws one text of the splash in a font of `tenthsOfPoint` and `face`.
@@ -70,6 +79,7 @@ void CMessageDlg::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
+    DrawThinBorder(dc, GetClientRect());
     dc.SetFont(wxFont(wxFontInfo(wxSize(0, 21)).Bold().FaceName("Tahoma")));
     dc.SetTextForeground(GetForegroundColour());
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -149,6 +159,7 @@ void CSplashDlg::OnPaint(wxPaintEvent&)
     wxRect rc = GetClientRect();
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
+    DrawThinBorder(dc, rc);
     static const wxBitmap logo = ostrel::ui::LoadEmbeddedBitmap("splash_logo.png");
     if (logo.IsOk())
         dc.DrawBitmap(logo, (rc.width - logo.GetWidth()) / 2, (rc.height - logo.GetHeight()) / 2, true);

@@ -1,0 +1,553 @@
+// The matcher's tables, the per-set pair tables, the minutia-pair similarity,
+// the pair-of-pairs voting and the two entry points.
+
+#include "scanner/engine/Matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+struct Trig {
+    int16_t cosine[360];
+    int16_t sine[360];
+    uint8_t arctan[1025];   // arctangent of i / 1024 in degrees
+    uint64_t reciprocal[1024]; // 2^40 / d + 1: exact quotients of 20-bit numerators
+    Trig()
+    {
+        const double toRadians = std::numbers::pi / 180.0;
+        for (int t = 0; t < 360; ++t) {
+            cosine[t] = static_cast<int16_t>(1024.0 * std::cos(t * toRadians) + 0.5);
+            sine[t] = static_cast<int16_t>(1024.0 * std::sin(t * toRadians) + 0.5);
+        }
+        for (int i = 0; i <= 1024; ++i)
+            arctan[i] = static_cast<uint8_t>(std::lround(std::atan(i / 1024.0) / toRadians));
+        reciprocal[0] = 0;
+        for (uint64_t d = 1; d < 1024; ++d)
+            reciprocal[d] = (uint64_t{1} << 40) / d + 1;
+    }
+};
+
+const Trig gTables;
+
+const Trig& Tables()
+{
+    return gTables;
+}
+
+// n / d for n below 2^20 and d from 1 to 1023, by multiplication: with
+// m = 2^40 / d + 1 the error stays below 1 / d.
+inline int Quotient(int n, int d)
+{
+    return static_cast<int>((static_cast<uint64_t>(n) * Tables().reciprocal[d]) >> 40);
+}
+
+int ClampCoordinate(int v)
+{
+    return std::clamp(v, 0, kMatchCoordinateMax);
+}
+
+int BlockIndex(int v)
+{
+    return std::clamp(v / 16, 0, kBlockMapSize - 1);
+}
+
+template <typename T>
+T* Zeroed(size_t n)
+{
+    return static_cast<T*>(calloc(n, sizeof(T)));
+}
+
+// Counting sort of the pairs longer than minPairLength into the sorted list.
+void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
+{
+    const int n = t->count;
+    const int16_t* distance = t->distance;
+    const int16_t* relative = t->relativeAngle;
+    const int16_t* direction = t->direction;
+    const int minLength = params->minPairLength;
+    int32_t histogram[kPairLengthBins + 1];
+    int longest = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            longest = std::max<int>(longest, distance[i * n + j]);
+    memset(histogram, 0, sizeof(int32_t) * (longest + 1));
+    for (int i = 0; i < n; ++i) {
+        const int16_t* row = distance + i * n;
+        for (int j = i + 1; j < n; ++j)
+            histogram[row[j]] += row[j] > minLength;
+    }
+    int start = 0;
+    for (int d = 0; d <= longest; ++d) {
+        const int c = histogram[d];
+        histogram[d] = start;
+        start += c;
+    }
+    const int16_t* angles = t->anglePrime;
+    for (int i = 0; i < n; ++i) {
+        const int16_t* row = distance + i * n;
+        for (int j = i + 1; j < n; ++j) {
+            const int d = row[j];
+            if (d <= minLength)
+                continue;
+            const int at = histogram[d]++;
+            const int dir = direction[i * n + j];
+            int local1 = angles[i] - dir;
+            local1 += local1 < 0 ? 360 : 0;
+            int local2 = angles[j] - dir;
+            local2 += local2 < 0 ? 360 : 0;
+            t->pairLength[at] = static_cast<int16_t>(d);
+            t->pairFirst[at] = static_cast<uint8_t>(i);
+            t->pairSecond[at] = static_cast<uint8_t>(j);
+            t->pairRelativeAngle[at] = relative[i * n + j];
+            t->pairDirection[at] = static_cast<int16_t>(dir);
+            t->pairLocalFirst[at] = static_cast<int16_t>(local1);
+            t->pairLocalSecond[at] = static_cast<int16_t>(local2);
+        }
+    }
+    t->pairCount = start;
+    for (int k = start; k < start + kPairListPadding; ++k) {
+        t->pairLength[k] = kPairLengthSentinel;
+        t->pairFirst[k] = t->pairSecond[k] = 0;
+        t->pairRelativeAngle[k] = t->pairDirection[k] = t->pairLocalFirst[k] = t->pairLocalSecond[k] = 0;
+    }
+    // histogram[d] now holds the end of length d's entries.
+    t->longestPair = longest;
+    t->firstOfLength[0] = 0;
+    for (int d = 1; d <= longest + 1; ++d)
+        t->firstOfLength[d] = static_cast<int16_t>(histogram[d - 1]);
+}
+
+// The parts both kinds of set share: minutiae, converted angles and the
+// distance, direction and relative-angle tables.
+void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
+{
+    const int n = std::clamp(set->count, 0, t->capacity);
+    t->count = n;
+    int16_t* xs = t->x;
+    int16_t* ys = t->y;
+    int16_t* angles = t->anglePrime;
+    for (int i = 0; i < n; ++i) {
+        xs[i] = static_cast<int16_t>(ClampCoordinate(set->x[i]));
+        ys[i] = static_cast<int16_t>(ClampCoordinate(set->y[i]));
+        t->type[i] = set->type[i];
+        t->quality[i] = set->quality[i];
+        const int a = ((360 - set->angle[i]) % 360 + 360) % 360;
+        angles[i] = static_cast<int16_t>(a);
+    }
+    int16_t* distance = t->distance;
+    int16_t* direction = t->direction;
+    int16_t* relative = t->relativeAngle;
+    for (int i = 0; i < n; ++i) {
+        distance[i * n + i] = 0;
+        direction[i * n + i] = 0;
+        relative[i * n + i] = 0;
+        const int xi = xs[i], yi = ys[i], ai = angles[i];
+        for (int j = i + 1; j < n; ++j) {
+            const int dx = xs[j] - xi;
+            const int dy = ys[j] - yi;
+            const auto d = static_cast<int16_t>(IntSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
+            distance[i * n + j] = d;
+            distance[j * n + i] = d;
+            const int forward = VectorDirection(dx, dy);
+            direction[i * n + j] = static_cast<int16_t>(forward);
+            direction[j * n + i] = static_cast<int16_t>(forward < 180 ? forward + 180 : forward - 180);
+            int r = angles[j] - ai;
+            r += r < 0 ? 360 : 0;
+            relative[i * n + j] = static_cast<int16_t>(r);
+            relative[j * n + i] = static_cast<int16_t>(r == 0 ? 0 : 360 - r);
+        }
+    }
+}
+
+} // namespace
+
+void SetMatchDefaults(MatchParams* p)
+{
+    p->rotationLimit = 90;
+    p->distanceTolerance = 7;
+    p->angleTolerance = 20;
+    p->minPairLength = 10;
+    p->minAnchorDistance = 20;
+    p->overlapPercent = 5;
+    p->typeMismatchSimilarity = 8;
+    p->typeMismatchScore = 8;
+    p->qualityRange = 30;
+    p->neighbourRadius = 50;
+    p->unread[0] = 100;
+    p->unread[1] = 1;
+    p->unread[2] = 30;
+    p->unread[3] = 0;
+}
+
+int IntSqrt(uint32_t v)
+{
+    // The double square root is correctly rounded: for a 32-bit v that is not
+    // a square it never reaches the next integer, so truncating gives the
+    // floor, the same value as the root table for small v.
+    return static_cast<int>(std::sqrt(static_cast<double>(v)));
+}
+
+int VectorDirection(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return 0;
+    const int ax = std::abs(dx);
+    const int ay = std::abs(dy);
+    const int small = std::min(ax, ay);
+    const int large = std::max(ax, ay);
+    // The arctangent of the smaller over the larger side; written without
+    // branches on the quadrant, which no predictor guesses.
+    const int q = large < 1024 ? Quotient(small * 1024, large) : static_cast<int>(int64_t{small} * 1024 / large);
+    const int g = Tables().arctan[q];
+    const int c = ax >= ay ? g : 90 - g;
+    const int lower = dy < 0 ? 360 - c : c;
+    const int left = dy < 0 ? 180 + c : 180 - c;
+    const int d = dx < 0 ? left : lower;
+    // A nearly flat vector pointing up rounds to a full turn: that is 0.
+    return d == 360 ? 0 : d;
+}
+
+int CosTable(int degrees)
+{
+    return Tables().cosine[degrees];
+}
+
+int SinTable(int degrees)
+{
+    return Tables().sine[degrees];
+}
+
+bool AllocPairTables(SetPairTables* t, int capacity)
+{
+    memset(t, 0, sizeof *t);
+    capacity = std::clamp(capacity, 0, kMatchCapacity);
+    const size_t c = static_cast<size_t>(capacity);
+    const size_t pairs = c * (c > 0 ? c - 1 : 0) / 2 + 1;
+    t->capacity = capacity;
+    t->x = Zeroed<int16_t>(c);
+    t->y = Zeroed<int16_t>(c);
+    t->type = Zeroed<uint8_t>(c);
+    t->quality = Zeroed<uint8_t>(c);
+    t->distance = Zeroed<int16_t>(c * c);
+    t->direction = Zeroed<int16_t>(c * c);
+    t->relativeAngle = Zeroed<int16_t>(c * c);
+    t->anglePrime = Zeroed<int16_t>(c);
+    t->blockDirection = Zeroed<uint8_t>(c);
+    const size_t listed = pairs + kPairListPadding;
+    t->pairLength = Zeroed<int16_t>(listed);
+    t->pairFirst = Zeroed<uint8_t>(listed);
+    t->pairSecond = Zeroed<uint8_t>(listed);
+    t->pairRelativeAngle = Zeroed<int16_t>(listed);
+    t->pairDirection = Zeroed<int16_t>(listed);
+    t->pairLocalFirst = Zeroed<int16_t>(listed);
+    t->pairLocalSecond = Zeroed<int16_t>(listed);
+    t->firstOfLength = Zeroed<int16_t>(kPairLengthBins + 2);
+    t->neighbours = Zeroed<uint8_t>(c * c);
+    t->neighbourCount = Zeroed<int16_t>(c);
+    if (!t->x || !t->y || !t->type || !t->quality || !t->distance || !t->direction || !t->relativeAngle ||
+        !t->anglePrime || !t->blockDirection || !t->pairLength || !t->pairFirst || !t->pairSecond || !t->pairRelativeAngle ||
+        !t->pairDirection || !t->pairLocalFirst || !t->pairLocalSecond || !t->firstOfLength || !t->neighbours ||
+        !t->neighbourCount) {
+        FreePairTables(t);
+        return false;
+    }
+    for (size_t k = 0; k < listed; ++k)
+        t->pairLength[k] = kPairLengthSentinel;
+    return true;
+}
+
+void FreePairTables(SetPairTables* t)
+{
+    free(t->x);
+    free(t->y);
+    free(t->type);
+    free(t->quality);
+    free(t->distance);
+    free(t->direction);
+    free(t->relativeAngle);
+    free(t->anglePrime);
+    free(t->blockDirection);
+    free(t->pairLength);
+    free(t->pairFirst);
+    free(t->pairSecond);
+    free(t->pairRelativeAngle);
+    free(t->pairDirection);
+    free(t->pairLocalFirst);
+    free(t->pairLocalSecond);
+    free(t->firstOfLength);
+    free(t->neighbours);
+    free(t->neighbourCount);
+    memset(t, 0, sizeof *t);
+}
+
+bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int capacityB, int blockColumnsB,
+                         int blockRowsB, const MatchParams* params, MatchWorkspace* ws)
+{
+    // The block maps are fixed 64 x 64 tables; larger grids are not kept.
+    (void)blockColumnsA, (void)blockRowsA, (void)blockColumnsB, (void)blockRowsB;
+    memset(ws, 0, sizeof *ws);
+    if (!AllocPairTables(&ws->tablesA, capacityA) || !AllocPairTables(&ws->tablesB, capacityB)) {
+        FreeMatchWorkspace(ws);
+        return false;
+    }
+    const size_t ca = static_cast<size_t>(ws->tablesA.capacity);
+    const size_t cb = static_cast<size_t>(ws->tablesB.capacity);
+    ws->similarity = Zeroed<int16_t>(ca * cb);
+    ws->rotation = Zeroed<int16_t>(ca * cb);
+    ws->similarRotation = Zeroed<int16_t>(ca * cb);
+    ws->candidates = Zeroed<MatchCandidate>(ca);
+    ws->similarityLists = Zeroed<uint8_t>(ca * cb);
+    ws->similarityCounts = Zeroed<uint8_t>(ca);
+    ws->votes = Zeroed<int32_t>(ca * cb);
+    ws->compatible = Zeroed<uint8_t>(ca * cb);
+    ws->compatibleLists = Zeroed<uint8_t>(ca * cb);
+    ws->compatibleCounts = Zeroed<uint8_t>(ca);
+    ws->bestPartner = Zeroed<int32_t>(ca);
+    ws->bestVotes = Zeroed<int32_t>(ca);
+    ws->partnerOfB = Zeroed<int16_t>(cb);
+    ws->weights = Zeroed<int32_t>(ca);
+    if (!ws->similarity || !ws->rotation || !ws->similarRotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
+        !ws->votes || !ws->compatible || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
+        !ws->bestVotes || !ws->partnerOfB || !ws->weights) {
+        FreeMatchWorkspace(ws);
+        return false;
+    }
+    ws->windowAngleTolerance = -1;
+    PrepareAngleWindows(ws, params);
+    for (int d = 0; d < 256; ++d)
+        ws->qualityWeights[d] =
+            static_cast<uint8_t>(d < params->qualityRange ? 100 - 100 * d / params->qualityRange : 0);
+    return true;
+}
+
+void FreeMatchWorkspace(MatchWorkspace* ws)
+{
+    FreePairTables(&ws->tablesA);
+    FreePairTables(&ws->tablesB);
+    free(ws->similarity);
+    free(ws->rotation);
+    free(ws->similarRotation);
+    free(ws->candidates);
+    free(ws->similarityLists);
+    free(ws->similarityCounts);
+    free(ws->votes);
+    free(ws->compatible);
+    free(ws->compatibleLists);
+    free(ws->compatibleCounts);
+    free(ws->bestPartner);
+    free(ws->bestVotes);
+    free(ws->partnerOfB);
+    free(ws->weights);
+    memset(ws, 0, sizeof *ws);
+}
+
+void PrepareAngleWindows(MatchWorkspace* ws, const MatchParams* params)
+{
+    if (ws->windowAngleTolerance == params->angleTolerance && ws->windowRotationLimit == params->rotationLimit)
+        return;
+    memset(ws->angleWindow, 0, sizeof ws->angleWindow);
+    for (int d = -359; d <= 359; ++d) {
+        const int e = std::abs(d);
+        ws->angleWindow[d + 360] = e <= params->angleTolerance || e >= 360 - params->angleTolerance;
+    }
+    for (int t = 0; t < 360; ++t)
+        ws->rotationWindow[t] = t <= params->rotationLimit || t >= 360 - params->rotationLimit;
+    ws->windowAngleTolerance = params->angleTolerance;
+    ws->windowRotationLimit = params->rotationLimit;
+}
+
+void ResetMatchResult(MatchResult* result, int countA)
+{
+    result->score = 0;
+    result->rotation = 0;
+    result->translationX = 0;
+    result->translationY = 0;
+    const int n = std::clamp(countA, 0, kMatchCapacity);
+    for (int i = 0; i < n; ++i)
+        result->pairing[i] = -1;
+}
+
+void BuildPairTables(const MinutiaeSet* set, SetPairTables* t, const MatchParams* params)
+{
+    t->gridWidth = std::min<int>(set->gridWidth, kBlockMapSize);
+    t->gridHeight = std::min<int>(set->gridHeight, kBlockMapSize);
+    BuildGeometry(set, t);
+    const int n = t->count;
+
+    // Block directions in degrees over the grid; everything else has none.
+    memset(t->blocks, kBlockBackground, sizeof t->blocks);
+    for (int r = 0; r < t->gridHeight; ++r) {
+        for (int c = 0; c < t->gridWidth; ++c) {
+            const uint8_t v = set->blockMap[r][c];
+            t->blocks[r][c] =
+                (v == kBlockNoDirection || v == kBlockBackground) ? kBlockBackground : static_cast<uint8_t>(3 * v / 2);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        t->blockDirection[i] = t->blocks[BlockIndex(t->y[i])][BlockIndex(t->x[i])];
+
+    for (int i = 0; i < n; ++i) {
+        const int16_t* dist = t->distance + i * n;
+        uint8_t* list = t->neighbours + i * n;
+        int k = 0;
+        for (int j = 0; j < n; ++j)
+            if (j != i && dist[j] <= params->neighbourRadius)
+                list[k++] = static_cast<uint8_t>(j);
+        t->neighbourCount[i] = static_cast<int16_t>(k);
+    }
+    BuildSortedPairList(t, params);
+}
+
+void BuildStandardPairTables(const MinutiaeSet* set, SetPairTables* t, const MatchParams* params)
+{
+    BuildGeometry(set, t);
+    const int n = t->count;
+    int minX = kMatchCoordinateMax, minY = kMatchCoordinateMax, maxX = 0, maxY = 0;
+    for (int i = 0; i < n; ++i) {
+        t->blockDirection[i] = static_cast<uint8_t>(t->anglePrime[i] % 180);
+        t->neighbourCount[i] = 0;
+        minX = std::min<int>(minX, t->x[i]);
+        minY = std::min<int>(minY, t->y[i]);
+        maxX = std::max<int>(maxX, t->x[i]);
+        maxY = std::max<int>(maxY, t->y[i]);
+    }
+    // A placeholder map: foreground without direction right and below the
+    // first minutiae.
+    t->gridWidth = maxX / 16 + 1;
+    t->gridHeight = maxY / 16 + 1;
+    memset(t->blocks, kBlockBackground, sizeof t->blocks);
+    for (int r = minY / 16; r < t->gridHeight; ++r)
+        for (int c = minX / 16; c < t->gridWidth; ++c)
+            t->blocks[r][c] = kStandardForegroundBlock;
+    BuildSortedPairList(t, params);
+}
+
+namespace {
+
+template <bool Standard>
+void Similarity(MatchWorkspace* ws, const MatchParams* params)
+{
+    const SetPairTables& a = ws->tablesA;
+    const SetPairTables& b = ws->tablesB;
+    const int na = a.count;
+    const int nb = b.count;
+    const int window = params->angleTolerance + params->rotationLimit;
+    const int mismatch = params->typeMismatchSimilarity;
+    const int16_t* anglesB = b.anglePrime;
+    const uint8_t* typesB = b.type;
+    const uint8_t* qualitiesB = b.quality;
+    const uint8_t* weights = ws->qualityWeights;
+    int16_t* similarity = ws->similarity;
+    int16_t* rotation = ws->rotation;
+    int16_t* similarRotation = ws->similarRotation;
+    uint8_t* lists = ws->similarityLists;
+    uint8_t* counts = ws->similarityCounts;
+    for (int i = 0; i < na; ++i) {
+        const int angleA = a.anglePrime[i];
+        const int typeA = a.type[i];
+        const int qualityA = a.quality[i];
+        int16_t* sim = similarity + i * nb;
+        int16_t* rot = rotation + i * nb;
+        int16_t* gated = similarRotation + i * nb;
+        uint8_t* list = lists + i * nb;
+        int listed = 0;
+        for (int k = 0; k < nb; ++k) {
+            int r = anglesB[k] - angleA;
+            r += r < 0 ? 360 : 0;
+            rot[k] = static_cast<int16_t>(r);
+            int s;
+            if (Standard)
+                s = typeA == typesB[k] ? 500 : 50 * mismatch;
+            else
+                s = (typeA == typesB[k] ? 10 : mismatch) * weights[std::abs(qualitiesB[k] - qualityA)];
+            // A turn beyond the window: impossible pair (no branch: the
+            // rotations are random to a predictor).
+            const int outside = (window < r) & (r < 360 - window);
+            s &= outside - 1;
+            sim[k] = static_cast<int16_t>(s);
+            gated[k] = static_cast<int16_t>(s != 0 ? r : kNoRotation);
+            list[listed] = static_cast<uint8_t>(k);
+            listed += s != 0;
+        }
+        counts[i] = static_cast<uint8_t>(listed);
+    }
+}
+
+} // namespace
+
+void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
+{
+    Similarity<false>(ws, params);
+}
+
+void ComputeStandardSimilarity(MatchWorkspace* ws, const MatchParams* params)
+{
+    Similarity<true>(ws, params);
+}
+
+namespace {
+
+template <bool Standard>
+int Match(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
+          MatchResult* result, int rebuildA)
+{
+    if (a->count < 4 || b->count < 4)
+        return 0;
+    ResetMatchResult(result, std::min(a->count, ws->tablesA.capacity));
+    ws->setA = a;
+    ws->setB = b;
+    PrepareAngleWindows(ws, params);
+    if (Standard) {
+        if (rebuildA)
+            BuildStandardPairTables(a, &ws->tablesA, params);
+        BuildStandardPairTables(b, &ws->tablesB, params);
+        ComputeStandardSimilarity(ws, params);
+    } else {
+        if (rebuildA)
+            BuildPairTables(a, &ws->tablesA, params);
+        BuildPairTables(b, &ws->tablesB, params);
+        ComputeMinutiaSimilarity(ws, params);
+    }
+    VoteCandidatePairs(ws, params);
+    AlignAndScore(ws, params, result);
+    if (!Standard && result->score != 0)
+        CheckOrientationConsistency(&ws->tablesA, &ws->tablesB, result);
+    if (result->score > 0 && result->score < 1000) {
+        MatchResult second;
+        RefineScore(ws, params, result, &second);
+        if (!Standard && second.score != 0)
+            CheckOrientationConsistency(&ws->tablesA, &ws->tablesB, &second);
+        result->score = (result->score + second.score) / 2;
+    }
+    if (Standard)
+        result->score *= 2;
+    if (result->score > kMatchScoreMax)
+        result->score = kMatchScoreMax;
+    return result->score;
+}
+
+} // namespace
+
+int MatchMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
+                  MatchResult* result, int rebuildA)
+{
+    return Match<false>(a, b, ws, params, result, rebuildA);
+}
+
+int MatchStandardMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws,
+                          const MatchParams* params, MatchResult* result, int rebuildA)
+{
+    return Match<true>(a, b, ws, params, result, rebuildA);
+}
+
+int MatchThreshold(int templateFormat, int securityLevel)
+{
+    static constexpr int kOwn[7] = {40, 85, 150, 240, 350, 480, 640};
+    static constexpr int kStandard[7] = {75, 120, 185, 290, 380, 470, 560};
+    const int level = std::clamp(securityLevel, 1, 7);
+    return templateFormat == kTemplateFormatOwn ? kOwn[level - 1] : kStandard[level - 1];
+}

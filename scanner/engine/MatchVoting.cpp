@@ -1,0 +1,214 @@
+// Pair-of-pairs voting: every listed pair of A minutiae votes for the
+// correspondences of the B pairs of about its length whose relative angle,
+// direction and minutia rotations agree with it.
+//
+// A B pair (b1, b2) agrees with an A pair (a1, a2) when both minutia pairs
+// (a1, b1) and (a2, b2) have a non-zero similarity and, with t the turn
+// between the two pair directions, the relative angles differ by at most
+// the angle tolerance, t is within the rotation limit and each minutia
+// pair's own rotation differs from t by at most the angle tolerance. The
+// last test compares rotation (a1, b1) - t = (angle'B[b1] - directionB) -
+// (angle'A[a1] - directionA): each pair keeps its minutiae's angles measured
+// from its direction, so that every test but the similarity compares two
+// numbers of the pair lists. The vector path tests sixteen B pairs at once.
+
+#include "scanner/engine/Matcher.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OSTREL_VOTE_AVX2 1
+#endif
+
+namespace {
+
+// Both differences taken as |x - y| of two angles 0..359: within the
+// tolerance of a full turn either way.
+inline bool Within(int difference, int tolerance)
+{
+    const int d = std::abs(difference);
+    return d <= tolerance || d >= 360 - tolerance;
+}
+
+struct PairQuery {
+    int first, second;
+    int relativeAngle, direction, localFirst, localSecond;
+    int begin, end;                 // the B pairs of about its length
+};
+
+// The list ends after the trimming: the last A and B entries that vote.
+void TrimPairLists(const SetPairTables& A, const SetPairTables& B, int* a, int* b)
+{
+    *a = A.pairCount - 1;
+    *b = B.pairCount - 1;
+    while (*a * *b > 250000) {
+        const int m = std::max<int>(A.pairLength[*a], B.pairLength[*b]);
+        if (m <= 100)
+            break;
+        while (*a >= 0 && A.pairLength[*a] >= m)
+            --*a;
+        while (*b >= 0 && B.pairLength[*b] >= m)
+            --*b;
+    }
+}
+
+// The query of listed A pair p; false where the B list has no pair long
+// enough any more (the voting ends there).
+inline bool MakeQuery(const SetPairTables& A, const SetPairTables& B, int p, int b, int tolerance, PairQuery* q)
+{
+    const int top = B.longestPair + 1;
+    const int length = A.pairLength[p];
+    q->begin = B.firstOfLength[std::clamp(length - tolerance, 0, top)];
+    if (q->begin > b)
+        return false;
+    q->end = B.firstOfLength[std::clamp(length + tolerance + 1, 0, top)];
+    q->first = A.pairFirst[p];
+    q->second = A.pairSecond[p];
+    q->relativeAngle = A.pairRelativeAngle[p];
+    q->direction = A.pairDirection[p];
+    q->localFirst = A.pairLocalFirst[p];
+    q->localSecond = A.pairLocalSecond[p];
+    return true;
+}
+
+inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
+{
+    const SetPairTables& B = ws->tablesB;
+    const int b1 = B.pairFirst[k];
+    const int b2 = B.pairSecond[k];
+    if (ws->similarity[q.first * nb + b1] != 0 && ws->similarity[q.second * nb + b2] != 0) {
+        ++ws->votes[q.first * nb + b1];
+        ++ws->votes[q.second * nb + b2];
+    }
+}
+
+void VotePortable(MatchWorkspace* ws, const MatchParams* params, int a, int b)
+{
+    const SetPairTables& B = ws->tablesB;
+    const int nb = B.count;
+    const int angle = params->angleTolerance;
+    const int rotation = params->rotationLimit;
+    PairQuery q;
+    for (int p = 0; p <= a && MakeQuery(ws->tablesA, B, p, b, params->distanceTolerance, &q); ++p) {
+        for (int k = q.begin; k < q.end; ++k) {
+            if (Within(B.pairRelativeAngle[k] - q.relativeAngle, angle) &&
+                Within(B.pairDirection[k] - q.direction, rotation) &&
+                Within(B.pairLocalFirst[k] - q.localFirst, angle) &&
+                Within(B.pairLocalSecond[k] - q.localSecond, angle))
+                CastVote(ws, nb, q, k);
+        }
+    }
+}
+
+#ifdef OSTREL_VOTE_AVX2
+
+// Lanes whose |x - reference| lies within the tolerance of a full turn.
+__attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i reference, __m256i low,
+                                                           __m256i high)
+{
+    const __m256i d = _mm256_abs_epi16(_mm256_sub_epi16(x, reference));
+    return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
+}
+
+__attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
+{
+    const SetPairTables& B = ws->tablesB;
+    const int nb = B.count;
+    // d <= tolerance is d < tolerance + 1; d >= 360 - tolerance is d > 359 - tolerance.
+    const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
+    const __m256i angleHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->angleTolerance));
+    const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
+    const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
+    PairQuery q;
+    for (int p = 0; p <= a && MakeQuery(ws->tablesA, B, p, b, params->distanceTolerance, &q); ++p) {
+        const __m256i relative = _mm256_set1_epi16(static_cast<int16_t>(q.relativeAngle));
+        const __m256i direction = _mm256_set1_epi16(static_cast<int16_t>(q.direction));
+        const __m256i localFirst = _mm256_set1_epi16(static_cast<int16_t>(q.localFirst));
+        const __m256i localSecond = _mm256_set1_epi16(static_cast<int16_t>(q.localSecond));
+        const int last = q.end - 1;
+        for (int k = q.begin; k <= last; k += 16) {
+            // Lanes past `end` belong to longer pairs or to the padding.
+            const int lanes = std::min(16, q.end - k);
+            __m256i m = WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k)),
+                                    relative, angleLow, angleHigh);
+            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k)),
+                                                direction, rotationLow, rotationHigh));
+            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k)),
+                                                localFirst, angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k)),
+                                                localSecond, angleLow, angleHigh));
+            auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+            if (lanes < 16)
+                bits &= (1u << (2 * lanes)) - 1;
+            while (bits) {
+                const int lane = __builtin_ctz(bits) / 2;
+                bits &= ~(3u << (2 * lane));
+                CastVote(ws, nb, q, k + lane);
+            }
+        }
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+// Best partner of each A minutia and the candidates ranked by votes.
+void RankCandidates(MatchWorkspace* ws)
+{
+    const int na = ws->tablesA.count;
+    const int nb = ws->tablesB.count;
+    for (int i = 0; i < na; ++i) {
+        const int32_t* row = ws->votes + i * nb;
+        int best = 0;
+        for (int k = 1; k < nb; ++k)
+            if (row[k] > row[best])
+                best = k;
+        ws->bestPartner[i] = best;
+        ws->bestVotes[i] = nb > 0 ? row[best] : 0;
+    }
+    // Descending votes; equal counts keep index order.
+    for (int i = 0; i < na; ++i) {
+        const MatchCandidate c{static_cast<uint8_t>(i), static_cast<uint8_t>(ws->bestPartner[i]), ws->bestVotes[i]};
+        int at = i;
+        while (at > 0 && ws->candidates[at - 1].votes < c.votes) {
+            ws->candidates[at] = ws->candidates[at - 1];
+            --at;
+        }
+        ws->candidates[at] = c;
+    }
+}
+
+template <bool Vector>
+void Vote(MatchWorkspace* ws, const MatchParams* params)
+{
+    memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->tablesB.count);
+    int a, b;
+    TrimPairLists(ws->tablesA, ws->tablesB, &a, &b);
+#ifdef OSTREL_VOTE_AVX2
+    if (Vector && HasAvx2())
+        VoteAvx2(ws, params, a, b);
+    else
+#endif
+        VotePortable(ws, params, a, b);
+    RankCandidates(ws);
+}
+
+} // namespace
+
+void VoteCandidatePairs(MatchWorkspace* ws, const MatchParams* params)
+{
+    Vote<true>(ws, params);
+}
+
+void VoteCandidatePairsPortable(MatchWorkspace* ws, const MatchParams* params)
+{
+    Vote<false>(ws, params);
+}
