@@ -3,9 +3,6 @@
 #include <cstring>
 
 #include <wx/button.h>
-#include <wx/sizer.h>
-#include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "app/AccessLog.h"
@@ -17,6 +14,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FormLayout.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -64,33 +62,13 @@ CAdminLoginDlg::CAdminLoginDlg(AdminPrivilegeList* pAdmin, wxWindow* pParent)
     m_editAdminID = new wxTextCtrl(this, IDC_EDIT_ADMIN_ID, wxEmptyString, wxDefaultPosition, wxSize(220, -1));
     m_editPassword = new wxTextCtrl(this, IDC_EDIT_PASSWORD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxTE_PASSWORD);
-    m_editStatus = new wxTextCtrl(this, IDC_EDIT_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_READONLY | wxTE_CENTRE);
-    m_editStatus->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    m_editStatus = ostrel::ui::MakeStatusLine(this, IDC_EDIT_STATUS);
 
-    auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
-    grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "User ID"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_editAdminID, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Password"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_editPassword, 1, wxEXPAND);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_BUTTON_SERVER_SETTING, "Server Setting"));
-    buttons->AddStretchSpacer();
-    auto* std = new wxStdDialogButtonSizer;
-    auto* login = new wxButton(this, wxID_OK, "Login");
-    login->SetDefault();
-    std->AddButton(login);
-    std->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    std->Realize();
-    buttons->Add(std, 0);
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxEXPAND | wxALL, 16);
-    top->Add(m_editStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 12);
-    SetSizerAndFit(top);
+    auto* grid = ostrel::ui::MakeFormGrid();
+    ostrel::ui::AddFormRow(grid, this, "User ID", m_editAdminID);
+    ostrel::ui::AddFormRow(grid, this, "Password", m_editPassword);
+    ostrel::ui::LayoutFormDialog(this, grid, m_editStatus,
+                                 new wxButton(this, IDC_BUTTON_SERVER_SETTING, "Server Setting"), "Login");
     CentreOnScreen();
 
     Bind(wxEVT_INIT_DIALOG, &CAdminLoginDlg::OnInitDialog, this);

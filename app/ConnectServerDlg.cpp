@@ -1,9 +1,6 @@
 #include "app/ConnectServerDlg.h"
 
 #include <wx/button.h>
-#include <wx/sizer.h>
-#include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
@@ -11,6 +8,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FormLayout.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -35,33 +33,12 @@ ConnectServerDlg::ConnectServerDlg(wxWindow* pParent)
     m_editPort = new wxTextCtrl(this, IDC_EDIT_PORT, wxEmptyString, wxDefaultPosition, wxSize(90, -1), wxTE_CENTRE,
                                 wxTextValidator(wxFILTER_DIGITS));
     m_editPort->SetMaxLength(5);
-    m_editStatus = new wxTextCtrl(this, IDC_EDIT_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_READONLY | wxTE_CENTRE);
-    m_editStatus->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    m_editStatus = ostrel::ui::MakeStatusLine(this, IDC_EDIT_STATUS);
 
-    auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
-    grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Server IP"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_ctrlIPAddress, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Server Port"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_editPort, 0);
-
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_BUTTON_TEST, "Test"));
-    buttons->AddStretchSpacer();
-    auto* std = new wxStdDialogButtonSizer;
-    auto* save = new wxButton(this, wxID_OK, "Save");
-    save->SetDefault();
-    std->AddButton(save);
-    std->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    std->Realize();
-    buttons->Add(std, 0);
-
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxEXPAND | wxALL, 16);
-    top->Add(m_editStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 12);
-    SetSizerAndFit(top);
+    auto* grid = ostrel::ui::MakeFormGrid();
+    ostrel::ui::AddFormRow(grid, this, "Server IP", m_ctrlIPAddress);
+    ostrel::ui::AddFormRow(grid, this, "Server Port", m_editPort, false);
+    ostrel::ui::LayoutFormDialog(this, grid, m_editStatus, new wxButton(this, IDC_BUTTON_TEST, "Test"), "Save");
     CentreOnParent();
 
     Bind(wxEVT_INIT_DIALOG, &ConnectServerDlg::OnInitDialog, this);

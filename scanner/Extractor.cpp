@@ -81,14 +81,6 @@ int GetMatcherErrorString(int status, char* text)
     return kMatcherError;
 }
 
-int MatchThreshold(int format, int securityLevel)
-{
-    static const int kOwn[7] = {40, 85, 150, 240, 350, 480, 640};
-    static const int kStandard[7] = {75, 120, 185, 290, 380, 470, 560};
-    const int level = std::clamp(securityLevel, 1, 7);
-    return format == kTemplateFormatOwn ? kOwn[level - 1] : kStandard[level - 1];
-}
-
 TemplateKind ClassifyTemplate(const uint8_t* tpl)
 {
     if (tpl[0] != 'F' || tpl[1] != 'M' || tpl[2] != 'R' || tpl[3] != 0)

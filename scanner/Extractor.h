@@ -5,6 +5,7 @@
 // the three formats; the matcher decides whether two templates come from the
 // same finger. Operations return 0 or a negative status code.
 
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/MinutiaeSet.h"
 
 #include <cstddef>
@@ -59,13 +60,13 @@ void SetMatcherSecurityLevel(FingerprintMatcher* matcher, int level);
 // 0 with the score (raw / 10000) and match (1 = same finger), -112 or -411.
 int VerifyTemplate(const uint8_t* a, const uint8_t* b, FingerprintMatcher* matcher, float* score, int* match);
 
+// Score (raw / 10000) and match of a raw score 0..9999 at the matcher's
+// format and security level; 0.
+int MatchScoreOf(FingerprintMatcher* matcher, int raw, float* score, int* match);
+
 // The text of a status code into `text` (the caller gives 1024 bytes): 0, or
 // -1 with "Undefined status" for an unknown code.
 int GetMatcherErrorString(int status, char* text);
-
-// The lowest raw score (0..9999) that matches at a security level (clamped
-// into 1..7) for a template format.
-int MatchThreshold(int format, int securityLevel);
 
 // What a stored template is: an own template, or an ISO or ANSI finger
 // minutiae record ("FMR\0"; ANSI when bytes 8-9 are not 0 and equal

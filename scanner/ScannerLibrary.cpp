@@ -3,6 +3,8 @@
 #include "app/core/Paths.h"
 #include "platform/usb/UsbBus.h"
 #include "scanner/DigentSensor.h"
+#include "scanner/engine/ImagePreparation.h"
+#include "scanner/engine/MinutiaeExtraction.h"
 #include "scanner/engine/TemplateFitting.h"
 
 #include <dlfcn.h>
@@ -748,4 +750,53 @@ int GetScannerErrorString(int status, char* text)
     }
     strcpy(text, "Undefined status");
     return kScannerError;
+}
+
+// --- Extraction -----------------------------------------------------------------
+
+int ExtractFromScanner(ScannerRecord* handle, uint8_t* tpl, int* length, int* quality)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_table);
+        const int rc = BeginUse(lock, handle);
+        if (rc != kScannerOk)
+            return rc;
+    }
+    int result;
+    if (!tpl) {
+        result = kScannerInvalidParameters;
+    } else if (handle->sensorType > kSensorVeltaraWQ4) {
+        result = kScannerError;
+    } else {
+        std::lock_guard<std::mutex> recordLock(*handle->lock);
+        ExtractionParams* params = handle->params;
+        int sourceUnit = params->outputResolution;
+        int targetUnit = params->workResolution;
+        if (handle->sensorType == kSensorVeltara) {
+            sourceUnit *= 100;
+            targetUnit *= 108;
+        }
+        const int newWidth = handle->width * targetUnit / sourceUnit;
+        const int newHeight = handle->height * targetUnit / sourceUnit;
+        uint8_t** rows = Alloc2D(newWidth, newHeight);
+        if (!rows) {
+            result = kScannerError;
+        } else {
+            RescaleImage(handle->image, handle->width, handle->height, sourceUnit, rows, newWidth, newHeight,
+                         targetUnit);
+            if (!IsUsableScannerImage(rows, newWidth, newHeight)) {
+                Free2D(rows);
+                result = kScannerExtractionFailed;
+            } else {
+                ExtractMinutiae(params, newWidth, newHeight, rows, handle->minutiae, handle->singularPoints,
+                                handle->templateSizeLimit);
+                Free2D(rows);
+                if (quality)
+                    *quality = handle->singularPoints->imageQuality;
+                result = WriteScannerTemplate(handle, tpl, length);
+            }
+        }
+    }
+    EndUse();
+    return result;
 }

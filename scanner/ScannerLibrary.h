@@ -92,7 +92,17 @@ void RemoveScanner(int index);
 void CompactScannerTable();
 
 int CaptureSingleImage(ScannerRecord* handle);
+// Extracts the record's image into `tpl` (at least the template size limit)
+// in the record's template format: 0, -1, -112 or -302. `length` may be null
+// for the own format; `quality` receives the image quality.
 int ExtractFromScanner(ScannerRecord* handle, uint8_t* tpl, int* length, int* quality);
+// The image check before extraction: false when fewer than 5 grey levels
+// occur more than 10 times, or one level covers more than 80 % of the image.
+bool IsUsableScannerImage(uint8_t* const* rows, int width, int height);
+// The end of an extraction: -302 when the record's minutiae set holds fewer
+// than 10 minutiae; otherwise writes the template in the record's format,
+// keeps a copy of the minutiae and the origin, and gives 0.
+int WriteScannerTemplate(ScannerRecord* record, uint8_t* tpl, int* length);
 int SaveCaptureImage(ScannerRecord* handle, const char* path);
 int ClearCaptureImage(ScannerRecord* handle);
 

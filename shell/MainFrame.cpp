@@ -20,6 +20,7 @@
 #include "platform/ui/PopupPump.h"
 #include "shell/CaptionBar.h"
 #include "shell/FrameRights.h"
+#include "shell/MainTreeCtrl.h"
 #include "shell/PSSplitterWnd.h"
 #include "shell/ShortcutBar.h"
 #include "shell/StatusPopups.h"
@@ -73,6 +74,7 @@ CMainFrame::CMainFrame(IScannerLayer* scannerLayer) : m_pScannerLayer(scannerLay
     m_fontCaption = wxFont(wxFontInfo(wxSize(0, 15)).Bold().FaceName("Tahoma"));
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    BindNavigationCommands();
 
     if (!m_pScannerLayer)
         return;
@@ -110,6 +112,10 @@ CMainFrame::~CMainFrame()
     if (m_wndShortcutBar)
         m_wndShortcutBar->SetSelectingHandler(nullptr);
     m_timers.clear();
+    // The trees' items point into the lists, which go with the frame.
+    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree})
+        if (tree)
+            tree->DeleteAllItems();
     EndBusy(m_bMessageBusy);
     EndBusy(m_bProgressBusy);
     EndBusy(m_bSplashBusy);
@@ -303,48 +309,42 @@ int CMainFrame::CreateShortcutBar()
         {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
         {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
     };
+    CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
-        if (!IsModeOffered(item.feature))
-            continue;
-        wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
-        m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
-                                  ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
-        if (m_nMode == kModeNone) {
-            m_wndShortcutBar->SelectItem(item.itemId);
-            m_nMode = item.mode;
+        if (!IsModeOffered(item.feature)) {
+            // Without the mode its list is still read: other windows use it.
+            if (item.feature == FEATURE_USER)
+                SelectUserTreeList();
+            else if (item.feature == FEATURE_DEVICE)
+                SelectDeviceTreeList();
+        } else {
+            wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
+            m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
+                                      ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
+            if (!firstTree)
+                firstTree = item.mode == kModeUser     ? m_pUserTree
+                            : item.mode == kModeDevice ? m_pDeviceTree
+                                                       : m_pMonitoringTree;
+            if (m_nMode == kModeNone) {
+                m_wndShortcutBar->SelectItem(item.itemId);
+                m_nMode = item.mode;
+            }
+        }
+        if (item.feature == FEATURE_USER) {
+            SelectAccessGroupTreeList();
+            SelectTimezoneTreeList();
+            SelectHolidayTreeList();
         }
     }
     m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kShortcutBar);
 
-    if (!LoadTreeImages())
+    if (!LoadTreeImages() || !ReloadAllTrees())
         return 0;
+    if (firstTree)
+        m_hSelectedItem = firstTree->GetRootItem();
 
     m_wndShortcutBar->SetExpandedLinesCount(static_cast<int>(m_wndShortcutBar->GetItemCount()));
     m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kPalisarShortcutBar);
-    return 1;
-}
-
-wxWindow* CMainFrame::CreateModePane(int, wxWindow* parent)
-{
-    return new wxPanel(parent);
-}
-
-int CMainFrame::OnShortcutBarNotify(int itemId)
-{
-    switch (itemId) {
-    case kItemUser:
-        m_nMode = kModeUser;
-        break;
-    case kItemMonitoring:
-        m_nMode = kModeMonitoring;
-        break;
-    case kItemDevice:
-        m_nMode = kModeDevice;
-        break;
-    default:
-        return 0;
-    }
-    UpdateCaptionTitle();
     return 1;
 }
 
@@ -399,7 +399,9 @@ int CMainFrame::CreateViews()
         else if (m_nMode == kModeDevice)
             m_nPageIndex = kPageDeviceList;
     }
+    UpdateCaptionBar();
     UpdateCaptionTitle();
+    AddHistory(0);
     m_wndSplitter2->ShowView(m_nViewIds[m_nPageIndex]);
     return 1;
 }
@@ -565,7 +567,7 @@ void CMainFrame::ShowMessageDlg(const wxString& text, int hideAfterMs)
     m_pMessageDlg->m_strMessage = text;
     if (!m_bMessageShown) {
         CentrePopup(m_pMessageDlg);
-        m_pMessageDlg->Show();
+        m_pMessageDlg->ShowWithoutActivating();
     }
     ostrel::ui::PumpPopupMessages();
     m_pMessageDlg->Raise();
@@ -637,7 +639,7 @@ void CMainFrame::ShowSplashText(const wxString& text)
         return;
     m_pSplashDlg->m_strStatus = text;
     BeginBusy(m_bSplashBusy);
-    m_pSplashDlg->Show();
+    m_pSplashDlg->ShowWithoutActivating();
     m_pSplashDlg->Raise();
     m_pSplashDlg->Refresh();
     m_pSplashDlg->Update();
@@ -713,7 +715,8 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
         KillTimer(kTimerMessage);
         break;
     default:
-        event.Skip();
+        if (!OnNavigationTimer(event.GetId()))
+            event.Skip();
         break;
     }
 }

@@ -8,15 +8,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/timer.h>
+#include <wx/treebase.h>
 
+#include "app/records/ObLinkedList.h"
+#include "app/records/TreeItemData.h"
 #include "shell/FrameViews.h"
 #include "shell/ScannerLayer.h"
 
 class CCaptionBar;
+class CPSMainTreeCtrl;
+class CShortcutPane;
+class CShortcutPaneDevice;
+class CShortcutPaneMonitoring;
+class CShortcutPaneUser;
 class CMessageDlg;
 class CProgressDlg;
 class CPSSplitterWnd;
@@ -29,7 +38,13 @@ enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice 
 enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8 };
 
 // Timers of the main frame.
-enum FrameTimer { kTimerSplash = 393, kTimerProgress = 394, kTimerMessage = 395 };
+enum FrameTimer {
+    kTimerReselect = 9, // the tree's reselection after an insert, delete or rename
+    kTimerSplash = 393,
+    kTimerProgress = 394,
+    kTimerMessage = 395,
+    kTimerBlink = 1000, // the blink of an alarmed tree item
+};
 
 // Menu and toolbar commands keep their resource numbers (32771 "Back" ...);
 // wx takes command ids below 32767, so a command's wx id is its number less
@@ -122,6 +137,121 @@ public:
     // Posted to the UI thread by the scanner layer's change callback.
     void OnScannerChange();
 
+    // ---- Navigation trees and their lists ----
+
+    // The records of the navigation trees, one owning list per kind. Doors,
+    // lifts, T&A items, visual maps and cameras are never filled here, so
+    // every lookup of their kinds finds nothing.
+    CObLinkedList m_listRoots;          // the console's root items (2330, 4000, 1100, 5000)
+    CObLinkedList m_listUsers;          // 1000, 1100
+    CObLinkedList m_listDoors;          // 2000, 2100, 2300
+    CObLinkedList m_listZones;          // 2200, 2300
+    CObLinkedList m_listLifts;          // 2400, 2401, 2500, 2600
+    CObLinkedList m_listAccessGroups;   // 3000
+    CObLinkedList m_listTimezones;      // 3100
+    CObLinkedList m_listHolidays;       // 3200
+    CObLinkedList m_listMonitoring;     // copies of the door list
+    CObLinkedList m_listDevices;        // 2300, 2310, 2320, 2340
+    CObLinkedList m_listTimeCategories; // 6000
+    CObLinkedList m_listDailySchedules; // 6100
+    CObLinkedList m_listShifts;         // 6200
+    CObLinkedList m_listVisualMaps;     // 7000
+    CObLinkedList m_listCameraStatus;   // 312-byte camera records
+    CObLinkedList m_listCameraInfo;     // 312-byte camera records
+    CObLinkedList m_listCameras;        // 8000, 8100, 8101, 8200
+
+    // Each list refilled by its library; false (after a message box) when the
+    // library fails, the list then empty.
+    bool SelectUserTreeList();
+    bool SelectZoneTreeList();
+    bool SelectAccessGroupTreeList();
+    bool SelectTimezoneTreeList();
+    bool SelectHolidayTreeList();
+    bool SelectDeviceTreeList();
+    // A new root record of the type for the tree item, replacing the old one.
+    TreeItemData* AddRootItem(int nType, const wxTreeItemId& item);
+    void CopyDoorListForMonitoring();
+    // Rebuilds a mode's tree from its list; the item shown before stays shown.
+    int ReloadTree(int mode);
+    // Rebuilds the tree of every mode the administrator may see.
+    int ReloadAllTrees();
+
+    // Lookups by type code and id; null, 0 or empty when absent.
+    CObLinkedList* GetTreeItemList(int nType);
+    TreeItemData* FindTreeItemData(int nType, uint32_t id);
+    wxString GetTreeItemName(uint32_t id, int nType);
+    TreeItemData* GetTreeItemData(const wxTreeItemId& item);
+    CPSMainTreeCtrl* GetActiveTreeCtrl() const;
+    bool HasDeviceItem(uint32_t nDeviceID);
+    bool HasZone(uint32_t nZoneID);
+    int CountZonesOfReader(uint32_t nDeviceID);
+    bool GetCameraInfo(uint32_t nCameraID, void* pRecord);
+    // Appends (not owned) the users below a department, sub-departments included.
+    void CollectDepartmentUsers(uint32_t nDepartmentID, CObLinkedList* pList);
+    void CollectGroupDoors(uint32_t nGroupID, CObLinkedList* pList);
+    // Marks the slots of a device that its Zelk I/O modules (0-3) or lift
+    // boards (0-9) use, by the digits in their names.
+    void GetUsedZIOSlots(uint32_t nDeviceID, int used[4]);
+    void GetUsedLiftBoardSlots(uint32_t nDeviceID, int used[10]);
+    // The device's item shows its connection status.
+    void SetDeviceIcon(int nStatus, uint32_t nDeviceID);
+    // The state the selected Device item shows: -9998, -313, -9997 or 0.
+    int GetSelectedDeviceState();
+    void SetCameraStatus(uint32_t nCameraID, int nStatus);
+
+    // The trees and panes of the modes (null when the mode is not offered).
+    CPSMainTreeCtrl* m_pUserTree = nullptr;
+    CPSMainTreeCtrl* m_pMonitoringTree = nullptr;
+    CPSMainTreeCtrl* m_pDeviceTree = nullptr;
+    CShortcutPaneUser* m_pPaneUser = nullptr;
+    CShortcutPaneDevice* m_pPaneDevice = nullptr;
+    CShortcutPaneMonitoring* m_pPaneMonitoring = nullptr;
+
+    // ---- Modes, selection and history ----
+
+    // A place of the navigation history.
+    struct NavigationEntry {
+        int nMode;
+        wxTreeItemId hItem;
+        int nTab;
+        uint32_t nItemID;
+        int32_t nType;
+    };
+    static constexpr size_t kHistoryMax = 20;
+
+    wxTreeItemId m_hSelectedItem;      // the item whose content the view stack shows
+    wxTreeItemId m_hSavedSelection[3]; // per mode: User, Monitoring, Device
+    std::vector<NavigationEntry> m_arrHistory;
+    bool m_bBlinkPhase = false;
+    wxTreeItemId m_hBlinkItem;
+
+    // An operator selects a shortcut item: 1 done, 0 refused.
+    virtual int OnShortcutBarNotify(int itemId);
+    void SaveSelection();
+    int GetShortcutPosOfMode(int mode);
+    // The shortcut item of a mode, 0 when the bar has none.
+    int GetShortcutItemOfMode(int mode);
+    void ShowSelection();
+    void ShowUserSelection();
+    void ShowMonitoringSelection();
+    void ShowDeviceSelection();
+    void ReloadSelection();
+    // The two Details lines of the mode's shortcut pane.
+    void UpdateCaptionBar();
+    NavigationEntry* AddHistory(int tab);
+    void NavigateHistory();
+    // Drops the current mode's places of an item; answers the places left.
+    int RemoveHistoryItem(const wxTreeItemId& item);
+    void RemoveHistory(uint32_t nItemID);
+    // Gives the places of a mode the items of a rebuilt tree.
+    void RebindHistoryItems(int mode);
+    void ShowMonitoringPage(int tab);
+    void BlinkTreeItem(const wxTreeItemId& item);
+    // Timers 9 and 1000; false for any other.
+    bool OnNavigationTimer(int id);
+    // A tree item is gone: nothing keeps it.
+    void ForgetTreeItem(const wxTreeItemId& item);
+
 protected:
     // The steps of LoadFrame.
     virtual bool OnCreate();
@@ -131,9 +261,21 @@ protected:
     int CreateViews();
     // The pane the shortcut bar shows for a mode item.
     virtual wxWindow* CreateModePane(int itemId, wxWindow* parent);
-    // An operator selects a shortcut item: 1 done, 0 refused.
-    virtual int OnShortcutBarNotify(int itemId);
     void OnTimer(wxTimerEvent& event);
+    // Toolbar commands of the navigation.
+    void OnNavigateBack(wxCommandEvent& event);
+    void OnNavigateForward(wxCommandEvent& event);
+    void OnUpdateNavigateBack(wxUpdateUIEvent& event);
+    void OnUpdateNavigateForward(wxUpdateUIEvent& event);
+    void OnRefresh(wxCommandEvent& event);
+    void OnFindUser(wxCommandEvent& event);
+    void OnUpdateFindUser(wxUpdateUIEvent& event);
+    void BindNavigationCommands();
+    wxTreeItemId& SavedSelectionOf(int mode);
+    void SelectShortcutItemOfMode(int mode);
+    // Shows a page when its view exists; false keeps the view that is shown.
+    bool ShowPage(int page);
+    void MarkUsedSlots(uint32_t nDeviceID, int nModuleType, int* pUsed, int nSlots);
     void OnClose(wxCloseEvent& event);
 
     void RestoreWindowPos();

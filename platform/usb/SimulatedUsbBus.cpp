@@ -89,8 +89,8 @@ public:
 private:
     UsbDeviceInfo m_info;
     std::shared_ptr<SimulatedModule> m_module;
-    std::shared_ptr<bool> m_present;
-    std::shared_ptr<int> m_openCount;
+    std::shared_ptr<std::atomic<bool>> m_present;
+    std::shared_ptr<std::atomic<int>> m_openCount;
 };
 
 // --- Bus ----------------------------------------------------------------------
@@ -108,8 +108,8 @@ std::string SimulatedUsbBus::Plug(uint16_t vendorId, uint16_t productId, const s
     device.info.productId = productId;
     device.info.friendlyName = friendlyName;
     device.module = std::move(module);
-    device.present = std::make_shared<bool>(true);
-    device.openCount = std::make_shared<int>(0);
+    device.present = std::make_shared<std::atomic<bool>>(true);
+    device.openCount = std::make_shared<std::atomic<int>>(0);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         device.info.path = "sim-" + std::to_string(m_nextId++);

@@ -6,6 +6,7 @@
 
 #include "platform/usb/UsbBus.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -79,8 +80,8 @@ private:
     struct Attached {
         UsbDeviceInfo info;
         std::shared_ptr<SimulatedModule> module;
-        std::shared_ptr<bool> present;
-        std::shared_ptr<int> openCount;
+        std::shared_ptr<std::atomic<bool>> present;
+        std::shared_ptr<std::atomic<int>> openCount;
     };
     class Handle;
 

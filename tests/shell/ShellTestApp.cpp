@@ -11,6 +11,8 @@
 #include "app/PalisarApp.h"
 #include "app/Registry.h"
 #include "app/core/Paths.h"
+#include "app/Settings.h"
+#include "app/records/ops/BastionOps.h"
 #include "shell/TempImageFolder.h"
 
 namespace ostrel::test {
@@ -41,10 +43,18 @@ ScopedConsoleFolders::ScopedConsoleFolders()
     chmod(m_runtime.Path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
     ostrel::shell::ResetTempImageFolder();
+    m_hub = std::make_unique<CManagerHub>(BinDir().string(), [](const std::string& text) { ADD_FAILURE() << text; });
+    SetManagerHub(m_hub.get());
+    m_hub->LoadLibraries();
+    // The embedded server on this machine, its store in the fresh folder.
+    EXPECT_GE(OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", ini::kDefaultServerPort), 0);
 }
 
 ScopedConsoleFolders::~ScopedConsoleFolders()
 {
+    OSTREL_CALL(Bastion, DisconnectFromServer);
+    SetManagerHub(nullptr);
+    m_hub.reset();
     ostrel::shell::ResetTempImageFolder();
     if (m_previousRuntime.empty())
         unsetenv("XDG_RUNTIME_DIR");

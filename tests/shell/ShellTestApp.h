@@ -13,6 +13,7 @@
 
 #include <wx/weakref.h>
 
+#include "app/core/ManagerHub.h"
 #include "shell/MainFrame.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
@@ -21,7 +22,7 @@ namespace ostrel::test {
 
 // The console's own folders in temporary ones for the life of the object: the
 // window-state values, the program folder (settings file) and the runtime
-// folder (temporary images).
+// folder (temporary images); and the manager libraries over a fresh store.
 class ScopedConsoleFolders {
 public:
     ScopedConsoleFolders();
@@ -34,6 +35,8 @@ private:
     TempDir m_program;
     TempDir m_runtime;
     std::string m_previousRuntime;
+    ScopedStore m_store;
+    std::unique_ptr<CManagerHub> m_hub;
 };
 
 // A scanner layer whose scanners the test plugs in and out.

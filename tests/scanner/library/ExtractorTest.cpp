@@ -25,21 +25,6 @@ TEST(MatcherStatusText, EveryCodeHasItsTextAndAnUnknownCodeIsUndefined)
     }
 }
 
-TEST(MatchThreshold, LevelFourMatchesFrom240OwnAnd290StandardWithLevelsClamped)
-{
-    struct Case {
-        int format;
-        int level;
-        int threshold;
-    } cases[] = {
-        {kTemplateFormatOwn, 4, 240},  {kTemplateFormatIso, 4, 290}, {kTemplateFormatAnsi, 4, 290},
-        {kTemplateFormatOwn, 1, 40},   {kTemplateFormatOwn, 7, 640}, {kTemplateFormatIso, 7, 560},
-        {kTemplateFormatOwn, 0, 40},   {kTemplateFormatOwn, 99, 640}, {kTemplateFormatAnsi, -5, 75},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MatchThreshold(c.format, c.level), c.threshold) << c.format << " level " << c.level;
-}
-
 TEST(TemplateKinds, StandardRecordsAreTellApartByTheirLengthField)
 {
     struct Case {

@@ -324,3 +324,100 @@ TEST_F(ScannerLibraryTest, UnpluggingAScannerDuringItsCaptureEndsTheCaptureFirst
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].event, 0);
 }
+
+TEST_F(ScannerLibraryTest, CapturedFingerIsExtractedInTheRecordsTemplateFormat)
+{
+    sim.Attach("DGT0001", nullptr, 5);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    ASSERT_EQ(CaptureSingleImage(r), kScannerOk);
+
+    uint8_t tpl[384] = {};
+    int length = 0;
+    int quality = -1;
+    ASSERT_EQ(ExtractFromScanner(r, tpl, &length, &quality), kScannerOk);
+    EXPECT_GT(quality, 0);
+    EXPECT_EQ(IsValidTemplate(tpl, 384), 1);
+    EXPECT_EQ(length, GetTemplateLength(tpl));
+    EXPECT_GE(r->previousMinutiae->count, 10);
+    EXPECT_EQ(r->previousMinutiae->count, r->minutiae->count);
+
+    r->templateFormat = kTemplateFormatIso;
+    r->isoFlag = 1;
+    ASSERT_EQ(ExtractFromScanner(r, tpl, &length, &quality), kScannerOk);
+    EXPECT_EQ(memcmp(tpl, "FMR", 4), 0);
+    EXPECT_EQ(tpl[10] << 8 | tpl[11], length) << "the record's length field";
+}
+
+TEST_F(ScannerLibraryTest, FlatOrNearlyFlatImagesFailExtraction)
+{
+    sim.Attach("DGT0001", nullptr, 5);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    memset(r->image, 128, 280 * 320);
+    r->imageEmpty = 0;
+    uint8_t tpl[384];
+    int quality = 0;
+    EXPECT_EQ(ExtractFromScanner(r, tpl, nullptr, &quality), kScannerExtractionFailed);
+    EXPECT_EQ(ExtractFromScanner(nullptr, tpl, nullptr, &quality), kScannerInvalidParameters);
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, int>> levels; // grey level, pixels
+        bool usable;
+    } cases[] = {
+        {"one grey level", {{128, 1000}}, false},
+        {"four busy levels", {{10, 250}, {60, 250}, {110, 250}, {160, 250}}, false},
+        {"five busy levels", {{10, 200}, {60, 200}, {110, 200}, {160, 200}, {210, 200}}, true},
+        {"fifth level with only 10 pixels", {{10, 248}, {60, 248}, {110, 247}, {160, 247}, {210, 10}}, false},
+        {"one level over 80 %", {{10, 801}, {60, 50}, {110, 50}, {160, 50}, {210, 49}}, false},
+        {"one level at 80 %", {{10, 800}, {60, 50}, {110, 50}, {160, 50}, {210, 50}}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels;
+        for (auto [level, n] : c.levels)
+            pixels.insert(pixels.end(), n, level);
+        ASSERT_EQ(pixels.size(), 1000u) << c.name;
+        std::vector<uint8_t*> rows;
+        for (int y = 0; y < 10; ++y)
+            rows.push_back(pixels.data() + 100 * y);
+        EXPECT_EQ(IsUsableScannerImage(rows.data(), 100, 10), c.usable) << c.name;
+    }
+}
+
+TEST_F(ScannerLibraryTest, NineMinutiaeFailAndTenGiveATemplate)
+{
+    sim.Attach("DGT0001", nullptr, 5);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* r = GetScannerRecord(0);
+    for (int count : {9, 10}) {
+        MinutiaeSet* set = r->minutiae;
+        set->count = count;
+        set->gridWidth = 16;
+        set->gridHeight = 18;
+        for (int i = 0; i < count; ++i) {
+            set->x[i] = static_cast<int16_t>(20 + 20 * i);
+            set->y[i] = static_cast<int16_t>(30 + 15 * i);
+            set->angle[i] = static_cast<int16_t>(36 * i);
+        }
+        r->params->originX = 7;
+        r->params->originY = 9;
+        r->previousMinutiae->count = 0;
+        uint8_t tpl[384] = {};
+        int length = 0;
+        const int result = WriteScannerTemplate(r, tpl, &length);
+        SCOPED_TRACE(count);
+        if (count == 9) {
+            EXPECT_EQ(result, kScannerExtractionFailed);
+            EXPECT_EQ(r->previousMinutiae->count, 0);
+        } else {
+            EXPECT_EQ(result, kScannerOk);
+            EXPECT_EQ(IsValidTemplate(tpl, 384), 1);
+            EXPECT_EQ(tpl[1], 10);
+            EXPECT_EQ(length, GetTemplateLength(tpl));
+            EXPECT_EQ(r->previousMinutiae->count, 10);
+            EXPECT_EQ(r->originX, 7);
+            EXPECT_EQ(r->originY, 9);
+        }
+    }
+}

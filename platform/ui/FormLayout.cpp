@@ -1,0 +1,55 @@
+#include "platform/ui/FormLayout.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace ostrel::ui {
+
+wxFlexGridSizer* MakeFormGrid()
+{
+    auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
+    grid->AddGrowableCol(1);
+    return grid;
+}
+
+void AddFormRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, wxWindow* field, bool expand)
+{
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(field, expand ? 1 : 0, expand ? wxEXPAND : 0);
+}
+
+wxTextCtrl* MakeStatusLine(wxWindow* parent, int id)
+{
+    auto* status = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxTE_READONLY | wxTE_CENTRE);
+    status->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    return status;
+}
+
+void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel)
+{
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (side)
+        buttons->Add(side);
+    buttons->AddStretchSpacer();
+    auto* standard = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(dialog, wxID_OK, okLabel);
+    ok->SetDefault();
+    standard->AddButton(ok);
+    standard->AddButton(new wxButton(dialog, wxID_CANCEL, "Cancel"));
+    standard->Realize();
+    buttons->Add(standard, 0);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxEXPAND | wxALL, 16);
+    if (status)
+        top->Add(status, 0, wxEXPAND | wxLEFT | wxRIGHT, 16);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 12);
+    dialog->SetSizerAndFit(top);
+}
+
+} // namespace ostrel::ui

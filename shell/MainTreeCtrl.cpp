@@ -1,0 +1,387 @@
+#include "shell/MainTreeCtrl.h"
+
+#include <wx/textctrl.h>
+
+#include "app/PalisarApp.h"
+#include "app/core/AdminPrivilege.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/MainFrame.h"
+
+using namespace ostrel::shell;
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPSMainTreeCtrl, CPSTreeCtrl);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
+    EVT_TREE_SEL_CHANGED(wxID_ANY, CPSMainTreeCtrl::OnTvnSelchanged)
+    EVT_TREE_BEGIN_LABEL_EDIT(wxID_ANY, CPSMainTreeCtrl::OnTvnBeginlabeledit)
+    EVT_TREE_END_LABEL_EDIT(wxID_ANY, CPSMainTreeCtrl::OnTvnEndlabeledit)
+    EVT_TREE_DELETE_ITEM(wxID_ANY, CPSMainTreeCtrl::OnDeleteItem)
+    EVT_MENU(ID_USERTREE_REFRESH, CPSMainTreeCtrl::OnRefresh)
+    EVT_MENU(ID_DEVICETREE_REFRESH, CPSMainTreeCtrl::OnRefresh)
+    EVT_UPDATE_UI(ID_USERTREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
+    EVT_UPDATE_UI(ID_DEVICETREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
+    EVT_UPDATE_UI(ID_MONITORTREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+namespace {
+
+// The rights feature of a mode: User 1, Monitoring 4, Device 5.
+int FeatureOfMode(int mode)
+{
+    switch (mode) {
+    case kModeMonitoring: return FEATURE_MONITORING;
+    case kModeDevice: return FEATURE_DEVICE;
+    default: return FEATURE_USER;
+    }
+}
+
+struct MenuEntry {
+    int id;
+    const char* text;
+};
+
+} // namespace
+
+CPSMainTreeCtrl::CPSMainTreeCtrl(wxWindow* parent, long style) : CPSTreeCtrl(parent, wxID_ANY, style)
+{
+    // A right click picks the item the context commands act on; it neither
+    // selects nor changes the selection.
+    Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent&) {});
+    Bind(wxEVT_RIGHT_UP, &CPSMainTreeCtrl::OnNMRclick, this);
+}
+
+int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    const bool usersAreRoots = AdminLevel() == 4;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (record->nParentID != 0 && !(usersAreRoots && record->nType == TREE_USER))
+            continue;
+        const int image = GetImageIndex(record->nType, record->nModel, 0);
+        wxTreeItemId item = InsertRecordItem(parent, record, image);
+        record->hTreeItem = item.GetID();
+        if (CanHaveChildren(record->nType))
+            FillChildren(pRecords, record, item);
+    }
+    SortChildren(parent);
+    return 1;
+}
+
+int CPSMainTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
+{
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (pParentRecord->nType == TREE_DOOR && record->nType != TREE_READER)
+            continue;
+        if (pParentRecord->nType == TREE_DOOR_GROUP && record->nType == TREE_READER)
+            continue;
+        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID)
+            continue;
+        wxTreeItemId item = InsertRecordItem(parentItem, record, GetImageIndex(record->nType, record->nModel, 0));
+        record->hTreeItem = item.GetID();
+        if (CanHaveChildren(record->nType))
+            FillChildren(pRecords, record, item);
+    }
+    SortChildren(parentItem);
+    return 1;
+}
+
+int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot,
+                                    const wxTreeItemId& serverItem)
+{
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (record->nParentID != 0)
+            continue;
+        wxTreeItemId parent = serverItem;
+        if (record->nType == TREE_DEVICE) {
+            if (!IsLocalReader(record->nItemID))
+                continue;
+            parent = deviceRoot;
+        }
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
+        record->hTreeItem = item.GetID();
+        FillChildren(pRecords, record, item);
+    }
+    SortChildren(deviceRoot);
+    SortChildren(serverItem);
+    return 1;
+}
+
+int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        if (record->nParentID != 0 && record->nType != TREE_LIFT)
+            continue;
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
+        record->hTreeItem = item.GetID();
+        if (!CanHaveChildren(record->nType))
+            continue;
+        // The first level in list order; deeper levels sorted.
+        for (TreeItemData* child : pRecords->Items<TreeItemData>()) {
+            if (record->nType == TREE_DOOR && child->nType != TREE_READER)
+                continue;
+            if (record->nType == TREE_DOOR_GROUP && child->nType == TREE_READER)
+                continue;
+            if (child->nDepth != record->nDepth + 1 || child->nParentID != record->nItemID)
+                continue;
+            wxTreeItemId childItem = InsertRecordItem(item, child, GetImageIndex(child->nType, child->nModel, 0));
+            child->hTreeItem = childItem.GetID();
+            if (CanHaveChildren(child->nType))
+                FillChildren(pRecords, child, childItem);
+        }
+    }
+    return 1;
+}
+
+void CPSMainTreeCtrl::SelectTreeItem(const wxTreeItemId& item)
+{
+    CMainFrame* frame = GetMainFrame();
+    wxCHECK_RET(frame, "the navigation tree lives in the main frame");
+    if (item.IsOk()) {
+        SelectItem(item);
+        Expand(item);
+    }
+    Refresh();
+    Update();
+    frame->m_hSelectedItem = item;
+    frame->ShowSelection();
+    m_hCurrentItem = wxTreeItemId();
+}
+
+int CPSMainTreeCtrl::SelectTreeItemData(const TreeItemData* pRecord)
+{
+    CMainFrame* frame = GetMainFrame();
+    wxCHECK_MSG(frame && pRecord, 0, "a record of the main frame's tree");
+    // The tree is rebuilt below: keep what identifies the record.
+    const uint32_t id = pRecord->nItemID;
+    const int type = pRecord->nType;
+    const int mode = frame->m_nMode;
+    frame->ReloadTree(mode);
+    frame->RebindHistoryItems(mode);
+    TreeItemData* found = frame->FindTreeItemData(type, id);
+    if (!found)
+        return 0;
+    wxTreeItemId item(found->hTreeItem);
+    CPSMainTreeCtrl* tree = frame->GetActiveTreeCtrl();
+    if (id != 0) {
+        if (item.IsOk() && tree) {
+            tree->SelectItem(item);
+            tree->Expand(item);
+        }
+        return 0;
+    }
+    if (item != frame->m_hSelectedItem) {
+        frame->m_hSelectedItem = item;
+        if (frame->GetTreeItemData(item))
+            frame->AddHistory(frame->m_nTabIndex);
+    }
+    frame->ShowSelection();
+    return 0;
+}
+
+void CPSMainTreeCtrl::ReloadSelection()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ReloadSelection();
+}
+
+void CPSMainTreeCtrl::RefreshAlarmZones()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
+    const bool allowed = (admin.nLevel >= 1 && admin.nLevel <= 3) ||
+                         (admin.nLevel >= 5 && GetAuthority(&admin, FEATURE_MONITORING) != 0);
+    if (!allowed)
+        return;
+    uint32_t doorId = 0;
+    const TreeItemData* watched =
+        frame->m_pMonitoringTree ? frame->m_pMonitoringTree->GetItemRecord(frame->m_hBlinkItem) : nullptr;
+    if (watched && watched->nType == TREE_DOOR)
+        doorId = watched->nItemID;
+    frame->ReloadTree(kModeMonitoring);
+    frame->m_hBlinkItem = wxTreeItemId();
+    if (doorId != 0)
+        for (const TreeItemData* record : frame->m_listMonitoring.Items<TreeItemData>())
+            if (record->nType == TREE_DOOR && record->nItemID == doorId) {
+                frame->m_hBlinkItem = wxTreeItemId(record->hTreeItem);
+                break;
+            }
+}
+
+wxTreeItemId CPSMainTreeCtrl::FindChildByText(const wxTreeItemId& parent, const wxString& text) const
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk(); child = GetNextChild(parent, cookie))
+        if (GetItemText(child) == text)
+            return child;
+    return wxTreeItemId();
+}
+
+void CPSMainTreeCtrl::OnTvnSelchanged(wxTreeEvent& event)
+{
+    // The first selection while the tree is filled changes nothing.
+    if (!event.GetOldItem().IsOk())
+        return;
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || frame->GetActiveTreeCtrl() != this)
+        return;
+    const wxTreeItemId item = event.GetItem();
+    if (item != frame->m_hSelectedItem) {
+        frame->m_hSelectedItem = item;
+        if (frame->GetTreeItemData(item))
+            frame->AddHistory(frame->m_nTabIndex);
+    }
+    frame->ShowSelection();
+}
+
+void CPSMainTreeCtrl::OnTvnBeginlabeledit(wxTreeEvent& event)
+{
+    // The edit control exists once this notification returns.
+    CallAfter([this] {
+        if (wxTextCtrl* edit = GetEditControl())
+            edit->SetMaxLength(kTreeNameMaxLength);
+    });
+    event.Skip();
+}
+
+void CPSMainTreeCtrl::OnTvnEndlabeledit(wxTreeEvent& event)
+{
+    // The control never takes the text itself: it is set once the rename
+    // succeeded. The checks run after the edit control has gone, so that their
+    // messages do not meet a closing editor.
+    event.Veto();
+    if (event.IsEditCancelled())
+        return;
+    const wxTreeItemId item = event.GetItem();
+    const wxString text = event.GetLabel();
+    CallAfter([this, item, text] { EndLabelEdit(item, text); });
+}
+
+void CPSMainTreeCtrl::EndLabelEdit(const wxTreeItemId& item, const wxString& text)
+{
+    if (text.find_first_of(",/") != wxString::npos) {
+        ostrel::ui::MessageBoxId(11793, wxOK | wxICON_WARNING);
+        return;
+    }
+    if (!item.IsOk() || text == GetItemText(item))
+        return;
+    if (item == GetFirstRootItem())
+        return; // root items keep their names
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || TheApp().m_bTreeReload)
+        return;
+    if (GetAuthority(TheApp().m_pAdminPrivilegeList.get(), FeatureOfMode(frame->m_nMode)) < 2)
+        return;
+    const TreeItemData* record = GetItemRecord(item);
+    if (!record)
+        return;
+    if (record->nType == TREE_DEPARTMENT) {
+        const std::string name = text.utf8_string();
+        for (const TreeItemData* other : frame->m_listUsers.Items<TreeItemData>())
+            if (other != record && other->nType == TREE_DEPARTMENT && other->nParentID == record->nParentID &&
+                other->nDepth == record->nDepth && name == other->szName) {
+                ostrel::ui::MessageBoxId(11633, wxOK | wxICON_ERROR);
+                return;
+            }
+    }
+    // Renaming the record on the server and everywhere it shows comes with
+    // the tree's rename command; until then the item keeps its text.
+}
+
+std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
+{
+    static const MenuEntry kUserTree[] = {
+        {ID_USERTREE_ADD_DEPARTMENT, "Add Department"},
+        {ID_USERTREE_DELETE_DEPARTMENT, "Delete Department"},
+        {0, nullptr},
+        {ID_USERTREE_ADD_USER, "Add User"},
+        {ID_USERTREE_DELETE_USER, "Delete User"},
+        {0, nullptr},
+        {ID_USERTREE_EXPORT_USER, "Export User"},
+        {ID_USERTREE_COMMON_SETTING, "Common Setting"},
+        {ID_USERTREE_RENAME, "Rename"},
+        {0, nullptr},
+        {ID_USERTREE_TRANSFER_USERS, "Transfer Users to Device"},
+        {ID_USERTREE_MANAGE_USERS, "Manage Users in Device"},
+        {0, nullptr},
+        {ID_USERTREE_REFRESH, "Refresh"},
+    };
+    static const MenuEntry kMonitorTree[] = {
+        {ID_MONITORTREE_REFRESH, "Refresh"},
+    };
+    static const MenuEntry kDeviceTree[] = {
+        {ID_DEVICETREE_ADD_DEVICE, "Add Device"},
+        {ID_DEVICETREE_ADD_DEVICE_SERIAL, "Add Device(Serial)"},
+        {ID_DEVICETREE_REMOVE_DEVICE, "Remove Device"},
+        {0, nullptr},
+        {ID_DEVICETREE_RECONNECT, "Device Reconnect"},
+        {ID_DEVICETREE_RESET, "Device Reset"},
+        {ID_DEVICETREE_RENAME, "Rename"},
+        {0, nullptr},
+        {ID_DEVICETREE_REFRESH, "Refresh"},
+    };
+    CMainFrame* frame = GetMainFrame();
+    const int mode = frame ? frame->m_nMode : kModeUser;
+    const MenuEntry* begin = kUserTree;
+    const MenuEntry* end = std::end(kUserTree);
+    if (mode == kModeMonitoring) {
+        begin = kMonitorTree;
+        end = std::end(kMonitorTree);
+    } else if (mode == kModeDevice) {
+        begin = kDeviceTree;
+        end = std::end(kDeviceTree);
+    }
+    auto menu = std::make_unique<wxMenu>();
+    for (const MenuEntry* entry = begin; entry != end; ++entry) {
+        if (!entry->id) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* menuItem = menu->Append(entry->id, entry->text);
+        wxUpdateUIEvent update(entry->id);
+        update.SetEventObject(this);
+        const bool handled = GetEventHandler()->ProcessEvent(update);
+        menuItem->Enable(handled && update.GetSetEnabled() ? update.GetEnabled() : false);
+    }
+    return menu;
+}
+
+void CPSMainTreeCtrl::OnNMRclick(wxMouseEvent& event)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    m_hCurrentItem = (flags & (wxTREE_HITTEST_ONITEM | wxTREE_HITTEST_ONITEMBUTTON)) ? item : wxTreeItemId();
+    if (!m_hCurrentItem.IsOk() || !GetItemRecord(m_hCurrentItem))
+        return;
+    std::unique_ptr<wxMenu> menu = MakeContextMenu();
+    PopupMenu(menu.get(), event.GetPosition());
+}
+
+void CPSMainTreeCtrl::OnDeleteItem(wxTreeEvent& event)
+{
+    // No one keeps a handle of an item that is gone.
+    if (event.GetItem() == m_hCurrentItem)
+        m_hCurrentItem = wxTreeItemId();
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ForgetTreeItem(event.GetItem());
+    event.Skip();
+}
+
+void CPSMainTreeCtrl::OnRefresh(wxCommandEvent&)
+{
+    if (const TreeItemData* record = GetItemRecord(m_hCurrentItem)) {
+        const TreeItemData copy = *record;
+        SelectTreeItemData(&copy);
+    }
+}
+
+void CPSMainTreeCtrl::OnUpdateRefresh(wxUpdateUIEvent& event)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    if (event.GetId() == ID_MONITORTREE_REFRESH)
+        event.Enable(false);
+    else
+        event.Enable(!record || (record->nItemID == 0 && record->nDepth == 0));
+}

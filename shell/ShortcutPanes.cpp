@@ -1,0 +1,263 @@
+#include "shell/ShortcutPanes.h"
+
+#include <wx/hyperlink.h>
+#include <wx/generic/hyperlink.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "app/PalisarApp.h"
+#include "app/core/AdminPrivilege.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "shell/MainTreeCtrl.h"
+
+using namespace ostrel::shell;
+
+namespace {
+
+constexpr int kTaskGroupCaption = 92;   // "Task"
+constexpr int kDetailsGroupCaption = 93; // "Details"
+constexpr int kLogListTab = 1;
+
+// The task icon of an index, 16 x 16 (task_NN.png).
+wxBitmap TaskIcon(int index)
+{
+    const std::string name = wxString::Format("task_%02d.png", index).utf8_string();
+    wxBitmap bitmap = ostrel::ui::LoadEmbeddedBitmap(name.c_str());
+    return bitmap.IsOk() ? bitmap : wxBitmap(16, 16);
+}
+
+// Level 1 or 2, or a custom level whose right on the feature is at least `minimum`.
+bool MayRunTask(int feature, int minimum)
+{
+    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
+    if (admin.nLevel == ADMIN_LEVEL_ADMINISTRATOR || admin.nLevel == ADMIN_LEVEL_OPERATOR)
+        return true;
+    return admin.nLevel >= ADMIN_LEVEL_CUSTOM_FIRST && GetAuthority(&admin, feature) >= minimum;
+}
+
+} // namespace
+
+CTaskPanel::CTaskPanel(wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)
+{
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    SetSizer(new wxBoxSizer(wxVERTICAL));
+}
+
+int CTaskPanel::AddGroup(const wxString& caption)
+{
+    auto* label = new wxStaticText(this, wxID_ANY, caption);
+    label->SetFont(label->GetFont().Bold());
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    GetSizer()->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    GetSizer()->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 4);
+    GetSizer()->Add(body, 0, wxEXPAND | wxALL, 6);
+    m_groups.push_back({body, {}});
+    return static_cast<int>(m_groups.size()) - 1;
+}
+
+void CTaskPanel::AddLinkItem(int group, int itemId, const wxString& caption, int icon)
+{
+    wxCHECK_RET(group >= 0 && group < static_cast<int>(m_groups.size()), "a group of the panel");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(this, wxID_ANY, TaskIcon(icon)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    auto* link = new wxGenericHyperlinkCtrl(this, itemId, caption, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                            wxHL_ALIGN_LEFT | wxNO_BORDER);
+    link->SetVisitedColour(link->GetNormalColour());
+    link->Bind(wxEVT_HYPERLINK, [this](wxHyperlinkEvent& event) { ClickItem(event.GetId()); });
+    row->Add(link, 1, wxALIGN_CENTER_VERTICAL);
+    m_groups[group].sizer->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    m_links[itemId] = link;
+    m_order.push_back(itemId);
+}
+
+int CTaskPanel::AddTextItem(int group, const wxString& text, bool bold)
+{
+    wxCHECK_MSG(group >= 0 && group < static_cast<int>(m_groups.size()), -1, "a group of the panel");
+    auto* line = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    if (bold)
+        line->SetFont(line->GetFont().Bold());
+    m_groups[group].sizer->Add(line, 0, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    m_groups[group].lines.push_back(line);
+    return static_cast<int>(m_groups[group].lines.size()) - 1;
+}
+
+void CTaskPanel::SetTextItem(int group, int line, const wxString& text)
+{
+    if (group < 0 || group >= static_cast<int>(m_groups.size()))
+        return;
+    auto& lines = m_groups[group].lines;
+    if (line >= 0 && line < static_cast<int>(lines.size()))
+        lines[line]->SetLabel(text);
+}
+
+wxString CTaskPanel::GetTextItem(int group, int line) const
+{
+    if (group < 0 || group >= static_cast<int>(m_groups.size()))
+        return wxString();
+    const auto& lines = m_groups[group].lines;
+    return line >= 0 && line < static_cast<int>(lines.size()) ? lines[line]->GetLabel() : wxString();
+}
+
+void CTaskPanel::EnableItem(int itemId, bool enable)
+{
+    auto it = m_links.find(itemId);
+    if (it == m_links.end())
+        return;
+    wxGenericHyperlinkCtrl* link = it->second;
+    link->Enable(enable);
+    const wxColour colour = enable ? wxColour(0, 70, 160) : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    link->SetNormalColour(colour);
+    link->SetVisitedColour(colour);
+    link->SetHoverColour(enable ? wxColour(0, 110, 230) : colour);
+    link->Refresh();
+}
+
+bool CTaskPanel::IsItemEnabled(int itemId) const
+{
+    auto it = m_links.find(itemId);
+    return it != m_links.end() && it->second->IsEnabled();
+}
+
+void CTaskPanel::ClickItem(int itemId)
+{
+    if (IsItemEnabled(itemId) && m_onNotify)
+        m_onNotify(1, itemId);
+}
+
+void CShortcutPane::SetDetailsLines(const wxString& line1, const wxString& line2)
+{
+    if (!m_wndTaskPanel)
+        return;
+    m_wndTaskPanel->SetTextItem(m_pDetailsGroup, 0, line1);
+    m_wndTaskPanel->SetTextItem(m_pDetailsGroup, 1, line2);
+}
+
+bool CShortcutPane::CreateItems(wxWindow* bar, bool editLabels, int taskPanelHeight)
+{
+    if (!GetHandle() && !Create(bar, wxID_ANY))
+        return false;
+    long style = wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE;
+    if (editLabels)
+        style |= wxTR_EDIT_LABELS;
+    m_pTree = new CPSMainTreeCtrl(this, style);
+    CreateTaskPanel();
+    FillTaskPanel();
+
+    // The tree takes whatever room the task panel leaves.
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pTree, 1, wxEXPAND);
+    sizer->Add(new wxStaticLine(this), 0, wxEXPAND);
+    m_wndTaskPanel->SetMinSize(wxSize(-1, std::max(taskPanelHeight, m_wndTaskPanel->GetBestSize().y)));
+    sizer->Add(m_wndTaskPanel, 0, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+}
+
+void CShortcutPane::CreateTaskPanel()
+{
+    m_wndTaskPanel = new CTaskPanel(this, 98);
+    m_wndTaskPanel->SetNotifyHandler([this](int code, int itemId) { OnTaskPanelNotify(code, itemId); });
+    m_pTaskGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kTaskGroupCaption));
+}
+
+void CShortcutPane::AddTaskLink(int itemId, int icon, bool enabled)
+{
+    m_wndTaskPanel->AddLinkItem(m_pTaskGroup, itemId, ostrel::ui::LoadString(itemId), icon);
+    m_wndTaskPanel->EnableItem(itemId, enabled);
+}
+
+bool CShortcutPaneUser::CreatePane(wxWindow* bar, const wxString& caption)
+{
+    if (!Create(bar, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, caption))
+        return false;
+    return CShortcutPane::CreateItems(bar, true, 220);
+}
+
+void CShortcutPaneUser::FillTaskPanel()
+{
+    const bool mayBulk = MayRunTask(FEATURE_USER, PERMISSION_ALL);
+    AddTaskLink(TASK_ADD_NEW_USER, 0, GetItemAuthority(TheApp().m_pAdminPrivilegeList.get(), FEATURE_USER, 0) >= PERMISSION_MODIFY);
+    AddTaskLink(TASK_EXPORT_USER, 13, mayBulk);
+    AddTaskLink(TASK_IMPORT_USER, 14, mayBulk);
+    AddTaskLink(TASK_TRANSFER_ALL_USERS, 2, mayBulk);
+    AddTaskLink(TASK_MANAGE_USERS_IN_DEVICE, 1, mayBulk);
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+void CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
+{
+    if (code != 1)
+        return;
+    // The user wizards and transfer windows open from here once they exist;
+    // without the user page's custom fields the export and import wizards
+    // do not open.
+    (void)itemId;
+}
+
+int CShortcutPaneDevice::CreateItems(wxWindow* bar)
+{
+    return CShortcutPane::CreateItems(bar, true, 202) ? 1 : 0;
+}
+
+void CShortcutPaneDevice::FillTaskPanel()
+{
+    AddTaskLink(TASK_ADD_DEVICE, 11, MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
+    AddTaskLink(TASK_FIRMWARE_UPGRADE, 12, MayRunTask(FEATURE_DEVICE, PERMISSION_ALL));
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+void CShortcutPaneDevice::OnTaskPanelNotify(int code, int itemId)
+{
+    if (code != 1)
+        return;
+    // The device search wizard and the firmware upgrade open from here once
+    // they exist.
+    (void)itemId;
+}
+
+int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
+{
+    return CShortcutPane::CreateItems(bar, false, 242) ? 1 : 0;
+}
+
+void CShortcutPaneMonitoring::FillTaskPanel()
+{
+    const bool may = MayRunTask(FEATURE_MONITORING, PERMISSION_ALL);
+    AddTaskLink(TASK_EXPORT_LOG, 13, may);
+    AddTaskLink(TASK_UPLOAD_LOG, 10, may);
+    AddTaskLink(TASK_DELETE_LOG, 9, may);
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+void CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
+{
+    if (code != 1)
+        return;
+    CMainFrame* frame = GetMainFrame();
+    const bool onLogList = frame && frame->m_nMode == kModeMonitoring && frame->m_nTabIndex == kLogListTab &&
+                           frame->GetView(kPageMonitoring);
+    switch (itemId) {
+    case TASK_EXPORT_LOG:
+        if (!onLogList)
+            ostrel::ui::MessageBoxId(10611, wxOK | wxICON_EXCLAMATION);
+        break;
+    case TASK_UPLOAD_LOG:
+    case TASK_DELETE_LOG:
+        if (!onLogList && frame)
+            frame->ShowMonitoringPage(kLogListTab);
+        break;
+    default: break;
+    }
+}

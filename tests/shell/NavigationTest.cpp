@@ -1,0 +1,428 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcscreen.h>
+#include <wx/dcmemory.h>
+
+#include "app/PalisarApp.h"
+#include "app/Settings.h"
+#include "app/core/AdminPrivilege.h"
+#include "shell/MainFrame.h"
+#include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutBar.h"
+#include "shell/ShortcutPanes.h"
+#include "tests/shell/ShellTestApp.h"
+#include "tests/shell/ShellTesting.h"
+#include "tests/support/SeedStore.h"
+
+namespace fs = std::filesystem;
+using namespace ostrel::test;
+using namespace ostrel::shell;
+
+namespace {
+
+PrivilegeInfo Right(int feature, int permission, uint32_t item = 0)
+{
+    PrivilegeInfo right{};
+    right.nFeature = feature;
+    right.nPermission = permission;
+    right.item.nItemID = item;
+    return right;
+}
+
+void LogIn(int level, const char* adminId = "admin", std::initializer_list<PrivilegeInfo> rights = {})
+{
+    CObLinkedList list;
+    for (const PrivilegeInfo& right : rights)
+        AddRecordCopy(list, right);
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
+}
+
+// A store with departments, users and devices, and the libraries over it.
+class Navigation : public UiTest {
+protected:
+    ScopedConsoleFolders folders;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        Seed();
+        LogIn(ADMIN_LEVEL_ADMINISTRATOR);
+    }
+    void TearDown() override
+    {
+        LogIn(-1);
+        UiTest::TearDown();
+    }
+    static void Seed()
+    {
+        SeedDepartment(1, 0, "Sales");
+        SeedDepartment(2, 1, "North");
+        SeedDepartment(3, 0, "Works");
+        SeedDepartment(4, 3, "North");
+        SeedUser(10, "4001", "Ann Berg", 2);
+        SeedUser(11, "4002", "Bo Lind", 1);
+        SeedUser(12, "4003", "Cy Holm", 3);
+        SeedUser(13, "4004", "Dee Nord", 0);
+        SeedDevice(500, MODEL_KAVIO, "500[10.0.0.5]");
+        SeedDevice(501, MODEL_ZELK_IO, "ZIO1", 500);
+        SeedDevice(502, MODEL_ZELK_IO, "ZIO3", 500);
+        SeedDevice(503, MODEL_RF_READER, "RF reader", 500);
+        SeedDevice(510, MODEL_TARVO, "510[10.0.0.10]");
+        SeedDevice(520, MODEL_WENLO, "520[10.0.0.20]");
+        SeedDevice(600, MODEL_ORVEX, "600[USB]", 0, true);
+    }
+    static std::string Tree(CPSMainTreeCtrl* tree) { return Picture(*tree, tree->GetRootItem()); }
+    static wxTreeItemId Find(CPSMainTreeCtrl* tree, const char* text)
+    {
+        wxTreeItemId found;
+        std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId item) {
+            if (!found.IsOk() && tree->GetItemText(item) == text)
+                found = item;
+            wxTreeItemIdValue cookie;
+            for (auto c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+                walk(c);
+        };
+        walk(tree->GetRootItem());
+        return found;
+    }
+    // An operator's click on a tree item.
+    static void Click(CPSMainTreeCtrl* tree, const char* text)
+    {
+        wxTreeItemId item = Find(tree, text);
+        ASSERT_TRUE(item.IsOk()) << text;
+        tree->SelectItem(item);
+        PumpPending();
+    }
+};
+
+TEST_F(Navigation, AdministratorSeesEveryDepartmentAndUserNested)
+{
+    FrameHolder<> frame(nullptr);
+    ASSERT_TRUE(frame.loaded);
+    EXPECT_EQ(Tree(frame->m_pUserTree), "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))");
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer(500[10.0.0.5](RF reader ZIO1 ZIO3) "
+                                          "510[10.0.0.10] 520[10.0.0.20]))");
+    EXPECT_EQ(frame->m_nMode, kModeUser);
+    EXPECT_EQ(frame->m_hSelectedItem, frame->m_pUserTree->GetRootItem());
+}
+
+TEST_F(Navigation, UserLevelAdministratorSeesOnlyTheirOwnUserAndNoDepartment)
+{
+    LogIn(ADMIN_LEVEL_USER, "4003");
+    FrameHolder<> frame(nullptr);
+    ASSERT_TRUE(frame.loaded);
+    EXPECT_EQ(Tree(frame->m_pUserTree), "User(Cy Holm)");
+    EXPECT_EQ(frame->m_pDeviceTree, nullptr); // no Device mode for them
+    EXPECT_EQ(frame->m_listDevices.GetCount(), 7); // the device list is read all the same
+}
+
+TEST_F(Navigation, DirectlyAttachedDeviceAppearsUnderTheRootOnlyAsALocalReader)
+{
+    AddLocalReader(600);
+    FrameHolder<> frame(nullptr);
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer(500[10.0.0.5](RF reader ZIO1 ZIO3) "
+                                          "510[10.0.0.10] 520[10.0.0.20]) 600[USB])");
+}
+
+TEST_F(Navigation, RenameRulesRefuseCommasSlashesAndSiblingNames)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    const wxTreeItemId sales = Find(tree, "Sales");
+
+    ExpectMessageBox(wxID_OK);
+    tree->EndLabelEdit(sales, "a,b");
+    ExpectMessageBox(wxID_OK);
+    tree->EndLabelEdit(sales, "a/b");
+    ExpectMessageBox(wxID_OK);
+    tree->EndLabelEdit(sales, "Works"); // a sibling department
+    tree->EndLabelEdit(Find(tree, "North"), "North"); // unchanged
+    tree->EndLabelEdit(tree->GetRootItem(), "Everyone"); // the root keeps its name
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"The comma(,) and slash(/) are not allowed.",
+                                                        "The comma(,) and slash(/) are not allowed.",
+                                                        "Same name exists"}));
+    // Departments of the same name under different parents are fine.
+    ClearModals();
+    const wxTreeItemId northOfSales = tree->GetLastChild(sales);
+    ASSERT_EQ(tree->GetItemText(northOfSales), "North");
+    tree->EndLabelEdit(northOfSales, "South");
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(tree->GetItemText(sales), "Sales");
+}
+
+TEST_F(Navigation, RenameWithoutTheModifyRightChangesNothingSilently)
+{
+    LogIn(ADMIN_LEVEL_MANAGER);
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    tree->EndLabelEdit(Find(tree, "Sales"), "Works");
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(Navigation, HistoryKeepsTwentyPlacesAndBackWalksThem)
+{
+    for (uint32_t i = 0; i < 25; ++i)
+        SeedUser(100 + i, std::to_string(9000 + i), "User " + std::string(1, static_cast<char>('A' + i)), 0);
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    // The first place is the User root, shown at start.
+    ASSERT_EQ(frame->m_arrHistory.size(), 1u);
+    wxUpdateUIEvent back(ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(back);
+    EXPECT_FALSE(back.GetEnabled());
+
+    for (int i = 0; i < 20; ++i)
+        Click(tree, ("User " + std::string(1, static_cast<char>('A' + i))).c_str());
+    // 21 places: the root was dropped.
+    ASSERT_EQ(frame->m_arrHistory.size(), 20u);
+    EXPECT_EQ(frame->m_nHistoryIndex, 19);
+    EXPECT_EQ(tree->GetItemText(frame->m_arrHistory.front().hItem), "User A");
+
+    wxCommandEvent command(wxEVT_MENU, ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(command);
+    PumpPending();
+    EXPECT_EQ(frame->m_nHistoryIndex, 18);
+    EXPECT_EQ(tree->GetItemText(frame->m_hSelectedItem), "User S");
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "User S");
+    EXPECT_EQ(frame->m_arrHistory.size(), 20u); // walking adds nothing
+
+    wxCommandEvent forward(wxEVT_MENU, ID_NAVIGATE_FORWARD);
+    frame->ProcessWindowEvent(forward);
+    PumpPending();
+    EXPECT_EQ(tree->GetItemText(frame->m_hSelectedItem), "User T");
+    wxUpdateUIEvent forwardState(ID_NAVIGATE_FORWARD);
+    frame->ProcessWindowEvent(forwardState);
+    EXPECT_FALSE(forwardState.GetEnabled());
+}
+
+TEST_F(Navigation, HistoryCrossesModesAndSurvivesARebuild)
+{
+    FrameHolder<> frame(nullptr);
+    Click(frame->m_pUserTree, "Bo Lind");
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    PumpPending();
+    EXPECT_EQ(frame->m_nMode, kModeDevice);
+    Click(frame->m_pDeviceTree, "510[10.0.0.10]");
+    // A rebuild of the Device tree gives the places new items.
+    frame->ReloadTree(kModeDevice);
+    frame->RebindHistoryItems(kModeDevice);
+    EXPECT_EQ(frame->m_pDeviceTree->GetItemText(frame->m_hSelectedItem), "510[10.0.0.10]");
+
+    wxCommandEvent back(wxEVT_MENU, ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(back); // the Device root
+    frame->ProcessWindowEvent(back); // Bo Lind, in the User mode
+    PumpPending();
+    EXPECT_EQ(frame->m_nMode, kModeUser);
+    EXPECT_EQ(frame->GetShortcutBar()->GetSelectedItem(), kItemUser);
+    EXPECT_EQ(frame->m_pUserTree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
+}
+
+TEST_F(Navigation, DeletedItemLeavesNoPlaceBehind)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    Click(tree, "Bo Lind");
+    Click(tree, "Cy Holm");
+    const wxTreeItemId cy = Find(tree, "Cy Holm");
+    EXPECT_EQ(frame->RemoveHistoryItem(cy), 2);
+    tree->Delete(cy);
+    EXPECT_FALSE(frame->m_hSelectedItem.IsOk());
+    wxCommandEvent back(wxEVT_MENU, ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(back);
+    PumpPending();
+    EXPECT_EQ(tree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
+}
+
+TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
+{
+    LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom", {Right(FEATURE_USER, PERMISSION_READ)});
+    FrameHolder<> frame(nullptr);
+    // Only the User item is offered; asking for another mode is refused.
+    EXPECT_EQ(frame->GetShortcutBar()->GetItemCount(), 1u);
+    EXPECT_EQ(frame->OnShortcutBarNotify(kItemDevice), 0);
+    EXPECT_EQ(frame->OnShortcutBarNotify(kItemMonitoring), 0);
+    EXPECT_EQ(frame->m_nMode, kModeUser);
+}
+
+TEST_F(Navigation, ModeSwitchKeepsEachModesSelection)
+{
+    FrameHolder<> frame(nullptr);
+    Click(frame->m_pUserTree, "Cy Holm");
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    Click(frame->m_pDeviceTree, "510[10.0.0.10]");
+    frame->GetShortcutBar()->ClickItem(kItemUser);
+    PumpPending();
+    EXPECT_EQ(frame->m_pUserTree->GetItemText(frame->m_hSelectedItem), "Cy Holm");
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    PumpPending();
+    EXPECT_EQ(frame->m_pDeviceTree->GetItemText(frame->m_hSelectedItem), "510[10.0.0.10]");
+}
+
+TEST_F(Navigation, ModuleSelectsItsHostDevice)
+{
+    FrameHolder<> frame(nullptr);
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    Click(frame->m_pDeviceTree, "ZIO1");
+    EXPECT_EQ(frame->m_pDeviceTree->GetItemText(frame->m_hSelectedItem), "500[10.0.0.5]");
+    EXPECT_EQ(frame->m_pDeviceTree->GetItemText(frame->m_pDeviceTree->GetSelection()), "500[10.0.0.5]");
+}
+
+TEST_F(Navigation, DetailsLinesShowTheTotalAndTheSelection)
+{
+    FrameHolder<> frame(nullptr);
+    Click(frame->m_pUserTree, "Sales");
+    CTaskPanel* panel = frame->m_pPaneUser->GetTaskPanel();
+    EXPECT_EQ(panel->GetTextItem(1, 0), "Total : 4");
+    EXPECT_EQ(panel->GetTextItem(1, 1), "Selected : Sales");
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    PumpPending();
+    panel = frame->m_pPaneDevice->GetTaskPanel();
+    EXPECT_EQ(panel->GetTextItem(1, 0), "Total : 5"); // the readers, not the modules
+    EXPECT_EQ(panel->GetTextItem(1, 1), "Selected : Device");
+}
+
+TEST_F(Navigation, TreeListsAnswerLookupsByTypeAndId)
+{
+    FrameHolder<> frame(nullptr);
+    EXPECT_EQ(frame->GetTreeItemList(TREE_MONITORING_ROOT), nullptr);
+    EXPECT_EQ(frame->GetTreeItemList(TREE_TA_HOLIDAY_RULE), nullptr);
+    EXPECT_EQ(frame->GetTreeItemList(TREE_DEVICE), &frame->m_listDevices);
+    const TreeItemData* root = frame->FindTreeItemData(TREE_DEVICE_ROOT, 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(wxTreeItemId(root->hTreeItem), frame->m_pDeviceTree->GetRootItem());
+    EXPECT_EQ(frame->GetTreeItemName(2, TREE_DEPARTMENT), "North");
+    EXPECT_EQ(frame->GetTreeItemName(99, TREE_DEPARTMENT), "");
+    EXPECT_EQ(frame->m_listTimezones.GetCount(), 2); // the built-in ones
+    EXPECT_EQ(frame->m_listAccessGroups.GetCount(), 2);
+
+    int used[4] = {};
+    frame->GetUsedZIOSlots(500, used);
+    EXPECT_EQ(std::vector<int>(used, used + 4), (std::vector<int>{0, 1, 0, 1}));
+
+    CObLinkedList users(false);
+    frame->CollectDepartmentUsers(1, &users);
+    std::vector<std::string> names;
+    for (const TreeItemData* user : users.Items<TreeItemData>())
+        names.push_back(user->szName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann Berg", "Bo Lind"}));
+}
+
+TEST_F(Navigation, DeviceIconFollowsStatusAndReadsBackAsState)
+{
+    FrameHolder<> frame(nullptr);
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    Click(frame->m_pDeviceTree, "520[10.0.0.20]");
+    const std::vector<std::pair<int, int>> cases = {{-1, -9998}, {-313, -313}, {-9997, -9997}, {100, 0}};
+    for (auto [status, state] : cases) {
+        frame->SetDeviceIcon(status, 520);
+        EXPECT_EQ(frame->GetSelectedDeviceState(), state) << status;
+    }
+    frame->SetDeviceIcon(-1, 520);
+    EXPECT_EQ(frame->m_pDeviceTree->GetItemImage(frame->m_hSelectedItem), 29);
+}
+
+TEST_F(Navigation, BlinkWaitsOutsideTheMonitoringMode)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pMonitoringTree;
+    const wxTreeItemId door = tree->AppendItem(tree->GetRootItem(), "Front door", 3, 3);
+    frame->BlinkTreeItem(door);
+    EXPECT_TRUE(frame->IsTimerArmed(1000));
+    frame->OnNavigationTimer(1000); // User mode: nothing changes
+    EXPECT_EQ(tree->GetItemImage(door), 3);
+    EXPECT_TRUE(frame->IsTimerArmed(1000));
+    EXPECT_EQ(frame->m_hBlinkItem, door);
+
+    frame->GetShortcutBar()->ClickItem(kItemMonitoring);
+    PumpPending();
+    std::string images;
+    for (int i = 0; i < 4; ++i) {
+        frame->OnNavigationTimer(1000);
+        images += std::to_string(tree->GetItemImage(door)) + " ";
+    }
+    EXPECT_EQ(images, "3 22 3 22 ");
+    frame->m_bKeepBlinking = false; // the alarm was confirmed
+    frame->OnNavigationTimer(1000);
+    EXPECT_EQ(tree->GetItemImage(door), 3);
+    EXPECT_FALSE(frame->m_hBlinkItem.IsOk());
+}
+
+TEST_F(Navigation, TaskLinksFollowTheRights)
+{
+    const std::vector<std::pair<std::vector<PrivilegeInfo>, int>> unused;
+    struct Case {
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        std::string user, device; // enabled flags of the links in their order
+    };
+    const std::vector<Case> cases = {
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, "11111", "11"},
+        {ADMIN_LEVEL_OPERATOR, {}, "11111", "11"},
+        {ADMIN_LEVEL_MANAGER, {}, "00000", "00"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 2), Right(FEATURE_DEVICE, 2)}, "10000", "10"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 4), Right(FEATURE_DEVICE, 4)}, "11111", "11"},
+    };
+    for (const Case& c : cases) {
+        CObLinkedList list;
+        for (const PrivilegeInfo& right : c.rights)
+            AddRecordCopy(list, right);
+        FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), c.level, "admin", &list);
+        FrameHolder<> frame(nullptr);
+        auto flags = [](CShortcutPane* pane) {
+            std::string text;
+            for (int id : pane->GetTaskPanel()->ItemIds())
+                text += pane->GetTaskPanel()->IsItemEnabled(id) ? '1' : '0';
+            return text;
+        };
+        ASSERT_TRUE(frame->m_pPaneUser && frame->m_pPaneDevice) << c.level;
+        EXPECT_EQ(flags(frame->m_pPaneUser), c.user) << c.level;
+        EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
+    }
+}
+
+TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)
+{
+    FrameHolder<> frame(nullptr);
+    ExpectMessageBox(wxID_OK);
+    frame->m_pPaneMonitoring->GetTaskPanel()->ClickItem(TASK_EXPORT_LOG);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Select Log List Tab, first."});
+    frame->m_pPaneMonitoring->GetTaskPanel()->ClickItem(TASK_DELETE_LOG);
+    EXPECT_EQ(frame->m_nMode, kModeMonitoring);
+    EXPECT_EQ(frame->m_nTabIndex, 1);
+}
+
+// Pictures of the three modes for a person to look at: written when
+// OSTREL_SCREENSHOT_DIR names a folder.
+TEST_F(Navigation, ScreenshotsOfTheThreeModes)
+{
+    const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
+    if (!folder)
+        GTEST_SKIP() << "OSTREL_SCREENSHOT_DIR not set";
+    AddLocalReader(600);
+    FrameHolder<> frame(nullptr);
+    frame->Show();
+    frame->m_pUserTree->ExpandAll();
+    Click(frame->m_pUserTree, "Sales");
+    auto shoot = [&](const char* name) {
+        PumpUntil([] { return false; }, 1000);
+        frame->Refresh();
+        frame->Update();
+        PumpUntil([] { return false; }, 500);
+        const std::string command = "import -window root -crop " + std::to_string(frame->GetSize().x) + "x" +
+                                    std::to_string(frame->GetSize().y) + "+" + std::to_string(frame->GetPosition().x) +
+                                    "+" + std::to_string(frame->GetPosition().y) + " " + (fs::path(folder) / name).string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    shoot("mode_user.png");
+    frame->GetShortcutBar()->ClickItem(kItemDevice);
+    frame->m_pDeviceTree->ExpandAll();
+    Click(frame->m_pDeviceTree, "510[10.0.0.10]");
+    shoot("mode_device.png");
+    frame->GetShortcutBar()->ClickItem(kItemMonitoring);
+    shoot("mode_monitoring.png");
+}
+
+} // namespace
