@@ -61,6 +61,7 @@ protected:
         SeedDepartment(2, 1, "North");
         SeedDepartment(3, 0, "Works");
         SeedDepartment(4, 3, "North");
+        SeedDepartment(9, 77, "Lost"); // its parent is gone: never shown
         SeedUser(10, "4001", "Ann Berg", 2);
         SeedUser(11, "4002", "Bo Lind", 1);
         SeedUser(12, "4003", "Cy Holm", 3);
