@@ -21,9 +21,12 @@ constexpr size_t kMaxValue = 259;
 std::unique_ptr<wxFileConfig> OpenIni()
 {
     // No escapes: backslashes and quotes are kept as they are written.
-    return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString::FromUTF8(GetIniFilePath()),
-                                          wxEmptyString,
-                                          wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+    auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString::FromUTF8(GetIniFilePath()),
+                                                 wxEmptyString,
+                                                 wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+    // A value is the text written, "$" and "%" included (a salt, a path).
+    config->SetExpandEnvVars(false);
+    return config;
 }
 
 // A section or key name is one path element of the config.
