@@ -85,8 +85,13 @@ std::string ReadIniString(const char* section, const char* key)
     if (!config->Read(EntryPath(section, key), &value))
         return {};
     std::string text = Trimmed(value.utf8_string());
-    if (text.size() > kMaxValue)
-        text.resize(kMaxValue);
+    if (text.size() > kMaxValue) {
+        // Cut before the character that does not fit, never inside it.
+        size_t n = kMaxValue;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        text.resize(n);
+    }
     return text;
 }
 

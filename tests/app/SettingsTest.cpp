@@ -113,6 +113,11 @@ TEST_F(SettingsFile, WritesDeleteKeysAndSectionsAndReadsStayWithinTheLimit)
 
     ASSERT_TRUE(WriteIniString(std::string(300, '7').c_str(), "EventProfile", "Index"));
     EXPECT_EQ(ReadIniString("EventProfile", "Index"), std::string(259, '7'));
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += "\xC3\xA9"; // U+00E9, two bytes each
+    ASSERT_TRUE(WriteIniString(accents.c_str(), "EventProfile", "Index"));
+    EXPECT_EQ(ReadIniString("EventProfile", "Index"), accents.substr(0, 258)); // no character cut in two
     EXPECT_EQ(ReadIniString("Event/Profile", "Index"), ""); // not a section name
 }
 
