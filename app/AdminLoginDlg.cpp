@@ -10,6 +10,7 @@
 #include "app/AdminAddAccounts.h"
 #include "app/ConnectServerDlg.h"
 #include "app/core/AdminPrivilege.h"
+#include "app/core/Digest.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
@@ -37,9 +38,7 @@ LoginInfo MakeLoginInfo(const wxString& id, const wxString& password, int level)
 
 void WipePassword(LoginInfo& info)
 {
-    volatile char* p = info.szPassword;
-    for (size_t i = 0; i < sizeof info.szPassword; ++i)
-        p[i] = 0;
+    WipeMemory(info.szPassword, sizeof info.szPassword);
 }
 
 // An audit entry of the administrator `info` names, without its password.
