@@ -199,6 +199,23 @@ TEST_F(Login, RefusedLoginsKeepTheDialogOpenWithWhatWasTyped)
     EXPECT_TRUE(AuditTrail().empty());
 }
 
+TEST_F(Login, RefusedAuditEntryIsReportedAndTheLoginStands)
+{
+    AddAccount("root", "pw");
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    CAdminLoginDlg dialog(&admin);
+    dialog.InitDialog();
+    ostrel::sim::FailNext("UpdateAccessLogList", -502);
+    ExpectMessageBox();
+    dialog.m_editAdminID->ChangeValue("root");
+    dialog.m_editPassword->ChangeValue("pw");
+    Press(dialog);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Fail to receive data from server"});
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(admin.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
+    EXPECT_TRUE(AuditTrail().empty());
+}
+
 TEST_F(Login, AccountEditorKeepsItsDialogOpenUntilTheEntriesAreComplete)
 {
     struct Case {
