@@ -153,18 +153,22 @@ void EndUse()
     g_tableCv.notify_all();
 }
 
-// Aborts the record's capture from a thread of its own and clears its
-// capture-running flag when the capture has ended.
+// Aborts the record's capture from a thread of its own and returns when the
+// capture has ended (CaptureSingleImage clears the capture-running flag as
+// it returns). The sensor takes an abort only while its capture runs, and a
+// capture that has not reached the sensor yet (a Digent capture waiting for
+// the shared lock) would start afresh after it; so the abort is repeated
+// until the flag is clear.
 std::thread StartAbortCapture(ScannerRecord* record)
 {
     CFingerprintSensor* sensor = record->sensor;
     return std::thread([record, sensor] {
-        sensor->AbortCapture();
-        {
-            std::lock_guard<std::mutex> lock(g_table);
-            record->captureRunning = 0;
+        for (;;) {
+            sensor->AbortCapture();
+            std::unique_lock<std::mutex> lock(g_table);
+            if (g_tableCv.wait_for(lock, std::chrono::milliseconds(10), [record] { return !record->captureRunning; }))
+                return;
         }
-        g_tableCv.notify_all();
     });
 }
 
@@ -580,6 +584,31 @@ int OnScannerDeviceChange(const ScannerDeviceChange& change)
     if (removed)
         CallCallback(removedId, 0);
     return 1;
+}
+
+// --- Records in use -------------------------------------------------------------
+
+bool IsScannerInUse(ScannerRecord* handle)
+{
+    std::lock_guard<std::mutex> lock(g_table);
+    return handle && IsTableRecord(handle) && handle->sensor;
+}
+
+int SetScannerTemplateFormat(ScannerRecord* handle, int format, int isoFlag)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_table);
+        const int rc = BeginUse(lock, handle);
+        if (rc != kScannerOk)
+            return rc;
+    }
+    {
+        std::lock_guard<std::mutex> recordLock(*handle->lock);
+        handle->templateFormat = format;
+        handle->isoFlag = isoFlag;
+    }
+    EndUse();
+    return kScannerOk;
 }
 
 // --- Captures and images --------------------------------------------------------
