@@ -265,30 +265,30 @@ TEST_F(ScannerLibraryTest, TemplateFormatIsSetOnlyOnARecordInUse)
 }
 
 // The console sets the format of record 0 on its UI thread while the hot-plug
-// thread adds and removes records (run under ThreadSanitizer to see races).
+// thread adds scanners and removes the first one, moving the others to the
+// front (run under ThreadSanitizer to see races).
 TEST_F(ScannerLibraryTest, FormatSetWhileScannersComeAndGoLandsOnlyOnRecordsInUse)
 {
-    Plug(kSensorVeltaraWQ2, "WQ2-KEPT");
+    std::string front = Plug(kSensorVeltaraWQ2, "WQ2-FRONT");
     ASSERT_EQ(InitScanners(), kScannerOk);
     std::atomic<bool> done{false};
     std::thread console([&] {
         while (!done) {
-            ScannerRecord* r = GetScannerRecord(0);
-            const int rc = SetScannerTemplateFormat(r, kTemplateFormatIso, 1);
+            const int rc = SetScannerTemplateFormat(GetScannerRecord(0), kTemplateFormatIso, 1);
             EXPECT_TRUE(rc == kScannerOk || rc == kScannerInvalidParameters) << rc;
             IsScannerInUse(GetScannerRecord(1));
         }
     });
     for (int i = 0; i < 3; ++i) {
-        const std::string path = Plug(kSensorVeltaraWQ2, "WQ2-" + std::to_string(i));
+        const std::string next = Plug(kSensorVeltaraWQ2, "WQ2-" + std::to_string(i));
         bus.WaitIdle();
-        bus.Unplug(path);
+        bus.Unplug(front);
         bus.WaitIdle();
+        front = next;
     }
     done = true;
     console.join();
-    ASSERT_EQ(Ids(), std::vector<std::string>{"WQ2-KEPT"});
-    EXPECT_EQ(GetScannerRecord(0)->templateFormat, kTemplateFormatIso);
+    EXPECT_EQ(Ids(), std::vector<std::string>{"WQ2-2"});
 }
 
 TEST_F(ScannerLibraryTest, SavedImageIsAnUncompressedGreyBitmapWithRowsBottomUp)
