@@ -3,6 +3,7 @@
 #include "app/core/Paths.h"
 #include "platform/usb/UsbBus.h"
 #include "scanner/DigentSensor.h"
+#include "scanner/StatusText.h"
 #include "scanner/engine/ImagePreparation.h"
 #include "scanner/engine/MinutiaeExtraction.h"
 #include "scanner/engine/TemplateFitting.h"
@@ -108,11 +109,10 @@ void ClearRecord(ScannerRecord& r)
     r.templateFormat = kTemplateFormatOwn;
 }
 
-// Frees everything the record owns and leaves it empty.
+// Frees everything the record owns and leaves it empty. The per-type count
+// is the caller's: only a record of the table was counted.
 void FreeRecord(ScannerRecord& r)
 {
-    if (r.sensor && r.sensorType >= 0 && r.sensorType < kSensorTypeCount)
-        --g_typeCounts[r.sensorType];
     delete r.sensor;
     FreeMinutiaeSet(r.minutiae, r.singularPoints);
     FreeMinutiaeSet(r.previousMinutiae, r.previousSingularPoints);
@@ -207,6 +207,7 @@ void RemoveLocked(std::unique_lock<std::mutex>& lock, int index)
     if (index < 0 || index >= g_count || !g_records[index].sensor)
         return;
     QuiesceTable(lock, {index});
+    --g_typeCounts[g_records[index].sensorType];
     FreeRecord(g_records[index]);
     EndTableChange();
 }
@@ -741,10 +742,7 @@ int ClearCaptureImage(ScannerRecord* handle)
 
 int GetScannerErrorString(int status, char* text)
 {
-    static const struct {
-        int code;
-        const char* text;
-    } kTexts[] = {
+    static const StatusText kTexts[] = {
         {0, "OK"},
         {-1, "ERROR"},
         {-111, "ERROR: Not supported"},
@@ -769,16 +767,7 @@ int GetScannerErrorString(int status, char* text)
         {-358, "ERROR: Move finger to bottom"},
         {-359, "ERROR: Move finger to left-bottom"},
     };
-    if (!text)
-        return kScannerInvalidParameters;
-    for (const auto& entry : kTexts) {
-        if (entry.code == status) {
-            strcpy(text, entry.text);
-            return kScannerOk;
-        }
-    }
-    strcpy(text, "Undefined status");
-    return kScannerError;
+    return WriteStatusText(kTexts, status, text);
 }
 
 // --- Extraction -----------------------------------------------------------------

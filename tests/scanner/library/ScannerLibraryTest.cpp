@@ -346,6 +346,7 @@ TEST(ScannerStatusText, EveryCodeHasItsTextAndAnUnknownCodeIsUndefined)
         EXPECT_EQ(GetScannerErrorString(c.code, text), c.result) << c.code;
         EXPECT_STREQ(text, c.text);
     }
+    EXPECT_EQ(GetScannerErrorString(0, nullptr), -112) << "no buffer";
 }
 
 TEST_F(ScannerLibraryTest, UnpluggingTheFirstOfTwoScannersLeavesTheSecondAtIndexZero)
