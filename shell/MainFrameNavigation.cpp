@@ -143,6 +143,10 @@ int CMainFrame::OnShortcutBarNotify(int itemId)
         if (entry->item != kItemMonitoring)
             m_nTabIndex = 0;
     }
+    if (entry->item == kItemMonitoring) {
+        // The readers' T&A event keys as the monitoring shows them.
+        TheApp().ReloadTAEventConfigList();
+    }
     AddHistory(0);
     ShowSelection();
     return 1;
@@ -378,8 +382,13 @@ void CMainFrame::NavigateHistory()
         } else if (entry.hItem.IsOk()) {
             m_hSelectedItem = entry.hItem;
             m_nTabIndex = entry.nTab;
-            if (CPSMainTreeCtrl* tree = GetActiveTreeCtrl())
+            // The tree's selection handler shows it; an item the tree has
+            // selected already sends no notification.
+            CPSMainTreeCtrl* tree = GetActiveTreeCtrl();
+            if (tree && tree->GetSelection() != entry.hItem)
                 tree->SelectItem(entry.hItem);
+            else
+                ShowSelection();
         }
     } else {
         SaveSelection();

@@ -447,11 +447,20 @@ void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** me
     std::vector<int32_t> sums(spread.size());
     windowsums::Sum(
         width, height, radius, [&](int y) { return spread.data() + static_cast<size_t>(y) * width; }, sums.data());
+    // The reciprocals of the window areas and of every contrast range.
+    const int side = 2 * radius + 1;
+    std::vector<double> areaReciprocal(static_cast<size_t>(side) * side + 1);
+    for (size_t a = 1; a < areaReciprocal.size(); ++a)
+        areaReciprocal[a] = 1.0 / static_cast<double>(a);
+    double rangeReciprocal[256];
+    for (int r = 1; r < 256; ++r)
+        rangeReciprocal[r] = 1.0 / r;
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = grey[y];
         uint8_t* out = mean[y];
         for (int x = 0; x < width; ++x) {
-            const int d = sums[static_cast<size_t>(y) * width + x] / windowsums::WindowArea(x, y, width, height, radius);
+            const int d = windowsums::DivideByReciprocal(sums[static_cast<size_t>(y) * width + x],
+                                                         areaReciprocal[windowsums::WindowArea(x, y, width, height, radius)]);
             const int low = std::max(0, out[x] - d);
             const int high = std::min(255, out[x] + d);
             const int i = in[x];
@@ -462,7 +471,7 @@ void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** me
             else if (i >= high)
                 out[x] = 255;
             else
-                out[x] = static_cast<uint8_t>((i - low) * 255 / (high - low));
+                out[x] = static_cast<uint8_t>(windowsums::DivideByReciprocal((i - low) * 255, rangeReciprocal[high - low]));
         }
     }
 }

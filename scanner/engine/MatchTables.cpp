@@ -61,6 +61,37 @@ T* Zeroed(size_t n)
     return static_cast<T*>(calloc(n, sizeof(T)));
 }
 
+// The double square root is correctly rounded: for a 32-bit v that is not a
+// square it never reaches the next integer, so truncating gives the floor.
+inline int FloorSqrt(uint32_t v)
+{
+    return static_cast<int>(__builtin_sqrt(static_cast<double>(v)));
+}
+
+inline int Direction(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return 0;
+    const int ax = std::abs(dx);
+    const int ay = std::abs(dy);
+    const int steep = -(ax < ay); // all ones when the vector is steeper than 45 degrees
+    const int small = ay ^ ((ax ^ ay) & steep);
+    const int large = ax ^ ((ax ^ ay) & steep);
+    // The arctangent of the smaller over the larger side; written without
+    // branches on the quadrant, which no predictor guesses.
+    const int q = large < 1024 ? Quotient(small * 1024, large) : static_cast<int>(int64_t{small} * 1024 / large);
+    const int g = Tables().arctan[q];
+    const int c = g + (steep & (90 - 2 * g)); // steep: 90 - g
+    // Quadrants by sign masks (-1 for a negative side, else 0).
+    const int up = dy >> 31;
+    const int left = dx >> 31;
+    const int right = c + (up & (360 - 2 * c));       // dy < 0: 360 - c, else c
+    const int leftSide = 180 - c + (up & (2 * c));    // dy < 0: 180 + c, else 180 - c
+    const int d = right + (left & (leftSide - right));
+    // A nearly flat vector pointing up rounds to a full turn: that is 0.
+    return d - 360 * (d == 360);
+}
+
 // Counting sort of the pairs longer than minPairLength into the sorted list.
 void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
 {
@@ -70,10 +101,7 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
     const int16_t* direction = t->direction;
     const int minLength = params->minPairLength;
     int32_t histogram[kPairLengthBins + 1];
-    int longest = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            longest = std::max<int>(longest, distance[i * n + j]);
+    const int longest = t->longestPair;
     memset(histogram, 0, sizeof(int32_t) * (longest + 1));
     for (int i = 0; i < n; ++i) {
         const int16_t* row = distance + i * n;
@@ -115,7 +143,6 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
         t->pairRelativeAngle[k] = t->pairDirection[k] = t->pairLocalFirst[k] = t->pairLocalSecond[k] = 0;
     }
     // histogram[d] now holds the end of length d's entries.
-    t->longestPair = longest;
     t->firstOfLength[0] = 0;
     for (int d = 1; d <= longest + 1; ++d)
         t->firstOfLength[d] = static_cast<int16_t>(histogram[d - 1]);
@@ -141,6 +168,7 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
     int16_t* distance = t->distance;
     int16_t* direction = t->direction;
     int16_t* relative = t->relativeAngle;
+    int longest = 0;
     for (int i = 0; i < n; ++i) {
         distance[i * n + i] = 0;
         direction[i * n + i] = 0;
@@ -149,10 +177,11 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
         for (int j = i + 1; j < n; ++j) {
             const int dx = xs[j] - xi;
             const int dy = ys[j] - yi;
-            const auto d = static_cast<int16_t>(IntSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
+            const auto d = static_cast<int16_t>(FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
             distance[i * n + j] = d;
             distance[j * n + i] = d;
-            const int forward = VectorDirection(dx, dy);
+            longest = std::max<int>(longest, d);
+            const int forward = Direction(dx, dy);
             direction[i * n + j] = static_cast<int16_t>(forward);
             direction[j * n + i] = static_cast<int16_t>(forward < 180 ? forward + 180 : forward - 180);
             int r = angles[j] - ai;
@@ -161,6 +190,7 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
             relative[j * n + i] = static_cast<int16_t>(r == 0 ? 0 : 360 - r);
         }
     }
+    t->longestPair = longest;
 }
 
 } // namespace
@@ -185,30 +215,12 @@ void SetMatchDefaults(MatchParams* p)
 
 int IntSqrt(uint32_t v)
 {
-    // The double square root is correctly rounded: for a 32-bit v that is not
-    // a square it never reaches the next integer, so truncating gives the
-    // floor, the same value as the root table for small v.
-    return static_cast<int>(std::sqrt(static_cast<double>(v)));
+    return FloorSqrt(v);
 }
 
 int VectorDirection(int dx, int dy)
 {
-    if (dx == 0 && dy == 0)
-        return 0;
-    const int ax = std::abs(dx);
-    const int ay = std::abs(dy);
-    const int small = std::min(ax, ay);
-    const int large = std::max(ax, ay);
-    // The arctangent of the smaller over the larger side; written without
-    // branches on the quadrant, which no predictor guesses.
-    const int q = large < 1024 ? Quotient(small * 1024, large) : static_cast<int>(int64_t{small} * 1024 / large);
-    const int g = Tables().arctan[q];
-    const int c = ax >= ay ? g : 90 - g;
-    const int lower = dy < 0 ? 360 - c : c;
-    const int left = dy < 0 ? 180 + c : 180 - c;
-    const int d = dx < 0 ? left : lower;
-    // A nearly flat vector pointing up rounds to a full turn: that is 0.
-    return d == 360 ? 0 : d;
+    return Direction(dx, dy);
 }
 
 int CosTable(int degrees)
@@ -393,10 +405,12 @@ void BuildPairTables(const MinutiaeSet* set, SetPairTables* t, const MatchParams
     for (int i = 0; i < n; ++i) {
         const int16_t* dist = t->distance + i * n;
         uint8_t* list = t->neighbours + i * n;
+        const int radius = params->neighbourRadius;
         int k = 0;
-        for (int j = 0; j < n; ++j)
-            if (j != i && dist[j] <= params->neighbourRadius)
-                list[k++] = static_cast<uint8_t>(j);
+        for (int j = 0; j < n; ++j) {
+            list[k] = static_cast<uint8_t>(j);
+            k += (j != i) & (dist[j] <= radius);
+        }
         t->neighbourCount[i] = static_cast<int16_t>(k);
     }
     BuildSortedPairList(t, params);

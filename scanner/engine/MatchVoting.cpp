@@ -48,10 +48,10 @@ void TrimPairLists(const SetPairTables& A, const SetPairTables& B, int* a, int* 
         const int m = std::max<int>(A.pairLength[*a], B.pairLength[*b]);
         if (m <= 100)
             break;
-        while (*a >= 0 && A.pairLength[*a] >= m)
-            --*a;
-        while (*b >= 0 && B.pairLength[*b] >= m)
-            --*b;
+        // Drop the trailing entries at least m long: the last entry left is
+        // the one before the first of length m or more.
+        *a = A.firstOfLength[std::min(m, A.longestPair + 1)] - 1;
+        *b = B.firstOfLength[std::min(m, B.longestPair + 1)] - 1;
     }
 }
 

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
+namespace {
+
+// The estimate in the integer type T; every product below must fit in T.
+template <class T, bool kWithUnreliability = true>
+OrientationEstimate FromSums(T h, T d1, T v, T d2, T flatLimit)
 {
     // Sums in the order h (0), d1 (30), v (60), d2 (90); the perpendicular of
     // sum i is sum (i + 2) % 4.
-    const int64_t s[4] = {h, d1, v, d2};
+    const T s[4] = {h, d1, v, d2};
     struct Pair {
         int x, y, base;
     };
@@ -20,28 +24,56 @@ OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_
         if (s[kPairs[i].x] + s[kPairs[i].y] < s[kPairs[best].x] + s[kPairs[best].y])
             best = i;
     const Pair& p = kPairs[best];
-    const int64_t X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
-    const int64_t C = std::max(std::max(h, d1), std::max(v, d2));
+    const T X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
+    const T C = std::max(std::max(h, d1), std::max(v, d2));
 
-    const int64_t N = PX + Y + X + PY - 4 * C;
+    const T N = PX + Y + X + PY - 4 * C;
     if (N == 0)
         return {kNoOrientation, 255};
-    const int64_t G = (3 * PX + Y - 3 * PY - X) * 15 / N;
+    // The quotients below are small (|G| <= 15, the unreliability <= 255), so
+    // a division of doubles truncates to exactly the integer quotient.
+    const T G = static_cast<T>(static_cast<double>((3 * PX + Y - 3 * PY - X) * 15) / static_cast<double>(N));
     int orientation = static_cast<int>(p.base + G);
     if (orientation == kOrientationCodes)
         orientation = 0;
+    if constexpr (!kWithUnreliability)
+        return {orientation, 0};
 
-    int64_t S = X, P = PX;
+    T S = X, P = PX;
     if (Y < X) {
         S = Y;
         P = PY;
     }
-    const int64_t K = (15 - std::abs(G)) * (P - S) / 30;
-    const int64_t reduced = K > S ? 0 : S - K;
-    int unreliability = P + K == 0 ? 255 : static_cast<int>(reduced * 255 / (P + K));
+    const T K = (15 - (G < 0 ? -G : G)) * (P - S) / 30;
+    const T reduced = K > S ? 0 : S - K;
+    int unreliability =
+        P + K == 0 ? 255 : static_cast<int>(static_cast<double>(reduced * 255) / static_cast<double>(P + K));
     if (C <= flatLimit)
         unreliability = 255;
     return {orientation, unreliability};
+}
+
+} // namespace
+
+int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2)
+{
+    constexpr int64_t kSmall = int64_t{1} << 22;
+    if (h < kSmall && d1 < kSmall && v < kSmall && d2 < kSmall)
+        return FromSums<int32_t, false>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
+                                        static_cast<int32_t>(d2), 0)
+            .orientation;
+    return FromSums<int64_t, false>(h, d1, v, d2, 0).orientation;
+}
+
+OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
+{
+    // Window sums of pixels stay far below 2^22; 32-bit arithmetic is exact
+    // for them and much cheaper.
+    constexpr int64_t kSmall = int64_t{1} << 22;
+    if (h < kSmall && d1 < kSmall && v < kSmall && d2 < kSmall && flatLimit < kSmall && flatLimit >= -kSmall)
+        return FromSums<int32_t>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
+                                 static_cast<int32_t>(d2), static_cast<int32_t>(flatLimit));
+    return FromSums<int64_t>(h, d1, v, d2, flatLimit);
 }
 
 int OrientationDifference(int a, int b)
@@ -56,25 +88,24 @@ BlockGrid BlockGridSize(int width, int height, int blockSize)
             (height + blockSize - 1) / blockSize};
 }
 
-void ComputeDifferences(int width, int height, uint8_t* const* image, DifferencePlanes& planes)
+void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t* out)
 {
-    const size_t n = static_cast<size_t>(width) * height;
-    planes.h.assign(n, 0);
-    planes.d1.assign(n, 0);
-    planes.v.assign(n, 0);
-    planes.d2.assign(n, 0);
-    for (int y = 1; y < height - 1; ++y) {
-        const uint8_t* up = image[y - 1];
-        const uint8_t* row = image[y];
-        const uint8_t* dn = image[y + 1];
-        const size_t o = static_cast<size_t>(y) * width;
-        for (int x = 1; x < width - 1; ++x) {
-            const int c = row[x];
-            planes.h[o + x] = static_cast<int16_t>(std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]));
-            planes.d1[o + x] = static_cast<int16_t>(std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]));
-            planes.v[o + x] = static_cast<int16_t>(std::abs(c - up[x]) + std::abs(c - dn[x]));
-            planes.d2[o + x] = static_cast<int16_t>(std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]));
-        }
+    int16_t* h = out;
+    int16_t* d1 = h + width;
+    int16_t* v = d1 + width;
+    int16_t* d2 = v + width;
+    std::fill(out, out + 4 * width, 0);
+    if (y <= 0 || y >= height - 1)
+        return;
+    const uint8_t* up = image[y - 1];
+    const uint8_t* row = image[y];
+    const uint8_t* dn = image[y + 1];
+    for (int x = 1; x < width - 1; ++x) {
+        const int c = row[x];
+        h[x] = static_cast<int16_t>(std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]));
+        d1[x] = static_cast<int16_t>(std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]));
+        v[x] = static_cast<int16_t>(std::abs(c - up[x]) + std::abs(c - dn[x]));
+        d2[x] = static_cast<int16_t>(std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]));
     }
 }
 
@@ -251,39 +282,25 @@ void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int
 {
     if (width <= 0 || height <= 0)
         return;
-    DifferencePlanes planes;
-    ComputeDifferences(width, height, image, planes);
-    const size_t n = static_cast<size_t>(width) * height;
-    std::vector<int32_t> sh(n), sd1(n), sv(n), sd2(n);
-    auto sum = [&](const std::vector<int16_t>& plane, std::vector<int32_t>& out) {
-        windowsums::Sum(
-            width, height, radius, [&](int y) { return plane.data() + static_cast<size_t>(y) * width; },
-            out.data());
-    };
-    sum(planes.h, sh);
-    sum(planes.d1, sd1);
-    sum(planes.v, sv);
-    sum(planes.d2, sd2);
-
     const int full = (2 * radius + 1) * (2 * radius + 1);
     const int64_t flat = 2LL * full * flatLevel;
-    for (int y = 0; y < height; ++y) {
-        memset(directions[y], 0, width);
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            int64_t h = sh[i], d1 = sd1[i], v = sv[i], d2 = sd2[i];
-            const int area = windowsums::WindowArea(x, y, width, height, radius);
-            if (area != full) {
-                h = h * full / area;
-                d1 = d1 * full / area;
-                v = v * full / area;
-                d2 = d2 * full / area;
-            }
-            const OrientationEstimate e = OrientationFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100, flat);
-            directions[y][x] = static_cast<uint8_t>(e.orientation);
-            image[y][x] = static_cast<uint8_t>(e.unreliability);
+    // The unreliability replaces the image only once its rows have left
+    // every window still to come.
+    std::vector<uint8_t> unreliability(static_cast<size_t>(width) * height);
+    ForEachWindowDifference(width, height, image, radius, [&](int x, int y, int64_t h, int64_t d1, int64_t v, int64_t d2) {
+        const int area = windowsums::WindowArea(x, y, width, height, radius);
+        if (area != full) {
+            h = h * full / area;
+            d1 = d1 * full / area;
+            v = v * full / area;
+            d2 = d2 * full / area;
         }
-    }
+        const OrientationEstimate e = OrientationFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100, flat);
+        directions[y][x] = static_cast<uint8_t>(e.orientation);
+        unreliability[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(e.unreliability);
+    });
+    for (int y = 0; y < height; ++y)
+        memcpy(image[y], unreliability.data() + static_cast<size_t>(y) * width, width);
 }
 
 int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, int row, int column)

@@ -7,6 +7,9 @@
 
 #include "scanner/engine/ExtractionImages.h"
 
+#include <algorithm>
+#include <vector>
+
 struct OrientationEstimate {
     int orientation;   // 0..119, or 127 when the four sums are all equal
     int unreliability; // 0..255
@@ -15,6 +18,9 @@ struct OrientationEstimate {
 // Orientation from the four directional difference sums of a window (after
 // the scaling of the estimator), with the estimator's flat-area limit.
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit);
+
+// The orientation alone (no unreliability, no flat-area test).
+int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2);
 
 // Circular difference of two orientation codes, 0..60.
 int OrientationDifference(int a, int b);
@@ -66,11 +72,69 @@ int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit)
 int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
                          uint8_t* const* unreliability, const SingularPointList* points, int radius);
 
-// The four directional difference sums of a pixel, 0 on the image's frame.
-struct DifferencePlanes {
-    std::vector<int16_t> h, d1, v, d2;
-};
-void ComputeDifferences(int width, int height, uint8_t* const* image, DifferencePlanes& planes);
+// The four directional difference sums (h, d1, v, d2) of every pixel of row
+// y, 0 on the image's frame; out holds 4 x width values, channel by channel.
+void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t* out);
+
+// Calls visit(x, y, h, d1, v, d2) with the four difference sums over the
+// clipped (2r+1) x (2r+1) window of every pixel, row by row. The difference
+// rows are taken from the image ahead of the visit, so the visit writes its
+// results elsewhere.
+template <class Visit>
+void ForEachWindowDifference(int width, int height, uint8_t* const* image, int radius, Visit visit)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const int ringRows = 2 * radius + 2;
+    std::vector<int16_t> ring(static_cast<size_t>(ringRows) * 4 * width);
+    auto ringRow = [&](int y) { return ring.data() + static_cast<size_t>(y % ringRows) * 4 * width; };
+    std::vector<int32_t> column(static_cast<size_t>(4) * width, 0);
+    int top = 0, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const int wantTop = std::max(0, y - radius);
+        const int wantBottom = std::min(height - 1, y + radius);
+        while (top < wantTop) {
+            const int16_t* d = ringRow(top);
+            for (int i = 0; i < 4 * width; ++i)
+                column[i] -= d[i];
+            ++top;
+        }
+        while (bottom < wantBottom) {
+            ++bottom;
+            int16_t* d = ringRow(bottom);
+            RowDifferences(width, height, image, bottom, d);
+            for (int i = 0; i < 4 * width; ++i)
+                column[i] += d[i];
+        }
+        const int32_t* ch = column.data();
+        const int32_t* cd1 = ch + width;
+        const int32_t* cv = cd1 + width;
+        const int32_t* cd2 = cv + width;
+        int32_t h = 0, d1 = 0, v = 0, d2 = 0;
+        for (int x = 0; x <= std::min(radius, width - 1); ++x) {
+            h += ch[x];
+            d1 += cd1[x];
+            v += cv[x];
+            d2 += cd2[x];
+        }
+        for (int x = 0; x < width; ++x) {
+            visit(x, y, h, d1, v, d2);
+            const int in = x + radius + 1, out = x - radius;
+            if (in < width) {
+                h += ch[in];
+                d1 += cd1[in];
+                v += cv[in];
+                d2 += cd2[in];
+            }
+            if (out >= 0) {
+                h -= ch[out];
+                d1 -= cd1[out];
+                v -= cv[out];
+                d2 -= cd2[out];
+            }
+        }
+    }
+}
 
 // Walks the digital line from (x0, y0) towards (x1, y1): calls visit(x, y)
 // at every position before the end, the start included.

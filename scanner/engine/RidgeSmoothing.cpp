@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kFilterReach = 6;
 constexpr int kSquareSamples = 101;
+constexpr int kMinimumRun = 6;
 
 // Nearest pixel; a sample exactly between two pixels goes away from the
 // centre, so that the filter stays symmetric.
@@ -86,18 +87,85 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
     std::vector<uint8_t> src(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         memcpy(src.data() + static_cast<size_t>(y) * width, image[y], width);
-    int offsets[kOrientationCodes][18];
+    // The taps as offsets into the copy, with their weights.
+    struct Tap {
+        int32_t offset, weight;
+    };
+    Tap taps[kOrientationCodes][18];
     for (int o = 0; o < kOrientationCodes; ++o)
         for (int k = 0; k < table[o].count; ++k)
-            offsets[o][k] = table[o].taps[k].dy * width + table[o].taps[k].dx;
+            taps[o][k] = {table[o].taps[k].dy * width + table[o].taps[k].dx, table[o].taps[k].weight};
+
+    auto inside = [&](int yy, int xx) { return yy >= 0 && yy < height && xx >= 0 && xx < width; };
+    auto at = [&](int yy, int xx) { return src[static_cast<size_t>(yy) * width + xx]; };
+    // A pixel nearer an edge than the filter reaches: only the taps inside.
+    auto edgePixel = [&](int y, int x, int o) {
+        if (!HasOrientation(o)) {
+            int sum = 0, n = 0;
+            for (int yy = y - 1; yy <= y + 1; ++yy)
+                for (int xx = x - 1; xx <= x + 1; ++xx)
+                    if (inside(yy, xx)) {
+                        sum += at(yy, xx);
+                        ++n;
+                    }
+            return sum / n;
+        }
+        const DirectionFilter& f = table[o];
+        int acc = f.centre * at(y, x);
+        int weights = f.centre;
+        for (int k = 0; k < f.count; ++k) {
+            const int dy = f.taps[k].dy, dx = f.taps[k].dx, w = f.taps[k].weight;
+            if (inside(y + dy, x + dx)) {
+                acc += w * at(y + dy, x + dx);
+                weights += w;
+            }
+            if (inside(y - dy, x - dx)) {
+                acc += w * at(y - dy, x - dx);
+                weights += w;
+            }
+        }
+        return acc / weights;
+    };
 
     bool any = false;
+    std::vector<int32_t> acc(width);
     for (int y = 0; y < height; ++y) {
         const uint8_t* dir = directions[y];
         uint8_t* out = image[y];
         uint8_t* planRow = plan ? plan[y] : nullptr;
+        const uint8_t* row = src.data() + static_cast<size_t>(y) * width;
         const bool interiorRow = y >= kFilterReach && y < height - kFilterReach;
         for (int x = 0; x < width; ++x) {
+            // A long run of one orientation (a block map expanded to pixels)
+            // is filtered tap by tap along the run.
+            if (!planRow && interiorRow && x >= kFilterReach) {
+                const int o = dir[x] & kOrientationBits;
+                int end = x + 1;
+                while (end < width - kFilterReach && (dir[end] & kOrientationBits) == o)
+                    ++end;
+                if (HasOrientation(o) && end - x >= kMinimumRun) {
+                    const Tap* t = taps[o];
+                    const int n = table[o].count;
+                    const int centre = table[o].centre;
+                    const int len = end - x;
+                    const uint8_t* p = row + x;
+                    int32_t* a = acc.data();
+                    for (int i = 0; i < len; ++i)
+                        a[i] = centre * p[i];
+                    for (int k = 0; k < n; ++k) {
+                        const uint8_t* plus = p + t[k].offset;
+                        const uint8_t* minus = p - t[k].offset;
+                        const int32_t w = t[k].weight;
+                        for (int i = 0; i < len; ++i)
+                            a[i] += w * (plus[i] + minus[i]);
+                    }
+                    for (int i = 0; i < len; ++i)
+                        out[x + i] = static_cast<uint8_t>(a[i] / 10201 / 11);
+                    any = true;
+                    x = end - 1;
+                    continue;
+                }
+            }
             if (planRow) {
                 if ((planRow[x] & 7) == 0)
                     continue;
@@ -105,50 +173,23 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
             }
             any = true;
             const int o = dir[x] & kOrientationBits;
-            const uint8_t* p = src.data() + static_cast<size_t>(y) * width + x;
-            if (interiorRow && x >= kFilterReach && x < width - kFilterReach) {
-                if (!HasOrientation(o)) {
-                    const int sum = p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] +
-                                    p[width] + p[width + 1];
-                    out[x] = static_cast<uint8_t>(sum / 9);
-                    continue;
-                }
-                const DirectionFilter& f = table[o];
-                int acc = f.centre * p[0];
-                for (int k = 0; k < f.count; ++k)
-                    acc += f.taps[k].weight * (p[offsets[o][k]] + p[-offsets[o][k]]);
-                out[x] = static_cast<uint8_t>(acc / 10201 / 11);
+            if (!interiorRow || x < kFilterReach || x >= width - kFilterReach) {
+                out[x] = static_cast<uint8_t>(edgePixel(y, x, o));
                 continue;
             }
-            // Near the edge: only the taps inside the image count.
-            auto inside = [&](int yy, int xx) { return yy >= 0 && yy < height && xx >= 0 && xx < width; };
-            auto at = [&](int yy, int xx) { return src[static_cast<size_t>(yy) * width + xx]; };
+            const uint8_t* p = row + x;
             if (!HasOrientation(o)) {
-                int sum = 0, n = 0;
-                for (int yy = y - 1; yy <= y + 1; ++yy)
-                    for (int xx = x - 1; xx <= x + 1; ++xx)
-                        if (inside(yy, xx)) {
-                            sum += at(yy, xx);
-                            ++n;
-                        }
-                out[x] = static_cast<uint8_t>(sum / n);
+                const int sum = p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] +
+                                p[width] + p[width + 1];
+                out[x] = static_cast<uint8_t>(sum / 9);
                 continue;
             }
-            const DirectionFilter& f = table[o];
-            int acc = f.centre * p[0];
-            int weights = f.centre;
-            for (int k = 0; k < f.count; ++k) {
-                const int dy = f.taps[k].dy, dx = f.taps[k].dx, w = f.taps[k].weight;
-                if (inside(y + dy, x + dx)) {
-                    acc += w * at(y + dy, x + dx);
-                    weights += w;
-                }
-                if (inside(y - dy, x - dx)) {
-                    acc += w * at(y - dy, x - dx);
-                    weights += w;
-                }
-            }
-            out[x] = static_cast<uint8_t>(acc / weights);
+            const Tap* t = taps[o];
+            const int n = table[o].count;
+            int acc = table[o].centre * p[0];
+            for (int k = 0; k < n; ++k)
+                acc += t[k].weight * (p[t[k].offset] + p[-t[k].offset]);
+            out[x] = static_cast<uint8_t>(acc / 10201 / 11);
         }
     }
     return any;
@@ -159,29 +200,20 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
 void OrientationOfWindows(int width, int height, uint8_t* const* image, int radius, std::vector<uint8_t>& orientation,
                           std::vector<uint8_t>* unreliability)
 {
-    DifferencePlanes planes;
-    ComputeDifferences(width, height, image, planes);
     const size_t n = static_cast<size_t>(width) * height;
-    std::vector<int32_t> sh(n), sd1(n), sv(n), sd2(n);
-    auto sum = [&](const std::vector<int16_t>& plane, std::vector<int32_t>& out) {
-        windowsums::Sum(
-            width, height, radius, [&](int y) { return plane.data() + static_cast<size_t>(y) * width; },
-            out.data());
-    };
-    sum(planes.h, sh);
-    sum(planes.d1, sd1);
-    sum(planes.v, sv);
-    sum(planes.d2, sd2);
     orientation.resize(n);
     if (unreliability)
         unreliability->resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const OrientationEstimate e =
-            OrientationFromSums(sh[i], int64_t{sd1[i]} * 71 / 100, sv[i], int64_t{sd2[i]} * 71 / 100, -1);
+    ForEachWindowDifference(width, height, image, radius, [&](int x, int y, int64_t h, int64_t d1, int64_t v, int64_t d2) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        if (!unreliability) {
+            orientation[i] = static_cast<uint8_t>(OrientationOnlyFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100));
+            return;
+        }
+        const OrientationEstimate e = OrientationFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100, -1);
         orientation[i] = static_cast<uint8_t>(e.orientation);
-        if (unreliability)
-            (*unreliability)[i] = static_cast<uint8_t>(e.unreliability);
-    }
+        (*unreliability)[i] = static_cast<uint8_t>(e.unreliability);
+    });
 }
 
 } // namespace
@@ -318,11 +350,16 @@ void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* dir
         width, height, radius, [&](int y) { return fg.data() + static_cast<size_t>(y) * width; }, fgSum.data());
     windowsums::Sum(
         width, height, radius, [&](int y) { return edge.data() + static_cast<size_t>(y) * width; }, edgeSum.data());
+    const int side = 2 * radius + 1;
+    std::vector<double> reciprocal(static_cast<size_t>(side) * side + 1);
+    for (size_t a = 1; a < reciprocal.size(); ++a)
+        reciprocal[a] = 1.0 / static_cast<double>(a);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
             const int weight = EdgeWeight(directions[y][x] & kOrientationBits);
-            binary[y][x] = fgSum[i] ? static_cast<uint8_t>(edgeSum[i] * 255 / fgSum[i] * weight / 100) : 0;
+            const int share = fgSum[i] ? windowsums::DivideByReciprocal(edgeSum[i] * 255, reciprocal[fgSum[i]]) : 0;
+            binary[y][x] = static_cast<uint8_t>(share * weight / 100);
         }
     }
 }

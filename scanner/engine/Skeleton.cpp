@@ -142,21 +142,28 @@ void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t**
 {
     if (width < 3 || height < 3)
         return;
+    // Each pass judges every pixel on a copy of the image as the pass began.
     std::vector<uint8_t> before(static_cast<size_t>(width) * height);
-    std::vector<uint8_t*> rows(height);
-    for (int y = 0; y < height; ++y)
-        rows[y] = before.data() + static_cast<size_t>(y) * width;
+    int offsets[8];
+    for (int i = 0; i < 8; ++i)
+        offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
     std::vector<bool> active(height, true);
     for (int pass = 0; pass < params->thinningPasses; ++pass) {
         for (int y = 0; y < height; ++y)
-            memcpy(rows[y], image[y], width);
+            memcpy(before.data() + static_cast<size_t>(y) * width, image[y], width);
         bool deleted = false;
         for (int y = 1; y < height - 1; ++y) {
             if (!active[y])
                 continue;
             bool rowDeleted = false;
+            const uint8_t* row = before.data() + static_cast<size_t>(y) * width;
             for (int x = 1; x < width - 1; ++x) {
-                if (rows[y][x] == 0 && ThinningTableEntry(NeighbourCode(rows.data(), y, x))) {
+                if (row[x] != 0)
+                    continue;
+                int code = 0;
+                for (int i = 0; i < 8; ++i)
+                    code |= (row[x + offsets[i]] == 0) << i;
+                if (ThinningTableEntry(code)) {
                     image[y][x] = 255;
                     rowDeleted = true;
                 }

@@ -49,14 +49,37 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
         for (int x = 0; x <= first; ++x)
             run += column[x];
         int32_t* o = out + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
+        const int32_t* c = column.data();
+        // Windows growing at the left, sliding in the middle, shrinking at
+        // the right (a narrow image may have no middle).
+        int x = 0;
+        const int growEnd = std::min(radius, width);
+        for (; x < growEnd; ++x) {
             o[x] = run;
             if (x + radius + 1 < width)
-                run += column[x + radius + 1];
+                run += c[x + radius + 1];
+        }
+        const int slideEnd = width - radius - 1;
+        for (; x < slideEnd; ++x) {
+            o[x] = run;
+            run += c[x + radius + 1] - c[x - radius];
+        }
+        for (; x < width; ++x) {
+            o[x] = run;
+            if (x + radius + 1 < width)
+                run += c[x + radius + 1];
             if (x - radius >= 0)
-                run -= column[x - radius];
+                run -= c[x - radius];
         }
     }
+}
+
+// floor(value / divisor) for 0 <= value < 2^31 and 0 < divisor <= 2^20, by a
+// multiplication: (value + 1/2) / divisor lies at least 1/(2 divisor) away
+// from the integers on either side, far beyond the rounding of a double.
+inline int32_t DivideByReciprocal(int32_t value, double reciprocal)
+{
+    return static_cast<int32_t>((value + 0.5) * reciprocal);
 }
 
 // Integer mean of the clipped window around every pixel of a byte image.
@@ -64,12 +87,15 @@ inline void Mean(int width, int height, int radius, uint8_t* const* rows, std::v
 {
     out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     Sum(width, height, radius, [rows](int y) { return rows[y]; }, out.data());
+    std::vector<double> reciprocal(2 * radius + 2);
     for (int y = 0; y < height; ++y) {
         const int rowsIn = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
+        for (int c = 1; c <= 2 * radius + 1; ++c)
+            reciprocal[c] = 1.0 / (rowsIn * c);
         int32_t* o = out.data() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             const int cols = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
-            o[x] /= rowsIn * cols;
+            o[x] = DivideByReciprocal(o[x], reciprocal[cols]);
         }
     }
 }

@@ -61,6 +61,7 @@ protected:
         SeedDepartment(2, 1, "North");
         SeedDepartment(3, 0, "Works");
         SeedDepartment(4, 3, "North");
+        SeedDepartment(9, 77, "Lost"); // its parent is gone: never shown
         SeedUser(10, "4001", "Ann Berg", 2);
         SeedUser(11, "4002", "Bo Lind", 1);
         SeedUser(12, "4003", "Cy Holm", 3);
@@ -308,6 +309,23 @@ TEST_F(Navigation, TreeListsAnswerLookupsByTypeAndId)
         names.push_back(user->szName);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Ann Berg", "Bo Lind"}));
+}
+
+TEST_F(Navigation, CustomLevelLosesAZoneWithAReaderItMayNotSee)
+{
+    ASSERT_EQ(ostrel::sim::AddReader(700, MODEL_LUNET, "Not registered", "10.0.0.70", false), 0);
+    SeedZone(1, "Ground", {500, 700});
+    SeedZone(2, "Roof", {500});
+    LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom", {Right(FEATURE_USER, PERMISSION_ALL)});
+    FrameHolder<> frame(nullptr);
+    ASSERT_TRUE(frame->SelectZoneTreeList());
+    std::vector<std::string> rows;
+    for (const TreeItemData* record : frame->m_listZones.Items<TreeItemData>())
+        rows.push_back(std::to_string(record->nItemID) + "/" + std::to_string(record->nParentID));
+    EXPECT_EQ(rows, (std::vector<std::string>{"500/1", "2/0", "500/2"}));
+    EXPECT_EQ(frame->CountZonesOfReader(500), 2);
+    EXPECT_TRUE(frame->HasZone(2));
+    EXPECT_FALSE(frame->HasZone(1));
 }
 
 TEST_F(Navigation, DeviceIconFollowsStatusAndReadsBackAsState)

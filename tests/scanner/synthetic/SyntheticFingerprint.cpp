@@ -407,7 +407,7 @@ Master MakeMaster(uint32_t seed, Pattern pattern, int width, int height)
     return m;
 }
 
-Capture RandomCapture(uint32_t seed, int width, int height, double maxRotation, double maxShift)
+Capture RandomCapture(uint32_t seed, int width, int height, double maxRotation, double maxShift, double maxDistortion)
 {
     Random random(seed * 104729u + 3u);
     Capture c;
@@ -418,6 +418,7 @@ Capture RandomCapture(uint32_t seed, int width, int height, double maxRotation, 
     c.shiftY = random.Uniform(-maxShift, maxShift);
     c.noise = random.Uniform(4, 12);
     c.contrast = random.Uniform(0.7, 1.1);
+    c.distortion = random.Uniform(0, maxDistortion);
     c.seed = seed;
     return c;
 }
@@ -431,6 +432,11 @@ Impression Render(const Master& m, const Capture& c)
     Random random(c.seed * 2246822519u + 11u);
     SmoothField pressure(random, 180);
     SmoothField dryness(random, 120);
+    SmoothField bendX(random, 160), bendY(random, 160);
+    auto displace = [&](double u, double v, double& du, double& dv) {
+        du = c.distortion * bendX.At(u, v);
+        dv = c.distortion * bendY.At(u, v);
+    };
 
     const double t = c.rotation * kPi / 180;
     const double ct = std::cos(t), st = std::sin(t);
@@ -457,8 +463,9 @@ Impression Render(const Master& m, const Capture& c)
 
     for (int v = 0; v < c.height; ++v) {
         for (int u = 0; u < c.width; ++u) {
-            double x, y;
-            toMaster(u, v, x, y);
+            double x, y, du, dv;
+            displace(u, v, du, dv);
+            toMaster(u + du, v + dv, x, y);
             const double inside = FingerWeight(m, x, y);
             const double press = 0.85 + 0.2 * pressure.At(u, v);
             const double ridge = std::tanh(2.5 * (ridgeAt(x, y) + 0.25 * dryness.At(u, v)));
@@ -468,17 +475,31 @@ Impression Render(const Master& m, const Capture& c)
         }
     }
 
+    // Where a master position lands: the displacement is smooth and small,
+    // so a few fixed-point steps find it.
+    auto land = [&](double x, double y, double& u, double& v) {
+        double u0, v0;
+        toImpression(x, y, u0, v0);
+        u = u0;
+        v = v0;
+        for (int i = 0; i < 8; ++i) {
+            double du, dv;
+            displace(u, v, du, dv);
+            u = u0 - du;
+            v = v0 - dv;
+        }
+    };
     const int turn = static_cast<int>(std::lround(c.rotation));
     for (const auto& mi : m.minutiae) {
         double u, v;
-        toImpression(mi.x, mi.y, u, v);
+        land(mi.x, mi.y, u, v);
         if (u < 8 || v < 8 || u > c.width - 9 || v > c.height - 9 || FingerWeight(m, mi.x, mi.y) < 1)
             continue;
         out.minutiae.push_back({u, v, ((mi.angle - turn) % 360 + 360) % 360, mi.type});
     }
     for (const auto& s : m.singular) {
         double u, v;
-        toImpression(s.x, s.y, u, v);
+        land(s.x, s.y, u, v);
         if (u >= 0 && v >= 0 && u < c.width && v < c.height)
             out.singular.push_back({u, v, s.kind});
     }

@@ -49,6 +49,7 @@ struct Capture {
     int width = 288, height = 320;
     double noise = 6;          // standard deviation of the grey noise
     double contrast = 1;       // ridge contrast factor
+    double distortion = 0;     // pixels of smooth elastic displacement
     uint32_t seed = 1;         // of the noise and of the pressure variation
 };
 
@@ -62,7 +63,9 @@ struct Impression {
 Impression Render(const Master& master, const Capture& capture);
 
 // A random capture of a master: rotation within +-maxRotation degrees,
-// translation within +-maxShift pixels, noise and contrast varied.
-Capture RandomCapture(uint32_t seed, int width, int height, double maxRotation = 15, double maxShift = 20);
+// translation within +-maxShift pixels, elastic displacement up to
+// maxDistortion pixels, noise and contrast varied.
+Capture RandomCapture(uint32_t seed, int width, int height, double maxRotation = 15, double maxShift = 20,
+                      double maxDistortion = 0);
 
 } // namespace synthfp
