@@ -114,26 +114,36 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
         histogram[d] = start;
         start += c;
     }
-    const int16_t* angles = t->anglePrime;
+    // Local copies of the list pointers: the byte stores below may alias the
+    // table structure as far as the compiler knows.
+    const int16_t* __restrict angles = t->anglePrime;
+    int16_t* __restrict length = t->pairLength;
+    uint8_t* __restrict first = t->pairFirst;
+    uint8_t* __restrict second = t->pairSecond;
+    int16_t* __restrict relativeOut = t->pairRelativeAngle;
+    int16_t* __restrict directionOut = t->pairDirection;
+    int16_t* __restrict localFirst = t->pairLocalFirst;
+    int16_t* __restrict localSecond = t->pairLocalSecond;
     for (int i = 0; i < n; ++i) {
         const int16_t* row = distance + i * n;
+        const int angleI = angles[i];
         for (int j = i + 1; j < n; ++j) {
             const int d = row[j];
             if (d <= minLength)
                 continue;
             const int at = histogram[d]++;
             const int dir = direction[i * n + j];
-            int local1 = angles[i] - dir;
+            int local1 = angleI - dir;
             local1 += local1 < 0 ? 360 : 0;
             int local2 = angles[j] - dir;
             local2 += local2 < 0 ? 360 : 0;
-            t->pairLength[at] = static_cast<int16_t>(d);
-            t->pairFirst[at] = static_cast<uint8_t>(i);
-            t->pairSecond[at] = static_cast<uint8_t>(j);
-            t->pairRelativeAngle[at] = relative[i * n + j];
-            t->pairDirection[at] = static_cast<int16_t>(dir);
-            t->pairLocalFirst[at] = static_cast<int16_t>(local1);
-            t->pairLocalSecond[at] = static_cast<int16_t>(local2);
+            length[at] = static_cast<int16_t>(d);
+            first[at] = static_cast<uint8_t>(i);
+            second[at] = static_cast<uint8_t>(j);
+            relativeOut[at] = relative[i * n + j];
+            directionOut[at] = static_cast<int16_t>(dir);
+            localFirst[at] = static_cast<int16_t>(local1);
+            localSecond[at] = static_cast<int16_t>(local2);
         }
     }
     t->pairCount = start;
