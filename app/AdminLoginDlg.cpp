@@ -9,8 +9,8 @@
 #include "app/AccountText.h"
 #include "app/AdminAddAccounts.h"
 #include "app/ConnectServerDlg.h"
-#include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
+#include "app/core/Digest.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
@@ -25,7 +25,6 @@ constexpr int IDS_CANNOT_CONNECT = 10697;
 constexpr int IDS_FAIL_TO_SAVE = 10773;
 constexpr int IDS_INVALID_LOGIN = 10796;
 constexpr int IDS_APP_TITLE = 57344;
-constexpr size_t kAddressLength = 63;
 
 // The account record of a typed ID and password; the caller wipes it.
 LoginInfo MakeLoginInfo(const wxString& id, const wxString& password, int level)
@@ -39,9 +38,7 @@ LoginInfo MakeLoginInfo(const wxString& id, const wxString& password, int level)
 
 void WipePassword(LoginInfo& info)
 {
-    volatile char* p = info.szPassword;
-    for (size_t i = 0; i < sizeof info.szPassword; ++i)
-        p[i] = 0;
+    WipeMemory(info.szPassword, sizeof info.szPassword);
 }
 
 // An audit entry of the administrator `info` names, without its password.
@@ -98,8 +95,8 @@ void CAdminLoginDlg::ShowStatus(int nStringId)
 void CAdminLoginDlg::OnInitDialog(wxInitDialogEvent&)
 {
     m_editAdminID->SetFocus();
-    m_strServerAddress = wxString::FromUTF8(ReadIniString(ini::kServerIP, "IP").substr(0, kAddressLength));
-    m_nServerPort = ServerPortFromText(wxString::FromUTF8(ReadIniString(ini::kServerIP, "Port")));
+    m_strServerAddress = ReadServerAddressSetting();
+    m_nServerPort = ReadServerPortSetting();
     ConnectLoginServer();
 }
 

@@ -25,6 +25,16 @@ int ServerPortFromText(const wxString& text)
     return port >= 1 && port <= 65535 ? port : ini::kDefaultServerPort;
 }
 
+wxString ReadServerAddressSetting()
+{
+    return wxString::FromUTF8(ReadIniString(ini::kServerIP, "IP")).Left(kAddressLength);
+}
+
+int ReadServerPortSetting()
+{
+    return ServerPortFromText(wxString::FromUTF8(ReadIniString(ini::kServerIP, "Port")));
+}
+
 ConnectServerDlg::ConnectServerDlg(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, "Connect Server")
 {
@@ -60,10 +70,9 @@ void ConnectServerDlg::UpdateData(bool bSaveAndValidate)
 
 void ConnectServerDlg::OnInitDialog(wxInitDialogEvent&)
 {
-    m_ctrlIPAddress->ChangeValue(
-        wxString::FromUTF8(ReadIniString(ini::kServerIP, "IP").substr(0, kAddressLength)));
+    m_ctrlIPAddress->ChangeValue(ReadServerAddressSetting());
     m_ctrlIPAddress->SetFocus();
-    m_nPort = ServerPortFromText(wxString::FromUTF8(ReadIniString(ini::kServerIP, "Port")));
+    m_nPort = ReadServerPortSetting();
     UpdateData(false);
 }
 

@@ -47,3 +47,9 @@ private:
 // decimal number from 1 to 65535; anything else (0, empty, not a number)
 // gives the default port 1480.
 int ServerPortFromText(const wxString& text);
+
+// The server the settings file names ([ServerIP]): its address, at most 63
+// characters (empty when the key is absent), and its port as
+// ServerPortFromText reads it.
+wxString ReadServerAddressSetting();
+int ReadServerPortSetting();

@@ -37,6 +37,16 @@ uint64_t UserIDNumber(const char (&text)[32])
     return value;
 }
 
+// The first entry of the user cache whose ID text reads as the number.
+const UserCacheEntry* FindUserByID(const CObLinkedList* pUserCache, uint32_t nUserID)
+{
+    if (pUserCache)
+        for (const UserCacheEntry* entry : pUserCache->Items<UserCacheEntry>())
+            if (UserIDNumber(entry->szUserID) == nUserID)
+                return entry;
+    return nullptr;
+}
+
 // The built-in layout: header block 4, four templates of 382 bytes.
 constexpr MifareLayout kBuiltInLayout = {4, 4, 382, {8, 44, 80, 126}};
 
@@ -80,20 +90,14 @@ bool CPalisarApp::IsLocalReader(uint32_t nDeviceID)
 
 std::string CPalisarApp::GetUserNameByID(uint32_t nUserID)
 {
-    if (m_pUserCache)
-        for (const UserCacheEntry* entry : m_pUserCache->Items<UserCacheEntry>())
-            if (UserIDNumber(entry->szUserID) == nUserID)
-                return FieldText(entry->szName);
-    return {};
+    const UserCacheEntry* entry = FindUserByID(m_pUserCache, nUserID);
+    return entry ? FieldText(entry->szName) : std::string();
 }
 
 std::string CPalisarApp::GetUserDepartmentByID(uint32_t nUserID)
 {
-    if (m_pUserCache)
-        for (const UserCacheEntry* entry : m_pUserCache->Items<UserCacheEntry>())
-            if (UserIDNumber(entry->szUserID) == nUserID)
-                return FieldText(entry->szDepartment);
-    return {};
+    const UserCacheEntry* entry = FindUserByID(m_pUserCache, nUserID);
+    return entry ? FieldText(entry->szDepartment) : std::string();
 }
 
 std::string CPalisarApp::GetUserIDText(uint32_t nUserIdn)

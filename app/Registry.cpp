@@ -23,6 +23,7 @@ wxFileConfig* Open(const std::string& path)
     auto* config = new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(path), wxEmptyString,
                                     wxCONFIG_USE_LOCAL_FILE);
     config->SetUmask(077); // only the user reads how their windows were laid out
+    config->SetExpandEnvVars(false); // values come back as written (file paths may hold "$")
     return config;
 }
 

@@ -21,9 +21,12 @@ constexpr size_t kMaxValue = 259;
 std::unique_ptr<wxFileConfig> OpenIni()
 {
     // No escapes: backslashes and quotes are kept as they are written.
-    return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString::FromUTF8(GetIniFilePath()),
-                                          wxEmptyString,
-                                          wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+    auto config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxString::FromUTF8(GetIniFilePath()),
+                                                 wxEmptyString,
+                                                 wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+    // A value is the text written, "$" and "%" included (a salt, a path).
+    config->SetExpandEnvVars(false);
+    return config;
 }
 
 // A section or key name is one path element of the config.
@@ -82,8 +85,13 @@ std::string ReadIniString(const char* section, const char* key)
     if (!config->Read(EntryPath(section, key), &value))
         return {};
     std::string text = Trimmed(value.utf8_string());
-    if (text.size() > kMaxValue)
-        text.resize(kMaxValue);
+    if (text.size() > kMaxValue) {
+        // Cut before the character that does not fit, never inside it.
+        size_t n = kMaxValue;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        text.resize(n);
+    }
     return text;
 }
 

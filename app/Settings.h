@@ -27,8 +27,9 @@ inline constexpr int kDefaultServerPort = 1480;
 // Full path of the settings file: the executable folder and the file name.
 std::string GetIniFilePath();
 
-// The value of the key (at most 259 characters, blanks and one pair of
-// enclosing quotes removed); empty when the key, the section or the file is missing.
+// The value of the key (at most 259 bytes of UTF-8, never a character cut in
+// two; blanks and one pair of enclosing quotes removed); empty when the key,
+// the section or the file is missing.
 std::string ReadIniString(const char* section, const char* key);
 // Writes the value; a null key deletes the whole section, a null value deletes
 // the key. False when the file cannot be written.

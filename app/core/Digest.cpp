@@ -6,14 +6,6 @@
 
 namespace {
 
-// Clears memory the compiler must not skip.
-void Wipe(void* p, size_t n)
-{
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n--)
-        *v++ = 0;
-}
-
 constexpr uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
@@ -64,7 +56,7 @@ void Md5Transform(uint32_t state[4], const uint8_t block[64])
     state[1] += b;
     state[2] += c;
     state[3] += d;
-    Wipe(x, sizeof(x));
+    WipeMemory(x, sizeof(x));
 }
 
 void Md5Init(Md5Context& ctx)
@@ -107,7 +99,7 @@ void Md5Final(Md5Context& ctx, uint8_t digest[16])
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             digest[i * 4 + j] = uint8_t(ctx.state[i] >> (8 * j));
-    Wipe(&ctx, sizeof(ctx));
+    WipeMemory(&ctx, sizeof(ctx));
 }
 
 // ---------------------------------------------------------------- SHA-256
@@ -130,6 +122,13 @@ uint8_t g_salt[32];
 bool g_saltSet = false;
 
 } // namespace
+
+void WipeMemory(void* data, size_t length)
+{
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
+    while (length--)
+        *p++ = 0;
+}
 
 std::string GetMD5String(std::string_view text)
 {
@@ -154,8 +153,8 @@ Sha256::Sha256()
 
 Sha256::~Sha256()
 {
-    Wipe(m_state, sizeof(m_state));
-    Wipe(m_buffer, sizeof(m_buffer));
+    WipeMemory(m_state, sizeof(m_state));
+    WipeMemory(m_buffer, sizeof(m_buffer));
 }
 
 void Sha256::Reset()
@@ -200,7 +199,7 @@ void Sha256::Transform(const uint8_t block[kBlockSize])
     m_state[5] += f;
     m_state[6] += g;
     m_state[7] += h;
-    Wipe(w, sizeof(w));
+    WipeMemory(w, sizeof(w));
 }
 
 void Sha256::Update(const void* data, size_t length)
@@ -236,7 +235,7 @@ void Sha256::Final(uint8_t digest[kDigestSize])
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)
             digest[i * 4 + j] = uint8_t(m_state[i] >> (24 - 8 * j));
-    Wipe(m_buffer, sizeof(m_buffer));
+    WipeMemory(m_buffer, sizeof(m_buffer));
     Reset();
 }
 
@@ -269,9 +268,9 @@ void HmacSha256(const void* key, size_t keyLength, const void* data, size_t leng
     sha.Update(pad, sizeof(pad));
     sha.Update(inner, sizeof(inner));
     sha.Final(mac);
-    Wipe(block, sizeof(block));
-    Wipe(pad, sizeof(pad));
-    Wipe(inner, sizeof(inner));
+    WipeMemory(block, sizeof(block));
+    WipeMemory(pad, sizeof(pad));
+    WipeMemory(inner, sizeof(inner));
 }
 
 
@@ -302,6 +301,6 @@ int MakeSaltedDigest(int length, const void* data, uint8_t digest[Sha256::kDiges
     if (length > 0 && data)
         sha.Update(data, size_t(length));
     sha.Final(digest);
-    Wipe(salt, sizeof(salt));
+    WipeMemory(salt, sizeof(salt));
     return 1;
 }

@@ -16,6 +16,9 @@ public:
     virtual ~CMD5() = default;
 };
 
+// Clears memory that held a secret; the compiler may not leave the writes out.
+void WipeMemory(void* data, size_t length);
+
 // MD5 of the text's bytes (no terminator) as 32 upper-case hexadecimal digits.
 std::string GetMD5String(std::string_view text);
 

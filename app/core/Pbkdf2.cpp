@@ -6,17 +6,6 @@
 
 #include "app/core/Digest.h"
 
-namespace {
-
-void Wipe(void* data, size_t length)
-{
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(data);
-    while (length--)
-        *p++ = 0;
-}
-
-} // namespace
-
 void Pbkdf2HmacSha256(const void* password, size_t passwordLength, const void* salt, size_t saltLength,
                       uint32_t iterations, uint8_t* out, size_t outLength)
 {
@@ -66,10 +55,10 @@ void Pbkdf2HmacSha256(const void* password, size_t passwordLength, const void* s
         out += take;
         outLength -= take;
     }
-    Wipe(key, sizeof key);
-    Wipe(pad, sizeof pad);
-    Wipe(u, sizeof u);
-    Wipe(t, sizeof t);
+    WipeMemory(key, sizeof key);
+    WipeMemory(pad, sizeof pad);
+    WipeMemory(u, sizeof u);
+    WipeMemory(t, sizeof t);
 }
 
 bool EqualInConstantTime(const uint8_t* a, const uint8_t* b, size_t length)

@@ -147,7 +147,11 @@ CLocalDatabase::~CLocalDatabase()
 
 std::string CLocalDatabase::ConnectionString(const std::string& path)
 {
-    return "Data Source=" + path + ";";
+    // A path that holds ';' or starts or ends with a blank goes in double quotes.
+    const bool quote = path.find(';') != std::string::npos ||
+                       (!path.empty() && (std::isspace(static_cast<unsigned char>(path.front())) ||
+                                          std::isspace(static_cast<unsigned char>(path.back()))));
+    return quote ? "Data Source=\"" + path + "\";" : "Data Source=" + path + ";";
 }
 
 void CLocalDatabase::Close()

@@ -83,7 +83,8 @@ public:
     // The outcome of the last call.
     const char* GetMessage() const { return m_szMessage; }
 
-    // The connection string for a database file.
+    // The connection string for a database file (its path in double quotes
+    // when it holds a ';' or starts or ends with a blank).
     static std::string ConnectionString(const std::string& path);
 
 private:

@@ -15,6 +15,7 @@
 
 #include "scanner/engine/MinutiaeSet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -67,7 +68,7 @@ public:
     {
         if (this != &other) {
             Reset(other.width_, other.height_);
-            data_ = other.data_;
+            std::copy(other.data_.begin(), other.data_.end(), data_.begin());
         }
         return *this;
     }

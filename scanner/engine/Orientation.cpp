@@ -6,63 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// The estimate in the integer type T; every product below must fit in T.
-template <class T, bool kWithUnreliability = true>
-OrientationEstimate FromSums(T h, T d1, T v, T d2, T flatLimit)
-{
-    // Sums in the order h (0), d1 (30), v (60), d2 (90); the perpendicular of
-    // sum i is sum (i + 2) % 4.
-    const T s[4] = {h, d1, v, d2};
-    struct Pair {
-        int x, y, base;
-    };
-    static constexpr Pair kPairs[4] = {{1, 2, 45}, {2, 3, 75}, {3, 0, 105}, {0, 1, 15}};
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
-        if (s[kPairs[i].x] + s[kPairs[i].y] < s[kPairs[best].x] + s[kPairs[best].y])
-            best = i;
-    const Pair& p = kPairs[best];
-    const T X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
-    const T C = std::max(std::max(h, d1), std::max(v, d2));
-
-    const T N = PX + Y + X + PY - 4 * C;
-    if (N == 0)
-        return {kNoOrientation, 255};
-    // The quotients below are small (|G| <= 15, the unreliability <= 255), so
-    // a division of doubles truncates to exactly the integer quotient.
-    const T G = static_cast<T>(static_cast<double>((3 * PX + Y - 3 * PY - X) * 15) / static_cast<double>(N));
-    int orientation = static_cast<int>(p.base + G);
-    if (orientation == kOrientationCodes)
-        orientation = 0;
-    if constexpr (!kWithUnreliability)
-        return {orientation, 0};
-
-    T S = X, P = PX;
-    if (Y < X) {
-        S = Y;
-        P = PY;
-    }
-    const T K = (15 - (G < 0 ? -G : G)) * (P - S) / 30;
-    const T reduced = K > S ? 0 : S - K;
-    int unreliability =
-        P + K == 0 ? 255 : static_cast<int>(static_cast<double>(reduced * 255) / static_cast<double>(P + K));
-    if (C <= flatLimit)
-        unreliability = 255;
-    return {orientation, unreliability};
-}
-
-} // namespace
-
 int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2)
 {
     constexpr int64_t kSmall = int64_t{1} << 22;
     if (h < kSmall && d1 < kSmall && v < kSmall && d2 < kSmall)
-        return FromSums<int32_t, false>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
+        return OrientationFromSumsOf<int32_t, false>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
                                         static_cast<int32_t>(d2), 0)
             .orientation;
-    return FromSums<int64_t, false>(h, d1, v, d2, 0).orientation;
+    return OrientationFromSumsOf<int64_t, false>(h, d1, v, d2, 0).orientation;
 }
 
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
@@ -71,9 +22,9 @@ OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_
     // for them and much cheaper.
     constexpr int64_t kSmall = int64_t{1} << 22;
     if (h < kSmall && d1 < kSmall && v < kSmall && d2 < kSmall && flatLimit < kSmall && flatLimit >= -kSmall)
-        return FromSums<int32_t>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
+        return OrientationFromSumsOf<int32_t>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
                                  static_cast<int32_t>(d2), static_cast<int32_t>(flatLimit));
-    return FromSums<int64_t>(h, d1, v, d2, flatLimit);
+    return OrientationFromSumsOf<int64_t>(h, d1, v, d2, flatLimit);
 }
 
 int OrientationDifference(int a, int b)
@@ -295,7 +246,10 @@ void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int
             v = v * full / area;
             d2 = d2 * full / area;
         }
-        const OrientationEstimate e = OrientationFromSums(h, d1 * 71 / 100, v, d2 * 71 / 100, flat);
+        // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
+        const OrientationEstimate e = OrientationFromSumsOf<int32_t>(
+            static_cast<int32_t>(h), static_cast<int32_t>(d1 * 71 / 100), static_cast<int32_t>(v),
+            static_cast<int32_t>(d2 * 71 / 100), static_cast<int32_t>(flat));
         directions[y][x] = static_cast<uint8_t>(e.orientation);
         unreliability[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(e.unreliability);
     });

@@ -19,6 +19,51 @@ struct OrientationEstimate {
 // the scaling of the estimator), with the estimator's flat-area limit.
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit);
 
+// The estimate in the integer type T; every product below must fit in T.
+template <class T, bool kWithUnreliability = true>
+inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLimit)
+{
+    // Sums in the order h (0), d1 (30), v (60), d2 (90); the perpendicular of
+    // sum i is sum (i + 2) % 4.
+    const T s[4] = {h, d1, v, d2};
+    struct Pair {
+        int x, y, base;
+    };
+    static constexpr Pair kPairs[4] = {{1, 2, 45}, {2, 3, 75}, {3, 0, 105}, {0, 1, 15}};
+    int best = 0;
+    for (int i = 1; i < 4; ++i)
+        if (s[kPairs[i].x] + s[kPairs[i].y] < s[kPairs[best].x] + s[kPairs[best].y])
+            best = i;
+    const Pair& p = kPairs[best];
+    const T X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
+    const T C = std::max(std::max(h, d1), std::max(v, d2));
+
+    const T N = PX + Y + X + PY - 4 * C;
+    if (N == 0)
+        return {kNoOrientation, 255};
+    // The quotients below are small (|G| <= 15, the unreliability <= 255), so
+    // a division of doubles truncates to exactly the integer quotient.
+    const T G = static_cast<T>(static_cast<double>((3 * PX + Y - 3 * PY - X) * 15) / static_cast<double>(N));
+    int orientation = static_cast<int>(p.base + G);
+    if (orientation == kOrientationCodes)
+        orientation = 0;
+    if constexpr (!kWithUnreliability)
+        return {orientation, 0};
+
+    T S = X, P = PX;
+    if (Y < X) {
+        S = Y;
+        P = PY;
+    }
+    const T K = (15 - (G < 0 ? -G : G)) * (P - S) / 30;
+    const T reduced = K > S ? 0 : S - K;
+    int unreliability =
+        P + K == 0 ? 255 : static_cast<int>(static_cast<double>(reduced * 255) / static_cast<double>(P + K));
+    if (C <= flatLimit)
+        unreliability = 255;
+    return {orientation, unreliability};
+}
+
 // The orientation alone (no unreliability, no flat-area test).
 int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2);
 

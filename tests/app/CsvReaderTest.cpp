@@ -14,9 +14,7 @@ using Record = std::vector<std::string>;
 std::vector<Record> ReadAll(const std::string& text, int capacity = 8)
 {
     std::vector<Record> records;
-    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-    if (text.empty())
-        file = std::tmpfile();
+    FILE* file = text.empty() ? std::tmpfile() : fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
     std::vector<std::string> fields(capacity);
     for (int guard = 0; guard < 100; ++guard) {
         int count = -1;

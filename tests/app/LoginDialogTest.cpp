@@ -114,6 +114,24 @@ TEST_F(Login, PortThatIsNoPortConnectsOnTheDefault)
     EXPECT_EQ(remote.m_nServerPort, 1480);
 }
 
+TEST_F(Login, BothDialogsTakeTheServerAddressUpToItsLimitWithoutCuttingACharacter)
+{
+    // 62 letters, then two-byte characters: the 63rd character ends at byte 64.
+    const std::string address = std::string(62, 'h') + "\xC3\xA9\xC3\xA9";
+    const wxString expected = wxString::FromUTF8(address).Left(63);
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=" + address + "\nPort=1490\n");
+    CAdminLoginDlg dialog(&admin);
+    dialog.InitDialog();
+    EXPECT_EQ(dialog.m_strServerAddress, expected);
+    EXPECT_EQ(dialog.m_nServerPort, 1490);
+    EXPECT_EQ(Status(dialog), "Cannot connect to server");
+
+    ConnectServerDlg server(&dialog);
+    server.InitDialog();
+    EXPECT_EQ(server.m_ctrlIPAddress->GetValue(), expected);
+    EXPECT_EQ(server.m_nPort, 1490);
+}
+
 TEST_F(Login, NewServerCreatesTheFirstAdministratorWhoThenLogsIn)
 {
     WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\nPort=1480\n");
@@ -178,6 +196,23 @@ TEST_F(Login, RefusedLoginsKeepTheDialogOpenWithWhatWasTyped)
         EXPECT_EQ(dialog.m_editAdminID->GetValue(), c.id);
     }
     EXPECT_EQ(admin.nLevel, -1);
+    EXPECT_TRUE(AuditTrail().empty());
+}
+
+TEST_F(Login, RefusedAuditEntryIsReportedAndTheLoginStands)
+{
+    AddAccount("root", "pw");
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    CAdminLoginDlg dialog(&admin);
+    dialog.InitDialog();
+    ostrel::sim::FailNext("UpdateAccessLogList", -502);
+    ExpectMessageBox();
+    dialog.m_editAdminID->ChangeValue("root");
+    dialog.m_editPassword->ChangeValue("pw");
+    Press(dialog);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Fail to receive data from server"});
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(admin.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
     EXPECT_TRUE(AuditTrail().empty());
 }
 

@@ -103,8 +103,21 @@ TEST_F(SettingsFile, WritesDeleteKeysAndSectionsAndReadsStayWithinTheLimit)
     EXPECT_EQ(ReadIniString("DeviceTime", "6"), "");
     EXPECT_EQ(ReadIniString("EventProfile", "Index"), "1;2;255;");
 
+    // Values are text as written: nothing in them is taken for a variable.
+    for (const char* text : {"salt$HOME", "${HOME}x", "%HOME%", "$(HOME)"}) {
+        ASSERT_TRUE(WriteIniString(text, "Security", "PasswordSalt"));
+        EXPECT_EQ(ReadIniString("Security", "PasswordSalt"), text);
+    }
+    WriteFile(Path(), "[ServerIP]\nIP=$HOSTNAME\n");
+    EXPECT_EQ(ReadIniString("ServerIP", "IP"), "$HOSTNAME");
+
     ASSERT_TRUE(WriteIniString(std::string(300, '7').c_str(), "EventProfile", "Index"));
     EXPECT_EQ(ReadIniString("EventProfile", "Index"), std::string(259, '7'));
+    std::string accents;
+    for (int i = 0; i < 150; ++i)
+        accents += "\xC3\xA9"; // U+00E9, two bytes each
+    ASSERT_TRUE(WriteIniString(accents.c_str(), "EventProfile", "Index"));
+    EXPECT_EQ(ReadIniString("EventProfile", "Index"), accents.substr(0, 258)); // no character cut in two
     EXPECT_EQ(ReadIniString("Event/Profile", "Index"), ""); // not a section name
 }
 
@@ -164,6 +177,7 @@ struct RegistryFile : ::testing::Test {
 TEST_F(RegistryFile, ValuesSurviveReopeningTheFile)
 {
     EXPECT_TRUE(WriteProfileString(reg::kCommandBars, "Layout", "layout2|name=Main;dir=1"));
+    EXPECT_TRUE(WriteProfileString("Recent File List", "File1", "/home/$USER/${HOME}/%PATH%.rpt"));
     EXPECT_TRUE(WriteProfileInt(reg::kShortcutBar, "Selected", 2));
     const std::vector<unsigned char> bytes = {0, 1, 2, 255, '=', '\n'};
     EXPECT_TRUE(WriteProfileBinary("UserList", "Columns", bytes));
@@ -171,6 +185,7 @@ TEST_F(RegistryFile, ValuesSurviveReopeningTheFile)
 
     OpenRegistry(folder.File("conf/ostrel.conf"));
     EXPECT_EQ(GetProfileString(reg::kCommandBars, "Layout"), "layout2|name=Main;dir=1");
+    EXPECT_EQ(GetProfileString("Recent File List", "File1"), "/home/$USER/${HOME}/%PATH%.rpt");
     EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 2);
     EXPECT_EQ(GetProfileInt(reg::kPalisarShortcutBar, "Selected", -1), -1);
     std::vector<unsigned char> read;

@@ -168,12 +168,14 @@ TEST_F(AuthServer, CustomLevelLoginBringsTheLevelsRightsInTheirOrder)
                   SQLite::Statement permit(db, "INSERT INTO privilege_permit(level_id, seq, permission, feature, item)"
                                                " VALUES (5, ?, ?, ?, ?)");
                   TreeItemData whole{};
-                  const std::tuple<int, int, const TreeItemData*> rows[] = {{1, 4, &device}, {2, 2, &whole}};
+                  // An empty item is a right on the whole feature as well.
+                  const std::tuple<int, int, const TreeItemData*> rows[] = {
+                      {1, 4, &device}, {2, 2, &whole}, {3, 1, nullptr}};
                   for (const auto& [seq, permission, item] : rows) {
                       permit.bind(1, seq);
                       permit.bind(2, permission);
                       permit.bind(3, FEATURE_DEVICE);
-                      permit.bind(4, item, static_cast<int>(sizeof *item));
+                      permit.bind(4, item ? static_cast<const void*>(item) : "", item ? static_cast<int>(sizeof *item) : 0);
                       permit.exec();
                       permit.reset();
                   }
@@ -190,7 +192,7 @@ TEST_F(AuthServer, CustomLevelLoginBringsTheLevelsRightsInTheirOrder)
     std::vector<std::pair<int, uint32_t>> got;
     for (PrivilegeInfo* right : rights.Items<PrivilegeInfo>())
         got.emplace_back(right->nPermission, right->item.nItemID);
-    EXPECT_EQ(got, (std::vector<std::pair<int, uint32_t>>{{4, 0x01000007}, {2, 0}}));
+    EXPECT_EQ(got, (std::vector<std::pair<int, uint32_t>>{{4, 0x01000007}, {2, 0}, {1, 0}}));
     EXPECT_STREQ(static_cast<PrivilegeInfo*>(rights.GetHead()->pItem)->item.szName, "Front door");
 }
 

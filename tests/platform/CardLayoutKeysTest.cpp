@@ -6,34 +6,14 @@
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "tests/support/ManagerLibraries.h"
 #include "tests/support/TempDir.h"
 
 using namespace ostrel::test;
 
 namespace {
 
-struct FleetStore : ::testing::Test {
-    ScopedStore store;
-    std::unique_ptr<CManagerHub> hub;
-    CObLinkedList list;
-
-    void SetUp() override
-    {
-        ASSERT_EQ(ostrel::store::Store::Open(store.DatabasePath()), 0);
-        ostrel::sim::Reset();
-        hub = std::make_unique<CManagerHub>(BinDir().string(), [](const std::string& text) { ADD_FAILURE() << text; });
-        SetManagerHub(hub.get());
-        hub->LoadLibraries();
-    }
-    void TearDown() override
-    {
-        list.RemoveAll();
-        SetManagerHub(nullptr);
-        hub.reset();
-        ostrel::store::Store::Close();
-        ostrel::sim::Reset();
-    }
-};
+struct FleetStore : ManagerLibraries {};
 
 TEST_F(FleetStore, LayoutOfEachCardKindIsStoredAndReadBack)
 {

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,13 @@ TEST_F(ReportDb, DataSourceMayBeQuotedWhenThePathHoldsASemicolon)
     std::ofstream(odd).close();
     ASSERT_TRUE(db.Open("Provider=Any;Data Source=\"" + odd + "\";")) << Message();
     EXPECT_TRUE(db.Execute("INSERT INTO tb_report (sUserID) VALUES (?)", {int64_t{1}}));
+
+    // The program's own connection string finds the file in such a folder too.
+    std::filesystem::create_directories(folder.Path() / "Ostrel; site 2");
+    const std::string inFolder = folder.File("Ostrel; site 2/VARNEK_vql.mdb");
+    std::ofstream(inFolder).close();
+    ASSERT_TRUE(db.Open(CLocalDatabase::ConnectionString(inFolder))) << Message();
+    EXPECT_TRUE(db.Execute("INSERT INTO tb_report (sUserID) VALUES (?)", {int64_t{2}}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/WardenOps.h"
+#include "tests/support/ManagerLibraries.h"
 #include "tests/support/SeedStore.h"
 #include "tests/support/TempDir.h"
 
@@ -26,28 +27,7 @@ std::vector<Row> Rows(const CObLinkedList& list)
     return rows;
 }
 
-struct TreeLists : ::testing::Test {
-    ScopedStore store;
-    std::unique_ptr<CManagerHub> hub;
-    CObLinkedList list;
-
-    void SetUp() override
-    {
-        ASSERT_EQ(ostrel::store::Store::Open(store.DatabasePath()), 0);
-        ostrel::sim::Reset();
-        hub = std::make_unique<CManagerHub>(BinDir().string(), [](const std::string& text) { ADD_FAILURE() << text; });
-        SetManagerHub(hub.get());
-        hub->LoadLibraries();
-    }
-    void TearDown() override
-    {
-        list.RemoveAll();
-        SetManagerHub(nullptr);
-        hub.reset();
-        ostrel::store::Store::Close();
-        ostrel::sim::Reset();
-    }
-};
+struct TreeLists : ManagerLibraries {};
 
 TEST_F(TreeLists, UserTreeNestsDepartmentsByDepthAndPutsUsersBelowTheirDepartment)
 {

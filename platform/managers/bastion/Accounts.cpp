@@ -73,9 +73,10 @@ void AppendRights(SQLite::Database& db, int level, CObLinkedList* pRights)
         right.nPermission = query.getColumn(0).getInt();
         right.nFeature = query.getColumn(1).getInt();
         // The item's fields up to its tree handle, which means nothing outside its tree.
+        // An empty item (no bytes at all) is a right on the whole feature.
         const SQLite::Column item = query.getColumn(2);
-        std::memcpy(&right.item, item.getBlob(),
-                    std::min<size_t>(item.getBytes(), offsetof(TreeItemData, hTreeItem)));
+        if (const size_t n = std::min<size_t>(item.getBytes(), offsetof(TreeItemData, hTreeItem)))
+            std::memcpy(&right.item, item.getBlob(), n);
         AddRecordCopy(*pRights, right);
     }
 }

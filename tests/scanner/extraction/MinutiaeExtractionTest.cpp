@@ -1,3 +1,4 @@
+#include "scanner/Extractor.h"
 #include "scanner/engine/MinutiaeExtraction.h"
 #include "tests/scanner/extraction/ExtractionFixtures.h"
 #include "tests/scanner/synthetic/SyntheticFingerprint.h"
@@ -282,4 +283,39 @@ TEST(MinutiaeExtraction, FittingTheSetToABytelimitKeepsEveryMinutiaWhereItWas)
                    b.set->y[i] + fitted.originY == a.set->y[j] + whole.originY && b.set->angle[i] == a.set->angle[j];
         EXPECT_TRUE(same) << "minutia " << i;
     }
+}
+
+TEST(MinutiaeExtraction, ImpressionsOfOneGeneratedFingerMatchAndOtherFingersDoNot)
+{
+    using synthfp::Pattern;
+    const std::pair<uint32_t, Pattern> fingers[] = {
+        {1, Pattern::LeftLoop}, {2, Pattern::Whorl}, {3, Pattern::RightLoop}};
+    FingerprintExtractor* extractor = nullptr;
+    ASSERT_EQ(CreateExtractor(&extractor), kMatcherOk);
+    FingerprintMatcher* matcher = nullptr;
+    ASSERT_EQ(CreateMatcher(&matcher), kMatcherOk);
+    std::vector<std::vector<uint8_t>> first, second;
+    for (const auto& [seed, pattern] : fingers) {
+        const synthfp::Master& master = SharedMaster(seed, pattern);
+        for (auto* out : {&first, &second}) {
+            const synthfp::Impression impression =
+                synthfp::Render(master, synthfp::RandomCapture(seed * 7 + static_cast<uint32_t>(out == &second), 288,
+                                                               320, 20, 30, 6));
+            std::vector<uint8_t> tpl(kTemplateSizeLimit);
+            int length = 0, quality = 0;
+            ASSERT_EQ(ExtractFromImage(extractor, impression.pixels.data(), 288, 320, tpl.data(), &length, &quality),
+                      kMatcherOk);
+            out->push_back(tpl);
+        }
+    }
+    for (size_t i = 0; i < first.size(); ++i) {
+        for (size_t j = 0; j < second.size(); ++j) {
+            float score = 0;
+            int match = 0;
+            ASSERT_EQ(VerifyTemplate(first[i].data(), second[j].data(), matcher, &score, &match), kMatcherOk);
+            EXPECT_EQ(match, i == j ? 1 : 0) << "finger " << i << " against finger " << j << ", score " << score;
+        }
+    }
+    DeleteMatcher(matcher);
+    DeleteExtractor(extractor);
 }
