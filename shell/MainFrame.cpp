@@ -319,14 +319,15 @@ int CMainFrame::CreateShortcutBar()
     };
     CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
-        if (!IsModeOffered(item.feature)) {
+        // A pane that cannot be made leaves the bar without its item.
+        wxWindow* pane = IsModeOffered(item.feature) ? CreateModePane(item.itemId, m_wndShortcutBar) : nullptr;
+        if (!pane) {
             // Without the mode its list is still read: other windows use it.
             if (item.feature == FEATURE_USER)
                 SelectUserTreeList();
             else if (item.feature == FEATURE_DEVICE)
                 SelectDeviceTreeList();
         } else {
-            wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
             m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
                                       ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
             if (!firstTree)

@@ -249,6 +249,28 @@ TEST_F(Navigation, DeletedItemLeavesNoPlaceBehind)
     EXPECT_EQ(tree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
 }
 
+// A frame whose Device pane cannot be made.
+class FrameWithoutDevicePane : public CMainFrame {
+public:
+    FrameWithoutDevicePane() : CMainFrame(nullptr) {}
+    wxWindow* CreateModePane(int itemId, wxWindow* parent) override
+    {
+        return itemId == kItemDevice ? nullptr : CMainFrame::CreateModePane(itemId, parent);
+    }
+};
+
+TEST_F(Navigation, ModeWhosePaneCannotBeMadeHasNoItemButItsListIsRead)
+{
+    FrameHolder<FrameWithoutDevicePane> frame;
+    ASSERT_TRUE(frame.loaded);
+    CShortcutBar* bar = frame->GetShortcutBar();
+    ASSERT_EQ(bar->GetItemCount(), 2u);
+    EXPECT_EQ(bar->GetItemId(0), kItemUser);
+    EXPECT_EQ(bar->GetItemId(1), kItemMonitoring);
+    EXPECT_EQ(frame->m_pDeviceTree, nullptr);
+    EXPECT_EQ(frame->m_listDevices.GetCount(), 7);
+}
+
 TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
 {
     LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom", {Right(FEATURE_USER, PERMISSION_READ)});
