@@ -221,6 +221,9 @@ int CMainFrame::ReloadTree(int mode)
     tree->SelectItem(root);
     tree->Thaw();
 
+    // The history's places of the mode get their items in the new tree,
+    // whichever rebuild this was.
+    RebindHistoryItems(mode);
     if (mode == m_nMode) {
         // The item shown before, in the new tree; the root when it is gone.
         TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;

@@ -233,6 +233,20 @@ TEST_F(Navigation, HistoryCrossesModesAndSurvivesARebuild)
     EXPECT_EQ(frame->m_pUserTree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
 }
 
+TEST_F(Navigation, PlacesOfATreeRebuiltForItsAlarmZonesCanBeWalkedBackTo)
+{
+    FrameHolder<> frame(nullptr);
+    frame->GetShortcutBar()->ClickItem(kItemMonitoring);
+    frame->GetShortcutBar()->ClickItem(kItemUser);
+    PumpPending();
+    frame->m_pMonitoringTree->RefreshAlarmZones();
+    wxCommandEvent back(wxEVT_MENU, ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(back);
+    PumpPending();
+    EXPECT_EQ(frame->m_nMode, kModeMonitoring);
+    EXPECT_EQ(frame->m_hSelectedItem, frame->m_pMonitoringTree->GetRootItem());
+}
+
 TEST_F(Navigation, DeletedItemLeavesNoPlaceBehind)
 {
     FrameHolder<> frame(nullptr);
