@@ -7,6 +7,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
@@ -131,17 +132,8 @@ int CMainFrame::OnShortcutBarNotify(int itemId)
     if (entry->mode != m_nMode)
         SaveSelection();
 
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    bool allowed;
-    if (entry->item == kItemUser)
-        allowed = GetAuthority(&admin, FEATURE_USER) != 0;
-    else if (admin.nLevel >= 1 && admin.nLevel <= 3)
-        allowed = true;
-    else if (admin.nLevel == ADMIN_LEVEL_USER)
-        allowed = false;
-    else
-        allowed = GetAuthority(&admin, entry->feature) != 0;
-    if (!allowed)
+    // The same rights that offer the mode's item let the operator enter it.
+    if (!IsModeOffered(entry->feature))
         return 0;
 
     if (!m_bNavigating) {

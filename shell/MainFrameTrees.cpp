@@ -13,6 +13,7 @@
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 
@@ -29,11 +30,6 @@ public:
 private:
     int m_previous;
 };
-
-bool FeatureAllowed(int feature)
-{
-    return GetAuthority(TheApp().m_pAdminPrivilegeList.get(), feature) != 0;
-}
 
 // Refills `list` through a library's tree-list operation. A failure says so in
 // a box of `errorText` and leaves the list empty, whatever the library had
@@ -237,11 +233,12 @@ int CMainFrame::ReloadTree(int mode)
 
 int CMainFrame::ReloadAllTrees()
 {
-    if (FeatureAllowed(FEATURE_USER))
+    // Every mode whose item the rights offer.
+    if (IsModeOffered(FEATURE_USER))
         ReloadTree(kModeUser);
-    if (FeatureAllowed(FEATURE_MONITORING))
+    if (IsModeOffered(FEATURE_MONITORING))
         ReloadTree(kModeMonitoring);
-    if (FeatureAllowed(FEATURE_DEVICE))
+    if (IsModeOffered(FEATURE_DEVICE))
         ReloadTree(kModeDevice);
     return 1;
 }

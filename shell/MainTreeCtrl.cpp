@@ -5,6 +5,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/MainFrame.h"
 
 using namespace ostrel::shell;
@@ -182,10 +183,7 @@ void CPSMainTreeCtrl::RefreshAlarmZones()
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return;
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    const bool allowed = (admin.nLevel >= 1 && admin.nLevel <= 3) ||
-                         (admin.nLevel >= 5 && GetAuthority(&admin, FEATURE_MONITORING) != 0);
-    if (!allowed)
+    if (!IsModeOffered(FEATURE_MONITORING))
         return;
     uint32_t doorId = 0;
     const TreeItemData* watched =

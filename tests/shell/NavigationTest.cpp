@@ -296,6 +296,19 @@ TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
     EXPECT_EQ(frame->m_nMode, kModeUser);
 }
 
+TEST_F(Navigation, ModeOfferedForARightOnOneOfItsItemsCanBeEnteredAndShowsItsTree)
+{
+    LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom",
+          {Right(FEATURE_USER, PERMISSION_ALL), Right(FEATURE_DEVICE, PERMISSION_READ, 510)});
+    FrameHolder<> frame(nullptr);
+    ASSERT_EQ(frame->GetShortcutBar()->GetItemCount(), 2u);
+    EXPECT_TRUE(frame->GetShortcutBar()->ClickItem(kItemDevice));
+    EXPECT_EQ(frame->m_nMode, kModeDevice);
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer(500[10.0.0.5](RF reader ZIO1 ZIO3) "
+                                          "510[10.0.0.10] 520[10.0.0.20]))");
+    EXPECT_EQ(frame->m_hSelectedItem, frame->m_pDeviceTree->GetRootItem());
+}
+
 TEST_F(Navigation, ModeSwitchKeepsEachModesSelection)
 {
     FrameHolder<> frame(nullptr);
@@ -455,7 +468,6 @@ TEST_F(Navigation, BlinkWaitsOutsideTheMonitoringMode)
 
 TEST_F(Navigation, TaskLinksFollowTheRights)
 {
-    const std::vector<std::pair<std::vector<PrivilegeInfo>, int>> unused;
     struct Case {
         int level;
         std::vector<PrivilegeInfo> rights;
