@@ -19,7 +19,9 @@ struct OrientationEstimate {
 // the scaling of the estimator), with the estimator's flat-area limit.
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit);
 
-// The estimate in the integer type T; every product below must fit in T.
+// The same estimate in the integer type T (every product below must fit in
+// T: pixel windows do in 32 bits); without kWithUnreliability only the
+// orientation is worked out.
 template <class T, bool kWithUnreliability = true>
 inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLimit)
 {
@@ -63,9 +65,6 @@ inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLim
         unreliability = 255;
     return {orientation, unreliability};
 }
-
-// The orientation alone (no unreliability, no flat-area test).
-int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2);
 
 // Circular difference of two orientation codes, 0..60.
 int OrientationDifference(int a, int b);
