@@ -145,27 +145,31 @@ int CDigentSensor::DetectFinger(const uint8_t* image) const
     return passed >= m_nFingerWindowCount ? 1 : 0;
 }
 
-int CDigentSensor::IsFingerOn()
+template <class Call>
+int CDigentSensor::CallOpened(Call call)
 {
     const DigentEntryPoints dfp = EntryPoints();
     const DfpHandle handle = OpenHandle();
     if (handle == -1)
         return 0;
-    const bool captured = dfp.captureImage && dfp.captureImage(handle, m_nCaptureSetting, m_image) == 1;
+    const int result = call(handle);
     if (dfp.close)
         dfp.close(handle);
+    return result;
+}
+
+int CDigentSensor::IsFingerOn()
+{
+    const DigentEntryPoints dfp = EntryPoints();
+    const int captured = CallOpened([&](DfpHandle handle) {
+        return dfp.captureImage && dfp.captureImage(handle, m_nCaptureSetting, m_image) == 1 ? 1 : 0;
+    });
     return captured ? DetectFinger(m_image) : 0;
 }
 
 int CDigentSensor::IsConnected()
 {
-    const DigentEntryPoints dfp = EntryPoints();
-    const DfpHandle handle = OpenHandle();
-    if (handle == -1)
-        return 0;
-    if (dfp.close)
-        dfp.close(handle);
-    return 1;
+    return CallOpened([](DfpHandle) { return 1; });
 }
 
 int CDigentSensor::ReadSerialNumber(char* buffer)
@@ -173,13 +177,7 @@ int CDigentSensor::ReadSerialNumber(char* buffer)
     const DigentEntryPoints dfp = EntryPoints();
     if (!dfp.getSerial)
         return 0;
-    const DfpHandle handle = OpenHandle();
-    if (handle == -1)
-        return 0;
-    const int result = dfp.getSerial(handle, buffer);
-    if (dfp.close)
-        dfp.close(handle);
-    return result;
+    return CallOpened([&](DfpHandle handle) { return dfp.getSerial(handle, buffer); });
 }
 
 int CDigentSensor::ReadDeviceData(uint8_t* buffer)
@@ -187,11 +185,5 @@ int CDigentSensor::ReadDeviceData(uint8_t* buffer)
     const DigentEntryPoints dfp = EntryPoints();
     if (!dfp.getUserData)
         return 0;
-    const DfpHandle handle = OpenHandle();
-    if (handle == -1)
-        return 0;
-    const int result = dfp.getUserData(handle, buffer);
-    if (dfp.close)
-        dfp.close(handle);
-    return result;
+    return CallOpened([&](DfpHandle handle) { return dfp.getUserData(handle, buffer); });
 }

@@ -41,6 +41,10 @@ public:
 private:
     // DFP_Open of the device index; -1 when it does not open.
     DfpHandle OpenHandle();
+    // Opens the device, gives `call` the handle, closes the device and
+    // returns what `call` returned; 0 when it does not open.
+    template <class Call>
+    int CallOpened(Call call);
 };
 
 // Milliseconds of a 32-bit tick counter (wraps after 49.7 days).

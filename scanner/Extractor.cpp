@@ -1,4 +1,5 @@
 #include "scanner/Extractor.h"
+#include "scanner/StatusText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,10 +58,7 @@ int DeleteExtractor(FingerprintExtractor* extractor)
 
 int GetMatcherErrorString(int status, char* text)
 {
-    static const struct {
-        int code;
-        const char* text;
-    } kTexts[] = {
+    static const StatusText kTexts[] = {
         {0, "OK"},
         {-1, "ERROR"},
         {-111, "ERROR: Not supported"},
@@ -69,16 +67,7 @@ int GetMatcherErrorString(int status, char* text)
         {-402, "ERROR: Match aborted"},
         {-411, "ERROR: Template type not match"},
     };
-    if (!text)
-        return kMatcherInvalidParameters;
-    for (const auto& entry : kTexts) {
-        if (entry.code == status) {
-            strcpy(text, entry.text);
-            return kMatcherOk;
-        }
-    }
-    strcpy(text, "Undefined status");
-    return kMatcherError;
+    return WriteStatusText(kTexts, status, text);
 }
 
 TemplateKind ClassifyTemplate(const uint8_t* tpl)

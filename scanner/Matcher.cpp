@@ -88,7 +88,10 @@ int CreateMatcher(FingerprintMatcher** matcher)
         g_matcherSettings[4] = 1;
         g_matcherSettings[5] = 254;
     });
-    auto* m = new (std::nothrow) FingerprintMatcher;
+    // Value-initialised: a matcher whose making fails half-way is released
+    // through DeleteMatcher, which must find null pointers, not garbage, in
+    // the workspaces it never reached.
+    auto* m = new (std::nothrow) FingerprintMatcher();
     if (!m)
         return kMatcherError;
     const bool made = InitMatchState(m) && InitMinutiaeArrays(&m->work1, kWorkSetCapacity) &&

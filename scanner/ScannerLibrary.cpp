@@ -3,6 +3,7 @@
 #include "app/core/Paths.h"
 #include "platform/usb/UsbBus.h"
 #include "scanner/DigentSensor.h"
+#include "scanner/StatusText.h"
 #include "scanner/engine/ImagePreparation.h"
 #include "scanner/engine/MinutiaeExtraction.h"
 #include "scanner/engine/TemplateFitting.h"
@@ -108,11 +109,10 @@ void ClearRecord(ScannerRecord& r)
     r.templateFormat = kTemplateFormatOwn;
 }
 
-// Frees everything the record owns and leaves it empty.
+// Frees everything the record owns and leaves it empty. The per-type count
+// is the caller's: only a record of the table was counted.
 void FreeRecord(ScannerRecord& r)
 {
-    if (r.sensor && r.sensorType >= 0 && r.sensorType < kSensorTypeCount)
-        --g_typeCounts[r.sensorType];
     delete r.sensor;
     FreeMinutiaeSet(r.minutiae, r.singularPoints);
     FreeMinutiaeSet(r.previousMinutiae, r.previousSingularPoints);
@@ -153,18 +153,22 @@ void EndUse()
     g_tableCv.notify_all();
 }
 
-// Aborts the record's capture from a thread of its own and clears its
-// capture-running flag when the capture has ended.
+// Aborts the record's capture from a thread of its own and returns when the
+// capture has ended (CaptureSingleImage clears the capture-running flag as
+// it returns). The sensor takes an abort only while its capture runs, and a
+// capture that has not reached the sensor yet (a Digent capture waiting for
+// the shared lock) would start afresh after it; so the abort is repeated
+// until the flag is clear.
 std::thread StartAbortCapture(ScannerRecord* record)
 {
     CFingerprintSensor* sensor = record->sensor;
     return std::thread([record, sensor] {
-        sensor->AbortCapture();
-        {
-            std::lock_guard<std::mutex> lock(g_table);
-            record->captureRunning = 0;
+        for (;;) {
+            sensor->AbortCapture();
+            std::unique_lock<std::mutex> lock(g_table);
+            if (g_tableCv.wait_for(lock, std::chrono::milliseconds(10), [record] { return !record->captureRunning; }))
+                return;
         }
-        g_tableCv.notify_all();
     });
 }
 
@@ -203,6 +207,7 @@ void RemoveLocked(std::unique_lock<std::mutex>& lock, int index)
     if (index < 0 || index >= g_count || !g_records[index].sensor)
         return;
     QuiesceTable(lock, {index});
+    --g_typeCounts[g_records[index].sensorType];
     FreeRecord(g_records[index]);
     EndTableChange();
 }
@@ -582,6 +587,31 @@ int OnScannerDeviceChange(const ScannerDeviceChange& change)
     return 1;
 }
 
+// --- Records in use -------------------------------------------------------------
+
+bool IsScannerInUse(ScannerRecord* handle)
+{
+    std::lock_guard<std::mutex> lock(g_table);
+    return handle && IsTableRecord(handle) && handle->sensor;
+}
+
+int SetScannerTemplateFormat(ScannerRecord* handle, int format, int isoFlag)
+{
+    {
+        std::unique_lock<std::mutex> lock(g_table);
+        const int rc = BeginUse(lock, handle);
+        if (rc != kScannerOk)
+            return rc;
+    }
+    {
+        std::lock_guard<std::mutex> recordLock(*handle->lock);
+        handle->templateFormat = format;
+        handle->isoFlag = isoFlag;
+    }
+    EndUse();
+    return kScannerOk;
+}
+
 // --- Captures and images --------------------------------------------------------
 
 int CaptureSingleImage(ScannerRecord* handle)
@@ -712,10 +742,7 @@ int ClearCaptureImage(ScannerRecord* handle)
 
 int GetScannerErrorString(int status, char* text)
 {
-    static const struct {
-        int code;
-        const char* text;
-    } kTexts[] = {
+    static const StatusText kTexts[] = {
         {0, "OK"},
         {-1, "ERROR"},
         {-111, "ERROR: Not supported"},
@@ -740,16 +767,7 @@ int GetScannerErrorString(int status, char* text)
         {-358, "ERROR: Move finger to bottom"},
         {-359, "ERROR: Move finger to left-bottom"},
     };
-    if (!text)
-        return kScannerInvalidParameters;
-    for (const auto& entry : kTexts) {
-        if (entry.code == status) {
-            strcpy(text, entry.text);
-            return kScannerOk;
-        }
-    }
-    strcpy(text, "Undefined status");
-    return kScannerError;
+    return WriteStatusText(kTexts, status, text);
 }
 
 // --- Extraction -----------------------------------------------------------------

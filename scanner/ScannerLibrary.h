@@ -91,6 +91,13 @@ void RemoveScanner(int index);
 // Moves the records in use to the front, in order, and lowers the count.
 void CompactScannerTable();
 
+// Whether `handle` is a record in use (the table may change on the hot-plug
+// thread at any time; this asks under the table's lock).
+bool IsScannerInUse(ScannerRecord* handle);
+// Sets the record's template format (2001, 2002, 2003) and ISO flag: 0, or
+// -112 when `handle` is not a record in use.
+int SetScannerTemplateFormat(ScannerRecord* handle, int format, int isoFlag);
+
 int CaptureSingleImage(ScannerRecord* handle);
 // Extracts the record's image into `tpl` (at least the template size limit)
 // in the record's template format: 0, -1, -112 or -302. `length` may be null

@@ -186,6 +186,14 @@ bool CMainFrame::OnCreate()
     LoadBarState(reg::kCommandBars);
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
     return true;
 }
 
@@ -311,14 +319,15 @@ int CMainFrame::CreateShortcutBar()
     };
     CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
-        if (!IsModeOffered(item.feature)) {
+        // A pane that cannot be made leaves the bar without its item.
+        wxWindow* pane = IsModeOffered(item.feature) ? CreateModePane(item.itemId, m_wndShortcutBar) : nullptr;
+        if (!pane) {
             // Without the mode its list is still read: other windows use it.
             if (item.feature == FEATURE_USER)
                 SelectUserTreeList();
             else if (item.feature == FEATURE_DEVICE)
                 SelectDeviceTreeList();
         } else {
-            wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
             m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
                                       ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
             if (!firstTree)
@@ -442,6 +451,7 @@ void CMainFrame::RestoreWindowPos()
         // A placement on a screen that is gone is not restored.
         if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
             SetSize(rect);
+            m_rcNormal = GetRect();
             if (placement.bMaximized)
                 Maximize();
             return;
@@ -449,14 +459,24 @@ void CMainFrame::RestoreWindowPos()
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
+    m_rcNormal = GetRect();
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_rcNormal = GetRect();
 }
 
 void CMainFrame::SaveWindowPos()
 {
     WindowPlacement placement;
     if (IsMaximized() || IsIconized()) {
-        // Keep the last normal position and size; only the state changes.
-        ReadWindowPlacement(placement);
+        // The last normal position and size; only the state changes.
+        if (!m_rcNormal.IsEmpty())
+            placement = {m_rcNormal.x, m_rcNormal.y, m_rcNormal.width, m_rcNormal.height, false};
+        else
+            ReadWindowPlacement(placement);
         placement.bMaximized = IsMaximized();
     } else {
         const wxRect rect = GetRect();
@@ -726,7 +746,10 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 
 int CMainFrame::DeleteTempFiles(const std::string& folder)
 {
-    EmptyFolderKeepingSubfolders(folder.empty() ? GetTempImageFolder() : folder);
+    // No folder is made only to be emptied.
+    const std::string target = folder.empty() ? FindTempImageFolder() : folder;
+    if (!target.empty())
+        EmptyFolderKeepingSubfolders(target);
     return 1;
 }
 

@@ -280,6 +280,9 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // Keeps the position and size the window has when neither maximised nor
+    // iconised: what a maximised window is saved with.
+    void RememberNormalRect();
     void LoadBarState(const wxString& key);
     void SaveBarState(const wxString& key);
 
@@ -300,6 +303,7 @@ private:
 
     ostrel::shell::IScannerLayer* m_pScannerLayer = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    wxRect m_rcNormal;
     // One busy-cursor level is held per popup while it is shown.
     bool m_bMessageBusy = false;
     bool m_bProgressBusy = false;

@@ -33,17 +33,15 @@ public:
     }
     int GetScannerCount() override { return ::GetScannerCount(); }
     ScannerEntry GetScannerEntry(int index) override { return GetScannerRecord(index); }
+    // The hot-plug thread may be moving records: both ask the library, which
+    // looks under its table lock.
     bool IsScannerEntryInUse(ScannerEntry entry) override
     {
-        return entry && static_cast<ScannerRecord*>(entry)->sensor != nullptr;
+        return ::IsScannerInUse(static_cast<ScannerRecord*>(entry));
     }
     void SetScannerTemplateFormat(ScannerEntry entry, int format, int isoFlag) override
     {
-        if (!entry)
-            return;
-        auto* record = static_cast<ScannerRecord*>(entry);
-        record->templateFormat = format;
-        record->isoFlag = isoFlag;
+        ::SetScannerTemplateFormat(static_cast<ScannerRecord*>(entry), format, isoFlag);
     }
     int CreateMatcher(MatcherHandle* matcher) override
     {

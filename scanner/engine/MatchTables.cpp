@@ -9,12 +9,18 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OSTREL_GEOMETRY_AVX2 1
+#endif
+
 namespace {
 
 struct Trig {
     int16_t cosine[360];
     int16_t sine[360];
     uint8_t arctan[1025];   // arctangent of i / 1024 in degrees
+    int32_t arctanWide[1025]; // the same, for vector look-ups
     uint64_t reciprocal[1024]; // 2^40 / d + 1: exact quotients of 20-bit numerators
     Trig()
     {
@@ -25,6 +31,8 @@ struct Trig {
         }
         for (int i = 0; i <= 1024; ++i)
             arctan[i] = static_cast<uint8_t>(std::lround(std::atan(i / 1024.0) / toRadians));
+        for (int i = 0; i <= 1024; ++i)
+            arctanWide[i] = arctan[i];
         reciprocal[0] = 0;
         for (uint64_t d = 1; d < 1024; ++d)
             reciprocal[d] = (uint64_t{1} << 40) / d + 1;
@@ -114,26 +122,36 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
         histogram[d] = start;
         start += c;
     }
-    const int16_t* angles = t->anglePrime;
+    // Local copies of the list pointers: the byte stores below may alias the
+    // table structure as far as the compiler knows.
+    const int16_t* __restrict angles = t->anglePrime;
+    int16_t* __restrict length = t->pairLength;
+    uint8_t* __restrict first = t->pairFirst;
+    uint8_t* __restrict second = t->pairSecond;
+    int16_t* __restrict relativeOut = t->pairRelativeAngle;
+    int16_t* __restrict directionOut = t->pairDirection;
+    int16_t* __restrict localFirst = t->pairLocalFirst;
+    int16_t* __restrict localSecond = t->pairLocalSecond;
     for (int i = 0; i < n; ++i) {
         const int16_t* row = distance + i * n;
+        const int angleI = angles[i];
         for (int j = i + 1; j < n; ++j) {
             const int d = row[j];
             if (d <= minLength)
                 continue;
             const int at = histogram[d]++;
             const int dir = direction[i * n + j];
-            int local1 = angles[i] - dir;
+            int local1 = angleI - dir;
             local1 += local1 < 0 ? 360 : 0;
             int local2 = angles[j] - dir;
             local2 += local2 < 0 ? 360 : 0;
-            t->pairLength[at] = static_cast<int16_t>(d);
-            t->pairFirst[at] = static_cast<uint8_t>(i);
-            t->pairSecond[at] = static_cast<uint8_t>(j);
-            t->pairRelativeAngle[at] = relative[i * n + j];
-            t->pairDirection[at] = static_cast<int16_t>(dir);
-            t->pairLocalFirst[at] = static_cast<int16_t>(local1);
-            t->pairLocalSecond[at] = static_cast<int16_t>(local2);
+            length[at] = static_cast<int16_t>(d);
+            first[at] = static_cast<uint8_t>(i);
+            second[at] = static_cast<uint8_t>(j);
+            relativeOut[at] = relative[i * n + j];
+            directionOut[at] = static_cast<int16_t>(dir);
+            localFirst[at] = static_cast<int16_t>(local1);
+            localSecond[at] = static_cast<int16_t>(local2);
         }
     }
     t->pairCount = start;
@@ -147,6 +165,135 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
     for (int d = 1; d <= longest + 1; ++d)
         t->firstOfLength[d] = static_cast<int16_t>(histogram[d - 1]);
 }
+
+// The parts both kinds of set share: minutiae, converted angles and the
+// distance, direction and relative-angle tables.
+bool DetectVectorInstructions()
+{
+#ifdef OSTREL_GEOMETRY_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool gVector = DetectVectorInstructions();
+
+// The upper triangle of the distance, direction and relative-angle tables,
+// one minutia pair at a time; returns the longest distance.
+int UpperTrianglePortable(SetPairTables* t, int n)
+{
+    const int16_t* xs = t->x;
+    const int16_t* ys = t->y;
+    const int16_t* angles = t->anglePrime;
+    int16_t* distance = t->distance;
+    int16_t* direction = t->direction;
+    int16_t* relative = t->relativeAngle;
+    int longest = 0;
+    for (int i = 0; i < n; ++i) {
+        const int xi = xs[i], yi = ys[i], ai = angles[i];
+        for (int j = i + 1; j < n; ++j) {
+            const int dx = xs[j] - xi;
+            const int dy = ys[j] - yi;
+            const int d = FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy));
+            distance[i * n + j] = static_cast<int16_t>(d);
+            longest = std::max(longest, d);
+            direction[i * n + j] = static_cast<int16_t>(Direction(dx, dy));
+            int r = angles[j] - ai;
+            r += r < 0 ? 360 : 0;
+            relative[i * n + j] = static_cast<int16_t>(r);
+        }
+    }
+    return longest;
+}
+
+#ifdef OSTREL_GEOMETRY_AVX2
+
+// Eight 32-bit lanes as eight 16-bit values.
+__attribute__((target("avx2"))) inline __m128i Narrow(__m256i v)
+{
+    return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The same, eight pairs at a time. The square root and the quotient of the
+// arctangent are taken in single precision: for lengths below 2^21 and
+// sides below 1024 neither rounds across an integer, so the truncated
+// results equal the integer ones.
+__attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
+{
+    const int16_t* xs = t->x;
+    const int16_t* ys = t->y;
+    const int16_t* angles = t->anglePrime;
+    const int32_t* arctan = Tables().arctanWide;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i c90 = _mm256_set1_epi32(90);
+    const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i c360 = _mm256_set1_epi32(360);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i longest = zero;
+    for (int i = 0; i < n; ++i) {
+        const __m256i xi = _mm256_set1_epi32(xs[i]);
+        const __m256i yi = _mm256_set1_epi32(ys[i]);
+        const __m256i ai = _mm256_set1_epi32(angles[i]);
+        for (int j = i + 1; j < n; j += 8) {
+            const __m256i dx = _mm256_sub_epi32(
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j))), xi);
+            const __m256i dy = _mm256_sub_epi32(
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + j))), yi);
+            const __m256i aj = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(angles + j)));
+            const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - j), lanes);
+
+            const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+            const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
+            longest = _mm256_max_epi32(longest, _mm256_and_si256(d, valid));
+
+            const __m256i ax = _mm256_abs_epi32(dx);
+            const __m256i ay = _mm256_abs_epi32(dy);
+            const __m256i steep = _mm256_cmpgt_epi32(ay, ax);
+            const __m256i small = _mm256_min_epi32(ax, ay);
+            const __m256i large = _mm256_max_epi32(ax, ay);
+            const __m256i still = _mm256_cmpeq_epi32(large, zero);
+            const __m256i divisor = _mm256_blendv_epi8(large, one, still);
+            const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(small, 10)),
+                                                                _mm256_cvtepi32_ps(divisor)));
+            const __m256i g = _mm256_i32gather_epi32(arctan, q, 4);
+            const __m256i c = _mm256_blendv_epi8(g, _mm256_sub_epi32(c90, g), steep);
+            const __m256i up = _mm256_cmpgt_epi32(zero, dy);
+            const __m256i left = _mm256_cmpgt_epi32(zero, dx);
+            const __m256i right = _mm256_blendv_epi8(c, _mm256_sub_epi32(c360, c), up);
+            const __m256i leftSide = _mm256_blendv_epi8(_mm256_sub_epi32(c180, c), _mm256_add_epi32(c180, c), up);
+            __m256i dir = _mm256_blendv_epi8(right, leftSide, left);
+            dir = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(dir, c360), still), dir);
+
+            __m256i r = _mm256_sub_epi32(aj, ai);
+            r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(zero, r), c360));
+
+            const __m128i d16 = Narrow(d), dir16 = Narrow(dir), r16 = Narrow(r);
+            const size_t at = static_cast<size_t>(i) * n + j;
+            if (j + 8 <= n) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(t->distance + at), d16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(t->direction + at), dir16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(t->relativeAngle + at), r16);
+            } else {
+                int16_t buffer[3][8];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer[0]), d16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer[1]), dir16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer[2]), r16);
+                const size_t bytes = static_cast<size_t>(n - j) * sizeof(int16_t);
+                memcpy(t->distance + at, buffer[0], bytes);
+                memcpy(t->direction + at, buffer[1], bytes);
+                memcpy(t->relativeAngle + at, buffer[2], bytes);
+            }
+        }
+    }
+    alignas(32) int32_t best[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(best), longest);
+    return *std::max_element(best, best + 8);
+}
+
+#endif
 
 // The parts both kinds of set share: minutiae, converted angles and the
 // distance, direction and relative-angle tables.
@@ -165,32 +312,27 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
         const int a = ((360 - set->angle[i]) % 360 + 360) % 360;
         angles[i] = static_cast<int16_t>(a);
     }
+#ifdef OSTREL_GEOMETRY_AVX2
+    t->longestPair = gVector ? UpperTriangleAvx2(t, n) : UpperTrianglePortable(t, n);
+#else
+    t->longestPair = UpperTrianglePortable(t, n);
+#endif
+    // The diagonal, and the lower triangle from the upper one.
     int16_t* distance = t->distance;
     int16_t* direction = t->direction;
     int16_t* relative = t->relativeAngle;
-    int longest = 0;
     for (int i = 0; i < n; ++i) {
         distance[i * n + i] = 0;
         direction[i * n + i] = 0;
         relative[i * n + i] = 0;
-        const int xi = xs[i], yi = ys[i], ai = angles[i];
         for (int j = i + 1; j < n; ++j) {
-            const int dx = xs[j] - xi;
-            const int dy = ys[j] - yi;
-            const auto d = static_cast<int16_t>(FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
-            distance[i * n + j] = d;
-            distance[j * n + i] = d;
-            longest = std::max<int>(longest, d);
-            const int forward = Direction(dx, dy);
-            direction[i * n + j] = static_cast<int16_t>(forward);
-            direction[j * n + i] = static_cast<int16_t>(forward < 180 ? forward + 180 : forward - 180);
-            int r = angles[j] - ai;
-            r += r < 0 ? 360 : 0;
-            relative[i * n + j] = static_cast<int16_t>(r);
-            relative[j * n + i] = static_cast<int16_t>(r == 0 ? 0 : 360 - r);
+            distance[j * n + i] = distance[i * n + j];
+            const int forward = direction[i * n + j];
+            direction[j * n + i] = static_cast<int16_t>(forward + 180 - 360 * (forward >= 180));
+            const int r = relative[i * n + j];
+            relative[j * n + i] = static_cast<int16_t>((360 - r) * (r != 0));
         }
     }
-    t->longestPair = longest;
 }
 
 } // namespace
@@ -211,6 +353,16 @@ void SetMatchDefaults(MatchParams* p)
     p->unread[1] = 1;
     p->unread[2] = 30;
     p->unread[3] = 0;
+}
+
+void SetVectorInstructions(bool enabled)
+{
+    gVector = enabled && DetectVectorInstructions();
+}
+
+bool VectorInstructionsInUse()
+{
+    return gVector;
 }
 
 int IntSqrt(uint32_t v)
@@ -240,14 +392,15 @@ bool AllocPairTables(SetPairTables* t, int capacity)
     const size_t c = static_cast<size_t>(capacity);
     const size_t pairs = c * (c > 0 ? c - 1 : 0) / 2 + 1;
     t->capacity = capacity;
-    t->x = Zeroed<int16_t>(c);
-    t->y = Zeroed<int16_t>(c);
+    // The per-minutia arrays are read eight at a time: padded.
+    t->x = Zeroed<int16_t>(c + 8);
+    t->y = Zeroed<int16_t>(c + 8);
     t->type = Zeroed<uint8_t>(c);
     t->quality = Zeroed<uint8_t>(c);
     t->distance = Zeroed<int16_t>(c * c);
     t->direction = Zeroed<int16_t>(c * c);
     t->relativeAngle = Zeroed<int16_t>(c * c);
-    t->anglePrime = Zeroed<int16_t>(c);
+    t->anglePrime = Zeroed<int16_t>(c + 8);
     t->blockDirection = Zeroed<uint8_t>(c);
     const size_t listed = pairs + kPairListPadding;
     t->pairLength = Zeroed<int16_t>(listed);

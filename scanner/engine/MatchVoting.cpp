@@ -152,12 +152,6 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
     }
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 // Best partner of each A minutia and the candidates ranked by votes.
@@ -186,14 +180,13 @@ void RankCandidates(MatchWorkspace* ws)
     }
 }
 
-template <bool Vector>
 void Vote(MatchWorkspace* ws, const MatchParams* params)
 {
     memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->tablesB.count);
     int a, b;
     TrimPairLists(ws->tablesA, ws->tablesB, &a, &b);
 #ifdef OSTREL_VOTE_AVX2
-    if (Vector && HasAvx2())
+    if (VectorInstructionsInUse())
         VoteAvx2(ws, params, a, b);
     else
 #endif
@@ -205,10 +198,5 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
 
 void VoteCandidatePairs(MatchWorkspace* ws, const MatchParams* params)
 {
-    Vote<true>(ws, params);
-}
-
-void VoteCandidatePairsPortable(MatchWorkspace* ws, const MatchParams* params)
-{
-    Vote<false>(ws, params);
+    Vote(ws, params);
 }

@@ -153,9 +153,12 @@ void BuildStandardPairTables(const MinutiaeSet* set, SetPairTables* tables, cons
 void ComputeMinutiaSimilarity(MatchWorkspace* workspace, const MatchParams* params);
 void ComputeStandardSimilarity(MatchWorkspace* workspace, const MatchParams* params);
 void VoteCandidatePairs(MatchWorkspace* workspace, const MatchParams* params);
-// The same votes computed one pair at a time, without vector instructions
-// (used where the processor has none, and to check the vector path).
-void VoteCandidatePairsPortable(MatchWorkspace* workspace, const MatchParams* params);
+
+// The table building and the voting use AVX2 where the processor has it;
+// false makes them take the one-at-a-time path that every processor runs
+// (same results; tests compare the two). Not for use while matching.
+void SetVectorInstructions(bool enabled);
+bool VectorInstructionsInUse();
 void AlignAndScore(MatchWorkspace* workspace, const MatchParams* params, MatchResult* result);
 void RefineScore(MatchWorkspace* workspace, const MatchParams* params, const MatchResult* first,
                  MatchResult* second);

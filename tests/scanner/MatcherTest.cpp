@@ -154,21 +154,33 @@ TEST_F(MatcherTest, StandardScoresAreDoubledAndCapped)
     EXPECT_GT(belowCap, 0);
 }
 
-TEST_F(MatcherTest, TheVectorVotingCountsLikeThePortableOne)
+TEST_F(MatcherTest, VectorInstructionsGiveTheSameTablesAndVotes)
 {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         const int count = 20 + static_cast<int>(seed) * 18; // up to 200
         OwnedSet master, impression;
         FillFinger(master, count, 40, 40, seed);
         MakeImpression(master, impression, seed * 37 % 360, 5, 5, 2, 20, 10, seed);
-        BuildPairTables(master.get(), &ws.tablesA, &params);
-        BuildPairTables(impression.get(), &ws.tablesB, &params);
-        ComputeMinutiaSimilarity(&ws, &params);
-        VoteCandidatePairsPortable(&ws, &params);
-        const size_t cells = static_cast<size_t>(ws.tablesA.count) * ws.tablesB.count;
-        const std::vector<int32_t> portable(ws.votes, ws.votes + cells);
-        VoteCandidatePairs(&ws, &params);
-        EXPECT_EQ(std::vector<int32_t>(ws.votes, ws.votes + cells), portable) << seed;
+        std::vector<int32_t> votes[2];
+        std::vector<int16_t> tables[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            SetVectorInstructions(vector == 1);
+            BuildPairTables(master.get(), &ws.tablesA, &params);
+            BuildPairTables(impression.get(), &ws.tablesB, &params);
+            ComputeMinutiaSimilarity(&ws, &params);
+            VoteCandidatePairs(&ws, &params);
+            const size_t cells = static_cast<size_t>(ws.tablesA.count) * ws.tablesB.count;
+            votes[vector].assign(ws.votes, ws.votes + cells);
+            const SetPairTables& t = ws.tablesB;
+            const size_t square = static_cast<size_t>(t.count) * t.count;
+            tables[vector].assign(t.distance, t.distance + square);
+            tables[vector].insert(tables[vector].end(), t.direction, t.direction + square);
+            tables[vector].insert(tables[vector].end(), t.relativeAngle, t.relativeAngle + square);
+            tables[vector].push_back(static_cast<int16_t>(t.longestPair));
+        }
+        SetVectorInstructions(true);
+        EXPECT_EQ(votes[1], votes[0]) << seed;
+        EXPECT_EQ(tables[1], tables[0]) << seed;
     }
 }
 
@@ -223,8 +235,8 @@ TEST(MatcherTables, ThresholdsByFormatAndLevel)
 }
 
 // Scores computed once by this matcher. Every build (any optimisation, with
-// or without sanitizers, with or without vector instructions) must give
-// exactly these.
+// or without sanitizers) must give exactly these, with and without the
+// vector instructions.
 TEST_F(MatcherTest, ScoresAreTheSameOnEveryBuild)
 {
     struct Case {
@@ -245,16 +257,20 @@ TEST_F(MatcherTest, ScoresAreTheSameOnEveryBuild)
         {40, 0, 0, 0, 0, 0, 0, 0, 0}, // another finger
         {60, 0, 0, 0, 0, 0, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        OwnedSet master, other;
-        FillFinger(master, c.count, 22, 24, 1000 + c.count + c.seed);
-        if (c.seed)
-            MakeImpression(master, other, c.degrees, c.dx, c.dy, 2, c.drop, c.extra, c.seed);
-        else
-            FillFinger(other, c.count, 22, 24, 7000 + c.count);
-        EXPECT_EQ(Own(master, other), c.own) << c.count << "/" << c.seed;
-        EXPECT_EQ(Iso(master, other), c.iso) << c.count << "/" << c.seed;
+    for (bool vector : {true, false}) {
+        SetVectorInstructions(vector);
+        for (const Case& c : cases) {
+            OwnedSet master, other;
+            FillFinger(master, c.count, 22, 24, 1000 + c.count + c.seed);
+            if (c.seed)
+                MakeImpression(master, other, c.degrees, c.dx, c.dy, 2, c.drop, c.extra, c.seed);
+            else
+                FillFinger(other, c.count, 22, 24, 7000 + c.count);
+            EXPECT_EQ(Own(master, other), c.own) << c.count << "/" << c.seed << (vector ? "" : " without vectors");
+            EXPECT_EQ(Iso(master, other), c.iso) << c.count << "/" << c.seed << (vector ? "" : " without vectors");
+        }
     }
+    SetVectorInstructions(true);
 }
 
 } // namespace

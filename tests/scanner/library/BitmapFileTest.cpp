@@ -1,4 +1,5 @@
 #include "scanner/BitmapFile.h"
+#include "tests/scanner/library/BitmapBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,17 @@ namespace {
 std::vector<uint8_t> MakeBitmap(int32_t width, int32_t height, int bits, uint32_t compression,
                                 const std::vector<std::vector<uint8_t>>& rows, int paletteEntries)
 {
-    std::vector<uint8_t> file(54, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(10, 54 + 4 * paletteEntries, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(width), 4);
-    put(22, static_cast<uint32_t>(height), 4);
-    put(26, 1, 2);
-    put(28, bits, 2);
-    put(30, compression, 4);
+    std::vector<uint8_t> palette;
     for (int i = 0; i < paletteEntries; ++i)
-        file.insert(file.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
-    const size_t stride = ((bits * width - 1) / 32 + 1) * 4;
+        palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0});
+    const size_t stride = bitmaptest::RowStride(width, bits);
+    std::vector<uint8_t> pixels;
     for (const auto& row : rows) {
         std::vector<uint8_t> padded(row);
         padded.resize(stride, 0);
-        file.insert(file.end(), padded.begin(), padded.end());
+        pixels.insert(pixels.end(), padded.begin(), padded.end());
     }
-    put(2, static_cast<uint32_t>(file.size()), 4);
-    return file;
+    return bitmaptest::BitmapFileBytes(width, height, bits, compression, 0, palette, pixels);
 }
 
 struct Read {

@@ -18,6 +18,21 @@ protected:
     DigentSim sim;
 };
 
+// One capture's result and out-arguments.
+struct Shot {
+    int result = -1;
+    uint8_t* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+Shot Capture(CDigentSensor& sensor)
+{
+    Shot shot;
+    shot.result = sensor.CaptureRawImage(&shot.image, &shot.width, &shot.height);
+    return shot;
+}
+
 } // namespace
 
 TEST_F(DigentSensorTest, CaptureWithTheFingerAlreadyOnReturnsAfterOneWrapperCall)
@@ -27,14 +42,12 @@ TEST_F(DigentSensorTest, CaptureWithTheFingerAlreadyOnReturnsAfterOneWrapperCall
     ASSERT_EQ(sensor.m_nDeviceIndex, index);
     EXPECT_EQ(sim.OpenHandles(index), 0) << "the constructor closes what it opened";
 
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-    EXPECT_EQ(sensor.CaptureRawImage(&image, &width, &height), 1);
+    const Shot shot = Capture(sensor);
+    EXPECT_EQ(shot.result, 1);
     EXPECT_EQ(sim.CaptureCalls(index), 1);
-    EXPECT_EQ(image, sensor.m_image);
-    EXPECT_EQ(width, 280);
-    EXPECT_EQ(height, 320);
+    EXPECT_EQ(shot.image, sensor.m_image);
+    EXPECT_EQ(shot.width, 280);
+    EXPECT_EQ(shot.height, 320);
     EXPECT_EQ(sim.OpenHandles(index), 0);
     EXPECT_TRUE(sensor.m_idleEvent.IsSet());
 }
@@ -44,10 +57,7 @@ TEST_F(DigentSensorTest, CaptureWaitsThroughEmptyFramesForTheFinger)
     const int index = sim.Attach("DGT0001", nullptr, 7);
     sim.Queue(index, kDigentSimNoFinger, 3);
     CDigentSensor sensor(index);
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-    EXPECT_EQ(sensor.CaptureRawImage(&image, &width, &height), 1);
+    EXPECT_EQ(Capture(sensor).result, 1);
     EXPECT_EQ(sim.CaptureCalls(index), 4);
 }
 
@@ -58,14 +68,12 @@ TEST_F(DigentSensorTest, CaptureFailsWithoutAFingerOnceTheTimeoutHasPassed)
     sim.SetCaptureDelay(20);
     CDigentSensor sensor(index);
     sensor.m_nCaptureTimeout = 150;
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sensor.CaptureRawImage(&image, &width, &height), 0);
+    const Shot shot = Capture(sensor);
+    EXPECT_EQ(shot.result, 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
     EXPECT_GE(sim.CaptureCalls(index), 2);
-    EXPECT_EQ(width, 280) << "the size is reported once the device opened";
+    EXPECT_EQ(shot.width, 280) << "the size is reported once the device opened";
     EXPECT_EQ(sim.OpenHandles(index), 0);
 }
 
@@ -74,14 +82,11 @@ TEST_F(DigentSensorTest, FailedWrapperCallOrForgottenDeviceFailsTheCapture)
     const int index = sim.Attach("DGT0001", nullptr, 7);
     sim.Queue(index, kDigentSimFail, 1);
     CDigentSensor sensor(index);
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-    EXPECT_EQ(sensor.CaptureRawImage(&image, &width, &height), 0);
+    EXPECT_EQ(Capture(sensor).result, 0);
     EXPECT_EQ(sim.CaptureCalls(index), 1);
 
     sensor.ForgetDevice();
-    EXPECT_EQ(sensor.CaptureRawImage(&image, &width, &height), 0);
+    EXPECT_EQ(Capture(sensor).result, 0);
     EXPECT_EQ(sensor.IsConnected(), 0);
     EXPECT_EQ(sim.CaptureCalls(index), 1) << "no wrapper call without a device";
 
@@ -133,12 +138,7 @@ TEST_F(DigentSensorTest, AbortReturnsOnlyAfterTheRunningCaptureHasFailed)
     CDigentSensor sensor(index);
     sensor.m_nCaptureTimeout = 0;
     int result = -1;
-    std::thread capture([&] {
-        uint8_t* image = nullptr;
-        int width = 0;
-        int height = 0;
-        result = sensor.CaptureRawImage(&image, &width, &height);
-    });
+    std::thread capture([&] { result = Capture(sensor).result; });
     while (sim.CaptureCalls(index) < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     sensor.AbortCapture();
@@ -157,16 +157,10 @@ TEST_F(DigentSensorTest, CapturesOfTwoDigentScannersRunOneAfterTheOther)
     sim.SetCaptureDelay(15);
     CDigentSensor a(first);
     CDigentSensor b(second);
-    auto capture = [](CDigentSensor* sensor, int* result) {
-        uint8_t* image = nullptr;
-        int width = 0;
-        int height = 0;
-        *result = sensor->CaptureRawImage(&image, &width, &height);
-    };
     int ra = 0;
     int rb = 0;
-    std::thread ta(capture, &a, &ra);
-    std::thread tb(capture, &b, &rb);
+    std::thread ta([&] { ra = Capture(a).result; });
+    std::thread tb([&] { rb = Capture(b).result; });
     ta.join();
     tb.join();
     EXPECT_EQ(ra, 1);

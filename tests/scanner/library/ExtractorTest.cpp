@@ -23,6 +23,7 @@ TEST(MatcherStatusText, EveryCodeHasItsTextAndAnUnknownCodeIsUndefined)
         EXPECT_EQ(GetMatcherErrorString(c.code, text), c.result) << c.code;
         EXPECT_STREQ(text, c.text);
     }
+    EXPECT_EQ(GetMatcherErrorString(0, nullptr), -112) << "no buffer";
 }
 
 TEST(TemplateKinds, StandardRecordsAreTellApartByTheirLengthField)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -195,8 +196,99 @@ TEST_F(ScannerLibraryTest, OperationsRefuseAHandleThatIsNoScanner)
         EXPECT_EQ(CaptureSingleImage(handle), kScannerInvalidParameters);
         EXPECT_EQ(SaveCaptureImage(handle, "x.bmp"), kScannerInvalidParameters);
         EXPECT_EQ(ClearCaptureImage(handle), kScannerInvalidParameters);
-        (void)tpl;
+        EXPECT_EQ(ExtractFromScanner(handle, tpl, nullptr, nullptr), kScannerInvalidParameters);
     }
+}
+
+TEST_F(ScannerLibraryTest, StoppingEndsACaptureThatWasStillWaitingForTheDigentLock)
+{
+    const int a = sim.Attach("DGT-A", nullptr, 1);
+    const int b = sim.Attach("DGT-B", nullptr, 2);
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* first = GetScannerRecord(0);
+    ScannerRecord* second = GetScannerRecord(1);
+    sim.SetOtherwise(a, kDigentSimNoFinger);
+    sim.SetOtherwise(b, kDigentSimNoFinger);
+    sim.SetCaptureDelay(10);
+
+    int resultA = 0;
+    int resultB = 0;
+    std::thread captureA([&] { resultA = CaptureSingleImage(first); });
+    while (sim.CaptureCalls(a) < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // B's capture waits for the lock that A's capture holds.
+    std::thread captureB([&] { resultB = CaptureSingleImage(second); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(UninitScanners(), kScannerOk);
+    captureA.join();
+    captureB.join();
+    EXPECT_EQ(resultA, kScannerCaptureFailed);
+    EXPECT_NE(resultB, kScannerOk);
+    EXPECT_LT(sim.CaptureCalls(b), 20) << "B's capture ran on to its timeout instead of being aborted";
+}
+
+TEST_F(ScannerLibraryTest, TemplateFormatIsSetOnlyOnARecordInUse)
+{
+    const std::string a = Plug(kSensorVeltaraWQ2, "WQ2-A");
+    Plug(kSensorVeltaraWQ2, "WQ2-B");
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    ScannerRecord* first = GetScannerRecord(0);
+    ScannerRecord* second = GetScannerRecord(1);
+    EXPECT_EQ(SetScannerTemplateFormat(second, kTemplateFormatIso, 1), kScannerOk);
+    EXPECT_EQ(second->templateFormat, kTemplateFormatIso);
+    EXPECT_EQ(second->isoFlag, 1);
+
+    bus.Unplug(a);
+    bus.WaitIdle();
+    ASSERT_EQ(Ids(), std::vector<std::string>{"WQ2-B"});
+    EXPECT_EQ(first->templateFormat, kTemplateFormatIso) << "the second record moved to the front with its format";
+    ScannerRecord outside{};
+    struct Case {
+        const char* name;
+        ScannerRecord* handle;
+        bool inUse;
+    } cases[] = {
+        {"record in use", first, true},
+        {"slot emptied by the removal", second, false},
+        {"null", nullptr, false},
+        {"no record of the table", &outside, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsScannerInUse(c.handle), c.inUse) << c.name;
+        EXPECT_EQ(SetScannerTemplateFormat(c.handle, kTemplateFormatAnsi, 0),
+                  c.inUse ? kScannerOk : kScannerInvalidParameters)
+            << c.name;
+    }
+    EXPECT_EQ(first->templateFormat, kTemplateFormatAnsi);
+    EXPECT_EQ(second->templateFormat, kTemplateFormatOwn) << "an empty slot keeps its initial values";
+}
+
+// The console sets the format of record 0 on its UI thread while the hot-plug
+// thread adds scanners and removes the first one, moving the others to the
+// front (run under ThreadSanitizer to see races).
+TEST_F(ScannerLibraryTest, FormatSetWhileScannersComeAndGoLandsOnlyOnRecordsInUse)
+{
+    std::string front = Plug(kSensorVeltaraWQ2, "WQ2-FRONT");
+    ASSERT_EQ(InitScanners(), kScannerOk);
+    std::atomic<bool> done{false};
+    std::thread console([&] {
+        while (!done) {
+            const int rc = SetScannerTemplateFormat(GetScannerRecord(0), kTemplateFormatIso, 1);
+            EXPECT_TRUE(rc == kScannerOk || rc == kScannerInvalidParameters) << rc;
+            IsScannerInUse(GetScannerRecord(1));
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        const std::string next = Plug(kSensorVeltaraWQ2, "WQ2-" + std::to_string(i));
+        bus.WaitIdle();
+        bus.Unplug(front);
+        bus.WaitIdle();
+        front = next;
+    }
+    done = true;
+    console.join();
+    EXPECT_EQ(Ids(), std::vector<std::string>{"WQ2-2"});
 }
 
 TEST_F(ScannerLibraryTest, SavedImageIsAnUncompressedGreyBitmapWithRowsBottomUp)
@@ -254,6 +346,7 @@ TEST(ScannerStatusText, EveryCodeHasItsTextAndAnUnknownCodeIsUndefined)
         EXPECT_EQ(GetScannerErrorString(c.code, text), c.result) << c.code;
         EXPECT_STREQ(text, c.text);
     }
+    EXPECT_EQ(GetScannerErrorString(0, nullptr), -112) << "no buffer";
 }
 
 TEST_F(ScannerLibraryTest, UnpluggingTheFirstOfTwoScannersLeavesTheSecondAtIndexZero)
@@ -342,8 +435,7 @@ TEST_F(ScannerLibraryTest, CapturedFingerIsExtractedInTheRecordsTemplateFormat)
     EXPECT_GE(r->previousMinutiae->count, 10);
     EXPECT_EQ(r->previousMinutiae->count, r->minutiae->count);
 
-    r->templateFormat = kTemplateFormatIso;
-    r->isoFlag = 1;
+    ASSERT_EQ(SetScannerTemplateFormat(r, kTemplateFormatIso, 1), kScannerOk);
     ASSERT_EQ(ExtractFromScanner(r, tpl, &length, &quality), kScannerOk);
     EXPECT_EQ(memcmp(tpl, "FMR", 4), 0);
     EXPECT_EQ(tpl[10] << 8 | tpl[11], length) << "the record's length field";
