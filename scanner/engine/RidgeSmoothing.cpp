@@ -204,18 +204,11 @@ void OrientationOfWindows(int width, int height, uint8_t* const* image, int radi
     orientation.resize(n);
     if (unreliability)
         unreliability->resize(n);
-    ForEachWindowDifference(width, height, image, radius, [&](int x, int y, int64_t h, int64_t d1, int64_t v, int64_t d2) {
+    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
-        const size_t i = static_cast<size_t>(y) * width + x;
-        const int32_t sh = static_cast<int32_t>(h), sv = static_cast<int32_t>(v);
-        const int32_t sd1 = static_cast<int32_t>(d1 * 71 / 100), sd2 = static_cast<int32_t>(d2 * 71 / 100);
-        if (!unreliability) {
-            orientation[i] = static_cast<uint8_t>(OrientationFromSumsOf<int32_t, false>(sh, sd1, sv, sd2, 0).orientation);
-            return;
-        }
-        const OrientationEstimate e = OrientationFromSumsOf<int32_t>(sh, sd1, sv, sd2, -1);
-        orientation[i] = static_cast<uint8_t>(e.orientation);
-        (*unreliability)[i] = static_cast<uint8_t>(e.unreliability);
+        const size_t i = static_cast<size_t>(y) * width;
+        OrientationOfSums(width, sums, sums + width, sums + 2 * width, sums + 3 * width, -1, orientation.data() + i,
+                          unreliability ? unreliability->data() + i : nullptr);
     });
 }
 

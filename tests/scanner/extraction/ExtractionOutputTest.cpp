@@ -4,6 +4,7 @@
 // digest; a deliberate change of behaviour must come with new digests.
 
 #include "scanner/Extractor.h"
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/MinutiaeExtraction.h"
 #include "tests/scanner/extraction/ExtractionFixtures.h"
 #include "tests/scanner/synthetic/SyntheticFingerprint.h"
@@ -140,11 +141,17 @@ TEST(ExtractionOutput, GeneratedFingersGiveTheRecordedResultAtEverySensorSize)
         {288, 320, 0x28e33ac8204b1701ULL},
         {260, 340, 0x12cf27747cb82f2bULL},
     };
-    for (const Size& s : sizes) {
-        uint64_t digest = 0;
-        ASSERT_NO_FATAL_FAILURE(DigestAtSize(masters, s.width, s.height, &digest));
-        char text[32];
-        snprintf(text, sizeof(text), "0x%016" PRIx64, digest);
-        EXPECT_EQ(digest, s.digest) << s.width << " x " << s.height << " now gives " << text;
+    // The vector paths and the portable ones give the same output.
+    for (bool vector : {false, true}) {
+        SetVectorInstructions(vector);
+        for (const Size& s : sizes) {
+            uint64_t digest = 0;
+            ASSERT_NO_FATAL_FAILURE(DigestAtSize(masters, s.width, s.height, &digest));
+            char text[32];
+            snprintf(text, sizeof(text), "0x%016" PRIx64, digest);
+            EXPECT_EQ(digest, s.digest) << s.width << " x " << s.height << " now gives " << text
+                                        << (VectorInstructionsInUse() ? " (vector)" : " (portable)");
+        }
     }
+    SetVectorInstructions(true);
 }
