@@ -443,6 +443,28 @@ int CMainFrame::GetViewId(int page) const
 // ---------------------------------------------------------------------------
 // Window state
 
+wxRect CMainFrame::GetPlacementRect() const
+{
+    // The size the window manager's frame is put around: before the window is
+    // shown wx can only guess that frame, from other windows' frames, and a
+    // wrong guess would make the window a little larger at every start.
+    wxSize size = GetSize();
+#ifdef __WXGTK__
+    GTKDoGetSize(&size.x, &size.y);
+#endif
+    return wxRect(GetPosition(), size);
+}
+
+void CMainFrame::SetPlacementRect(const wxRect& rect)
+{
+    SetSize(rect);
+    // Add the window manager's frame as wx reckons it now; the window then
+    // keeps the saved size inside that frame once the real one is known.
+    const wxSize frame = GetSize() - GetPlacementRect().GetSize();
+    if (frame != wxSize(0, 0))
+        SetSize(rect.x, rect.y, rect.width + frame.x, rect.height + frame.y);
+}
+
 void CMainFrame::RestoreWindowPos()
 {
     WindowPlacement placement;
@@ -450,8 +472,8 @@ void CMainFrame::RestoreWindowPos()
         const wxRect rect(placement.x, placement.y, placement.width, placement.height);
         // A placement on a screen that is gone is not restored.
         if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
-            SetSize(rect);
-            m_rcNormal = GetRect();
+            SetPlacementRect(rect);
+            m_rcNormal = GetPlacementRect();
             if (placement.bMaximized)
                 Maximize();
             return;
@@ -459,13 +481,13 @@ void CMainFrame::RestoreWindowPos()
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
-    m_rcNormal = GetRect();
+    m_rcNormal = GetPlacementRect();
 }
 
 void CMainFrame::RememberNormalRect()
 {
     if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
-        m_rcNormal = GetRect();
+        m_rcNormal = GetPlacementRect();
 }
 
 void CMainFrame::SaveWindowPos()
@@ -479,7 +501,7 @@ void CMainFrame::SaveWindowPos()
             ReadWindowPlacement(placement);
         placement.bMaximized = IsMaximized();
     } else {
-        const wxRect rect = GetRect();
+        const wxRect rect = GetPlacementRect();
         placement = {rect.x, rect.y, rect.width, rect.height, false};
     }
     if (placement.width > 0 && placement.height > 0)

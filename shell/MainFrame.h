@@ -280,6 +280,10 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // The placement saved and restored: the window's position and its size
+    // without the window manager's frame around it.
+    wxRect GetPlacementRect() const;
+    void SetPlacementRect(const wxRect& rect);
     // Keeps the position and size the window has when neither maximised nor
     // iconised: what a maximised window is saved with.
     void RememberNormalRect();
