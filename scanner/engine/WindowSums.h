@@ -26,7 +26,8 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<int32_t> column(width, 0);
+    std::vector<int32_t> columnSums(width, 0);
+    int32_t* __restrict column = columnSums.data();
     int top = 0;
     int bottom = -1;
     for (int y = 0; y < height; ++y) {
@@ -34,12 +35,12 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
         const int wantBottom = std::min(height - 1, y + radius);
         while (bottom < wantBottom) {
             ++bottom;
-            const auto* r = row(bottom);
+            const auto* __restrict r = row(bottom);
             for (int x = 0; x < width; ++x)
                 column[x] += r[x];
         }
         while (top < wantTop) {
-            const auto* r = row(top);
+            const auto* __restrict r = row(top);
             for (int x = 0; x < width; ++x)
                 column[x] -= r[x];
             ++top;
@@ -49,7 +50,7 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
         for (int x = 0; x <= first; ++x)
             run += column[x];
         int32_t* o = out + static_cast<size_t>(y) * width;
-        const int32_t* c = column.data();
+        const int32_t* c = column;
         // Windows growing at the left, sliding in the middle, shrinking at
         // the right (a narrow image may have no middle).
         int x = 0;
@@ -92,11 +93,22 @@ inline void Mean(int width, int height, int radius, uint8_t* const* rows, std::v
         const int rowsIn = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
         for (int c = 1; c <= 2 * radius + 1; ++c)
             reciprocal[c] = 1.0 / (rowsIn * c);
-        int32_t* o = out.data() + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
+        int32_t* __restrict o = out.data() + static_cast<size_t>(y) * width;
+        // Clipped columns at both sides; the full windows between share one
+        // reciprocal.
+        const int fullFrom = std::min(radius, width);
+        const int fullTo = std::max(fullFrom, width - radius);
+        auto clipped = [&](int x) {
             const int cols = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
             o[x] = DivideByReciprocal(o[x], reciprocal[cols]);
-        }
+        };
+        for (int x = 0; x < fullFrom; ++x)
+            clipped(x);
+        const double full = reciprocal[2 * radius + 1];
+        for (int x = fullFrom; x < fullTo; ++x)
+            o[x] = DivideByReciprocal(o[x], full);
+        for (int x = fullTo; x < width; ++x)
+            clipped(x);
     }
 }
 
