@@ -138,6 +138,8 @@ void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, 
     auto ringRow = [&](int y) { return ring.data() + static_cast<size_t>(y % ringRows) * 4 * width; };
     std::vector<int32_t> column(static_cast<size_t>(4) * width, 0);
     std::vector<int32_t> sums(static_cast<size_t>(4) * width);
+    std::vector<int32_t> steps(width, 0);
+    int32_t* step = steps.data();
     int top = 0, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const int wantTop = std::max(0, y - radius);
@@ -172,10 +174,14 @@ void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, 
                 if (x - radius >= 0)
                     run -= c[x - radius];
             }
+            // The column differences first, so that the running sum waits
+            // on one addition per pixel.
             const int slideEnd = width - radius - 1;
+            for (int i = x; i < slideEnd; ++i)
+                step[i] = c[i + radius + 1] - c[i - radius];
             for (; x < slideEnd; ++x) {
                 o[x] = run;
-                run += c[x + radius + 1] - c[x - radius];
+                run += step[x];
             }
             for (; x < width; ++x) {
                 o[x] = run;

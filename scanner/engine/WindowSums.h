@@ -28,6 +28,8 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
         return;
     std::vector<int32_t> columnSums(width, 0);
     int32_t* __restrict column = columnSums.data();
+    std::vector<int32_t> steps(width, 0);
+    int32_t* __restrict step = steps.data();
     int top = 0;
     int bottom = -1;
     for (int y = 0; y < height; ++y) {
@@ -60,10 +62,14 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
             if (x + radius + 1 < width)
                 run += c[x + radius + 1];
         }
+        // The column differences first, so that the running sum waits on
+        // one addition per pixel.
         const int slideEnd = width - radius - 1;
+        for (int i = x; i < slideEnd; ++i)
+            step[i] = c[i + radius + 1] - c[i - radius];
         for (; x < slideEnd; ++x) {
             o[x] = run;
-            run += c[x + radius + 1] - c[x - radius];
+            run += step[x];
         }
         for (; x < width; ++x) {
             o[x] = run;
