@@ -188,18 +188,44 @@ void StartRecord(FingerMinutiaeRecord* record, int imageWidth, int imageHeight)
     record->viewCount = 1;
 }
 
-} // namespace
 
-int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+// The header fields both records carry; the length field and the product
+// identifier are where the two differ.
+void ReadHeader(const IsoRecordHeader& h, FingerMinutiaeRecord* record)
 {
-    IsoRecordHeader h;
+    record->recordLength = Be32(h.recordLength);
+}
+
+void ReadHeader(const AnsiRecordHeader& h, FingerMinutiaeRecord* record)
+{
+    record->recordLength = Be16(h.recordLength);
+    record->productIdentifier = Be32(h.productIdentifier);
+}
+
+void WriteHeader(const FingerMinutiaeRecord* record, IsoRecordHeader* h)
+{
+    PutBe32(h->recordLength, record->recordLength);
+}
+
+void WriteHeader(const FingerMinutiaeRecord* record, AnsiRecordHeader* h)
+{
+    PutBe16(h->recordLength, record->recordLength);
+    PutBe32(h->productIdentifier, record->productIdentifier);
+}
+
+// Reads the header of a record of `length` bytes and the minutiae within its
+// own length field.
+template <typename Header>
+int ParseRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+{
+    Header h;
     if (!data || !record || length < sizeof h)
         return kEngineInvalidParameters;
     memcpy(&h, data, sizeof h);
     memset(record, 0, sizeof *record);
     memcpy(record->formatIdentifier, h.formatIdentifier, 4);
     memcpy(record->version, h.version, 4);
-    record->recordLength = Be32(h.recordLength);
+    ReadHeader(h, record);
     record->captureEquipment = Be16(h.captureEquipment);
     record->imageWidth = Be16(h.imageWidth);
     record->imageHeight = Be16(h.imageHeight);
@@ -216,6 +242,48 @@ int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* rec
     return ParseMinutiae(data, record->recordLength, sizeof h, record);
 }
 
+template <typename Header>
+int SerializeRecord(const FingerMinutiaeRecord* record, uint8_t* out)
+{
+    Header h;
+    memcpy(h.formatIdentifier, record->formatIdentifier, 4);
+    memcpy(h.version, record->version, 4);
+    WriteHeader(record, &h);
+    PutBe16(h.captureEquipment, record->captureEquipment);
+    PutBe16(h.imageWidth, record->imageWidth);
+    PutBe16(h.imageHeight, record->imageHeight);
+    PutBe16(h.xResolution, record->xResolution);
+    PutBe16(h.yResolution, record->yResolution);
+    h.viewCount = record->viewCount;
+    h.reserved = record->reserved;
+    h.fingerPosition = record->fingerPosition;
+    h.viewImpression = record->viewImpression;
+    h.fingerQuality = record->fingerQuality;
+    h.minutiaeCount = record->minutiaeCount;
+    memcpy(out, &h, sizeof h);
+    return static_cast<int>(sizeof h) + SerializeMinutiae(record, out + sizeof h);
+}
+
+// Parse and convert; the byte after the view count goes to templateQuality.
+template <typename Header>
+int ReadRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality, bool ansi)
+{
+    FingerMinutiaeRecord record;
+    int rc = ParseRecord<Header>(data, length, &record);
+    if (rc == kEngineOk)
+        rc = RecordToMinutiae(&record, set, ansi);
+    if (rc == kEngineOk && templateQuality)
+        *templateQuality = record.reserved;
+    return rc;
+}
+
+} // namespace
+
+int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+{
+    return ParseRecord<IsoRecordHeader>(data, length, record);
+}
+
 int IsoRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
 {
     return RecordToMinutiae(record, set, false);
@@ -223,13 +291,7 @@ int IsoRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
 
 int ReadIsoRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality)
 {
-    FingerMinutiaeRecord record;
-    int rc = ParseIsoRecord(data, length, &record);
-    if (rc == kEngineOk)
-        rc = IsoRecordToMinutiae(&record, set);
-    if (rc == kEngineOk && templateQuality)
-        *templateQuality = record.reserved;
-    return rc;
+    return ReadRecord<IsoRecordHeader>(data, length, set, templateQuality, false);
 }
 
 bool BuildIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams* params, int imageWidth,
@@ -249,23 +311,7 @@ bool BuildIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams
 
 int SerializeIsoRecord(const FingerMinutiaeRecord* record, uint8_t* out)
 {
-    IsoRecordHeader h;
-    memcpy(h.formatIdentifier, record->formatIdentifier, 4);
-    memcpy(h.version, record->version, 4);
-    PutBe32(h.recordLength, record->recordLength);
-    PutBe16(h.captureEquipment, record->captureEquipment);
-    PutBe16(h.imageWidth, record->imageWidth);
-    PutBe16(h.imageHeight, record->imageHeight);
-    PutBe16(h.xResolution, record->xResolution);
-    PutBe16(h.yResolution, record->yResolution);
-    h.viewCount = record->viewCount;
-    h.reserved = record->reserved;
-    h.fingerPosition = record->fingerPosition;
-    h.viewImpression = record->viewImpression;
-    h.fingerQuality = record->fingerQuality;
-    h.minutiaeCount = record->minutiaeCount;
-    memcpy(out, &h, sizeof h);
-    return static_cast<int>(sizeof h) + SerializeMinutiae(record, out + sizeof h);
+    return SerializeRecord<IsoRecordHeader>(record, out);
 }
 
 int WriteIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams* params, uint8_t* out,
@@ -282,29 +328,7 @@ int WriteIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams*
 
 int ParseAnsiHeader(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
 {
-    AnsiRecordHeader h;
-    if (!data || !record || length < sizeof h)
-        return kEngineInvalidParameters;
-    memcpy(&h, data, sizeof h);
-    memset(record, 0, sizeof *record);
-    memcpy(record->formatIdentifier, h.formatIdentifier, 4);
-    memcpy(record->version, h.version, 4);
-    record->recordLength = Be16(h.recordLength);
-    record->productIdentifier = Be32(h.productIdentifier);
-    record->captureEquipment = Be16(h.captureEquipment);
-    record->imageWidth = Be16(h.imageWidth);
-    record->imageHeight = Be16(h.imageHeight);
-    record->xResolution = Be16(h.xResolution);
-    record->yResolution = Be16(h.yResolution);
-    record->viewCount = h.viewCount;
-    record->reserved = h.reserved;
-    record->fingerPosition = h.fingerPosition;
-    record->viewImpression = h.viewImpression;
-    record->fingerQuality = h.fingerQuality;
-    record->minutiaeCount = h.minutiaeCount;
-    if (record->recordLength > length)
-        return kEngineInvalidParameters;
-    return ParseMinutiae(data, record->recordLength, sizeof h, record);
+    return ParseRecord<AnsiRecordHeader>(data, length, record);
 }
 
 int AnsiRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
@@ -314,35 +338,12 @@ int AnsiRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
 
 int ReadAnsiRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality)
 {
-    FingerMinutiaeRecord record;
-    int rc = ParseAnsiHeader(data, length, &record);
-    if (rc == kEngineOk)
-        rc = AnsiRecordToMinutiae(&record, set);
-    if (rc == kEngineOk && templateQuality)
-        *templateQuality = record.reserved;
-    return rc;
+    return ReadRecord<AnsiRecordHeader>(data, length, set, templateQuality, true);
 }
 
 int SerializeAnsiRecord(const FingerMinutiaeRecord* record, uint8_t* out)
 {
-    AnsiRecordHeader h;
-    memcpy(h.formatIdentifier, record->formatIdentifier, 4);
-    memcpy(h.version, record->version, 4);
-    PutBe16(h.recordLength, record->recordLength);
-    PutBe32(h.productIdentifier, record->productIdentifier);
-    PutBe16(h.captureEquipment, record->captureEquipment);
-    PutBe16(h.imageWidth, record->imageWidth);
-    PutBe16(h.imageHeight, record->imageHeight);
-    PutBe16(h.xResolution, record->xResolution);
-    PutBe16(h.yResolution, record->yResolution);
-    h.viewCount = record->viewCount;
-    h.reserved = record->reserved;
-    h.fingerPosition = record->fingerPosition;
-    h.viewImpression = record->viewImpression;
-    h.fingerQuality = record->fingerQuality;
-    h.minutiaeCount = record->minutiaeCount;
-    memcpy(out, &h, sizeof h);
-    return static_cast<int>(sizeof h) + SerializeMinutiae(record, out + sizeof h);
+    return SerializeRecord<AnsiRecordHeader>(record, out);
 }
 
 int WriteAnsiRecord(int limit, const MinutiaeSet* set, int originX, int originY, uint8_t* out, int* outLength,
