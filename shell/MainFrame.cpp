@@ -186,6 +186,14 @@ bool CMainFrame::OnCreate()
     LoadBarState(reg::kCommandBars);
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        RememberNormalRect();
+        event.Skip();
+    });
     return true;
 }
 
@@ -311,14 +319,15 @@ int CMainFrame::CreateShortcutBar()
     };
     CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
-        if (!IsModeOffered(item.feature)) {
+        // A pane that cannot be made leaves the bar without its item.
+        wxWindow* pane = IsModeOffered(item.feature) ? CreateModePane(item.itemId, m_wndShortcutBar) : nullptr;
+        if (!pane) {
             // Without the mode its list is still read: other windows use it.
             if (item.feature == FEATURE_USER)
                 SelectUserTreeList();
             else if (item.feature == FEATURE_DEVICE)
                 SelectDeviceTreeList();
         } else {
-            wxWindow* pane = CreateModePane(item.itemId, m_wndShortcutBar);
             m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
                                       ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
             if (!firstTree)
@@ -434,6 +443,28 @@ int CMainFrame::GetViewId(int page) const
 // ---------------------------------------------------------------------------
 // Window state
 
+wxRect CMainFrame::GetPlacementRect() const
+{
+    // The size the window manager's frame is put around: before the window is
+    // shown wx can only guess that frame, from other windows' frames, and a
+    // wrong guess would make the window a little larger at every start.
+    wxSize size = GetSize();
+#ifdef __WXGTK__
+    GTKDoGetSize(&size.x, &size.y);
+#endif
+    return wxRect(GetPosition(), size);
+}
+
+void CMainFrame::SetPlacementRect(const wxRect& rect)
+{
+    SetSize(rect);
+    // Add the window manager's frame as wx reckons it now; the window then
+    // keeps the saved size inside that frame once the real one is known.
+    const wxSize frame = GetSize() - GetPlacementRect().GetSize();
+    if (frame != wxSize(0, 0))
+        SetSize(rect.x, rect.y, rect.width + frame.x, rect.height + frame.y);
+}
+
 void CMainFrame::RestoreWindowPos()
 {
     WindowPlacement placement;
@@ -441,7 +472,8 @@ void CMainFrame::RestoreWindowPos()
         const wxRect rect(placement.x, placement.y, placement.width, placement.height);
         // A placement on a screen that is gone is not restored.
         if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(20, 20)) != wxNOT_FOUND) {
-            SetSize(rect);
+            SetPlacementRect(rect);
+            m_rcNormal = GetPlacementRect();
             if (placement.bMaximized)
                 Maximize();
             return;
@@ -449,17 +481,27 @@ void CMainFrame::RestoreWindowPos()
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
+    m_rcNormal = GetPlacementRect();
+}
+
+void CMainFrame::RememberNormalRect()
+{
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_rcNormal = GetPlacementRect();
 }
 
 void CMainFrame::SaveWindowPos()
 {
     WindowPlacement placement;
     if (IsMaximized() || IsIconized()) {
-        // Keep the last normal position and size; only the state changes.
-        ReadWindowPlacement(placement);
+        // The last normal position and size; only the state changes.
+        if (!m_rcNormal.IsEmpty())
+            placement = {m_rcNormal.x, m_rcNormal.y, m_rcNormal.width, m_rcNormal.height, false};
+        else
+            ReadWindowPlacement(placement);
         placement.bMaximized = IsMaximized();
     } else {
-        const wxRect rect = GetRect();
+        const wxRect rect = GetPlacementRect();
         placement = {rect.x, rect.y, rect.width, rect.height, false};
     }
     if (placement.width > 0 && placement.height > 0)
@@ -726,7 +768,10 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 
 int CMainFrame::DeleteTempFiles(const std::string& folder)
 {
-    EmptyFolderKeepingSubfolders(folder.empty() ? GetTempImageFolder() : folder);
+    // No folder is made only to be emptied.
+    const std::string target = folder.empty() ? FindTempImageFolder() : folder;
+    if (!target.empty())
+        EmptyFolderKeepingSubfolders(target);
     return 1;
 }
 

@@ -280,6 +280,13 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // The placement saved and restored: the window's position and its size
+    // without the window manager's frame around it.
+    wxRect GetPlacementRect() const;
+    void SetPlacementRect(const wxRect& rect);
+    // Keeps the position and size the window has when neither maximised nor
+    // iconised: what a maximised window is saved with.
+    void RememberNormalRect();
     void LoadBarState(const wxString& key);
     void SaveBarState(const wxString& key);
 
@@ -300,6 +307,7 @@ private:
 
     ostrel::shell::IScannerLayer* m_pScannerLayer = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    wxRect m_rcNormal;
     // One busy-cursor level is held per popup while it is shown.
     bool m_bMessageBusy = false;
     bool m_bProgressBusy = false;

@@ -2,10 +2,12 @@
 // navigation history walked by Back and Forward, and the timers of the trees.
 
 #include <algorithm>
+#include <memory>
 
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
@@ -73,25 +75,31 @@ constexpr int kBlinkImageDoor = 3;
 wxWindow* CMainFrame::CreateModePane(int itemId, wxWindow* parent)
 {
     switch (itemId) {
-    case kItemUser:
-        m_pPaneUser = new CShortcutPaneUser();
+    case kItemUser: {
+        auto pane = std::make_unique<CShortcutPaneUser>();
         m_wndShortcutBar->SetPaneCaptionFont(wxFont(wxFontInfo(wxSize(0, 20)).Bold().FaceName("Tahoma")));
-        if (!m_pPaneUser->CreatePane(parent, ostrel::ui::LoadString(kItemUser)))
+        if (!pane->CreatePane(parent, ostrel::ui::LoadString(kItemUser)))
             return nullptr;
+        m_pPaneUser = pane.release();
         m_pUserTree = m_pPaneUser->GetTree();
         return m_pPaneUser;
-    case kItemDevice:
-        m_pPaneDevice = new CShortcutPaneDevice();
-        if (!m_pPaneDevice->CreateItems(parent))
+    }
+    case kItemDevice: {
+        auto pane = std::make_unique<CShortcutPaneDevice>();
+        if (!pane->CreateItems(parent))
             return nullptr;
+        m_pPaneDevice = pane.release();
         m_pDeviceTree = m_pPaneDevice->GetTree();
         return m_pPaneDevice;
-    case kItemMonitoring:
-        m_pPaneMonitoring = new CShortcutPaneMonitoring();
-        if (!m_pPaneMonitoring->CreateItems(parent))
+    }
+    case kItemMonitoring: {
+        auto pane = std::make_unique<CShortcutPaneMonitoring>();
+        if (!pane->CreateItems(parent))
             return nullptr;
+        m_pPaneMonitoring = pane.release();
         m_pMonitoringTree = m_pPaneMonitoring->GetTree();
         return m_pPaneMonitoring;
+    }
     default: return nullptr;
     }
 }
@@ -124,17 +132,8 @@ int CMainFrame::OnShortcutBarNotify(int itemId)
     if (entry->mode != m_nMode)
         SaveSelection();
 
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    bool allowed;
-    if (entry->item == kItemUser)
-        allowed = GetAuthority(&admin, FEATURE_USER) != 0;
-    else if (admin.nLevel >= 1 && admin.nLevel <= 3)
-        allowed = true;
-    else if (admin.nLevel == ADMIN_LEVEL_USER)
-        allowed = false;
-    else
-        allowed = GetAuthority(&admin, entry->feature) != 0;
-    if (!allowed)
+    // The same rights that offer the mode's item let the operator enter it.
+    if (!IsModeOffered(entry->feature))
         return 0;
 
     if (!m_bNavigating) {

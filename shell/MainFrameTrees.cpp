@@ -13,6 +13,7 @@
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 
@@ -30,9 +31,18 @@ private:
     int m_previous;
 };
 
-bool FeatureAllowed(int feature)
+// Refills `list` through a library's tree-list operation. A failure says so in
+// a box of `errorText` and leaves the list empty, whatever the library had
+// put in it.
+template <class Load>
+bool LoadTreeList(CObLinkedList& list, const Load& load, const char* errorText)
 {
-    return GetAuthority(TheApp().m_pAdminPrivilegeList.get(), feature) != 0;
+    list.RemoveAll();
+    if (load(&list) >= 0)
+        return true;
+    list.RemoveAll();
+    ostrel::ui::MessageBox(errorText);
+    return false;
 }
 
 // Camera records (312 bytes): id at offset 0, kind at 304, status at 308.
@@ -44,11 +54,10 @@ constexpr size_t kCameraStatusOffset = 308;
 
 bool CMainFrame::SelectUserTreeList()
 {
-    m_listUsers.RemoveAll();
-    if (OSTREL_CALL(Roster, SelectUserTreeList, 0, 1, &m_listUsers) < 0) {
-        ostrel::ui::MessageBox("SelectUserTreeList() Error");
+    if (!LoadTreeList(
+            m_listUsers, [](CObLinkedList* list) { return OSTREL_CALL(Roster, SelectUserTreeList, 0, 1, list); },
+            "SelectUserTreeList() Error"))
         return false;
-    }
     const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
     if (admin.nLevel != ADMIN_LEVEL_USER)
         return true;
@@ -69,11 +78,10 @@ bool CMainFrame::SelectUserTreeList()
 
 bool CMainFrame::SelectZoneTreeList()
 {
-    m_listZones.RemoveAll();
-    if (OSTREL_CALL(Fleet, SelectZoneTreeList, &m_listZones) < 0) {
-        ostrel::ui::MessageBox("SelectZoneTreeList() Error");
+    if (!LoadTreeList(
+            m_listZones, [](CObLinkedList* list) { return OSTREL_CALL(Fleet, SelectZoneTreeList, list); },
+            "SelectZoneTreeList() Error"))
         return false;
-    }
     if (TheApp().m_pAdminPrivilegeList->nLevel < ADMIN_LEVEL_CUSTOM_FIRST)
         return true;
     // A custom level sees a zone only when it may see every reader of it.
@@ -102,42 +110,30 @@ bool CMainFrame::SelectZoneTreeList()
 
 bool CMainFrame::SelectAccessGroupTreeList()
 {
-    m_listAccessGroups.RemoveAll();
-    if (OSTREL_CALL(Warden, SelectAccessGroupTreeList, &m_listAccessGroups) < 0) {
-        ostrel::ui::MessageBox("SelectAccessGroupTreeList() Error");
-        return false;
-    }
-    return true;
+    return LoadTreeList(
+        m_listAccessGroups, [](CObLinkedList* list) { return OSTREL_CALL(Warden, SelectAccessGroupTreeList, list); },
+        "SelectAccessGroupTreeList() Error");
 }
 
 bool CMainFrame::SelectTimezoneTreeList()
 {
-    m_listTimezones.RemoveAll();
-    if (OSTREL_CALL(Warden, SelectTimezoneTreeList, &m_listTimezones) < 0) {
-        ostrel::ui::MessageBox("SelectTimezoneTreeList() Error");
-        return false;
-    }
-    return true;
+    return LoadTreeList(
+        m_listTimezones, [](CObLinkedList* list) { return OSTREL_CALL(Warden, SelectTimezoneTreeList, list); },
+        "SelectTimezoneTreeList() Error");
 }
 
 bool CMainFrame::SelectHolidayTreeList()
 {
-    m_listHolidays.RemoveAll();
-    if (OSTREL_CALL(Warden, SelectHolidayTreeList, &m_listHolidays) < 0) {
-        ostrel::ui::MessageBox("SelectHolidayTreeList() Error ");
-        return false;
-    }
-    return true;
+    return LoadTreeList(
+        m_listHolidays, [](CObLinkedList* list) { return OSTREL_CALL(Warden, SelectHolidayTreeList, list); },
+        "SelectHolidayTreeList() Error ");
 }
 
 bool CMainFrame::SelectDeviceTreeList()
 {
-    m_listDevices.RemoveAll();
-    if (OSTREL_CALL(Deploy, SelectDeviceTreeList, &m_listDevices) < 0) {
-        ostrel::ui::MessageBox("SelectDeviceTreeList() Error");
-        return false;
-    }
-    return true;
+    return LoadTreeList(
+        m_listDevices, [](CObLinkedList* list) { return OSTREL_CALL(Deploy, SelectDeviceTreeList, list); },
+        "SelectDeviceTreeList() Error");
 }
 
 TreeItemData* CMainFrame::AddRootItem(int nType, const wxTreeItemId& item)
@@ -221,6 +217,9 @@ int CMainFrame::ReloadTree(int mode)
     tree->SelectItem(root);
     tree->Thaw();
 
+    // The history's places of the mode get their items in the new tree,
+    // whichever rebuild this was.
+    RebindHistoryItems(mode);
     if (mode == m_nMode) {
         // The item shown before, in the new tree; the root when it is gone.
         TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
@@ -234,11 +233,12 @@ int CMainFrame::ReloadTree(int mode)
 
 int CMainFrame::ReloadAllTrees()
 {
-    if (FeatureAllowed(FEATURE_USER))
+    // Every mode whose item the rights offer.
+    if (IsModeOffered(FEATURE_USER))
         ReloadTree(kModeUser);
-    if (FeatureAllowed(FEATURE_MONITORING))
+    if (IsModeOffered(FEATURE_MONITORING))
         ReloadTree(kModeMonitoring);
-    if (FeatureAllowed(FEATURE_DEVICE))
+    if (IsModeOffered(FEATURE_DEVICE))
         ReloadTree(kModeDevice);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/FrameRights.h"
 #include "shell/MainFrame.h"
 
 using namespace ostrel::shell;
@@ -71,11 +72,7 @@ int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& pare
 int CPSMainTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (pParentRecord->nType == TREE_DOOR && record->nType != TREE_READER)
-            continue;
-        if (pParentRecord->nType == TREE_DOOR_GROUP && record->nType == TREE_READER)
-            continue;
-        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID)
+        if (!IsChildRecord(*pParentRecord, *record))
             continue;
         wxTreeItemId item = InsertRecordItem(parentItem, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
@@ -118,11 +115,7 @@ int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& p
             continue;
         // The first level in list order; deeper levels sorted.
         for (TreeItemData* child : pRecords->Items<TreeItemData>()) {
-            if (record->nType == TREE_DOOR && child->nType != TREE_READER)
-                continue;
-            if (record->nType == TREE_DOOR_GROUP && child->nType == TREE_READER)
-                continue;
-            if (child->nDepth != record->nDepth + 1 || child->nParentID != record->nItemID)
+            if (!IsChildRecord(*record, *child))
                 continue;
             wxTreeItemId childItem = InsertRecordItem(item, child, GetImageIndex(child->nType, child->nModel, 0));
             child->hTreeItem = childItem.GetID();
@@ -190,10 +183,7 @@ void CPSMainTreeCtrl::RefreshAlarmZones()
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return;
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    const bool allowed = (admin.nLevel >= 1 && admin.nLevel <= 3) ||
-                         (admin.nLevel >= 5 && GetAuthority(&admin, FEATURE_MONITORING) != 0);
-    if (!allowed)
+    if (!IsModeOffered(FEATURE_MONITORING))
         return;
     uint32_t doorId = 0;
     const TreeItemData* watched =
@@ -254,9 +244,17 @@ void CPSMainTreeCtrl::OnTvnEndlabeledit(wxTreeEvent& event)
     event.Veto();
     if (event.IsEditCancelled())
         return;
-    const wxTreeItemId item = event.GetItem();
+    // The item may be deleted before the checks run (a rebuild in between):
+    // its handle is kept where a deletion can clear it.
+    m_pendingEdits.push_back(event.GetItem());
     const wxString text = event.GetLabel();
-    CallAfter([this, item, text] { EndLabelEdit(item, text); });
+    CallAfter([this, text] {
+        if (m_pendingEdits.empty())
+            return;
+        const wxTreeItemId item = m_pendingEdits.front();
+        m_pendingEdits.pop_front();
+        EndLabelEdit(item, text);
+    });
 }
 
 void CPSMainTreeCtrl::EndLabelEdit(const wxTreeItemId& item, const wxString& text)
@@ -364,6 +362,9 @@ void CPSMainTreeCtrl::OnDeleteItem(wxTreeEvent& event)
     // No one keeps a handle of an item that is gone.
     if (event.GetItem() == m_hCurrentItem)
         m_hCurrentItem = wxTreeItemId();
+    for (wxTreeItemId& edited : m_pendingEdits)
+        if (edited == event.GetItem())
+            edited = wxTreeItemId();
     if (CMainFrame* frame = GetMainFrame())
         frame->ForgetTreeItem(event.GetItem());
     event.Skip();

@@ -5,6 +5,8 @@
 // from its lists; the tree turns a selection into the matching right-hand view,
 // a right click into the mode's context menu and a label edit into a rename.
 
+#include <deque>
+
 #include <wx/menu.h>
 
 #include "shell/TreeCtrls.h"
@@ -84,6 +86,10 @@ protected:
     void OnUpdateRefresh(wxUpdateUIEvent& event);
 
 private:
+    // Items of finished label edits whose checks wait for the editor to go,
+    // oldest first; an item deleted meanwhile becomes null.
+    std::deque<wxTreeItemId> m_pendingEdits;
+
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();
 };

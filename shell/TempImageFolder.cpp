@@ -25,13 +25,14 @@ bool IsPrivateFolder(const std::string& path)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
-std::string RuntimeFolder()
+// "Palisar10" in the runtime folder, made when `make` and missing.
+std::string RuntimeFolder(bool make = true)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/' || !IsPrivateFolder(runtime))
         return {};
     std::string path = std::string(runtime) + "/Palisar10";
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     return IsPrivateFolder(path) ? path : std::string();
 }
@@ -90,6 +91,13 @@ std::string GetTempImageFolder()
             g_strFolder = FreshTemporaryFolder();
     }
     return g_strFolder;
+}
+
+std::string FindTempImageFolder()
+{
+    if (!g_strFolder.empty() && IsPrivateFolder(g_strFolder))
+        return g_strFolder;
+    return RuntimeFolder(false);
 }
 
 void ResetTempImageFolder()

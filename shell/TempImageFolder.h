@@ -14,6 +14,11 @@ namespace ostrel::shell {
 // open to others is not used. Empty text when no folder could be made.
 std::string GetTempImageFolder();
 
+// The folder as far as it exists already: the one handed out so far, or the
+// runtime folder's when a former run left it; none is made. Empty text when
+// there is none (then nothing waits to be emptied).
+std::string FindTempImageFolder();
+
 // Forgets the folder chosen so far; the next GetTempImageFolder chooses again.
 void ResetTempImageFolder();
 

@@ -188,23 +188,31 @@ int CPSTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
     return 1;
 }
 
+bool CPSTreeCtrl::IsChildRecord(const TreeItemData& parent, const TreeItemData& record, bool doorRules)
+{
+    if (doorRules && parent.nType == TREE_DOOR && record.nType != TREE_READER)
+        return false;
+    if (doorRules && parent.nType == TREE_DOOR_GROUP && record.nType == TREE_READER)
+        return false;
+    return record.nDepth == parent.nDepth + 1 && record.nParentID == parent.nItemID;
+}
+
+void CPSTreeCtrl::InsertChildRecord(CObLinkedList* pRecords, TreeItemData* pRecord, const wxTreeItemId& parentItem)
+{
+    const int image = GetImageIndex(pRecord->nType, pRecord->nModel, 0);
+    if (CanHaveChildren(pRecord->nType)) {
+        wxTreeItemId item = InsertRecordItem(parentItem, pRecord, image);
+        FillChildren(pRecords, pRecord, item);
+    } else if (pRecord->nType != TREE_ZELK_IO && pRecord->nType != TREE_LIFT_BOARD) {
+        InsertRecordItem(parentItem, pRecord, image);
+    }
+}
+
 int CPSTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (pParentRecord->nType == TREE_DOOR && record->nType != TREE_READER)
-            continue;
-        if (pParentRecord->nType == TREE_DOOR_GROUP && record->nType == TREE_READER)
-            continue;
-        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID)
-            continue;
-        const int image = GetImageIndex(record->nType, record->nModel, 0);
-        if (CanHaveChildren(record->nType)) {
-            wxTreeItemId item = InsertRecordItem(parentItem, record, image);
-            FillChildren(pRecords, record, item);
-        } else if (record->nType != TREE_ZELK_IO && record->nType != TREE_LIFT_BOARD) {
-            InsertRecordItem(parentItem, record, image);
-        }
-    }
+    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (IsChildRecord(*pParentRecord, *record))
+            InsertChildRecord(pRecords, record, parentItem);
     SortChildren(parentItem);
     return 1;
 }
@@ -352,18 +360,9 @@ int CPSDeviceTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& pa
 int CPSDeviceTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord,
                                     const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (record->nDepth != pParentRecord->nDepth + 1 || record->nParentID != pParentRecord->nItemID ||
-            !IsDeviceShown(record->nItemID))
-            continue;
-        const int image = GetImageIndex(record->nType, record->nModel, 0);
-        if (CanHaveChildren(record->nType)) {
-            wxTreeItemId item = InsertRecordItem(parentItem, record, image);
-            FillChildren(pRecords, record, item);
-        } else if (record->nType != TREE_ZELK_IO && record->nType != TREE_LIFT_BOARD) {
-            InsertRecordItem(parentItem, record, image);
-        }
-    }
+    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (IsChildRecord(*pParentRecord, *record, false) && IsDeviceShown(record->nItemID))
+            InsertChildRecord(pRecords, record, parentItem);
     SortChildren(parentItem);
     return 1;
 }

@@ -56,6 +56,14 @@ protected:
     // Appends an item for the record (its name, the icon as normal and
     // selected image, the record as data); SortChildren puts it in place.
     wxTreeItemId InsertRecordItem(const wxTreeItemId& parent, TreeItemData* pRecord, int nImage);
+    // Whether `record` stands directly under `parent`: one level deeper, with
+    // the parent's id; with the door rules a door takes only readers and a
+    // door group no reader.
+    static bool IsChildRecord(const TreeItemData& parent, const TreeItemData& record, bool doorRules = true);
+    // Inserts a child record under `parentItem`: a record that can have
+    // children with its own children, a leaf as it is, except Zelk I/O
+    // modules and lift boards, which are never shown as leaves.
+    void InsertChildRecord(CObLinkedList* pRecords, TreeItemData* pRecord, const wxTreeItemId& parentItem);
     // Alphabetical order without regard to case, as the items are inserted.
     int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override;
     // The level of the logged-in administrator.

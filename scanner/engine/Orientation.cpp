@@ -6,16 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2)
-{
-    constexpr int64_t kSmall = int64_t{1} << 22;
-    if (h < kSmall && d1 < kSmall && v < kSmall && d2 < kSmall)
-        return OrientationFromSumsOf<int32_t, false>(static_cast<int32_t>(h), static_cast<int32_t>(d1), static_cast<int32_t>(v),
-                                        static_cast<int32_t>(d2), 0)
-            .orientation;
-    return OrientationFromSumsOf<int64_t, false>(h, d1, v, d2, 0).orientation;
-}
-
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
 {
     // Window sums of pixels stay far below 2^22; 32-bit arithmetic is exact

@@ -19,23 +19,28 @@ struct OrientationEstimate {
 // the scaling of the estimator), with the estimator's flat-area limit.
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit);
 
-// The estimate in the integer type T; every product below must fit in T.
+// The same estimate in the integer type T (every product below must fit in
+// T: pixel windows do in 32 bits); without kWithUnreliability only the
+// orientation is worked out.
 template <class T, bool kWithUnreliability = true>
 inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLimit)
 {
-    // Sums in the order h (0), d1 (30), v (60), d2 (90); the perpendicular of
-    // sum i is sum (i + 2) % 4.
-    const T s[4] = {h, d1, v, d2};
-    struct Pair {
-        int x, y, base;
-    };
-    static constexpr Pair kPairs[4] = {{1, 2, 45}, {2, 3, 75}, {3, 0, 105}, {0, 1, 15}};
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
-        if (s[kPairs[i].x] + s[kPairs[i].y] < s[kPairs[best].x] + s[kPairs[best].y])
-            best = i;
-    const Pair& p = kPairs[best];
-    const T X = s[p.x], Y = s[p.y], PX = s[(p.x + 2) % 4], PY = s[(p.y + 2) % 4];
+    // The pairs of neighbouring directions, tried in this order; a later pair
+    // replaces the choice only with a strictly smaller sum. X is the pair's
+    // first member, Y its second, PX and PY their perpendiculars.
+    T X = d1, Y = v, PX = d2, PY = h;
+    int base = 45;
+    T smallest = d1 + v;
+    if (v + d2 < smallest) {
+        smallest = v + d2;
+        X = v, Y = d2, PX = h, PY = d1, base = 75;
+    }
+    if (d2 + h < smallest) {
+        smallest = d2 + h;
+        X = d2, Y = h, PX = d1, PY = v, base = 105;
+    }
+    if (h + d1 < smallest)
+        X = h, Y = d1, PX = v, PY = d2, base = 15;
     const T C = std::max(std::max(h, d1), std::max(v, d2));
 
     const T N = PX + Y + X + PY - 4 * C;
@@ -44,7 +49,7 @@ inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLim
     // The quotients below are small (|G| <= 15, the unreliability <= 255), so
     // a division of doubles truncates to exactly the integer quotient.
     const T G = static_cast<T>(static_cast<double>((3 * PX + Y - 3 * PY - X) * 15) / static_cast<double>(N));
-    int orientation = static_cast<int>(p.base + G);
+    int orientation = static_cast<int>(base + G);
     if (orientation == kOrientationCodes)
         orientation = 0;
     if constexpr (!kWithUnreliability)
@@ -63,9 +68,6 @@ inline OrientationEstimate OrientationFromSumsOf(T h, T d1, T v, T d2, T flatLim
         unreliability = 255;
     return {orientation, unreliability};
 }
-
-// The orientation alone (no unreliability, no flat-area test).
-int OrientationOnlyFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2);
 
 // Circular difference of two orientation codes, 0..60.
 int OrientationDifference(int a, int b);

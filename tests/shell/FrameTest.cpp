@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 
 #include "app/PalisarApp.h"
+#include "app/Registry.h"
 #include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
 #include "shell/MainFrame.h"
@@ -89,6 +90,35 @@ TEST_F(Frame, SecondStartRestoresThePlacementSavedAtClosing)
     EXPECT_EQ(second->GetRect(), wxRect(40, 30, 1100, 800));
 }
 
+// A frame whose window manager has maximised it (no window manager runs
+// under the test display).
+class MaximisedFrame : public CMainFrame {
+public:
+    MaximisedFrame() : CMainFrame(nullptr) {}
+    bool IsMaximized() const override { return m_bMaximised; }
+    bool m_bMaximised = false;
+};
+
+TEST_F(Frame, ClosingMaximisedKeepsTheNormalPlacementAndTheMaximisedState)
+{
+    {
+        FrameHolder<MaximisedFrame> first;
+        first->Show();
+        first->SetSize(40, 30, 1100, 800);
+        PumpPending();
+        first->m_bMaximised = true;
+        first->SetSize(wxDisplay(0u).GetClientArea());
+        PumpPending();
+        ExpectMessageBox(wxID_YES);
+        first->Close();
+        ASSERT_TRUE(first.WaitDestroyed());
+    }
+    WindowPlacement saved;
+    ASSERT_TRUE(ReadWindowPlacement(saved));
+    EXPECT_EQ(wxRect(saved.x, saved.y, saved.width, saved.height), wxRect(40, 30, 1100, 800));
+    EXPECT_TRUE(saved.bMaximized);
+}
+
 TEST_F(Frame, ClosingAnsweredNoLeavesTheConsoleAndItsTemporaryFilesAsTheyWere)
 {
     FrameHolder<> frame(nullptr);
@@ -125,6 +155,28 @@ TEST_F(Frame, ClosingAnsweredYesEmptiesTheTemporaryFolderAtEveryLevelAndFollowsN
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"event", "event/2024"}));
     EXPECT_TRUE(fs::exists(outside.Path() / "keep.txt"));
+}
+
+TEST_F(Frame, ClosingMakesNoTemporaryFolderOnlyToEmptyIt)
+{
+    // No runtime folder: the temporary folder would be a fresh one in TMPDIR.
+    TempDir tmp;
+    const char* previousTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = previousTmp ? previousTmp : "";
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    ResetTempImageFolder();
+    {
+        FrameHolder<> frame(nullptr);
+        ExpectMessageBox(wxID_YES);
+        frame->Close();
+        ASSERT_TRUE(frame.WaitDestroyed());
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    if (previousTmp)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 class LockCountingFrame : public CMainFrame {

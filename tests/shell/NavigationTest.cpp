@@ -153,6 +153,19 @@ TEST_F(Navigation, RenameRulesRefuseCommasSlashesAndSiblingNames)
     EXPECT_EQ(tree->GetItemText(sales), "Sales");
 }
 
+TEST_F(Navigation, LabelEditOfAnItemThatARebuildDeletedIsDropped)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    wxTreeEvent end(wxEVT_TREE_END_LABEL_EDIT, tree, Find(tree, "Sales"));
+    end.SetLabel("Works"); // a sibling's name: refused, were the item still there
+    tree->GetEventHandler()->ProcessEvent(end);
+    frame->ReloadTree(kModeUser); // before the checks of the edit run
+    PumpPending();
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(Tree(tree), "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))");
+}
+
 TEST_F(Navigation, RenameWithoutTheModifyRightChangesNothingSilently)
 {
     LogIn(ADMIN_LEVEL_MANAGER);
@@ -220,6 +233,20 @@ TEST_F(Navigation, HistoryCrossesModesAndSurvivesARebuild)
     EXPECT_EQ(frame->m_pUserTree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
 }
 
+TEST_F(Navigation, PlacesOfATreeRebuiltForItsAlarmZonesCanBeWalkedBackTo)
+{
+    FrameHolder<> frame(nullptr);
+    frame->GetShortcutBar()->ClickItem(kItemMonitoring);
+    frame->GetShortcutBar()->ClickItem(kItemUser);
+    PumpPending();
+    frame->m_pMonitoringTree->RefreshAlarmZones();
+    wxCommandEvent back(wxEVT_MENU, ID_NAVIGATE_BACK);
+    frame->ProcessWindowEvent(back);
+    PumpPending();
+    EXPECT_EQ(frame->m_nMode, kModeMonitoring);
+    EXPECT_EQ(frame->m_hSelectedItem, frame->m_pMonitoringTree->GetRootItem());
+}
+
 TEST_F(Navigation, DeletedItemLeavesNoPlaceBehind)
 {
     FrameHolder<> frame(nullptr);
@@ -236,6 +263,28 @@ TEST_F(Navigation, DeletedItemLeavesNoPlaceBehind)
     EXPECT_EQ(tree->GetItemText(frame->m_hSelectedItem), "Bo Lind");
 }
 
+// A frame whose Device pane cannot be made.
+class FrameWithoutDevicePane : public CMainFrame {
+public:
+    FrameWithoutDevicePane() : CMainFrame(nullptr) {}
+    wxWindow* CreateModePane(int itemId, wxWindow* parent) override
+    {
+        return itemId == kItemDevice ? nullptr : CMainFrame::CreateModePane(itemId, parent);
+    }
+};
+
+TEST_F(Navigation, ModeWhosePaneCannotBeMadeHasNoItemButItsListIsRead)
+{
+    FrameHolder<FrameWithoutDevicePane> frame;
+    ASSERT_TRUE(frame.loaded);
+    CShortcutBar* bar = frame->GetShortcutBar();
+    ASSERT_EQ(bar->GetItemCount(), 2u);
+    EXPECT_EQ(bar->GetItemId(0), kItemUser);
+    EXPECT_EQ(bar->GetItemId(1), kItemMonitoring);
+    EXPECT_EQ(frame->m_pDeviceTree, nullptr);
+    EXPECT_EQ(frame->m_listDevices.GetCount(), 7);
+}
+
 TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
 {
     LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom", {Right(FEATURE_USER, PERMISSION_READ)});
@@ -245,6 +294,19 @@ TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
     EXPECT_EQ(frame->OnShortcutBarNotify(kItemDevice), 0);
     EXPECT_EQ(frame->OnShortcutBarNotify(kItemMonitoring), 0);
     EXPECT_EQ(frame->m_nMode, kModeUser);
+}
+
+TEST_F(Navigation, ModeOfferedForARightOnOneOfItsItemsCanBeEnteredAndShowsItsTree)
+{
+    LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "custom",
+          {Right(FEATURE_USER, PERMISSION_ALL), Right(FEATURE_DEVICE, PERMISSION_READ, 510)});
+    FrameHolder<> frame(nullptr);
+    ASSERT_EQ(frame->GetShortcutBar()->GetItemCount(), 2u);
+    EXPECT_TRUE(frame->GetShortcutBar()->ClickItem(kItemDevice));
+    EXPECT_EQ(frame->m_nMode, kModeDevice);
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer(500[10.0.0.5](RF reader ZIO1 ZIO3) "
+                                          "510[10.0.0.10] 520[10.0.0.20]))");
+    EXPECT_EQ(frame->m_hSelectedItem, frame->m_pDeviceTree->GetRootItem());
 }
 
 TEST_F(Navigation, ModeSwitchKeepsEachModesSelection)
@@ -311,6 +373,42 @@ TEST_F(Navigation, TreeListsAnswerLookupsByTypeAndId)
     EXPECT_EQ(names, (std::vector<std::string>{"Ann Berg", "Bo Lind"}));
 }
 
+TEST_F(Navigation, FailedListLoadSaysWhichAndLeavesTheListEmpty)
+{
+    FrameHolder<> frame(nullptr);
+    const struct {
+        const char* operation;
+        std::string box;
+        bool (CMainFrame::*load)();
+        CObLinkedList CMainFrame::*list;
+    } cases[] = {
+        {"SelectUserTreeList", "SelectUserTreeList() Error", &CMainFrame::SelectUserTreeList, &CMainFrame::m_listUsers},
+        {"SelectZoneTreeList", "SelectZoneTreeList() Error", &CMainFrame::SelectZoneTreeList, &CMainFrame::m_listZones},
+        {"SelectAccessGroupTreeList", "SelectAccessGroupTreeList() Error", &CMainFrame::SelectAccessGroupTreeList,
+         &CMainFrame::m_listAccessGroups},
+        {"SelectTimezoneTreeList", "SelectTimezoneTreeList() Error", &CMainFrame::SelectTimezoneTreeList,
+         &CMainFrame::m_listTimezones},
+        {"SelectHolidayTreeList", "SelectHolidayTreeList() Error ", &CMainFrame::SelectHolidayTreeList,
+         &CMainFrame::m_listHolidays},
+        {"SelectDeviceTreeList", "SelectDeviceTreeList() Error", &CMainFrame::SelectDeviceTreeList,
+         &CMainFrame::m_listDevices},
+    };
+    for (const auto& c : cases) {
+        ClearModals();
+        ostrel::sim::FailNext(c.operation, -502);
+        ExpectMessageBox(wxID_OK);
+        EXPECT_FALSE((frame.frame->*c.load)()) << c.operation;
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ((frame.frame->*c.list).GetCount(), 0) << c.operation;
+    }
+    // The tree of a list that failed shows its roots only.
+    ClearModals();
+    ostrel::sim::FailNext("SelectDeviceTreeList", -502);
+    ExpectMessageBox(wxID_OK);
+    frame->ReloadTree(kModeDevice);
+    EXPECT_EQ(Tree(frame->m_pDeviceTree), "Device( VARNEK_vqlServer)");
+}
+
 TEST_F(Navigation, CustomLevelLosesAZoneWithAReaderItMayNotSee)
 {
     ASSERT_EQ(ostrel::sim::AddReader(700, MODEL_LUNET, "Not registered", "10.0.0.70", false), 0);
@@ -370,7 +468,6 @@ TEST_F(Navigation, BlinkWaitsOutsideTheMonitoringMode)
 
 TEST_F(Navigation, TaskLinksFollowTheRights)
 {
-    const std::vector<std::pair<std::vector<PrivilegeInfo>, int>> unused;
     struct Case {
         int level;
         std::vector<PrivilegeInfo> rights;

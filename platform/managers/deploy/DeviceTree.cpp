@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/records/DeviceListItem.h"
-#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "platform/managers/store/TreeRecords.h"
 
 namespace {
 
@@ -56,17 +56,8 @@ OSTREL_EXPORT int SelectDeviceTreeList(CObLinkedList* pList)
 
         int count = 0;
         auto append = [&](const Device& d, int32_t type, int32_t depth) {
-            TreeItemData* item = NewRecord<TreeItemData>();
-            if (!item || !pList->AddTail(item)) {
-                FreeRecord(item);
+            if (!ostrel::store::AppendTreeItem(pList, d.id, d.name, d.parent, type, depth, static_cast<int32_t>(d.model)))
                 return false;
-            }
-            item->nItemID = d.id;
-            CopyRecordText(item->szName, d.name);
-            item->nParentID = d.parent;
-            item->nType = type;
-            item->nDepth = depth;
-            item->nModel = static_cast<int32_t>(d.model);
             ++count;
             return true;
         };

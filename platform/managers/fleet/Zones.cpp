@@ -1,9 +1,9 @@
 // Zones and their readers as tree items.
 
-#include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "platform/managers/store/TreeRecords.h"
 
 OSTREL_EXPORT int SelectZoneTreeList(CObLinkedList* pList)
 {
@@ -22,17 +22,8 @@ OSTREL_EXPORT int SelectZoneTreeList(CObLinkedList* pList)
         int64_t lastZone = -1;
         auto append = [&](uint32_t id, const std::string& name, uint32_t parent, int32_t type, int32_t depth,
                           int32_t model) {
-            TreeItemData* item = NewRecord<TreeItemData>();
-            if (!item || !pList->AddTail(item)) {
-                FreeRecord(item);
+            if (!ostrel::store::AppendTreeItem(pList, id, name, parent, type, depth, model))
                 return false;
-            }
-            item->nItemID = id;
-            CopyRecordText(item->szName, name);
-            item->nParentID = parent;
-            item->nType = type;
-            item->nDepth = depth;
-            item->nModel = model;
             ++count;
             return true;
         };

@@ -4,31 +4,15 @@
 #include <map>
 #include <vector>
 
-#include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "platform/managers/store/TreeRecords.h"
 
 namespace {
 
+using ostrel::store::AppendTreeItem;
 using ostrel::store::WithDb;
-
-bool Append(CObLinkedList* pList, uint32_t id, const std::string& name, uint32_t parent, int32_t type, int32_t depth)
-{
-    TreeItemData* item = NewRecord<TreeItemData>();
-    if (!item)
-        return false;
-    item->nItemID = id;
-    CopyRecordText(item->szName, name);
-    item->nParentID = parent;
-    item->nType = type;
-    item->nDepth = depth;
-    if (!pList->AddTail(item)) {
-        FreeRecord(item);
-        return false;
-    }
-    return true;
-}
 
 struct Department {
     uint32_t id;
@@ -102,7 +86,7 @@ OSTREL_EXPORT int SelectUserTreeList(int nDepartmentID, int bWithUsers, CObLinke
 
         int count = 0;
         for (const Department* d : order) {
-            if (!Append(pList, d->id, d->name, d->parent, TREE_DEPARTMENT, depthOf[d->id]))
+            if (!AppendTreeItem(pList, d->id, d->name, d->parent, TREE_DEPARTMENT, depthOf[d->id]))
                 return ostrel::store::kDbError;
             ++count;
         }
@@ -122,8 +106,8 @@ OSTREL_EXPORT int SelectUserTreeList(int nDepartmentID, int bWithUsers, CObLinke
             } else if (nDepartmentID > 0) {
                 continue;
             }
-            if (!Append(pList, static_cast<uint32_t>(users.getColumn(0).getInt64()), users.getColumn(1).getString(),
-                        parent, TREE_USER, depth))
+            if (!AppendTreeItem(pList, static_cast<uint32_t>(users.getColumn(0).getInt64()),
+                                users.getColumn(1).getString(), parent, TREE_USER, depth))
                 return ostrel::store::kDbError;
             ++count;
         }

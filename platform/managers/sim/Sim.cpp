@@ -30,6 +30,8 @@ constexpr int kDeviceNotReachable = -201;
 
 void FailNext(const std::string& operation, int code, int count, uint32_t deviceId)
 {
+    if (count <= 0)
+        return;
     std::lock_guard lock(g_mutex);
     g_faults.push_back({operation, deviceId, code, count});
 }
@@ -83,8 +85,12 @@ int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const 
 {
     return store::WithDb([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
-        SQLite::Statement device(db, "INSERT OR REPLACE INTO device(device_id, name, model, ip_address, registered)"
-                                     " VALUES (?, ?, ?, ?, ?)");
+        // A reader put on the network again keeps what hangs on it (its state,
+        // configuration and memberships): the row is updated, never replaced.
+        SQLite::Statement device(db, "INSERT INTO device(device_id, name, model, ip_address, registered)"
+                                     " VALUES (?, ?, ?, ?, ?) ON CONFLICT(device_id) DO UPDATE SET"
+                                     " name = excluded.name, model = excluded.model,"
+                                     " ip_address = excluded.ip_address, registered = excluded.registered");
         device.bind(1, static_cast<int64_t>(deviceId));
         device.bind(2, name);
         device.bind(3, static_cast<int64_t>(model));

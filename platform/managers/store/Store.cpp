@@ -17,24 +17,24 @@ void Migrate(SQLite::Database& db)
     db.exec("CREATE TABLE IF NOT EXISTS schema_migrations ("
             " name TEXT PRIMARY KEY,"
             " applied_at INTEGER NOT NULL DEFAULT (strftime('%s','now')))");
-    int applied = 0;
     for (size_t i = 0; i < kMigrationCount; ++i) {
+        // Each step is applied whole or not at all. The write lock is taken
+        // before the check, so a second process opening the same fresh file
+        // waits and then finds the step applied instead of applying it again.
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement check(db, "SELECT 1 FROM schema_migrations WHERE name = ?");
         check.bind(1, kMigrations[i].name);
-        if (check.executeStep()) {
-            ++applied;
+        if (check.executeStep())
             continue;
-        }
-        SQLite::Transaction transaction(db);
+        check.reset();
         db.exec(kMigrations[i].sql);
         SQLite::Statement mark(db, "INSERT INTO schema_migrations(name) VALUES (?)");
         mark.bind(1, kMigrations[i].name);
         mark.exec();
         transaction.commit();
-        ++applied;
     }
     // PRAGMA takes no bound parameter; the value is our own count.
-    db.exec("PRAGMA user_version = " + std::to_string(applied));
+    db.exec("PRAGMA user_version = " + std::to_string(kMigrationCount));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Access groups, timezones and holiday sets as tree items.
 
-#include "app/records/RecordText.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "platform/managers/store/TreeRecords.h"
 
 namespace {
 
@@ -18,16 +18,9 @@ int SelectNamedList(const char* operation, const char* sql, int32_t type, CObLin
         SQLite::Statement query(db, sql);
         int count = 0;
         while (query.executeStep()) {
-            TreeItemData* item = NewRecord<TreeItemData>();
-            if (!item)
+            if (!ostrel::store::AppendTreeItem(pList, static_cast<uint32_t>(query.getColumn(0).getInt64()),
+                                               query.getColumn(1).getString(), 0, type))
                 return ostrel::store::kDbError;
-            item->nItemID = static_cast<uint32_t>(query.getColumn(0).getInt64());
-            CopyRecordText(item->szName, query.getColumn(1).getString());
-            item->nType = type;
-            if (!pList->AddTail(item)) {
-                FreeRecord(item);
-                return ostrel::store::kDbError;
-            }
             ++count;
         }
         return count;
