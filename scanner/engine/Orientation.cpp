@@ -1,10 +1,16 @@
 #include "scanner/engine/Orientation.h"
 
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/WindowSums.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OSTREL_ORIENTATION_AVX2 1
+#endif
 
 OrientationEstimate OrientationFromSums(int64_t h, int64_t d1, int64_t v, int64_t d2, int64_t flatLimit)
 {
@@ -218,6 +224,142 @@ void FindSingularBlocks(int across, int down, int stride, const uint8_t* orienta
     }
 }
 
+namespace {
+
+void OrientationOfSumsPortable(int n, const int32_t* h, const int32_t* d1, const int32_t* v, const int32_t* d2,
+                               int32_t flatLimit, uint8_t* orientation, uint8_t* unreliability)
+{
+    for (int i = 0; i < n; ++i) {
+        const int32_t sd1 = d1[i] * 71 / 100, sd2 = d2[i] * 71 / 100;
+        if (!unreliability) {
+            orientation[i] =
+                static_cast<uint8_t>(OrientationFromSumsOf<int32_t, false>(h[i], sd1, v[i], sd2, flatLimit).orientation);
+            continue;
+        }
+        const OrientationEstimate e = OrientationFromSumsOf<int32_t>(h[i], sd1, v[i], sd2, flatLimit);
+        orientation[i] = static_cast<uint8_t>(e.orientation);
+        unreliability[i] = static_cast<uint8_t>(e.unreliability);
+    }
+}
+
+#ifdef OSTREL_ORIENTATION_AVX2
+
+// Eight quotients a / b of 32-bit integers, truncated towards zero, through
+// doubles as the scalar rule does (lanes with b == 0 give garbage).
+__attribute__((target("avx2"))) inline __m256i DivideTruncated(__m256i a, __m256i b)
+{
+    const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)),
+                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(b)));
+    const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)),
+                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(b, 1)));
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
+}
+
+// floor(a * 71 / 100) for 0 <= a < 2^22: (a * 71 + 1/2) / 100 lies at least
+// 1/200 away from the integers, far beyond the rounding of a double.
+__attribute__((target("avx2"))) inline __m256i ScaleDiagonal(__m256i a)
+{
+    const __m256i p = _mm256_mullo_epi32(a, _mm256_set1_epi32(71));
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d r = _mm256_set1_pd(1.0 / 100);
+    const __m256d lo = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(p)), half), r);
+    const __m256d hi = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(p, 1)), half), r);
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
+}
+
+__attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i whenSet, __m256i otherwise)
+{
+    return _mm256_blendv_epi8(otherwise, whenSet, mask);
+}
+
+// Eight windows at a time; the rest goes the portable way.
+__attribute__((target("avx2"))) void OrientationOfSumsAvx2(int n, const int32_t* hp, const int32_t* d1p,
+                                                           const int32_t* vp, const int32_t* d2p, int32_t flatLimit,
+                                                           uint8_t* orientation, uint8_t* unreliability)
+{
+    alignas(32) int32_t o32[8], u32[8];
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hp + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vp + i));
+        const __m256i d1 = ScaleDiagonal(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d1p + i)));
+        const __m256i d2 = ScaleDiagonal(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d2p + i)));
+        // The pair of neighbouring directions with the smallest sum; a later
+        // pair wins only when strictly smaller.
+        __m256i X = d1, Y = v, PX = d2, PY = h, base = _mm256_set1_epi32(45);
+        __m256i smallest = _mm256_add_epi32(d1, v);
+        __m256i sum = _mm256_add_epi32(v, d2);
+        __m256i take = _mm256_cmpgt_epi32(smallest, sum);
+        smallest = _mm256_min_epi32(smallest, sum);
+        X = Select(take, v, X), Y = Select(take, d2, Y), PX = Select(take, h, PX), PY = Select(take, d1, PY);
+        base = Select(take, _mm256_set1_epi32(75), base);
+        sum = _mm256_add_epi32(d2, h);
+        take = _mm256_cmpgt_epi32(smallest, sum);
+        smallest = _mm256_min_epi32(smallest, sum);
+        X = Select(take, d2, X), Y = Select(take, h, Y), PX = Select(take, d1, PX), PY = Select(take, v, PY);
+        base = Select(take, _mm256_set1_epi32(105), base);
+        sum = _mm256_add_epi32(h, d1);
+        take = _mm256_cmpgt_epi32(smallest, sum);
+        X = Select(take, h, X), Y = Select(take, d1, Y), PX = Select(take, v, PX), PY = Select(take, d2, PY);
+        base = Select(take, _mm256_set1_epi32(15), base);
+        const __m256i C = _mm256_max_epi32(_mm256_max_epi32(h, d1), _mm256_max_epi32(v, d2));
+
+        const __m256i N = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(PX, Y), _mm256_add_epi32(X, PY)),
+                                           _mm256_slli_epi32(C, 2));
+        const __m256i flat = _mm256_cmpeq_epi32(N, _mm256_setzero_si256());
+        const __m256i three = _mm256_set1_epi32(3);
+        const __m256i numerator = _mm256_mullo_epi32(
+            _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(three, PX), Y),
+                             _mm256_add_epi32(_mm256_mullo_epi32(three, PY), X)),
+            _mm256_set1_epi32(15));
+        const __m256i G = DivideTruncated(numerator, Select(flat, _mm256_set1_epi32(1), N));
+        __m256i o = _mm256_add_epi32(base, G);
+        o = _mm256_andnot_si256(_mm256_cmpeq_epi32(o, _mm256_set1_epi32(kOrientationCodes)), o);
+        o = Select(flat, _mm256_set1_epi32(kNoOrientation), o);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o32), o);
+        for (int k = 0; k < 8; ++k)
+            orientation[i + k] = static_cast<uint8_t>(o32[k]);
+        if (!unreliability)
+            continue;
+
+        const __m256i yBelow = _mm256_cmpgt_epi32(X, Y);
+        const __m256i S = Select(yBelow, Y, X);
+        const __m256i P = Select(yBelow, PY, PX);
+        const __m256i K = DivideTruncated(
+            _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(15), _mm256_abs_epi32(G)), _mm256_sub_epi32(P, S)),
+            _mm256_set1_epi32(30));
+        const __m256i reduced = _mm256_andnot_si256(_mm256_cmpgt_epi32(K, S), _mm256_sub_epi32(S, K));
+        const __m256i PK = _mm256_add_epi32(P, K);
+        const __m256i noDivisor = _mm256_cmpeq_epi32(PK, _mm256_setzero_si256());
+        __m256i u = DivideTruncated(_mm256_mullo_epi32(reduced, _mm256_set1_epi32(255)),
+                                    Select(noDivisor, _mm256_set1_epi32(1), PK));
+        const __m256i belowFlat = _mm256_xor_si256(_mm256_cmpgt_epi32(C, _mm256_set1_epi32(flatLimit)),
+                                                   _mm256_set1_epi32(-1));
+        u = Select(_mm256_or_si256(_mm256_or_si256(noDivisor, belowFlat), flat), _mm256_set1_epi32(255), u);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u32), u);
+        for (int k = 0; k < 8; ++k)
+            unreliability[i + k] = static_cast<uint8_t>(u32[k]);
+    }
+    OrientationOfSumsPortable(n - i, hp + i, d1p + i, vp + i, d2p + i, flatLimit, orientation + i,
+                              unreliability ? unreliability + i : nullptr);
+}
+
+#endif
+
+} // namespace
+
+void OrientationOfSums(int n, const int32_t* h, const int32_t* d1, const int32_t* v, const int32_t* d2,
+                       int32_t flatLimit, uint8_t* orientation, uint8_t* unreliability)
+{
+#ifdef OSTREL_ORIENTATION_AVX2
+    if (VectorInstructionsInUse()) {
+        OrientationOfSumsAvx2(n, h, d1, v, d2, flatLimit, orientation, unreliability);
+        return;
+    }
+#endif
+    OrientationOfSumsPortable(n, h, d1, v, d2, flatLimit, orientation, unreliability);
+}
+
 void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int height, uint8_t** image,
                               uint8_t** directions, int radius, int flatLevel)
 {
@@ -228,20 +370,31 @@ void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int
     // The unreliability replaces the image only once its rows have left
     // every window still to come.
     std::vector<uint8_t> unreliability(static_cast<size_t>(width) * height);
-    ForEachWindowDifference(width, height, image, radius, [&](int x, int y, int64_t h, int64_t d1, int64_t v, int64_t d2) {
-        const int area = windowsums::WindowArea(x, y, width, height, radius);
-        if (area != full) {
-            h = h * full / area;
-            d1 = d1 * full / area;
-            v = v * full / area;
-            d2 = d2 * full / area;
+    std::vector<int32_t> scaled(static_cast<size_t>(4) * width);
+    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
+        // Clipped windows are scaled up to the full window first.
+        memcpy(scaled.data(), sums, scaled.size() * sizeof(int32_t));
+        int32_t* h = scaled.data();
+        int32_t* d1 = h + width;
+        int32_t* v = d1 + width;
+        int32_t* d2 = v + width;
+        const bool clippedRow = y < radius || y >= height - radius;
+        for (int x = 0; x < width; ++x) {
+            if (!clippedRow && x == radius && width - radius > x)
+                x = width - radius;
+            if (x >= width)
+                break;
+            const int area = windowsums::WindowArea(x, y, width, height, radius);
+            if (area == full)
+                continue;
+            h[x] = static_cast<int32_t>(int64_t{h[x]} * full / area);
+            d1[x] = static_cast<int32_t>(int64_t{d1[x]} * full / area);
+            v[x] = static_cast<int32_t>(int64_t{v[x]} * full / area);
+            d2[x] = static_cast<int32_t>(int64_t{d2[x]} * full / area);
         }
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
-        const OrientationEstimate e = OrientationFromSumsOf<int32_t>(
-            static_cast<int32_t>(h), static_cast<int32_t>(d1 * 71 / 100), static_cast<int32_t>(v),
-            static_cast<int32_t>(d2 * 71 / 100), static_cast<int32_t>(flat));
-        directions[y][x] = static_cast<uint8_t>(e.orientation);
-        unreliability[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(e.unreliability);
+        OrientationOfSums(width, h, d1, v, d2, static_cast<int32_t>(flat), directions[y],
+                          unreliability.data() + static_cast<size_t>(y) * width);
     });
     for (int y = 0; y < height; ++y)
         memcpy(image[y], unreliability.data() + static_cast<size_t>(y) * width, width);

@@ -123,12 +123,13 @@ int SegmentByReliability(const ExtractionParams* params, int width, int height, 
 // y, 0 on the image's frame; out holds 4 x width values, channel by channel.
 void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t* out);
 
-// Calls visit(x, y, h, d1, v, d2) with the four difference sums over the
-// clipped (2r+1) x (2r+1) window of every pixel, row by row. The difference
-// rows are taken from the image ahead of the visit, so the visit writes its
-// results elsewhere.
+// Calls visit(y, sums) for every row, where sums holds the four difference
+// sums (h, d1, v, d2) over the clipped (2r+1) x (2r+1) window of every pixel
+// of row y, 4 x width values channel by channel. The difference rows are
+// taken from the image ahead of the visit, so the visit writes its results
+// elsewhere.
 template <class Visit>
-void ForEachWindowDifference(int width, int height, uint8_t* const* image, int radius, Visit visit)
+void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, Visit visit)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -136,6 +137,7 @@ void ForEachWindowDifference(int width, int height, uint8_t* const* image, int r
     std::vector<int16_t> ring(static_cast<size_t>(ringRows) * 4 * width);
     auto ringRow = [&](int y) { return ring.data() + static_cast<size_t>(y % ringRows) * 4 * width; };
     std::vector<int32_t> column(static_cast<size_t>(4) * width, 0);
+    std::vector<int32_t> sums(static_cast<size_t>(4) * width);
     int top = 0, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const int wantTop = std::max(0, y - radius);
@@ -153,35 +155,47 @@ void ForEachWindowDifference(int width, int height, uint8_t* const* image, int r
             for (int i = 0; i < 4 * width; ++i)
                 column[i] += d[i];
         }
-        const int32_t* ch = column.data();
-        const int32_t* cd1 = ch + width;
-        const int32_t* cv = cd1 + width;
-        const int32_t* cd2 = cv + width;
-        int32_t h = 0, d1 = 0, v = 0, d2 = 0;
-        for (int x = 0; x <= std::min(radius, width - 1); ++x) {
-            h += ch[x];
-            d1 += cd1[x];
-            v += cv[x];
-            d2 += cd2[x];
-        }
-        for (int x = 0; x < width; ++x) {
-            visit(x, y, h, d1, v, d2);
-            const int in = x + radius + 1, out = x - radius;
-            if (in < width) {
-                h += ch[in];
-                d1 += cd1[in];
-                v += cv[in];
-                d2 += cd2[in];
+        for (int channel = 0; channel < 4; ++channel) {
+            const int32_t* c = column.data() + static_cast<size_t>(channel) * width;
+            int32_t* o = sums.data() + static_cast<size_t>(channel) * width;
+            int32_t run = 0;
+            for (int x = 0; x <= std::min(radius, width - 1); ++x)
+                run += c[x];
+            // Windows growing at the left, sliding in the middle, shrinking
+            // at the right (a narrow image may have no middle).
+            int x = 0;
+            const int growEnd = std::min(radius + 1, width);
+            for (; x < growEnd; ++x) {
+                o[x] = run;
+                if (x + radius + 1 < width)
+                    run += c[x + radius + 1];
+                if (x - radius >= 0)
+                    run -= c[x - radius];
             }
-            if (out >= 0) {
-                h -= ch[out];
-                d1 -= cd1[out];
-                v -= cv[out];
-                d2 -= cd2[out];
+            const int slideEnd = width - radius - 1;
+            for (; x < slideEnd; ++x) {
+                o[x] = run;
+                run += c[x + radius + 1] - c[x - radius];
+            }
+            for (; x < width; ++x) {
+                o[x] = run;
+                if (x + radius + 1 < width)
+                    run += c[x + radius + 1];
+                if (x - radius >= 0)
+                    run -= c[x - radius];
             }
         }
+        visit(y, static_cast<const int32_t*>(sums.data()));
     }
 }
+
+// Orientation of n windows from their four sums as the pixel estimator takes
+// them (d1 and d2 before the 71/100 scaling, every sum below 2^22), through
+// OrientationFromSumsOf<int32_t>. Without `unreliability` only the
+// orientation is worked out. Uses the vector instructions when the engine's
+// switch allows them.
+void OrientationOfSums(int n, const int32_t* h, const int32_t* d1, const int32_t* v, const int32_t* d2,
+                       int32_t flatLimit, uint8_t* orientation, uint8_t* unreliability);
 
 // Walks the digital line from (x0, y0) towards (x1, y1): calls visit(x, y)
 // at every position before the end, the start included.

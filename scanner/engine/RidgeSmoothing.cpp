@@ -1,5 +1,6 @@
 #include "scanner/engine/RidgeSmoothing.h"
 
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/Orientation.h"
 #include "scanner/engine/WindowSums.h"
 
@@ -8,11 +9,17 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OSTREL_SMOOTHING_AVX2 1
+#endif
+
 namespace {
 
 constexpr int kFilterReach = 6;
 constexpr int kSquareSamples = 101;
 constexpr int kMinimumRun = 6;
+constexpr int kPaddedTaps = 15;
 
 // Nearest pixel; a sample exactly between two pixels goes away from the
 // centre, so that the filter stays symmetric.
@@ -76,6 +83,56 @@ bool HasOrientation(int o)
     return o < kOrientationCodes;
 }
 
+#ifdef OSTREL_SMOOTHING_AVX2
+
+// One direction's filter for sixteen pixels at once: the taps in pairs, each
+// pair's two weights packed as 16-bit halves, the centre weight alone.
+struct VectorTaps {
+    int32_t offset[16];
+    int32_t pair[8];
+    int32_t centre;
+};
+
+__attribute__((target("avx2"))) inline __m256i WideBytes(const uint8_t* q)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+// floor(v / 112211) in every lane by the reciprocal, exact for 0 <= v < 2^31.
+__attribute__((target("avx2"))) inline __m256i DivideByWeightTotal(__m256i v)
+{
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d r = _mm256_set1_pd(1.0 / (10201 * 11));
+    const __m256d a = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), half), r);
+    const __m256d b = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), half), r);
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(b), _mm256_cvttpd_epi32(a));
+}
+
+// The filtered values of the sixteen pixels from p on (p[0] .. p[15], taps
+// read up to 16 bytes past the last one's reach).
+__attribute__((target("avx2"))) void FilterSixteen(const uint8_t* p, const VectorTaps& t, uint8_t* result)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Pixels 0-3 and 8-11 gather in lo, 4-7 and 12-15 in hi (the lanes of
+    // 16-bit interleaving).
+    const __m256i centre = WideBytes(p);
+    const __m256i centreWeight = _mm256_set1_epi32(t.centre);
+    __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(centre, zero), centreWeight);
+    __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(centre, zero), centreWeight);
+    for (int k = 0; k < 16; k += 2) {
+        const __m256i a = _mm256_add_epi16(WideBytes(p + t.offset[k]), WideBytes(p - t.offset[k]));
+        const __m256i b = _mm256_add_epi16(WideBytes(p + t.offset[k + 1]), WideBytes(p - t.offset[k + 1]));
+        const __m256i w = _mm256_set1_epi32(t.pair[k / 2]);
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+    }
+    const __m256i q = _mm256_packus_epi32(DivideByWeightTotal(lo), DivideByWeightTotal(hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(result),
+                     _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+}
+
+#endif
+
 // Smooths the pixels chosen by `plan` (every pixel when null; else those
 // whose count in bits 0..2 is not 0, lowering the count). Returns whether any
 // pixel was smoothed.
@@ -84,17 +141,49 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
     if (width <= 0 || height <= 0)
         return false;
     const DirectionFilter* table = DirectionFilterTable();
-    std::vector<uint8_t> src(static_cast<size_t>(width) * height);
+    // The copy has room for the vector filter's reads past the last pixel.
+    std::vector<uint8_t> src(static_cast<size_t>(width) * height + 32);
     for (int y = 0; y < height; ++y)
         memcpy(src.data() + static_cast<size_t>(y) * width, image[y], width);
-    // The taps as offsets into the copy, with their weights.
+    // The taps as offsets into the copy, with their weights; every
+    // direction padded with taps of weight 0 to one count, so that a pixel's
+    // loop has a fixed length.
     struct Tap {
         int32_t offset, weight;
     };
     Tap taps[kOrientationCodes][18];
-    for (int o = 0; o < kOrientationCodes; ++o)
+    int longest = 0;
+    for (int o = 0; o < kOrientationCodes; ++o) {
+        for (int k = 0; k < 18; ++k)
+            taps[o][k] = {0, 0};
         for (int k = 0; k < table[o].count; ++k)
             taps[o][k] = {table[o].taps[k].dy * width + table[o].taps[k].dx, table[o].taps[k].weight};
+        longest = std::max(longest, static_cast<int>(table[o].count));
+    }
+    const bool padded = longest <= kPaddedTaps;
+#ifdef OSTREL_SMOOTHING_AVX2
+    // Sixteen pixels at a time along runs of one orientation, when every
+    // weight fits the 16-bit multiplication.
+    bool vector = padded && VectorInstructionsInUse();
+    std::vector<VectorTaps> vectorTaps(vector ? kOrientationCodes : 0);
+    for (int o = 0; vector && o < kOrientationCodes; ++o) {
+        VectorTaps& v = vectorTaps[o];
+        vector = table[o].centre >= 0;
+        v.centre = table[o].centre;
+        for (int k = 0; k < 16; ++k) {
+            const Tap t = taps[o][k];
+            vector = vector && t.weight >= 0 && t.weight < 32768;
+            v.offset[k] = t.offset;
+            if (k % 2 == 0)
+                v.pair[k / 2] = t.weight;
+            else
+                v.pair[k / 2] |= t.weight << 16;
+        }
+    }
+    alignas(16) uint8_t filtered[16];
+#else
+    const bool vector = false;
+#endif
 
     auto inside = [&](int yy, int xx) { return yy >= 0 && yy < height && xx >= 0 && xx < width; };
     auto at = [&](int yy, int xx) { return src[static_cast<size_t>(yy) * width + xx]; };
@@ -136,6 +225,34 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
         const uint8_t* row = src.data() + static_cast<size_t>(y) * width;
         const bool interiorRow = y >= kFilterReach && y < height - kFilterReach;
         for (int x = 0; x < width; ++x) {
+#ifdef OSTREL_SMOOTHING_AVX2
+            // Up to sixteen pixels of one orientation filtered together; a
+            // plan picks which of them take the result.
+            if (vector && interiorRow && x >= kFilterReach && x < width - kFilterReach &&
+                HasOrientation(dir[x] & kOrientationBits)) {
+                const int o = dir[x] & kOrientationBits;
+                int end = x + 1;
+                while (end < width - kFilterReach && end - x < 16 && (dir[end] & kOrientationBits) == o)
+                    ++end;
+                bool wanted = !planRow;
+                for (int i = x; i < end && !wanted; ++i)
+                    wanted = (planRow[i] & 7) != 0;
+                if (wanted) {
+                    FilterSixteen(row + x, vectorTaps[o], filtered);
+                    for (int i = 0; i < end - x; ++i) {
+                        if (planRow) {
+                            if ((planRow[x + i] & 7) == 0)
+                                continue;
+                            --planRow[x + i];
+                        }
+                        out[x + i] = filtered[i];
+                    }
+                    any = true;
+                }
+                x = end - 1;
+                continue;
+            }
+#endif
             // A long run of one orientation (a block map expanded to pixels)
             // is filtered tap by tap along the run.
             if (!planRow && interiorRow && x >= kFilterReach) {
@@ -160,7 +277,7 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
                             a[i] += w * (plus[i] + minus[i]);
                     }
                     for (int i = 0; i < len; ++i)
-                        out[x + i] = static_cast<uint8_t>(a[i] / 10201 / 11);
+                        out[x + i] = static_cast<uint8_t>(a[i] / (10201 * 11));
                     any = true;
                     x = end - 1;
                     continue;
@@ -185,11 +302,16 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
                 continue;
             }
             const Tap* t = taps[o];
-            const int n = table[o].count;
             int acc = table[o].centre * p[0];
-            for (int k = 0; k < n; ++k)
-                acc += t[k].weight * (p[t[k].offset] + p[-t[k].offset]);
-            out[x] = static_cast<uint8_t>(acc / 10201 / 11);
+            if (padded) {
+                for (int k = 0; k < kPaddedTaps; ++k)
+                    acc += t[k].weight * (p[t[k].offset] + p[-t[k].offset]);
+            } else {
+                for (int k = 0; k < table[o].count; ++k)
+                    acc += t[k].weight * (p[t[k].offset] + p[-t[k].offset]);
+            }
+            // The weights total 10201 x 11 (acc is never negative).
+            out[x] = static_cast<uint8_t>(acc / (10201 * 11));
         }
     }
     return any;
@@ -204,18 +326,11 @@ void OrientationOfWindows(int width, int height, uint8_t* const* image, int radi
     orientation.resize(n);
     if (unreliability)
         unreliability->resize(n);
-    ForEachWindowDifference(width, height, image, radius, [&](int x, int y, int64_t h, int64_t d1, int64_t v, int64_t d2) {
+    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
-        const size_t i = static_cast<size_t>(y) * width + x;
-        const int32_t sh = static_cast<int32_t>(h), sv = static_cast<int32_t>(v);
-        const int32_t sd1 = static_cast<int32_t>(d1 * 71 / 100), sd2 = static_cast<int32_t>(d2 * 71 / 100);
-        if (!unreliability) {
-            orientation[i] = static_cast<uint8_t>(OrientationFromSumsOf<int32_t, false>(sh, sd1, sv, sd2, 0).orientation);
-            return;
-        }
-        const OrientationEstimate e = OrientationFromSumsOf<int32_t>(sh, sd1, sv, sd2, -1);
-        orientation[i] = static_cast<uint8_t>(e.orientation);
-        (*unreliability)[i] = static_cast<uint8_t>(e.unreliability);
+        const size_t i = static_cast<size_t>(y) * width;
+        OrientationOfSums(width, sums, sums + width, sums + 2 * width, sums + 3 * width, -1, orientation.data() + i,
+                          unreliability ? unreliability->data() + i : nullptr);
     });
 }
 

@@ -1,3 +1,4 @@
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/Orientation.h"
 #include "tests/scanner/extraction/ExtractionFixtures.h"
 
@@ -6,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <random>
+#include <vector>
 
 using namespace extractiontest;
 
@@ -181,4 +184,49 @@ TEST(Orientation, SegmentationMarksUnreliableSurroundingsAsBackground)
     EXPECT_EQ(SegmentByReliability(&p, w, h, kept.Rows(), flat.Rows(), &core, 16), 255);
     EXPECT_EQ(kept[30][40] & kBackgroundBit, 0);
     EXPECT_EQ(kept[30][56] & kBackgroundBit, kBackgroundBit);
+}
+
+TEST(Orientation, WindowSumsGiveTheSameOrientationOnTheVectorAndPortablePaths)
+{
+    // Random window sums up to the largest a 25 x 25 window holds, with ties,
+    // zeros and all-equal sums mixed in; a count that leaves a remainder.
+    std::mt19937 random(8);
+    const int n = 100003;
+    std::vector<int32_t> sums[4];
+    for (auto& s : sums)
+        s.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int limit = (i % 5 == 0) ? 4 : (i % 5 == 1) ? 2000 : 625 * 510;
+        for (auto& s : sums)
+            s[i] = static_cast<int32_t>(random() % (limit + 1));
+        if (i % 7 == 0)
+            sums[1][i] = sums[3][i];
+        if (i % 11 == 0)
+            sums[0][i] = sums[1][i] = sums[2][i] = sums[3][i];
+    }
+    for (int32_t flat : {-1, 0, 5000, 36250}) {
+        std::vector<uint8_t> o[2], u[2], only[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            SetVectorInstructions(vector == 1);
+            o[vector].resize(n);
+            u[vector].resize(n);
+            only[vector].resize(n);
+            OrientationOfSums(n, sums[0].data(), sums[1].data(), sums[2].data(), sums[3].data(), flat,
+                              o[vector].data(), u[vector].data());
+            OrientationOfSums(n, sums[0].data(), sums[1].data(), sums[2].data(), sums[3].data(), flat,
+                              only[vector].data(), nullptr);
+        }
+        SetVectorInstructions(true);
+        EXPECT_EQ(o[0], o[1]) << flat;
+        EXPECT_EQ(u[0], u[1]) << flat;
+        EXPECT_EQ(only[0], o[0]) << flat;
+        EXPECT_EQ(only[1], o[0]) << flat;
+        // The portable path is the estimate of the four scaled sums.
+        for (int i = 0; i < n; i += 997) {
+            const OrientationEstimate e = OrientationFromSums(sums[0][i], sums[1][i] * 71 / 100, sums[2][i],
+                                                              sums[3][i] * 71 / 100, flat);
+            EXPECT_EQ(o[0][i], static_cast<uint8_t>(e.orientation)) << i;
+            EXPECT_EQ(u[0][i], static_cast<uint8_t>(e.unreliability)) << i;
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "scanner/engine/Matcher.h"
 #include "scanner/engine/RidgeSmoothing.h"
 #include "tests/scanner/extraction/ExtractionFixtures.h"
 
@@ -137,4 +138,41 @@ TEST(RidgeSmoothing, AdaptiveBinarisationPicksTheWindowByDensity)
         BinarizeAdaptive(&p, 31, 31, work.Rows(), map.Rows());
         EXPECT_EQ(work[15][15], density ? 255 : 0) << "density " << density;
     }
+}
+
+TEST(RidgeSmoothing, VectorAndPortablePathsSmoothAlike)
+{
+    // Noise under a direction map of runs of every length (some without
+    // orientation, some background), with and without a plan of passes.
+    std::mt19937 random(3);
+    const int w = 97, h = 61;
+    ImageRows grey(w, h), directions(w, h), plan(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w;) {
+            const int run = 1 + static_cast<int>(random() % 24);
+            const int pick = static_cast<int>(random() % 10);
+            const uint8_t o = pick == 0 ? kNoOrientation : static_cast<uint8_t>(random() % 120);
+            const uint8_t background = pick == 1 ? kBackgroundBit : 0;
+            for (int i = 0; i < run && x < w; ++i, ++x) {
+                directions[y][x] = static_cast<uint8_t>(o | background);
+                grey[y][x] = static_cast<uint8_t>(random());
+                plan[y][x] = static_cast<uint8_t>(random() % 3 == 0 ? 0 : random() % 8);
+            }
+        }
+    }
+    ImageRows smoothed[2] = {ImageRows(w, h), ImageRows(w, h)};
+    ImageRows adaptive[2] = {ImageRows(w, h), ImageRows(w, h)};
+    for (int vector = 0; vector < 2; ++vector) {
+        SetVectorInstructions(vector == 1);
+        memcpy(smoothed[vector].Data(), grey.Data(), static_cast<size_t>(w) * h);
+        SmoothAlongRidges(w, h, smoothed[vector].Rows(), directions.Rows());
+        ImageRows passes(w, h);
+        memcpy(passes.Data(), plan.Data(), static_cast<size_t>(w) * h);
+        memcpy(adaptive[vector].Data(), grey.Data(), static_cast<size_t>(w) * h);
+        SmoothAlongRidgesAdaptive(w, h, adaptive[vector].Rows(), directions.Rows(), passes.Rows());
+    }
+    SetVectorInstructions(true);
+    EXPECT_EQ(0, memcmp(smoothed[0].Data(), smoothed[1].Data(), static_cast<size_t>(w) * h));
+    EXPECT_EQ(0, memcmp(adaptive[0].Data(), adaptive[1].Data(), static_cast<size_t>(w) * h));
+    EXPECT_NE(0, memcmp(adaptive[0].Data(), grey.Data(), static_cast<size_t>(w) * h));
 }
