@@ -178,14 +178,21 @@ int SerializeMinutiae(const FingerMinutiaeRecord* record, uint8_t* out)
     return n * static_cast<int>(sizeof(RecordMinutiaBytes)) + 2;
 }
 
-void StartRecord(FingerMinutiaeRecord* record, int imageWidth, int imageHeight)
+// A record of the set's first minutiae that fit `limit` bytes after a fixed
+// part of fixedSize bytes; returns their number.
+int StartRecord(const MinutiaeSet* set, int limit, int fixedSize, int originX, int originY, bool ansi,
+                int imageWidth, int imageHeight, FingerMinutiaeRecord* record)
 {
+    const int n = std::min({std::max(set->count, 0), (limit - fixedSize) / 6, kMaxRecordMinutiae});
     memset(record, 0, sizeof *record);
     memcpy(record->formatIdentifier, kFormatIdentifier, 4);
     memcpy(record->version, kVersion, 4);
+    record->recordLength = static_cast<uint32_t>(fixedSize + 6 * n);
     record->imageWidth = static_cast<uint16_t>(imageWidth);
     record->imageHeight = static_cast<uint16_t>(imageHeight);
     record->viewCount = 1;
+    BuildMinutiae(set, n, originX, originY, ansi, record);
+    return n;
 }
 
 
@@ -299,13 +306,10 @@ bool BuildIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams
 {
     if (limit < kIsoRecordFixedSize)
         return false;
-    const int n = std::min({std::max(set->count, 0), (limit - kIsoRecordFixedSize) / 6, kMaxRecordMinutiae});
-    set->count = n;
-    StartRecord(record, imageWidth, imageHeight);
-    record->recordLength = static_cast<uint32_t>(kIsoRecordFixedSize + 6 * n);
+    set->count = StartRecord(set, limit, kIsoRecordFixedSize, params->originX, params->originY, false, imageWidth,
+                             imageHeight, record);
     record->xResolution = record->yResolution = static_cast<uint16_t>((dpi * 100 + 127) / 254);
     record->fingerQuality = 100;
-    BuildMinutiae(set, n, params->originX, params->originY, false, record);
     return true;
 }
 
@@ -351,13 +355,10 @@ int WriteAnsiRecord(int limit, const MinutiaeSet* set, int originX, int originY,
 {
     int length = 0;
     if (limit >= kAnsiRecordFixedSize) {
-        const int n = std::min({std::max(set->count, 0), (limit - kAnsiRecordFixedSize) / 6, kMaxRecordMinutiae});
         FingerMinutiaeRecord record;
-        StartRecord(&record, imageWidth, imageHeight);
-        record.recordLength = static_cast<uint32_t>(kAnsiRecordFixedSize + 6 * n);
+        StartRecord(set, limit, kAnsiRecordFixedSize, originX, originY, true, imageWidth, imageHeight, &record);
         record.xResolution = record.yResolution = 197;
         record.fingerQuality = 60;
-        BuildMinutiae(set, n, originX, originY, true, &record);
         length = SerializeAnsiRecord(&record, out);
     }
     if (outLength)
