@@ -7,6 +7,17 @@ if(OSTREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ostrel_subfolders(): adds every sub-folder of the current folder that has a
+# CMakeLists.txt (one folder of suites or benchmarks per area).
+macro(ostrel_subfolders)
+  file(GLOB _ostrel_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_ostrel_dir IN LISTS _ostrel_dirs)
+    if(IS_DIRECTORY ${_ostrel_dir} AND EXISTS ${_ostrel_dir}/CMakeLists.txt)
+      add_subdirectory(${_ostrel_dir})
+    endif()
+  endforeach()
+endmacro()
+
 # ostrel_library(<target> [SHARED] [DIR <dir>] [EXCLUDE <regex>] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # Builds every .cpp/.c of the folder (not its sub-folders) into one library.
 function(ostrel_library target)
@@ -73,7 +84,12 @@ endfunction()
 
 # Fuzz build (clang): every library is instrumented; fuzz targets link libFuzzer.
 if(OSTREL_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "OSTREL_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  # Undefined behaviour stops the run as in the sanitizer build, instead of a line in a log.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_all)
 endif()

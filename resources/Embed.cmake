@@ -1,6 +1,6 @@
 # Writes OUT, a C++ file holding every file of FILES as bytes, with a lookup
-# by file name (without folder).
-separate_arguments(FILES)
+# by file name (without folder). FILES separates the files with "|".
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated from resources/icons.\n#include \"resources/Resources.h\"\n#include <cstring>\nnamespace {\n")
 set(table "")
 set(i 0)

@@ -42,7 +42,7 @@ struct Gallery {
         for (int i = 0; i < kGallery; ++i) {
             OwnedSet made;
             if (i % 2 == 0) {
-                // Jitter and a few extra minutiae; refill to the same count.
+                // Jitter and a few extra minutiae, cut to at most the same count.
                 MakeImpression(master, made, (i * 3 + 355) % 360, i - 8, 8 - i, 2, 10, count / 10 + 1, 77 + i);
                 made->count = std::min(made->count, count);
             } else {

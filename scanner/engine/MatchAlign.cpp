@@ -33,6 +33,17 @@ struct Rigid {
     int InverseY(int u, int v) const { return (c * (v - ty) - s * (u - tx) + 512) >> 10; }
 };
 
+// Keeps an alignment on the couple (first, second) as the best so far.
+void KeepAlignment(MatchResult* result, int score, int rotation, const Rigid& rigid, int first, int second)
+{
+    result->score = score;
+    result->rotation = rotation;
+    result->translationX = rigid.tx;
+    result->translationY = rigid.ty;
+    result->anchor1 = first;
+    result->anchor2 = second;
+}
+
 int TypeFactor(const SetPairTables& a, int p, const SetPairTables& b, int q, const MatchParams* params)
 {
     return a.type[p] == b.type[q] ? 10 : params->typeMismatchScore;
@@ -245,12 +256,7 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
                             const int n = matched < 10 ? overlapA + overlapB - matched : std::max(overlapA, overlapB);
                             const int score = SquaredScore(e, n);
                             if (score > result->score) {
-                                result->score = score;
-                                result->rotation = t;
-                                result->translationX = rigid.tx;
-                                result->translationY = rigid.ty;
-                                result->anchor1 = a0;
-                                result->anchor2 = a1;
+                                KeepAlignment(result, score, t, rigid, a0, a1);
                                 result->normaliser = n;
                                 bestMatched = matched;
                                 for (int p = 0; p < na; ++p)
@@ -336,12 +342,7 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
             const int score = SquaredScore(e, first->normaliser);
             if (score > second->score) {
                 kept = true;
-                second->score = score;
-                second->rotation = t;
-                second->translationX = rigid.tx;
-                second->translationY = rigid.ty;
-                second->anchor1 = k;
-                second->anchor2 = j;
+                KeepAlignment(second, score, t, rigid, k, j);
                 for (int p = 0; p < na; ++p)
                     second->pairing[p] = -1;
                 second->pairing[k] = K;

@@ -166,8 +166,6 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
         t->firstOfLength[d] = static_cast<int16_t>(histogram[d - 1]);
 }
 
-// The parts both kinds of set share: minutiae, converted angles and the
-// distance, direction and relative-angle tables.
 bool DetectVectorInstructions()
 {
 #ifdef OSTREL_GEOMETRY_AVX2
@@ -463,7 +461,6 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     const size_t cb = static_cast<size_t>(ws->tablesB.capacity);
     ws->similarity = Zeroed<int16_t>(ca * cb);
     ws->rotation = Zeroed<int16_t>(ca * cb);
-    ws->similarRotation = Zeroed<int16_t>(ca * cb);
     ws->candidates = Zeroed<MatchCandidate>(ca);
     ws->similarityLists = Zeroed<uint8_t>(ca * cb);
     ws->similarityCounts = Zeroed<uint8_t>(ca);
@@ -475,7 +472,7 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     ws->bestVotes = Zeroed<int32_t>(ca);
     ws->partnerOfB = Zeroed<int16_t>(cb);
     ws->weights = Zeroed<int32_t>(ca);
-    if (!ws->similarity || !ws->rotation || !ws->similarRotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
+    if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
         !ws->votes || !ws->compatible || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
         !ws->bestVotes || !ws->partnerOfB || !ws->weights) {
         FreeMatchWorkspace(ws);
@@ -495,7 +492,6 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     FreePairTables(&ws->tablesB);
     free(ws->similarity);
     free(ws->rotation);
-    free(ws->similarRotation);
     free(ws->candidates);
     free(ws->similarityLists);
     free(ws->similarityCounts);
@@ -610,7 +606,6 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
     const uint8_t* weights = ws->qualityWeights;
     int16_t* similarity = ws->similarity;
     int16_t* rotation = ws->rotation;
-    int16_t* similarRotation = ws->similarRotation;
     uint8_t* lists = ws->similarityLists;
     uint8_t* counts = ws->similarityCounts;
     for (int i = 0; i < na; ++i) {
@@ -619,7 +614,6 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
         const int qualityA = a.quality[i];
         int16_t* sim = similarity + i * nb;
         int16_t* rot = rotation + i * nb;
-        int16_t* gated = similarRotation + i * nb;
         uint8_t* list = lists + i * nb;
         int listed = 0;
         for (int k = 0; k < nb; ++k) {
@@ -636,7 +630,6 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
             const int outside = (window < r) & (r < 360 - window);
             s &= outside - 1;
             sim[k] = static_cast<int16_t>(s);
-            gated[k] = static_cast<int16_t>(s != 0 ? r : kNoRotation);
             list[listed] = static_cast<uint8_t>(k);
             listed += s != 0;
         }

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 constexpr int kMatchCapacity = 200;          // minutiae per set the matcher uses
-constexpr int kMatchPairCapacity = kMatchCapacity * (kMatchCapacity - 1) / 2 + 1;
 constexpr int kPairLengthSentinel = 30000;   // length after the last listed pair
 constexpr int kMatchScoreMax = 9999;
 // Pair lengths of sets whose coordinates lie within 0..1023 stay below 1448.
@@ -18,8 +17,8 @@ constexpr int kMatchCoordinateMax = 1023;
 // Block value of the placeholder map of standard records: foreground
 // without a direction.
 constexpr uint8_t kStandardForegroundBlock = 181;
-constexpr int16_t kNoRotation = 1000;
-constexpr int kAngleWindowSize = 360 + kNoRotation + 360;
+// Differences of two angles 0..359: -359..359.
+constexpr int kAngleWindowSize = 2 * 360;
 // Entries of sentinel length after the last listed pair (the voting reads
 // pairs in blocks of 16).
 constexpr int kPairListPadding = 16;
@@ -89,17 +88,13 @@ struct MatchWorkspace {
     SetPairTables tablesB;
     int16_t* similarity;            // CA x CB, 0 = impossible pair
     int16_t* rotation;              // CA x CB, 0..359
-    // The rotation where the similarity is not 0, else kNoRotation (outside
-    // every angle window): one look-up tests both in the voting.
-    int16_t* similarRotation;       // CA x CB
     MatchCandidate* candidates;     // CA
     uint8_t qualityWeights[256];
     uint8_t* similarityLists;       // CA x CB
     uint8_t* similarityCounts;      // CA
     // Angle windows of the current parameters: angleWindow[d + 360] is set
     // when a difference d (-359..359) lies within the angle tolerance of a
-    // full turn (never for larger d); rotationWindow[t] when t is within
-    // the rotation limit.
+    // full turn; rotationWindow[t] when t is within the rotation limit.
     uint8_t angleWindow[kAngleWindowSize];
     uint8_t rotationWindow[360];
     int32_t windowAngleTolerance;

@@ -178,28 +178,61 @@ int SerializeMinutiae(const FingerMinutiaeRecord* record, uint8_t* out)
     return n * static_cast<int>(sizeof(RecordMinutiaBytes)) + 2;
 }
 
-void StartRecord(FingerMinutiaeRecord* record, int imageWidth, int imageHeight)
+// A record of the set's first minutiae that fit `limit` bytes after a fixed
+// part of fixedSize bytes; returns their number.
+int StartRecord(const MinutiaeSet* set, int limit, int fixedSize, int originX, int originY, bool ansi,
+                int imageWidth, int imageHeight, FingerMinutiaeRecord* record)
 {
+    const int n = std::min({std::max(set->count, 0), (limit - fixedSize) / 6, kMaxRecordMinutiae});
     memset(record, 0, sizeof *record);
     memcpy(record->formatIdentifier, kFormatIdentifier, 4);
     memcpy(record->version, kVersion, 4);
+    record->recordLength = static_cast<uint32_t>(fixedSize + 6 * n);
     record->imageWidth = static_cast<uint16_t>(imageWidth);
     record->imageHeight = static_cast<uint16_t>(imageHeight);
     record->viewCount = 1;
+    BuildMinutiae(set, n, originX, originY, ansi, record);
+    return n;
 }
 
-} // namespace
 
-int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+// The header fields both records carry; the length field and the product
+// identifier are where the two differ.
+void ReadHeader(const IsoRecordHeader& h, FingerMinutiaeRecord* record)
 {
-    IsoRecordHeader h;
+    record->recordLength = Be32(h.recordLength);
+}
+
+void ReadHeader(const AnsiRecordHeader& h, FingerMinutiaeRecord* record)
+{
+    record->recordLength = Be16(h.recordLength);
+    record->productIdentifier = Be32(h.productIdentifier);
+}
+
+void WriteHeader(const FingerMinutiaeRecord* record, IsoRecordHeader* h)
+{
+    PutBe32(h->recordLength, record->recordLength);
+}
+
+void WriteHeader(const FingerMinutiaeRecord* record, AnsiRecordHeader* h)
+{
+    PutBe16(h->recordLength, record->recordLength);
+    PutBe32(h->productIdentifier, record->productIdentifier);
+}
+
+// Reads the header of a record of `length` bytes and the minutiae within its
+// own length field.
+template <typename Header>
+int ParseRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+{
+    Header h;
     if (!data || !record || length < sizeof h)
         return kEngineInvalidParameters;
     memcpy(&h, data, sizeof h);
     memset(record, 0, sizeof *record);
     memcpy(record->formatIdentifier, h.formatIdentifier, 4);
     memcpy(record->version, h.version, 4);
-    record->recordLength = Be32(h.recordLength);
+    ReadHeader(h, record);
     record->captureEquipment = Be16(h.captureEquipment);
     record->imageWidth = Be16(h.imageWidth);
     record->imageHeight = Be16(h.imageHeight);
@@ -216,43 +249,13 @@ int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* rec
     return ParseMinutiae(data, record->recordLength, sizeof h, record);
 }
 
-int IsoRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
+template <typename Header>
+int SerializeRecord(const FingerMinutiaeRecord* record, uint8_t* out)
 {
-    return RecordToMinutiae(record, set, false);
-}
-
-int ReadIsoRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality)
-{
-    FingerMinutiaeRecord record;
-    int rc = ParseIsoRecord(data, length, &record);
-    if (rc == kEngineOk)
-        rc = IsoRecordToMinutiae(&record, set);
-    if (rc == kEngineOk && templateQuality)
-        *templateQuality = record.reserved;
-    return rc;
-}
-
-bool BuildIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams* params, int imageWidth,
-                    int imageHeight, FingerMinutiaeRecord* record)
-{
-    if (limit < kIsoRecordFixedSize)
-        return false;
-    const int n = std::min({std::max(set->count, 0), (limit - kIsoRecordFixedSize) / 6, kMaxRecordMinutiae});
-    set->count = n;
-    StartRecord(record, imageWidth, imageHeight);
-    record->recordLength = static_cast<uint32_t>(kIsoRecordFixedSize + 6 * n);
-    record->xResolution = record->yResolution = static_cast<uint16_t>((dpi * 100 + 127) / 254);
-    record->fingerQuality = 100;
-    BuildMinutiae(set, n, params->originX, params->originY, false, record);
-    return true;
-}
-
-int SerializeIsoRecord(const FingerMinutiaeRecord* record, uint8_t* out)
-{
-    IsoRecordHeader h;
+    Header h;
     memcpy(h.formatIdentifier, record->formatIdentifier, 4);
     memcpy(h.version, record->version, 4);
-    PutBe32(h.recordLength, record->recordLength);
+    WriteHeader(record, &h);
     PutBe16(h.captureEquipment, record->captureEquipment);
     PutBe16(h.imageWidth, record->imageWidth);
     PutBe16(h.imageHeight, record->imageHeight);
@@ -266,6 +269,53 @@ int SerializeIsoRecord(const FingerMinutiaeRecord* record, uint8_t* out)
     h.minutiaeCount = record->minutiaeCount;
     memcpy(out, &h, sizeof h);
     return static_cast<int>(sizeof h) + SerializeMinutiae(record, out + sizeof h);
+}
+
+// Parse and convert; the byte after the view count goes to templateQuality.
+template <typename Header>
+int ReadRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality, bool ansi)
+{
+    FingerMinutiaeRecord record;
+    int rc = ParseRecord<Header>(data, length, &record);
+    if (rc == kEngineOk)
+        rc = RecordToMinutiae(&record, set, ansi);
+    if (rc == kEngineOk && templateQuality)
+        *templateQuality = record.reserved;
+    return rc;
+}
+
+} // namespace
+
+int ParseIsoRecord(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
+{
+    return ParseRecord<IsoRecordHeader>(data, length, record);
+}
+
+int IsoRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
+{
+    return RecordToMinutiae(record, set, false);
+}
+
+int ReadIsoRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality)
+{
+    return ReadRecord<IsoRecordHeader>(data, length, set, templateQuality, false);
+}
+
+bool BuildIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams* params, int imageWidth,
+                    int imageHeight, FingerMinutiaeRecord* record)
+{
+    if (limit < kIsoRecordFixedSize)
+        return false;
+    set->count = StartRecord(set, limit, kIsoRecordFixedSize, params->originX, params->originY, false, imageWidth,
+                             imageHeight, record);
+    record->xResolution = record->yResolution = static_cast<uint16_t>((dpi * 100 + 127) / 254);
+    record->fingerQuality = 100;
+    return true;
+}
+
+int SerializeIsoRecord(const FingerMinutiaeRecord* record, uint8_t* out)
+{
+    return SerializeRecord<IsoRecordHeader>(record, out);
 }
 
 int WriteIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams* params, uint8_t* out,
@@ -282,29 +332,7 @@ int WriteIsoRecord(int dpi, int limit, MinutiaeSet* set, const ExtractionParams*
 
 int ParseAnsiHeader(const uint8_t* data, size_t length, FingerMinutiaeRecord* record)
 {
-    AnsiRecordHeader h;
-    if (!data || !record || length < sizeof h)
-        return kEngineInvalidParameters;
-    memcpy(&h, data, sizeof h);
-    memset(record, 0, sizeof *record);
-    memcpy(record->formatIdentifier, h.formatIdentifier, 4);
-    memcpy(record->version, h.version, 4);
-    record->recordLength = Be16(h.recordLength);
-    record->productIdentifier = Be32(h.productIdentifier);
-    record->captureEquipment = Be16(h.captureEquipment);
-    record->imageWidth = Be16(h.imageWidth);
-    record->imageHeight = Be16(h.imageHeight);
-    record->xResolution = Be16(h.xResolution);
-    record->yResolution = Be16(h.yResolution);
-    record->viewCount = h.viewCount;
-    record->reserved = h.reserved;
-    record->fingerPosition = h.fingerPosition;
-    record->viewImpression = h.viewImpression;
-    record->fingerQuality = h.fingerQuality;
-    record->minutiaeCount = h.minutiaeCount;
-    if (record->recordLength > length)
-        return kEngineInvalidParameters;
-    return ParseMinutiae(data, record->recordLength, sizeof h, record);
+    return ParseRecord<AnsiRecordHeader>(data, length, record);
 }
 
 int AnsiRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
@@ -314,35 +342,12 @@ int AnsiRecordToMinutiae(const FingerMinutiaeRecord* record, MinutiaeSet* set)
 
 int ReadAnsiRecord(const uint8_t* data, size_t length, MinutiaeSet* set, uint8_t* templateQuality)
 {
-    FingerMinutiaeRecord record;
-    int rc = ParseAnsiHeader(data, length, &record);
-    if (rc == kEngineOk)
-        rc = AnsiRecordToMinutiae(&record, set);
-    if (rc == kEngineOk && templateQuality)
-        *templateQuality = record.reserved;
-    return rc;
+    return ReadRecord<AnsiRecordHeader>(data, length, set, templateQuality, true);
 }
 
 int SerializeAnsiRecord(const FingerMinutiaeRecord* record, uint8_t* out)
 {
-    AnsiRecordHeader h;
-    memcpy(h.formatIdentifier, record->formatIdentifier, 4);
-    memcpy(h.version, record->version, 4);
-    PutBe16(h.recordLength, record->recordLength);
-    PutBe32(h.productIdentifier, record->productIdentifier);
-    PutBe16(h.captureEquipment, record->captureEquipment);
-    PutBe16(h.imageWidth, record->imageWidth);
-    PutBe16(h.imageHeight, record->imageHeight);
-    PutBe16(h.xResolution, record->xResolution);
-    PutBe16(h.yResolution, record->yResolution);
-    h.viewCount = record->viewCount;
-    h.reserved = record->reserved;
-    h.fingerPosition = record->fingerPosition;
-    h.viewImpression = record->viewImpression;
-    h.fingerQuality = record->fingerQuality;
-    h.minutiaeCount = record->minutiaeCount;
-    memcpy(out, &h, sizeof h);
-    return static_cast<int>(sizeof h) + SerializeMinutiae(record, out + sizeof h);
+    return SerializeRecord<AnsiRecordHeader>(record, out);
 }
 
 int WriteAnsiRecord(int limit, const MinutiaeSet* set, int originX, int originY, uint8_t* out, int* outLength,
@@ -350,13 +355,10 @@ int WriteAnsiRecord(int limit, const MinutiaeSet* set, int originX, int originY,
 {
     int length = 0;
     if (limit >= kAnsiRecordFixedSize) {
-        const int n = std::min({std::max(set->count, 0), (limit - kAnsiRecordFixedSize) / 6, kMaxRecordMinutiae});
         FingerMinutiaeRecord record;
-        StartRecord(&record, imageWidth, imageHeight);
-        record.recordLength = static_cast<uint32_t>(kAnsiRecordFixedSize + 6 * n);
+        StartRecord(set, limit, kAnsiRecordFixedSize, originX, originY, true, imageWidth, imageHeight, &record);
         record.xResolution = record.yResolution = 197;
         record.fingerQuality = 60;
-        BuildMinutiae(set, n, originX, originY, true, &record);
         length = SerializeAnsiRecord(&record, out);
     }
     if (outLength)

@@ -4,9 +4,54 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+// Every heap allocation of this test program is counted: the linker routes
+// the C allocator's entry points here (see CMakeLists.txt) and operator new
+// is replaced.
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_calloc(size_t count, size_t size);
+void* __real_realloc(void* block, size_t size);
+void* __wrap_malloc(size_t size)
+{
+    ++gAllocations;
+    return __real_malloc(size);
+}
+void* __wrap_calloc(size_t count, size_t size)
+{
+    ++gAllocations;
+    return __real_calloc(count, size);
+}
+void* __wrap_realloc(void* block, size_t size)
+{
+    ++gAllocations;
+    return __real_realloc(block, size);
+}
+}
+
+void* operator new(size_t size)
+{
+    if (void* block = malloc(size))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    free(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    free(block);
+}
 
 using enginetest::FillFinger;
 using enginetest::MakeImpression;
@@ -181,6 +226,59 @@ TEST_F(MatcherTest, VectorInstructionsGiveTheSameTablesAndVotes)
         SetVectorInstructions(true);
         EXPECT_EQ(votes[1], votes[0]) << seed;
         EXPECT_EQ(tables[1], tables[0]) << seed;
+    }
+}
+
+TEST_F(MatcherTest, AMatchAllocatesNothing)
+{
+    OwnedSet master, impression;
+    FillFinger(master, 120, 30, 30, 4);
+    MakeImpression(master, impression, 15, 8, -6, 2, 10, 12, 4);
+    for (bool vector : {true, false}) {
+        SetVectorInstructions(vector);
+        const long before = gAllocations;
+        const int own = Own(master, impression);
+        const int iso = MatchStandardMinutiae(master.get(), impression.get(), &ws, &params, &result, 1);
+        const int kept = MatchStandardMinutiae(master.get(), impression.get(), &ws, &params, &result, 0);
+        EXPECT_EQ(gAllocations - before, 0) << (vector ? "" : "without vectors");
+        EXPECT_GT(own, 0);
+        EXPECT_GT(iso, 0);
+        EXPECT_EQ(kept, iso);
+    }
+    SetVectorInstructions(true);
+}
+
+// Workspaces exactly as large as their sets, of sizes that are not whole
+// vector widths: the vector paths read and write only inside the tables (the
+// sanitizer build checks every access) and agree with the portable ones.
+TEST(MatcherTables, VectorPathsStayInsideWorkspacesOfAnySize)
+{
+    MatchParams params;
+    SetMatchDefaults(&params);
+    for (int capacity : {4, 7, 9, 15, 17, 33}) {
+        OwnedSet master, impression;
+        FillFinger(master, 0, 40, 40, 1);
+        // On a spiral 12 pixels apart and more: every pair is listed.
+        for (int i = 0; i < capacity; ++i)
+            master.Add(320 + (20 + 8 * i) * CosTable(i * 47 % 360) / 1024,
+                       320 + (20 + 8 * i) * SinTable(i * 47 % 360) / 1024, i * 31 % 360, 10, i % 2);
+        MakeImpression(master, impression, 5, 3, -2, 1, 0, 0, 9);
+        ASSERT_EQ(impression->count, capacity);
+        MatchWorkspace ws;
+        ASSERT_TRUE(AllocMatchWorkspace(capacity, 64, 64, capacity, 64, 64, &params, &ws));
+        MatchResult result;
+        int scores[2];
+        std::vector<int32_t> votes[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            SetVectorInstructions(vector == 1);
+            scores[vector] = MatchMinutiae(master.get(), impression.get(), &ws, &params, &result, 1);
+            votes[vector].assign(ws.votes, ws.votes + capacity * capacity);
+        }
+        SetVectorInstructions(true);
+        EXPECT_EQ(ws.tablesA.pairCount, capacity * (capacity - 1) / 2) << capacity;
+        EXPECT_EQ(scores[1], scores[0]) << capacity;
+        EXPECT_EQ(votes[1], votes[0]) << capacity;
+        FreeMatchWorkspace(&ws);
     }
 }
 

@@ -1,16 +1,40 @@
 #include "platform/managers/store/Store.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include "platform/managers/store/Schema.h"
 
 namespace ostrel::store {
 namespace {
 
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
 std::recursive_mutex g_mutex;
 std::unique_ptr<SQLite::Database> g_db;
 std::string g_path;
+
+// Switching a file to the write-ahead log needs it to itself for a moment and
+// answers "busy" at once, without waiting, while another process opens it at
+// the same time: try again for as long as the busy timeout.
+void UseWriteAheadLog(SQLite::Database& db)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        try {
+            db.exec("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const SQLite::Exception& e) {
+            if (e.getErrorCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 void Migrate(SQLite::Database& db)
 {
@@ -64,8 +88,8 @@ int Store::Open(const std::string& path)
         if (!parent.empty())
             std::filesystem::create_directories(parent, ec);
         auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db->setBusyTimeout(5000);
-        db->exec("PRAGMA journal_mode = WAL");
+        db->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
+        UseWriteAheadLog(*db);
         db->exec("PRAGMA foreign_keys = ON");
         Migrate(*db);
         g_db = std::move(db);
