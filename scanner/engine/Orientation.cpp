@@ -35,6 +35,42 @@ BlockGrid BlockGridSize(int width, int height, int blockSize)
             (height + blockSize - 1) / blockSize};
 }
 
+#ifdef OSTREL_ORIENTATION_AVX2
+
+namespace {
+
+__attribute__((target("avx2"))) inline void StoreShorts(int16_t* to, __m256i value)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value);
+}
+
+__attribute__((target("avx2"))) inline __m256i AbsoluteDifference(const uint8_t* a, const uint8_t* b)
+{
+    const __m256i x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+    const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    return _mm256_abs_epi16(_mm256_sub_epi16(x, y));
+}
+
+// Columns 1 .. end - 1 sixteen at a time; returns the first column left.
+__attribute__((target("avx2"))) int RowDifferencesAvx2(int end, const uint8_t* up, const uint8_t* row,
+                                                       const uint8_t* dn, int16_t* h, int16_t* d1, int16_t* v,
+                                                       int16_t* d2)
+{
+    int x = 1;
+    for (; x + 16 <= end; x += 16) {
+        const uint8_t* c = row + x;
+        StoreShorts(h + x, _mm256_add_epi16(AbsoluteDifference(c, c - 1), AbsoluteDifference(c, c + 1)));
+        StoreShorts(d1 + x, _mm256_add_epi16(AbsoluteDifference(c, up + x - 1), AbsoluteDifference(c, dn + x + 1)));
+        StoreShorts(v + x, _mm256_add_epi16(AbsoluteDifference(c, up + x), AbsoluteDifference(c, dn + x)));
+        StoreShorts(d2 + x, _mm256_add_epi16(AbsoluteDifference(c, up + x + 1), AbsoluteDifference(c, dn + x - 1)));
+    }
+    return x;
+}
+
+} // namespace
+
+#endif
+
 void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t* out)
 {
     int16_t* h = out;
@@ -47,7 +83,12 @@ void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t
     const uint8_t* up = image[y - 1];
     const uint8_t* row = image[y];
     const uint8_t* dn = image[y + 1];
-    for (int x = 1; x < width - 1; ++x) {
+    int x = 1;
+#ifdef OSTREL_ORIENTATION_AVX2
+    if (VectorInstructionsInUse())
+        x = RowDifferencesAvx2(width - 1, up, row, dn, h, d1, v, d2);
+#endif
+    for (; x < width - 1; ++x) {
         const int c = row[x];
         h[x] = static_cast<int16_t>(std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]));
         d1[x] = static_cast<int16_t>(std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]));

@@ -222,6 +222,14 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
         const uint8_t* dir = directions[y];
         uint8_t* out = image[y];
         uint8_t* planRow = plan ? plan[y] : nullptr;
+        if (planRow) {
+            // A row without planned pixels has nothing to do.
+            uint8_t counts = 0;
+            for (int x = 0; x < width; ++x)
+                counts |= planRow[x];
+            if ((counts & 7) == 0)
+                continue;
+        }
         const uint8_t* row = src.data() + static_cast<size_t>(y) * width;
         const bool interiorRow = y >= kFilterReach && y < height - kFilterReach;
         for (int x = 0; x < width; ++x) {

@@ -230,3 +230,24 @@ TEST(Orientation, WindowSumsGiveTheSameOrientationOnTheVectorAndPortablePaths)
         }
     }
 }
+
+TEST(Orientation, RowDifferencesAreTheSameOnTheVectorAndPortablePaths)
+{
+    std::mt19937 random(5);
+    for (int w : {1, 2, 17, 18, 33, 50}) {
+        ImageRows image(w, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < w; ++x)
+                image[y][x] = static_cast<uint8_t>(random());
+        std::vector<int16_t> out[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            SetVectorInstructions(vector == 1);
+            out[vector].assign(static_cast<size_t>(4) * w, -1);
+            RowDifferences(w, 4, image.Rows(), 1, out[vector].data());
+        }
+        SetVectorInstructions(true);
+        EXPECT_EQ(out[0], out[1]) << w;
+        if (w >= 3)
+            EXPECT_EQ(out[0][1], std::abs(image[1][1] - image[1][0]) + std::abs(image[1][1] - image[1][2])) << w;
+    }
+}
