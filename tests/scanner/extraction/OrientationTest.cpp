@@ -247,7 +247,8 @@ TEST(Orientation, RowDifferencesAreTheSameOnTheVectorAndPortablePaths)
         }
         SetVectorInstructions(true);
         EXPECT_EQ(out[0], out[1]) << w;
-        if (w >= 3)
+        if (w >= 3) {
             EXPECT_EQ(out[0][1], std::abs(image[1][1] - image[1][0]) + std::abs(image[1][1] - image[1][2])) << w;
+        }
     }
 }
