@@ -139,19 +139,31 @@ void EstimateBlockOrientationTwoScale(const ExtractionParams* params, int width,
     if (across <= 0 || down <= 0)
         return;
     std::vector<BlockSums> blocks(static_cast<size_t>(across) * down);
+    std::vector<int16_t> differences(static_cast<size_t>(4) * std::max(width, 0));
     for (int y = 1; y < height - 1; ++y) {
-        const uint8_t* up = image[y - 1];
-        const uint8_t* row = image[y];
-        const uint8_t* dn = image[y + 1];
+        RowDifferences(width, height, image, y, differences.data());
+        const int16_t* h = differences.data();
+        const int16_t* d1 = h + width;
+        const int16_t* v = d1 + width;
+        const int16_t* d2 = v + width;
         BlockSums* line = blocks.data() + static_cast<size_t>(y / blockSize) * across;
-        for (int x = 1; x < width - 1; ++x) {
-            const int c = row[x];
-            BlockSums& b = line[x / blockSize];
-            b.h += std::abs(c - row[x - 1]) + std::abs(c - row[x + 1]);
-            b.d1 += std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]);
-            b.v += std::abs(c - up[x]) + std::abs(c - dn[x]);
-            b.d2 += std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]);
-            ++b.pixels;
+        // The pixels off the frame, block by block.
+        for (int first = 1; first < width - 1;) {
+            const int end = std::min(width - 1, (first / blockSize + 1) * blockSize);
+            int32_t sh = 0, sd1 = 0, sv = 0, sd2 = 0;
+            for (int x = first; x < end; ++x) {
+                sh += h[x];
+                sd1 += d1[x];
+                sv += v[x];
+                sd2 += d2[x];
+            }
+            BlockSums& b = line[first / blockSize];
+            b.h += sh;
+            b.d1 += sd1;
+            b.v += sv;
+            b.d2 += sd2;
+            b.pixels += end - first;
+            first = end;
         }
     }
 
