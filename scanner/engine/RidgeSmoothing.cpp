@@ -185,33 +185,47 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
     const bool vector = false;
 #endif
 
-    auto inside = [&](int yy, int xx) { return yy >= 0 && yy < height && xx >= 0 && xx < width; };
-    auto at = [&](int yy, int xx) { return src[static_cast<size_t>(yy) * width + xx]; };
     // A pixel nearer an edge than the filter reaches: only the taps inside.
+    // They are read from a copy framed by zeros with a plane of 1 inside,
+    // so that the sum and the weight of the taps inside need no tests.
+    const int framedWidth = width + 2 * kFilterReach;
+    std::vector<uint8_t> framed, inside;
+    int32_t framedTaps[kOrientationCodes][18];
+    auto frame = [&] {
+        framed.assign(static_cast<size_t>(framedWidth) * (height + 2 * kFilterReach), 0);
+        inside.assign(framed.size(), 0);
+        for (int y = 0; y < height; ++y) {
+            const size_t at = static_cast<size_t>(y + kFilterReach) * framedWidth + kFilterReach;
+            memcpy(framed.data() + at, src.data() + static_cast<size_t>(y) * width, width);
+            memset(inside.data() + at, 1, width);
+        }
+        for (int o = 0; o < kOrientationCodes; ++o)
+            for (int k = 0; k < table[o].count; ++k)
+                framedTaps[o][k] = table[o].taps[k].dy * framedWidth + table[o].taps[k].dx;
+    };
     auto edgePixel = [&](int y, int x, int o) {
+        if (framed.empty())
+            frame();
+        const size_t c = static_cast<size_t>(y + kFilterReach) * framedWidth + kFilterReach + x;
+        const uint8_t* p = framed.data() + c;
+        const uint8_t* in = inside.data() + c;
         if (!HasOrientation(o)) {
             int sum = 0, n = 0;
-            for (int yy = y - 1; yy <= y + 1; ++yy)
-                for (int xx = x - 1; xx <= x + 1; ++xx)
-                    if (inside(yy, xx)) {
-                        sum += at(yy, xx);
-                        ++n;
-                    }
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    sum += p[dy * framedWidth + dx];
+                    n += in[dy * framedWidth + dx];
+                }
             return sum / n;
         }
         const DirectionFilter& f = table[o];
-        int acc = f.centre * at(y, x);
+        int acc = f.centre * p[0];
         int weights = f.centre;
         for (int k = 0; k < f.count; ++k) {
-            const int dy = f.taps[k].dy, dx = f.taps[k].dx, w = f.taps[k].weight;
-            if (inside(y + dy, x + dx)) {
-                acc += w * at(y + dy, x + dx);
-                weights += w;
-            }
-            if (inside(y - dy, x - dx)) {
-                acc += w * at(y - dy, x - dx);
-                weights += w;
-            }
+            const int32_t offset = framedTaps[o][k];
+            const int w = f.taps[k].weight;
+            acc += w * (p[offset] + p[-offset]);
+            weights += w * (in[offset] + in[-offset]);
         }
         return acc / weights;
     };
