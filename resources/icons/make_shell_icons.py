@@ -1,27 +1,10 @@
 # Draws the main frame's images with ImageMagick: the program icon, the splash
 # logo and the shortcut bar's mode images. Run it again after changing a
 # drawing: python3 make_shell_icons.py
-import subprocess, os
-OUT = os.environ.get("OUT", os.path.dirname(os.path.abspath(__file__)))
+from icondraw import circle, rect, run
 FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
 
-def run(name, w, h, draws, scale=1):
-    args = ['convert', '-size', f'{w * scale}x{h * scale}', 'xc:none', '-strokewidth', str(scale)]
-    for d in draws:
-        args += d
-    if scale != 1:
-        args += ['-resize', f'{w}x{h}']
-    args += ['-define', 'png:exclude-chunks=date,time', '-strip', f'PNG32:{OUT}/{name}']
-    subprocess.check_call(args)
-
-def rect(x0, y0, x1, y1, fill, stroke='none', r=0):
-    if r:
-        return ['-fill', fill, '-stroke', stroke, '-draw', f'roundrectangle {x0},{y0} {x1},{y1} {r},{r}']
-    return ['-fill', fill, '-stroke', stroke, '-draw', f'rectangle {x0},{y0} {x1},{y1}']
-
-def circle(cx, cy, r, fill, stroke='none'):
-    return ['-fill', fill, '-stroke', stroke, '-draw', f'circle {cx},{cy} {cx + r},{cy}']
-
+# Unlike the shared helpers, these leave the stroke width set for what follows.
 def arc(x0, y0, x1, y1, a0, a1, stroke, w):
     return ['-fill', 'none', '-stroke', stroke, '-strokewidth', str(w), '-draw', f'arc {x0},{y0} {x1},{y1} {a0},{a1}']
 

@@ -1,30 +1,13 @@
 # Draws the 16x16 images of the shortcut panes' task links (task_NN.png, NN =
 # icon index) with ImageMagick. Run it again after changing a drawing:
 # python3 make_task_icons.py
-import subprocess, os
-OUT = os.environ.get("OUT", os.path.dirname(os.path.abspath(__file__)))
+from icondraw import circle, line, poly, rect, run as render
 S = 16
 
+
 def run(name, draws):
-    args = ['convert', '-size', f'{S}x{S}', 'xc:none', '-strokewidth', '1']
-    for d in draws:
-        args += d
-    args += ['-define', 'png:exclude-chunks=date,time', '-strip', f'PNG32:{OUT}/{name}']
-    subprocess.check_call(args)
+    render(name, S, S, draws)
 
-def rect(x0, y0, x1, y1, fill, stroke='none', r=0):
-    if r:
-        return ['-fill', fill, '-stroke', stroke, '-draw', f'roundrectangle {x0},{y0} {x1},{y1} {r},{r}']
-    return ['-fill', fill, '-stroke', stroke, '-draw', f'rectangle {x0},{y0} {x1},{y1}']
-
-def circle(cx, cy, r, fill, stroke='none'):
-    return ['-fill', fill, '-stroke', stroke, '-draw', f'circle {cx},{cy} {cx+r},{cy}']
-
-def line(x0, y0, x1, y1, stroke, w=1):
-    return ['-fill', 'none', '-stroke', stroke, '-strokewidth', str(w), '-draw', f'line {x0},{y0} {x1},{y1}', '-strokewidth', '1']
-
-def poly(pts, fill, stroke='none'):
-    return ['-fill', fill, '-stroke', stroke, '-draw', 'polygon ' + ' '.join(f'{x},{y}' for x, y in pts)]
 
 def person(cx, color):
     return [circle(cx, 4, 3, color, '#33475b'), rect(cx - 5, 9, cx + 5, 15, color, '#33475b', 3)]
