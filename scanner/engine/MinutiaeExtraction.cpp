@@ -191,19 +191,10 @@ void CollectMinutiae(MinutiaeSet* set, const CandidateList* list, int width, int
 
 void DropOutsideMinutiae(MinutiaeSet* set)
 {
-    int kept = 0;
-    for (int i = 0; i < set->count; ++i) {
+    KeepMinutiae(set, [set](int i) {
         const int x = set->x[i], y = set->y[i];
-        if (x < 0 || y < 0 || x / kBlock >= set->gridWidth || y / kBlock >= set->gridHeight)
-            continue;
-        set->x[kept] = set->x[i];
-        set->y[kept] = set->y[i];
-        set->angle[kept] = set->angle[i];
-        set->quality[kept] = set->quality[i];
-        set->type[kept] = set->type[i];
-        ++kept;
-    }
-    set->count = kept;
+        return x >= 0 && y >= 0 && x / kBlock < set->gridWidth && y / kBlock < set->gridHeight;
+    });
 }
 
 void ResampleBlockMap(int oldWidth, int oldHeight, const uint8_t* oldMap, int newWidth, int newHeight,

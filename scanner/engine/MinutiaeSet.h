@@ -47,6 +47,25 @@ struct MinutiaeSet {
     int32_t capacity;        // entries the five arrays hold
 };
 
+// Keeps the minutiae for which keep(i) is true, in their order, and drops
+// the others.
+template <class Keep>
+void KeepMinutiae(MinutiaeSet* set, Keep keep)
+{
+    int kept = 0;
+    for (int i = 0; i < set->count; ++i) {
+        if (!keep(i))
+            continue;
+        set->x[kept] = set->x[i];
+        set->y[kept] = set->y[i];
+        set->angle[kept] = set->angle[i];
+        set->quality[kept] = set->quality[i];
+        set->type[kept] = set->type[i];
+        ++kept;
+    }
+    set->count = kept;
+}
+
 constexpr int kMaxSingularPoints = 100;
 
 struct SingularPointBlock {

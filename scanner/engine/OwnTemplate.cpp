@@ -59,18 +59,7 @@ uint8_t PackCell(uint8_t v)
 // Drops the minutiae whose flag is set, keeping the order of the others.
 void DropMarked(MinutiaeSet* set, const bool* removed)
 {
-    int kept = 0;
-    for (int i = 0; i < set->count; ++i) {
-        if (removed[i])
-            continue;
-        set->x[kept] = set->x[i];
-        set->y[kept] = set->y[i];
-        set->angle[kept] = set->angle[i];
-        set->quality[kept] = set->quality[i];
-        set->type[kept] = set->type[i];
-        ++kept;
-    }
-    set->count = kept;
+    KeepMinutiae(set, [removed](int i) { return !removed[i]; });
 }
 
 // A grid wider or higher than the header's 6-bit fields can hold loses its
