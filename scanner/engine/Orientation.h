@@ -6,6 +6,7 @@
 // segmentation of the background by reliability.
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/WindowSums.h"
 
 #include <algorithm>
 #include <vector>
@@ -160,36 +161,7 @@ void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, 
         for (int channel = 0; channel < 4; ++channel) {
             const int32_t* c = column.data() + static_cast<size_t>(channel) * width;
             int32_t* o = sums.data() + static_cast<size_t>(channel) * width;
-            int32_t run = 0;
-            for (int x = 0; x <= std::min(radius, width - 1); ++x)
-                run += c[x];
-            // Windows growing at the left, sliding in the middle, shrinking
-            // at the right (a narrow image may have no middle).
-            int x = 0;
-            const int growEnd = std::min(radius + 1, width);
-            for (; x < growEnd; ++x) {
-                o[x] = run;
-                if (x + radius + 1 < width)
-                    run += c[x + radius + 1];
-                if (x - radius >= 0)
-                    run -= c[x - radius];
-            }
-            // The column differences first, so that the running sum waits
-            // on one addition per pixel.
-            const int slideEnd = width - radius - 1;
-            for (int i = x; i < slideEnd; ++i)
-                step[i] = c[i + radius + 1] - c[i - radius];
-            for (; x < slideEnd; ++x) {
-                o[x] = run;
-                run += step[x];
-            }
-            for (; x < width; ++x) {
-                o[x] = run;
-                if (x + radius + 1 < width)
-                    run += c[x + radius + 1];
-                if (x - radius >= 0)
-                    run -= c[x - radius];
-            }
+            windowsums::RowWindowSums(c, width, radius, step, o);
         }
         visit(y, static_cast<const int32_t*>(sums.data()));
     }

@@ -19,6 +19,44 @@ inline int WindowArea(int x, int y, int width, int height, int radius)
     return cols * rows;
 }
 
+// out[x] = sum of column[xx] over the clipped window x - r .. x + r of one
+// row; step is scratch of `width` values.
+inline void RowWindowSums(const int32_t* __restrict column, int width, int radius, int32_t* __restrict step,
+                          int32_t* __restrict out)
+{
+    const int32_t* c = column;
+    int32_t* o = out;
+    int32_t run = 0;
+    const int first = std::min(radius, width - 1);
+    for (int x = 0; x <= first; ++x)
+        run += c[x];
+    // Windows growing at the left, sliding in the middle, shrinking at the
+    // right (a narrow image may have no middle).
+    int x = 0;
+    const int growEnd = std::min(radius, width);
+    for (; x < growEnd; ++x) {
+        o[x] = run;
+        if (x + radius + 1 < width)
+            run += c[x + radius + 1];
+    }
+    // The column differences first, so that the running sum waits on one
+    // addition per pixel.
+    const int slideEnd = width - radius - 1;
+    for (int i = x; i < slideEnd; ++i)
+        step[i] = c[i + radius + 1] - c[i - radius];
+    for (; x < slideEnd; ++x) {
+        o[x] = run;
+        run += step[x];
+    }
+    for (; x < width; ++x) {
+        o[x] = run;
+        if (x + radius + 1 < width)
+            run += c[x + radius + 1];
+        if (x - radius >= 0)
+            run -= c[x - radius];
+    }
+}
+
 // out[y * width + x] = sum of row(yy)[xx] over the clipped window around
 // (x, y). `row(y)` returns a pointer to the values of row y.
 template <class RowFn>
@@ -47,37 +85,7 @@ void Sum(int width, int height, int radius, RowFn row, int32_t* out)
                 column[x] -= r[x];
             ++top;
         }
-        int32_t run = 0;
-        const int first = std::min(radius, width - 1);
-        for (int x = 0; x <= first; ++x)
-            run += column[x];
-        int32_t* o = out + static_cast<size_t>(y) * width;
-        const int32_t* c = column;
-        // Windows growing at the left, sliding in the middle, shrinking at
-        // the right (a narrow image may have no middle).
-        int x = 0;
-        const int growEnd = std::min(radius, width);
-        for (; x < growEnd; ++x) {
-            o[x] = run;
-            if (x + radius + 1 < width)
-                run += c[x + radius + 1];
-        }
-        // The column differences first, so that the running sum waits on
-        // one addition per pixel.
-        const int slideEnd = width - radius - 1;
-        for (int i = x; i < slideEnd; ++i)
-            step[i] = c[i + radius + 1] - c[i - radius];
-        for (; x < slideEnd; ++x) {
-            o[x] = run;
-            run += step[x];
-        }
-        for (; x < width; ++x) {
-            o[x] = run;
-            if (x + radius + 1 < width)
-                run += c[x + radius + 1];
-            if (x - radius >= 0)
-                run -= c[x - radius];
-        }
+        RowWindowSums(column, width, radius, step, out + static_cast<size_t>(y) * width);
     }
 }
 
