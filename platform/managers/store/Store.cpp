@@ -126,6 +126,42 @@ int Store::SchemaVersion()
     return WithDb([](SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); });
 }
 
+int WithWriteTxImpl(void* context, int (*call)(void*, SQLite::Database&))
+{
+    Session session = Store::Acquire();
+    if (!session)
+        return kNotConnected;
+    SQLite::Database& db = session.Db();
+    // Already inside a transaction of this connection (a unit of work calling
+    // another): join it; the outermost one commits or rolls back.
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+        try {
+            return call(context, db);
+        } catch (const std::exception&) {
+            return kDbError;
+        }
+    }
+    try {
+        db.exec("BEGIN IMMEDIATE");
+    } catch (const SQLite::Exception&) {
+        return kDbError;
+    }
+    int result;
+    try {
+        result = call(context, db);
+    } catch (const std::exception&) {
+        result = kDbError;
+    }
+    try {
+        db.exec(result >= 0 ? "COMMIT" : "ROLLBACK");
+    } catch (const SQLite::Exception&) {
+        if (sqlite3_get_autocommit(db.getHandle()) == 0)
+            sqlite3_exec(db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return kDbError;
+    }
+    return result;
+}
+
 Session Store::Acquire()
 {
     std::unique_lock lock(g_mutex);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -75,6 +76,24 @@ int WithDb(Work&& work)
     } catch (const SQLite::Exception&) {
         return kDbError;
     }
+}
+
+// Runs `work(db)` as one write transaction under the lock: BEGIN IMMEDIATE
+// takes the database's write lock first (waiting out another process within
+// the busy timeout), so a unit of work that reads and then writes never meets
+// a snapshot another process changed meanwhile. Commits when `work` returns 0
+// or more; a negative result or an exception rolls everything back. Called
+// inside another write transaction, it joins that one. Every read-then-write
+// operation of the libraries goes through here.
+int WithWriteTxImpl(void* context, int (*call)(void*, SQLite::Database&));
+
+template <class Work>
+int WithWriteTx(Work&& work)
+{
+    using W = std::remove_reference_t<Work>;
+    return WithWriteTxImpl(const_cast<void*>(static_cast<const void*>(&work)), [](void* c, SQLite::Database& db) {
+        return (*static_cast<W*>(c))(db);
+    });
 }
 
 } // namespace ostrel::store
