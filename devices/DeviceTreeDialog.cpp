@@ -50,6 +50,8 @@ wxTreeItemId CDeviceTreeDialog::InsertRootItem(int nFilterKind)
 
 void CDeviceTreeDialog::ShowRoot(const wxTreeItemId& root)
 {
+    // Every item gets its box, unchecked.
+    m_treeDevice->SetSubtreeCheck(root, false);
     m_treeDevice->Expand(root);
     m_treeDevice->SelectItem(root);
 }

@@ -39,7 +39,7 @@ protected:
     // The tree's root item "Device" with the root record; the tree takes the
     // filter and the main frame's images.
     wxTreeItemId InsertRootItem(int nFilterKind);
-    // Expands the root and selects it.
+    // Gives every item an unchecked box; expands the root and selects it.
     void ShowRoot(const wxTreeItemId& root);
     // Appends the checked readers and devices below `item` (the root when
     // null), children before their parents, whose device the device list holds.
