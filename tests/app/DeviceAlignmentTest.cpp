@@ -133,6 +133,20 @@ const std::string kDifferentEncryption =
     "be deleteed from the device. If you don't want to change encryption\r\nsetting, you can't use the device.\r\n"
     "Do you want to delete all user data and change encryption setting to device[ID:500]?";
 
+TEST_F(Alignment, MainFrameLoadsTheSettingAndTheKeysAtItsStart)
+{
+    StoreOption(ADMIN_OPTION_TEMPLATE_FORMAT, "2");
+    StoreOption(ADMIN_OPTION_PERSONAL_ENCRYPTION, "1");
+    Start({});
+    EXPECT_EQ(app.m_nTemplateFormat, 2);
+    EXPECT_EQ(app.m_nTemplateFormatSaved, 2);
+    EXPECT_EQ(app.m_bPersonalEncryption, 1);
+    std::map<int, std::string> stored = StoredOptions();
+    EXPECT_EQ(Unwrap(stored[ADMIN_OPTION_DATA_KEY], TextKey(kDefaultKeyText)), AsKey(app.m_WorkKeyA));
+    EXPECT_EQ(Unwrap(stored[ADMIN_OPTION_PERSONAL_KEY], TextKey(kDefaultKeyText)), AsKey(app.m_WorkKeyB));
+    EXPECT_EQ(app.m_nDataKeyState, CPalisarApp::kDataKeyStored);
+}
+
 TEST_F(Alignment, KavioWithAnotherKeyIsOfferedAlignmentAndStaysDisabledWhenRefused)
 {
     Start({{500, MODEL_KAVIO}});
