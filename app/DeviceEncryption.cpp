@@ -381,38 +381,33 @@ int ReadDeviceEncryption(DeviceListItem* pDevice, int* pFlag, uint8_t block[32])
         consoleSetting();
         return 1;
     }
-    bool retriedSilently = false;
-    for (;;) {
-        DeviceEncryptionConfig config{};
-        int result;
-        {
+    DeviceEncryptionConfig config{};
+    int lastCode = 0;
+    const bool read = RetryUntilDone(
+        [&] {
+            config = DeviceEncryptionConfig{};
             wxBusyCursor wait;
-            result = OSTREL_CALL(Bastion, GetEncryptionConfigFromDevice, pDevice, &config);
-        }
-        if (result >= 0) {
-            if (config.bEncryption == 0 || config.bEncryption == 1) {
-                *pFlag = config.bEncryption;
-                std::memcpy(block, config.key, 32);
-            } else {
-                consoleSetting(); // the terminal reports no setting: in line with the console
-            }
-            return 0;
-        }
-        if (result == DEVICE_STATUS_LOCKED) {
-            if (IFrameServices* frame = GetFrameServices())
-                frame->SetDeviceIcon(DEVICE_STATUS_LOCKED, pDevice->nDeviceID);
-            return 1;
-        }
-        if (!retriedSilently) {
-            retriedSilently = true;
-            continue;
-        }
-        const wxString text = DeviceText(IDS_FAIL_TO_READ_DEVICE, pDevice) + "\r\n" + CodeText(result);
-        if (ostrel::ui::MessageBox(text, ostrel::ui::BoxButtons::RetryCancel, wxICON_ERROR) != wxID_RETRY) {
-            pDevice->nStatus = result;
-            return 1;
-        }
+            lastCode = OSTREL_CALL(Bastion, GetEncryptionConfigFromDevice, pDevice, &config);
+            // A locked terminal is answered at once, without a retry.
+            return lastCode == DEVICE_STATUS_LOCKED ? 0 : lastCode;
+        },
+        [&](int code) { return DeviceText(IDS_FAIL_TO_READ_DEVICE, pDevice) + "\r\n" + CodeText(code); }, [] {});
+    if (lastCode == DEVICE_STATUS_LOCKED) {
+        if (IFrameServices* frame = GetFrameServices())
+            frame->SetDeviceIcon(DEVICE_STATUS_LOCKED, pDevice->nDeviceID);
+        return 1;
     }
+    if (!read) {
+        pDevice->nStatus = lastCode;
+        return 1;
+    }
+    if (config.bEncryption == 0 || config.bEncryption == 1) {
+        *pFlag = config.bEncryption;
+        std::memcpy(block, config.key, 32);
+    } else {
+        consoleSetting(); // the terminal reports no setting: in line with the console
+    }
+    return 0;
 }
 
 bool WriteTemplateFormatToDevice(DeviceListItem* pDevice)

@@ -201,6 +201,26 @@ TEST_F(Alignment, TerminalsInLineAreNotAsked)
     EXPECT_TRUE(Modals().empty());
 }
 
+TEST_F(Alignment, LockedTerminalCountsInLineOnConnectButFailsAChange)
+{
+    Start({{500, MODEL_KAVIO}});
+    EncryptionOn();
+    GiveTerminal(500, 1, TextKey("some other key"));
+    sim::SetLocked(500, true);
+    EXPECT_TRUE(SyncDeviceEncryption(Device(500)));
+    EXPECT_TRUE(Modals().empty());
+    EXPECT_EQ(Status(500), DEVICE_STATUS_LOCKED);
+    EXPECT_EQ(Icon(500), 10 + 2);
+    EXPECT_EQ(sim::CallCount("GetEncryptionConfigFromDevice"), 1); // no retry of a locked terminal
+
+    NewKey("the new key");
+    ExpectMessageBox(kIgnore);
+    EXPECT_EQ(SyncEncryptionToDevice(Device(500)), ALIGN_DONE);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                  "Fail to change encryption setting to Device[ID:500]. The device will be disabled."});
+    EXPECT_EQ(sim::CountReaderUsers(500), 2);
+}
+
 // The installation-wide change: a failed terminal is retried once without a
 // word, then Retry/Cancel, then Abort/Retry/Ignore; Ignore leaves it disabled
 // and the loop goes on; Abort stops it with its message.

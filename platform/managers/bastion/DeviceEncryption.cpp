@@ -21,10 +21,8 @@ OSTREL_EXPORT int GetEncryptionConfigFromDevice(DeviceListItem* pDevice, DeviceE
 {
     if (!pDevice || !pConfig)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, pDevice->nDeviceID))
-        return injected;
-    if (int state = ostrel::sim::CheckReader(pDevice->nDeviceID); state < 0)
-        return state;
+    if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID))
+        return result;
     EncryptionSection section;
     int result = ostrel::sim::ReadSection(pDevice->nDeviceID, ostrel::sim::kSectionEncryption, section.data(),
                                           section.size());
@@ -40,10 +38,8 @@ OSTREL_EXPORT int SetEncryptionConfigToDevice(DeviceListItem* pDevice, DeviceEnc
 {
     if (!pDevice || !pConfig)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, pDevice->nDeviceID))
-        return injected;
-    if (int state = ostrel::sim::CheckReader(pDevice->nDeviceID); state < 0)
-        return state;
+    if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID))
+        return result;
     EncryptionSection section{};
     section[0] = pConfig->bEncryption ? 1 : 0;
     if (int result = GetEncryptBuffer(pConfig->key, section.data() + 1, kDataKeySize); result < 0)

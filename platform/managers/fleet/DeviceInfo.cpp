@@ -1,7 +1,6 @@
 // The whole-device record of the first-generation readers, kept by the reader
 // section by section.
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -65,14 +64,7 @@ int CheckTarget(const char* operation, DeviceListItem* pDevice, const void* pRec
 {
     if (!pDevice || !pRecord)
         return kInvalidParam;
-    if (int injected = sim::Intercept(operation, pDevice->nDeviceID))
-        return injected;
-    if (int state = sim::CheckReader(pDevice->nDeviceID); state < 0)
-        return state;
-    const int model = sim::ReaderModel(pDevice->nDeviceID);
-    if (model < 0)
-        return model;
-    return std::find(models.begin(), models.end(), static_cast<uint32_t>(model)) != models.end() ? 0 : kInvalidParam;
+    return sim::BeginReaderCall(operation, pDevice->nDeviceID, models);
 }
 
 template <class Body>

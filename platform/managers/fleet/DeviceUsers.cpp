@@ -8,9 +8,7 @@ OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice)
 {
     if (!pDevice)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, pDevice->nDeviceID))
-        return injected;
-    if (int state = ostrel::sim::CheckReader(pDevice->nDeviceID); state < 0)
-        return state;
+    if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID))
+        return result;
     return ostrel::sim::DeleteAllReaderUsers(pDevice->nDeviceID);
 }

@@ -1,5 +1,6 @@
 // What a simulated reader holds: its configuration sections and its users.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,20 @@ int CheckReader(uint32_t deviceId)
     });
 }
 
+int BeginReaderCall(const char* operation, uint32_t deviceId, std::initializer_list<uint32_t> models)
+{
+    if (int injected = Intercept(operation, deviceId))
+        return injected;
+    if (int state = CheckReader(deviceId); state < 0)
+        return state;
+    if (models.size() == 0)
+        return 0;
+    const int model = ReaderModel(deviceId);
+    if (model < 0)
+        return model;
+    return std::find(models.begin(), models.end(), static_cast<uint32_t>(model)) != models.end() ? 0 : kNoSuchSection;
+}
+
 int ReaderModel(uint32_t deviceId)
 {
     return store::WithDb([&](SQLite::Database& db) {
@@ -37,14 +52,27 @@ size_t SectionSize(uint32_t model, const std::string& section)
     return rule ? rule->size : 0;
 }
 
-int ReadSection(uint32_t deviceId, const std::string& section, void* data, size_t size)
+namespace {
+
+// The rule of the reader's section of exactly `size` bytes; null with the code in `code`.
+const SectionRule* RuleOf(uint32_t deviceId, const std::string& section, size_t size, int& code)
 {
     const int model = ReaderModel(deviceId);
+    code = model < 0 ? model : kNoSuchSection;
     if (model < 0)
-        return model;
+        return nullptr;
     const SectionRule* rule = FindSectionRule(static_cast<uint32_t>(model), section);
-    if (!rule || rule->size != size)
-        return kNoSuchSection;
+    return rule && rule->size == size ? rule : nullptr;
+}
+
+} // namespace
+
+int ReadSection(uint32_t deviceId, const std::string& section, void* data, size_t size)
+{
+    int code;
+    const SectionRule* rule = RuleOf(deviceId, section, size, code);
+    if (!rule)
+        return code;
     return store::WithDb([&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT data FROM sim_reader_section WHERE device_id = ? AND section = ?");
         query.bind(1, static_cast<int64_t>(deviceId));
@@ -64,12 +92,9 @@ int ReadSection(uint32_t deviceId, const std::string& section, void* data, size_
 
 int WriteSection(uint32_t deviceId, const std::string& section, const void* data, size_t size)
 {
-    const int model = ReaderModel(deviceId);
-    if (model < 0)
-        return model;
-    const SectionRule* rule = FindSectionRule(static_cast<uint32_t>(model), section);
-    if (!rule || rule->size != size)
-        return kNoSuchSection;
+    int code;
+    if (!RuleOf(deviceId, section, size, code))
+        return code;
     return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement write(db, "INSERT INTO sim_reader_section(device_id, section, data) VALUES (?, ?, ?)"
                                     " ON CONFLICT(device_id, section) DO UPDATE SET data = excluded.data");

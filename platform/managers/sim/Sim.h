@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace ostrel::sim {
@@ -63,6 +64,10 @@ inline constexpr int kNoSuchSection = -307;     // the model has no such section
 
 // 0 when the reader exists, is connected and is not locked; otherwise its code.
 int CheckReader(uint32_t deviceId);
+// The start of a library operation on a reader: counts the call, applies an
+// injected delay or failure, checks the reader and, when `models` names any,
+// that the reader is of one of them (else kNoSuchSection). 0 or the code to answer.
+int BeginReaderCall(const char* operation, uint32_t deviceId, std::initializer_list<uint32_t> models = {});
 // The reader's model code, or kReaderNotFound.
 int ReaderModel(uint32_t deviceId);
 // Whether the model has the section, and its size (0 when it has none).
