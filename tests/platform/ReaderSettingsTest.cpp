@@ -217,39 +217,35 @@ std::string Stored(CObLinkedList& list)
     return text;
 }
 
+// UpdateUserFingerPrintInfo of the records for the user (0: every user).
+int Write(uint32_t user, std::initializer_list<UserFingerPrintInfo> records)
+{
+    CObLinkedList write;
+    for (const UserFingerPrintInfo& record : records)
+        AddRecordCopy(write, record);
+    return OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, user, &write);
+}
+
 TEST_F(ReaderSettings, TemplatesAreStoredPerUserWholeOrForEveryUserAllOrNothing)
 {
     SeedUser(10, "1001", "Ann", 0);
     SeedUser(11, "1002", "Bo", 0);
-    CObLinkedList write;
-    AddRecordCopy(write, Template(0, 1, 0, 5));
-    AddRecordCopy(write, Template(0, 1, 1, 6));
-    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 10, &write), 0);
-    write.RemoveAll();
-    AddRecordCopy(write, Template(0, 3, 0, 7));
-    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 11, &write), 0);
+    ASSERT_EQ(Write(10, {Template(0, 1, 0, 5), Template(0, 1, 1, 6)}), 0);
+    ASSERT_EQ(Write(11, {Template(0, 3, 0, 7)}), 0);
     EXPECT_EQ(Stored(list), "10:f1.0=5 10:f1.1=6 11:f3.0=7 ");
 
     // One user's list is the whole of that user's templates.
-    write.RemoveAll();
-    AddRecordCopy(write, Template(0, 2, 0, 8));
-    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 10, &write), 0);
+    ASSERT_EQ(Write(10, {Template(0, 2, 0, 8)}), 0);
     EXPECT_EQ(Stored(list), "10:f2.0=8 11:f3.0=7 ");
 
     // Every user: each record for the user it names; all or nothing.
-    write.RemoveAll();
-    AddRecordCopy(write, Template(10, 2, 0, 9));
-    AddRecordCopy(write, Template(77, 1, 0, 9)); // no such user
-    EXPECT_LT(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 0, &write), 0);
+    EXPECT_LT(Write(0, {Template(10, 2, 0, 9), Template(77, 1, 0, 9)}), 0); // 77: no such user
     EXPECT_EQ(Stored(list), "10:f2.0=8 11:f3.0=7 ");
-    write.RemoveAll();
-    AddRecordCopy(write, Template(11, 3, 0, 4));
-    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 0, &write), 0);
+    ASSERT_EQ(Write(0, {Template(11, 3, 0, 4)}), 0);
     EXPECT_EQ(Stored(list), "10:f2.0=8 11:f3.0=4 ");
 
     // An empty list for every user removes every template.
-    write.RemoveAll();
-    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, 0, &write), 0);
+    ASSERT_EQ(Write(0, {}), 0);
     EXPECT_EQ(Stored(list), "");
 }
 
