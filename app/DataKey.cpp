@@ -62,7 +62,7 @@ bool SameKey(const uint8_t* a, const uint8_t* b)
     return std::memcmp(a, b, 32) == 0;
 }
 
-// The last stored value of the option type ("" when none), and whether it was there.
+// The last stored value of the option type ("" when none).
 std::string OptionValue(const CObLinkedList& options, int32_t type)
 {
     std::string value;
