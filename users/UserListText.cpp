@@ -65,7 +65,8 @@ std::string CustomValueText(const UserCustomFieldInfo& field, std::string_view s
     case CUSTOM_FIELD_DATE: return std::string(slot);
     case CUSTOM_FIELD_LIST: {
         const std::string_view options = Text(field.szData);
-        if (options.empty())
+        // An empty slot is a field not set: no option is chosen.
+        if (options.empty() || slot.empty())
             return {};
         long long wanted = SlotNumber(slot);
         if (wanted < 0)

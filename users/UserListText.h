@@ -22,7 +22,7 @@ void ClearEmptyCard(UserListItem& row);
 
 // A custom field's value as the list shows it: text and date fields as they
 // are; list fields the option at the slot's position ("" when there is no such
-// option); check boxes "Y" for a non-zero number, else "N".
+// option or the field is not set); check boxes "Y" for a non-zero number, else "N".
 std::string CustomValueText(const UserCustomFieldInfo& field, std::string_view slot);
 
 // Cuts the row's name to its first 31 characters.

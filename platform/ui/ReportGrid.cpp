@@ -492,11 +492,15 @@ void CReportGrid::BuildRows(const std::vector<size_t>& sorted)
 {
     m_rows.clear();
     m_groups.clear();
+    // The grouping columns group the rows; without them "show in groups"
+    // groups by the sorted column.
     std::vector<int> groupItems;
     for (int item : m_groupItems)
         if (FindColumn(item))
             groupItems.push_back(item);
-    if (!m_showGroups || groupItems.empty()) {
+    if (groupItems.empty() && m_showGroups && FindColumn(m_sortItem))
+        groupItems.push_back(m_sortItem);
+    if (groupItems.empty()) {
         m_rows.reserve(sorted.size());
         for (size_t record : sorted)
             m_rows.push_back({false, record});

@@ -93,7 +93,8 @@ public:
     void SetSortOrder(int item, bool ascending);
     int GetSortItem() const { return m_sortItem; }
     bool IsSortAscending() const { return m_sortAscending; }
-    // Adds a column to the grouping order unless it is there.
+    // Adds a column to the grouping order unless it is there. Rows are grouped
+    // by the grouping columns, or by the sorted column while "show in groups" is on.
     void AddGroupItem(int item);
     void RemoveGroupItem(int item);
     const std::vector<int>& GetGroupItems() const { return m_groupItems; }

@@ -245,6 +245,10 @@ OSTREL_EXPORT int UpdateUserBasicInfo(int nUserIdn, UserBasicInfo* pInfo)
     if (int refused = CheckBasicRecord(*pInfo))
         return refused;
     return WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement exists(db, "SELECT 1 FROM user_info WHERE user_index = ?");
+        exists.bind(1, nUserIdn);
+        if (!exists.executeStep())
+            return kNotFound;
         const int64_t holder = UserWithID(db, FieldText(pInfo->szUserID));
         if (holder != 0 && holder != nUserIdn)
             return kUserIDTakenOnUpdate;
@@ -254,7 +258,8 @@ OSTREL_EXPORT int UpdateUserBasicInfo(int nUserIdn, UserBasicInfo* pInfo)
                                      " WHERE user_index = ?13");
         BindBasic(update, *pInfo);
         update.bind(13, nUserIdn);
-        return update.exec() == 1 ? 0 : kNotFound;
+        update.exec();
+        return 0;
     });
 }
 
