@@ -1,5 +1,6 @@
 #include "users/UserListView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -145,7 +146,9 @@ void CUserListView::AddColumnOfTable(int item, const wxString& caption)
     ReportColumn column;
     column.item = item;
     column.caption = caption;
-    column.width = entry.width;
+    // The table's widths are for the 8-point dialog font (6 pixels a
+    // character); they keep their width in characters in the font in use.
+    column.width = entry.width * std::max(6, m_wndReport->GetCharWidth()) / 6;
     column.visible = entry.visible;
     column.alignment = entry.alignment;
     column.numeric = item == kColUserID;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <wx/button.h>
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/headerctrl.h>
@@ -220,9 +221,15 @@ private:
                     continue;
                 if (x + column.width >= start.x && x <= start.x + client.x) {
                     const wxRect cell(x + kCellPadding, y, std::max(0, column.width - 2 * kCellPadding), h);
-                    const wxString value = m_grid->CellTextOf(r.index, column.item);
+                    wxString value = m_grid->CellTextOf(r.index, column.item);
+                    int alignment = TextAlignment(column.alignment);
+                    // A text wider than its cell ends in an ellipsis from the left edge.
+                    if (dc.GetTextExtent(value).x > cell.width) {
+                        value = wxControl::Ellipsize(value, dc, wxELLIPSIZE_END, cell.width);
+                        alignment = wxALIGN_LEFT;
+                    }
                     wxDCClipper clip(dc, cell);
-                    dc.DrawLabel(value, cell, TextAlignment(column.alignment) | wxALIGN_CENTER_VERTICAL);
+                    dc.DrawLabel(value, cell, alignment | wxALIGN_CENTER_VERTICAL);
                 }
                 x += column.width;
             }
