@@ -33,22 +33,6 @@ using namespace ostrel::shell;
 
 namespace {
 
-PrivilegeInfo Right(int feature, int permission)
-{
-    PrivilegeInfo right{};
-    right.nFeature = feature;
-    right.nPermission = permission;
-    return right;
-}
-
-void LogIn(int level, const char* adminId = "admin", std::initializer_list<PrivilegeInfo> rights = {})
-{
-    CObLinkedList list;
-    for (const PrivilegeInfo& right : rights)
-        AddRecordCopy(list, right);
-    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
-}
-
 int CountIn(const char* sql)
 {
     return ostrel::store::WithDb([&](SQLite::Database& db) { return db.execAndGet(sql).getInt(); });
@@ -70,7 +54,7 @@ protected:
         SeedUser(11, "4002", "Bo Lind", 1);
         SeedUser(12, "4003", "Cy Holm", 3);
         SeedUser(13, "4004", "Dee Nord", 0);
-        LogIn(ADMIN_LEVEL_ADMINISTRATOR);
+        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
         RegisterUserViews();
     }
     void TearDown() override
@@ -78,7 +62,7 @@ protected:
         holder.reset();
         TheApp().m_pDeviceList = nullptr;
         ClearFrameViews();
-        LogIn(-1);
+        LogInAs(-1);
         UiTest::TearDown();
     }
     CMainFrame* Open()
@@ -211,7 +195,7 @@ TEST_F(UserList, AdministratorsSeeTheUsersTheirLevelAllows)
         {"manager, department", ADMIN_LEVEL_MANAGER, "op", 1, {"Ann Berg", "Bo Lind"}},
     };
     for (const Case& c : cases) {
-        LogIn(c.level, c.adminId, {Right(FEATURE_USER, PERMISSION_READ)});
+        LogInAs(c.level, c.adminId, {FeatureRight(FEATURE_USER, PERMISSION_READ)});
         Open();
         TheApp().m_bSelectionLoading = 1;
         ASSERT_EQ(View()->LoadUserList(c.department), 1) << c.what;
@@ -222,7 +206,7 @@ TEST_F(UserList, AdministratorsSeeTheUsersTheirLevelAllows)
     }
 
     // A custom level in a department sees the users of its own user tree only.
-    LogIn(ADMIN_LEVEL_CUSTOM_FIRST, "op", {Right(FEATURE_USER, PERMISSION_READ)});
+    LogInAs(ADMIN_LEVEL_CUSTOM_FIRST, "op", {FeatureRight(FEATURE_USER, PERMISSION_READ)});
     Open();
     Frame()->m_listUsers.RemoveAll();
     AddRecordCopy(Frame()->m_listUsers, Record(11, "Bo Lind", 1, TREE_USER, 1));
@@ -392,7 +376,7 @@ TEST_F(UserList, DeletingAsksFirstAndNeedsASelection)
 
 TEST_F(UserList, RowMenuOffersDeletionOnlyToFullRightsAndGroupRowsTheirOwnMenu)
 {
-    LogIn(ADMIN_LEVEL_MANAGER);
+    LogInAs(ADMIN_LEVEL_MANAGER);
     Open();
     bool shown = false;
     View()->m_chooseFromMenu = [&](wxMenu&, const wxPoint&) { shown = true; return wxID_NONE; };
@@ -400,7 +384,7 @@ TEST_F(UserList, RowMenuOffersDeletionOnlyToFullRightsAndGroupRowsTheirOwnMenu)
     EXPECT_FALSE(shown);
     holder.reset();
 
-    LogIn(ADMIN_LEVEL_ADMINISTRATOR);
+    LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
     Open();
     std::vector<int> enabled;
     ChooseFromMenu(wxID_NONE, &enabled);

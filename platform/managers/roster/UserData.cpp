@@ -25,6 +25,31 @@ bool UserExists(SQLite::Database& db, int nUserIdn)
     return query.executeStep();
 }
 
+// Replaces a user's ordered list in one of the per-user tables: `insertSql`
+// takes the user index and the position as its first two values, `bind` the
+// record's from the third on.
+template <class T, class Bind>
+int ReplaceUserList(int nUserIdn, const CObLinkedList& list, const char* deleteSql, const char* insertSql, Bind&& bind)
+{
+    return WithWriteTx([&](SQLite::Database& db) {
+        if (!UserExists(db, nUserIdn))
+            return kNotFound;
+        SQLite::Statement clear(db, deleteSql);
+        clear.bind(1, nUserIdn);
+        clear.exec();
+        SQLite::Statement insert(db, insertSql);
+        int position = 0;
+        for (const T* record : list.Items<T>()) {
+            insert.reset();
+            insert.bind(1, nUserIdn);
+            insert.bind(2, position++);
+            bind(insert, *record);
+            insert.exec();
+        }
+        return 0;
+    });
+}
+
 } // namespace
 
 OSTREL_EXPORT int SelectUserSubInfo(int nUserIdn, UserSubInfo* pInfo)
@@ -130,24 +155,13 @@ OSTREL_EXPORT int UpdateUserACInfo(int nUserIdn, CObLinkedList* pList)
         return kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    return WithWriteTx([&](SQLite::Database& db) {
-        if (!UserExists(db, nUserIdn))
-            return kNotFound;
-        SQLite::Statement clear(db, "DELETE FROM user_access WHERE user_index = ?");
-        clear.bind(1, nUserIdn);
-        clear.exec();
-        SQLite::Statement insert(db, "INSERT INTO user_access(user_index, position, kind, group_id) VALUES (?, ?, ?, ?)");
-        int position = 0;
-        for (const UserACInfo* right : pList->Items<UserACInfo>()) {
-            insert.reset();
-            insert.bind(1, nUserIdn);
-            insert.bind(2, position++);
-            insert.bind(3, right->nKind);
-            insert.bind(4, right->nGroupIdn);
-            insert.exec();
-        }
-        return 0;
-    });
+    return ReplaceUserList<UserACInfo>(
+        nUserIdn, *pList, "DELETE FROM user_access WHERE user_index = ?",
+        "INSERT INTO user_access(user_index, position, kind, group_id) VALUES (?, ?, ?, ?)",
+        [](SQLite::Statement& insert, const UserACInfo& right) {
+            insert.bind(3, right.nKind);
+            insert.bind(4, right.nGroupIdn);
+        });
 }
 
 OSTREL_EXPORT int InsertUserCardInfo(int nUserIdn, UserCardInfo* pInfo)
@@ -254,32 +268,20 @@ OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
         return kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    return WithWriteTx([&](SQLite::Database& db) {
-        if (!UserExists(db, nUserIdn))
-            return kNotFound;
-        SQLite::Statement clear(db, "DELETE FROM user_fingerprint WHERE user_index = ?");
-        clear.bind(1, nUserIdn);
-        clear.exec();
-        SQLite::Statement insert(db, "INSERT INTO user_fingerprint(user_index, position, finger, template_no, template,"
-                                     " checksum, duress, encrypted, security_level, device_finger)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        int position = 0;
-        for (const UserFingerPrintInfo* finger : pList->Items<UserFingerPrintInfo>()) {
-            insert.reset();
-            insert.bind(1, nUserIdn);
-            insert.bind(2, position++);
-            insert.bind(3, finger->nFinger);
-            insert.bind(4, finger->nTemplateNo);
-            insert.bind(5, finger->bTemplate, static_cast<int>(sizeof finger->bTemplate));
-            insert.bind(6, finger->nChecksum);
-            insert.bind(7, finger->bDuress);
-            insert.bind(8, finger->bEncrypted);
-            insert.bind(9, finger->nSecurityLevel);
-            insert.bind(10, finger->nDeviceFinger);
-            insert.exec();
-        }
-        return 0;
-    });
+    return ReplaceUserList<UserFingerPrintInfo>(
+        nUserIdn, *pList, "DELETE FROM user_fingerprint WHERE user_index = ?",
+        "INSERT INTO user_fingerprint(user_index, position, finger, template_no, template, checksum, duress,"
+        " encrypted, security_level, device_finger) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        [](SQLite::Statement& insert, const UserFingerPrintInfo& finger) {
+            insert.bind(3, finger.nFinger);
+            insert.bind(4, finger.nTemplateNo);
+            insert.bind(5, finger.bTemplate, static_cast<int>(sizeof finger.bTemplate));
+            insert.bind(6, finger.nChecksum);
+            insert.bind(7, finger.bDuress);
+            insert.bind(8, finger.bEncrypted);
+            insert.bind(9, finger.nSecurityLevel);
+            insert.bind(10, finger.nDeviceFinger);
+        });
 }
 
 OSTREL_EXPORT int SelectDepartmentInfoList(CObLinkedList* pList)

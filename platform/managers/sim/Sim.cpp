@@ -26,6 +26,16 @@ std::map<std::string, int> g_calls;
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
 
+// 0 when the reader exists and is connected, else the code of why not.
+int ReaderReachable(SQLite::Database& db, uint32_t deviceId)
+{
+    SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
+    query.bind(1, static_cast<int64_t>(deviceId));
+    if (!query.executeStep())
+        return kCannotFindDevice;
+    return query.getColumn(0).getInt() == 0 ? kDeviceNotReachable : 0;
+}
+
 } // namespace
 
 void FailNext(const std::string& operation, int code, int count, uint32_t deviceId)
@@ -118,12 +128,8 @@ int SetConnected(uint32_t deviceId, bool connected)
 int SetControl(uint32_t deviceId, int enable)
 {
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
-        query.bind(1, static_cast<int64_t>(deviceId));
-        if (!query.executeStep())
-            return kCannotFindDevice;
-        if (query.getColumn(0).getInt() == 0)
-            return kDeviceNotReachable;
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
         SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
         update.bind(1, enable ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -174,12 +180,8 @@ int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count)
     if (count > 0 && !userIds)
         return store::kInvalidParam;
     return store::WithWriteTx([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
-        query.bind(1, static_cast<int64_t>(deviceId));
-        if (!query.executeStep())
-            return kCannotFindDevice;
-        if (query.getColumn(0).getInt() == 0)
-            return kDeviceNotReachable;
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
         SQLite::Statement remove(db, "DELETE FROM sim_reader_user WHERE device_id = ? AND user_id = ?");
         int deleted = 0;
         for (int i = 0; i < count; ++i) {
