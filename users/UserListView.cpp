@@ -457,7 +457,8 @@ wxString CUserListView::CellText(size_t record, int item) const
         return {};
     const UserCacheEntry& basic = row->basic;
     switch (item) {
-    case kColUserID: return wxString::Format("%u", UserIDNumber(RecordText(basic.szUserID).utf8_string()));
+    case kColUserID:
+        return wxString::Format("%u", UserIDNumber(std::string_view(basic.szUserID, strnlen(basic.szUserID, 32))));
     case kColName: return RecordText(basic.szName);
     case kColDepartment: return basic.nDepartmentIdn >= 1 ? RecordText(basic.szDepartment) : wxString();
     case kColEmail: return RecordText(basic.szEmail);
@@ -638,10 +639,19 @@ void CUserListView::DeleteSelectedUsers()
 {
     if (m_records.empty())
         return;
-    std::vector<UserListItem*> selected;
-    for (size_t record : m_wndReport->GetSelectedRecords())
-        if (record < m_records.size() && m_records[record])
-            selected.push_back(m_records[record]);
+    // What the deletion needs of each selected row, taken before any row is freed.
+    struct Selected {
+        uint32_t index;
+        AccessLogInfo audit;
+    };
+    std::vector<Selected> selected;
+    for (size_t record : m_wndReport->GetSelectedRecords()) {
+        if (record >= m_records.size() || !m_records[record])
+            continue;
+        Selected user{m_records[record]->basic.nUserIdn, {}};
+        std::memcpy(user.audit.abUserInfo, m_records[record], sizeof user.audit.abUserInfo);
+        selected.push_back(user);
+    }
     if (selected.empty()) {
         MessageBoxId(IDS_NO_SELECTED_DATA, wxOK | wxICON_ERROR, this);
         return;
@@ -660,12 +670,7 @@ void CUserListView::DeleteSelectedUsers()
     int sum = 0;
     int shownPercent = -1;
     for (size_t i = 0; i < selected.size(); ++i) {
-        // The row is freed with the user: keep what is needed of it.
-        const UserListItem* row = selected[i];
-        const uint32_t index = row->basic.nUserIdn;
-        AccessLogInfo audit{};
-        std::memcpy(audit.abUserInfo, row, sizeof audit.abUserInfo);
-
+        const uint32_t index = selected[i].index;
         uint32_t userID = 0;
         if (autoTransfer) {
             char text[32] = {};
@@ -680,7 +685,7 @@ void CUserListView::DeleteSelectedUsers()
         // Only a user gone from the database is deleted on the readers.
         if (autoTransfer && userID != 0)
             deletedIDs.push_back(userID);
-        WriteAccessLog(audit, "user", "delete");
+        WriteAccessLog(selected[i].audit, "user", "delete");
         RemoveUser(index);
         if (frame)
             frame->RemoveHistory(index);
