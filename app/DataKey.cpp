@@ -15,7 +15,7 @@
 #include "app/core/Digest.h"
 #include "app/core/KeyText.h"
 #include "app/core/TextUtil.h"
-#include "app/records/UserFingerPrintInfo.h"
+#include "app/records/UserRecords.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/RosterOps.h"
 #include "platform/ui/MessageBox.h"

@@ -51,8 +51,8 @@ protected:
     {
         for (auto [id, model] : readers) {
             SeedDevice(id, model, std::to_string(DisplayDeviceID(id)));
-            sim::AddReaderUser(id, 1);
-            sim::AddReaderUser(id, 2);
+            sim::PutReaderUser(id, 1);
+            sim::PutReaderUser(id, 2);
             DeviceListItem device{};
             device.nDeviceID = id;
             device.nModel = model;
@@ -64,6 +64,7 @@ protected:
         sim::Reset();
     }
     DeviceListItem* Device(uint32_t id) { return app.FindDevice(id); }
+    static int Users(uint32_t id) { return static_cast<int>(sim::ReaderUsers(id).size()); }
     int Status(uint32_t id) { return Device(id)->nStatus; }
     // The image of the device's item in the Device tree.
     int Icon(uint32_t id)
@@ -158,11 +159,11 @@ TEST_F(Alignment, KavioWithAnotherKeyIsOfferedAlignmentAndStaysDisabledWhenRefus
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{kDifferentEncryption});
     EXPECT_EQ(Status(500), DEVICE_STATUS_DISABLED);
     EXPECT_EQ(Icon(500), 10 + 3);
-    EXPECT_EQ(sim::CountReaderUsers(500), 2);
+    EXPECT_EQ(Users(500), 2);
 
     ExpectMessageBox(wxID_YES);
     EXPECT_TRUE(SyncDeviceEncryption(Device(500)));
-    EXPECT_EQ(sim::CountReaderUsers(500), 0);
+    EXPECT_EQ(Users(500), 0);
     EXPECT_EQ(Status(500), 0);
     EXPECT_EQ(Icon(500), 10);
     EXPECT_EQ(TerminalFlag(500), 1);
@@ -218,7 +219,7 @@ TEST_F(Alignment, LockedTerminalCountsInLineOnConnectButFailsAChange)
     EXPECT_EQ(SyncEncryptionToDevice(Device(500)), ALIGN_DONE);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{
                                   "Fail to change encryption setting to Device[ID:500]. The device will be disabled."});
-    EXPECT_EQ(sim::CountReaderUsers(500), 2);
+    EXPECT_EQ(Users(500), 2);
 }
 
 // The installation-wide change: a failed terminal is retried once without a
@@ -246,7 +247,7 @@ TEST_F(Alignment, EncryptionLoopIgnoresOrAbortsAtAFailedTerminal)
         SCOPED_TRACE(c.answer == kIgnore ? "Ignore" : "Abort");
         ClearModals();
         for (uint32_t id : {500u, 501u}) {
-            sim::AddReaderUser(id, 1);
+            sim::PutReaderUser(id, 1);
             GiveTerminal(id, 0, TextKey("factory"));
         }
         app.m_bTemplateEncryption = 1; // switched on with a new key
@@ -260,11 +261,11 @@ TEST_F(Alignment, EncryptionLoopIgnoresOrAbortsAtAFailedTerminal)
         EXPECT_EQ(SyncEncryptionToAllDevices(), c.result);
         EXPECT_EQ(MessageTexts(), c.messages);
         EXPECT_EQ(Status(500), DEVICE_STATUS_DISABLED);
-        EXPECT_EQ(sim::CountReaderUsers(500), 0);
+        EXPECT_EQ(Users(500), 0);
         EXPECT_EQ(TerminalFlag(500), 0);
         // The terminal after the failed one: aligned after Ignore, untouched after Abort.
         EXPECT_EQ(TerminalFlag(501), c.result ? 1 : 0);
-        EXPECT_EQ(sim::CountReaderUsers(501), c.result ? 0 : 1);
+        EXPECT_EQ(Users(501), c.result ? 0 : 1);
         app.m_bTemplateEncryption = 0;
         std::memcpy(app.m_SavedKeyA, app.m_WorkKeyA, 32);
     }
@@ -278,13 +279,13 @@ TEST_F(Alignment, ChangedKeyIsWrittenEvenToATerminalThatReportsItsBlock)
     GiveTerminal(500, 1, AsKey(app.m_WorkKeyA));
     EXPECT_TRUE(SyncEncryptionToAllDevices());
     EXPECT_EQ(sim::CallCount("DeleteUserAllToDevice"), 1);
-    EXPECT_EQ(sim::CountReaderUsers(500), 0);
+    EXPECT_EQ(Users(500), 0);
 
     // With an unchanged key a terminal in line is left alone.
     std::memcpy(app.m_SavedKeyA, app.m_WorkKeyA, 32);
-    sim::AddReaderUser(500, 4);
+    sim::PutReaderUser(500, 4);
     EXPECT_TRUE(SyncEncryptionToAllDevices());
-    EXPECT_EQ(sim::CountReaderUsers(500), 1);
+    EXPECT_EQ(Users(500), 1);
 }
 
 TEST_F(Alignment, FormatGoesToEveryReaderThatKeepsOneAndNoOther)
@@ -296,12 +297,12 @@ TEST_F(Alignment, FormatGoesToEveryReaderThatKeepsOneAndNoOther)
     for (uint32_t id : {500u, 520u, 530u, 510u, 540u, 550u}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(ReaderFormat(id), 2);
-        EXPECT_EQ(sim::CountReaderUsers(id), 0);
+        EXPECT_EQ(Users(id), 0);
         EXPECT_EQ(Status(id), 0);
     }
     EXPECT_EQ(ReaderFormat(560), 0);
     for (uint32_t id : {560u, 570u})
-        EXPECT_EQ(sim::CountReaderUsers(id), 2) << id;
+        EXPECT_EQ(Users(id), 2) << id;
     EXPECT_EQ(sim::CallCount("DeleteUserAllToDevice"), 6);
     EXPECT_TRUE(Modals().empty());
 }

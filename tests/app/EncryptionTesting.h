@@ -15,7 +15,7 @@
 #include "app/core/KeyText.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/TextUtil.h"
-#include "app/records/UserFingerPrintInfo.h"
+#include "app/records/UserRecords.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/RosterOps.h"
 
@@ -100,8 +100,8 @@ inline Key CheckBlock(const Key& key)
 inline UserFingerPrintInfo PlainTemplate(uint32_t user, int finger, uint8_t fill)
 {
     UserFingerPrintInfo record{};
-    record.nUserIdn = user;
-    record.nFingerNum = finger;
+    record.nReserved = static_cast<int32_t>(user);
+    record.nFinger = finger;
     for (size_t i = 0; i < sizeof record.bTemplate; ++i)
         record.bTemplate[i] = static_cast<uint8_t>(fill + i);
     record.nChecksum = TemplateChecksum(record.bTemplate);

@@ -185,19 +185,19 @@ TEST_F(ReaderSettings, DeletingAllUsersEmptiesThatReaderOnly)
     DeviceListItem first = Device(600, MODEL_KAVIO);
     Device(601, MODEL_KAVIO);
     for (uint32_t user : {1u, 2u, 3u})
-        ASSERT_EQ(sim::AddReaderUser(600, user), 0);
-    ASSERT_EQ(sim::AddReaderUser(601, 1), 0);
+        ASSERT_EQ(sim::PutReaderUser(600, user), 0);
+    ASSERT_EQ(sim::PutReaderUser(601, 1), 0);
     ASSERT_EQ(OSTREL_CALL(Fleet, DeleteUserAllToDevice, &first), 0);
-    EXPECT_EQ(sim::CountReaderUsers(600), 0);
-    EXPECT_EQ(sim::CountReaderUsers(601), 1);
+    EXPECT_TRUE(sim::ReaderUsers(600).empty());
+    EXPECT_EQ(sim::ReaderUsers(601), std::vector<uint32_t>{1});
 }
 
 UserFingerPrintInfo Template(uint32_t user, int finger, int number, unsigned char fill)
 {
     UserFingerPrintInfo record{};
-    record.nUserIdn = user;
-    record.nFingerNum = finger;
-    record.nTemplateNum = number;
+    record.nReserved = static_cast<int32_t>(user);
+    record.nFinger = finger;
+    record.nTemplateNo = number;
     std::memset(record.bTemplate, fill, sizeof record.bTemplate);
     record.nChecksum = TemplateChecksum(record.bTemplate);
     record.nSecurityLevel = 263;
@@ -211,14 +211,14 @@ std::string Stored(CObLinkedList& list)
     EXPECT_GE(OSTREL_CALL(Roster, SelectUserFingerPrintInfo, 0, &list), 0);
     std::string text;
     for (const UserFingerPrintInfo* t : list.Items<UserFingerPrintInfo>())
-        text += std::to_string(t->nUserIdn) + ":f" + std::to_string(t->nFingerNum) + "." +
-                std::to_string(t->nTemplateNum) + "=" + std::to_string(t->bTemplate[0]) + " ";
+        text += std::to_string(t->nReserved) + ":f" + std::to_string(t->nFinger) + "." +
+                std::to_string(t->nTemplateNo) + "=" + std::to_string(t->bTemplate[0]) + " ";
     list.RemoveAll();
     return text;
 }
 
 // UpdateUserFingerPrintInfo of the records for the user (0: every user).
-int Write(uint32_t user, std::initializer_list<UserFingerPrintInfo> records)
+int Write(int user, std::initializer_list<UserFingerPrintInfo> records)
 {
     CObLinkedList write;
     for (const UserFingerPrintInfo& record : records)

@@ -1,4 +1,4 @@
-// What a simulated reader holds: its configuration sections and its users.
+// What a simulated reader holds: its configuration sections, and the deletion of all its users.
 
 #include <algorithm>
 #include <cstring>
@@ -113,27 +113,6 @@ int SetLocked(uint32_t deviceId, bool locked)
         update.bind(1, locked ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
         return update.exec() == 1 ? 0 : kReaderNotFound;
-    });
-}
-
-int AddReaderUser(uint32_t deviceId, uint32_t userId)
-{
-    return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
-        insert.bind(1, static_cast<int64_t>(deviceId));
-        insert.bind(2, static_cast<int64_t>(userId));
-        insert.exec();
-        return 0;
-    });
-}
-
-int CountReaderUsers(uint32_t deviceId)
-{
-    return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT COUNT(*) FROM sim_reader_user WHERE device_id = ?");
-        query.bind(1, static_cast<int64_t>(deviceId));
-        query.executeStep();
-        return query.getColumn(0).getInt();
     });
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace ostrel::sim {
 
@@ -34,9 +35,17 @@ int SetControl(uint32_t deviceId, int enable);
 // 1 or 0, or a negative code when the reader does not exist.
 int GetControl(uint32_t deviceId);
 
-} // namespace ostrel::sim
-
-namespace ostrel::sim {
+// The users a reader holds, by numeric user ID. Putting a user the reader
+// holds already changes nothing; 0 or a negative code.
+int PutReaderUser(uint32_t deviceId, uint32_t userId);
+// The reader's users in ascending order; empty for an unknown reader.
+std::vector<uint32_t> ReaderUsers(uint32_t deviceId);
+// Deletes the listed users from a connected reader (IDs it does not hold are
+// skipped): the number deleted, or a negative code when the reader does not
+// exist or cannot be reached.
+int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count);
+// Deletes every user the reader holds. 0 or a negative code.
+int DeleteAllReaderUsers(uint32_t deviceId);
 
 // ---- What a reader holds ----
 //
@@ -80,12 +89,5 @@ int WriteSection(uint32_t deviceId, const std::string& section, const void* data
 
 // Lock state of a reader.
 int SetLocked(uint32_t deviceId, bool locked);
-
-// The users a reader holds, by user ID.
-int AddReaderUser(uint32_t deviceId, uint32_t userId);
-// The number of users the reader holds, or a negative code.
-int CountReaderUsers(uint32_t deviceId);
-// Deletes every user of the reader. 0 or a negative code.
-int DeleteAllReaderUsers(uint32_t deviceId);
 
 } // namespace ostrel::sim
