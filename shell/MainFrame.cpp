@@ -297,8 +297,11 @@ bool CMainFrame::OnCreateClient()
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp))
         app->m_pMainFrame = this;
 
-    if (IsModeOffered(FEATURE_DEVICE))
+    if (IsModeOffered(FEATURE_DEVICE)) {
         ShowSplashTextByID(IDS_CHECKING_DEVICE_STATUS);
+        if (auto* list = dynamic_cast<CDeviceListPage*>(m_pViews[kPageDeviceList]))
+            list->GetDeviceList();
+    }
 
     SetTimer(kTimerSplash, 300);
     // The settings file was read at start-up; the frame keeps its two values.

@@ -209,7 +209,7 @@ int CShortcutPaneDevice::CreateItems(wxWindow* bar)
 
 void CShortcutPaneDevice::FillTaskPanel()
 {
-    AddTaskLink(TASK_ADD_DEVICE, 11, MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
+    AddTaskLink(TASK_ADD_DEVICE, 11, ostrel::shell::FindDeviceSearch() && MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
     AddTaskLink(TASK_FIRMWARE_UPGRADE, 12, MayRunTask(FEATURE_DEVICE, PERMISSION_ALL));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
@@ -220,9 +220,10 @@ void CShortcutPaneDevice::OnTaskPanelNotify(int code, int itemId)
 {
     if (code != 1)
         return;
-    // The device search wizard and the firmware upgrade open from here once
-    // they exist.
-    (void)itemId;
+    // The firmware upgrade opens from here once it exists.
+    if (itemId == TASK_ADD_DEVICE)
+        if (const ostrel::shell::DeviceSearchOpener* open = ostrel::shell::FindDeviceSearch())
+            (*open)(this, nullptr);
 }
 
 int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
