@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
@@ -87,6 +88,18 @@ CDeviceListView::CDeviceListView(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     m_wndReport->SetRowRightClickHandler([this](long row, const wxPoint& point) { OnReportRowRClick(row, point); });
     m_wndReport->SetRowDoubleClickHandler([this](long row, const wxPoint&) { OnReportRowDblClick(row); });
     m_pause = [](int ms) { wxMilliSleep(ms); };
+    // The columns share the view's width in the proportions of their widths.
+    m_wndReport->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        int total = 0;
+        for (const ColumnEntry& entry : kColumns)
+            total += entry.width;
+        const int width = m_wndReport->GetClientSize().x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X);
+        if (width <= total)
+            return;
+        for (const ColumnEntry& entry : kColumns)
+            m_wndReport->SetColumnWidth(entry.item, entry.width * width / total);
+    });
 
     g_pDeviceListView = this;
     TheApp().m_pDeviceList = &m_listDevices;

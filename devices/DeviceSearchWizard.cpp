@@ -52,6 +52,9 @@ constexpr int IDS_DEVICES_FOUND = 10785;
 
 constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 
+// The width of the results list and of the header text above it.
+constexpr int kHeaderWidth = 330;
+
 // The results page the search callback hands its results to (null when none).
 CDeviceSearchWizardPage3* g_pSearchPage = nullptr;
 
@@ -381,7 +384,7 @@ CDeviceSearchWizardPage3::CDeviceSearchWizardPage3(CDeviceSearchWizard* wizard)
     g_pSearchPage = this;
 
     m_staticHeader = new wxStaticText(this, IDC_HEADER, wxEmptyString);
-    m_listResults = new CPSListCtrl(this, IDC_RESULTS, wxDefaultPosition, wxSize(300, 220),
+    m_listResults = new CPSListCtrl(this, IDC_RESULTS, wxDefaultPosition, wxSize(kHeaderWidth, 200),
                                     wxLC_REPORT | wxLC_SINGLE_SEL | wxBORDER_SUNKEN);
     m_listResults->AppendColumn(LoadString(IDS_DEVICE_ID), wxLIST_FORMAT_LEFT, 80);
     m_listResults->AppendColumn(LoadString(IDS_IP), wxLIST_FORMAT_LEFT, 100);
@@ -446,8 +449,9 @@ CDeviceSearchWizardPage3::CDeviceSearchWizardPage3(CDeviceSearchWizard* wizard)
     sizer->Add(left, 1, wxEXPAND | wxRIGHT, 10);
     sizer->Add(group, 0, wxEXPAND);
     SetSizer(sizer);
-    // Room for the longest header text without changing the page's size.
-    m_staticHeader->SetMinSize(wxSize(-1, m_staticHeader->GetTextExtent("X").y * 5));
+    // Room for the longest header text, wrapped to the list's width, without
+    // changing the page's size.
+    m_staticHeader->SetMinSize(wxSize(kHeaderWidth, m_staticHeader->GetTextExtent("X").y * 7));
 
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnProgressTimer(); }, kProgressTimer);
     m_listResults->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) { OnColumnClick(event.GetColumn()); });
@@ -489,6 +493,7 @@ void CDeviceSearchWizardPage3::OnSetActive()
         m_ctrlServerAddress->SetAddress(bytes[0], bytes[1], bytes[2], bytes[3]);
     }
     m_staticHeader->SetLabel(StaticText(IDS_SEARCHING));
+    m_staticHeader->Wrap(kHeaderWidth);
     m_nShownDeviceID = -1;
     ClearResults();
     StartSearch();
@@ -652,6 +657,7 @@ void CDeviceSearchWizardPage3::UpdateProgress(int done, int total)
         return;
     m_pWizard->SetWizardButtons(ostrel::ui::CWizardSheet::PSWIZB_BACK | ostrel::ui::CWizardSheet::PSWIZB_NEXT);
     m_staticHeader->SetLabel(StaticText(IDS_SEARCH_FINISHED));
+    m_staticHeader->Wrap(kHeaderWidth);
     const int rows = m_listResults->GetItemCount();
     m_staticResult->SetLabel(wxString::Format(LoadString(IDS_DEVICES_FOUND), static_cast<unsigned>(rows)));
     Layout();

@@ -662,10 +662,11 @@ TEST_F(DeviceSearch, Screenshots)
     (*frame)->Show();
     (*frame)->GetShortcutBar()->ClickItem(kItemDevice);
     auto shoot = [&](wxWindow* window, const char* name) {
-        PumpUntil([] { return false; }, 700);
+        window->Raise();
+        PumpUntil([] { return false; }, 1500);
         window->Refresh();
         window->Update();
-        PumpUntil([] { return false; }, 300);
+        PumpUntil([] { return false; }, 500);
         const wxRect r = window->GetScreenRect();
         const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
                                     std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
@@ -674,6 +675,7 @@ TEST_F(DeviceSearch, Screenshots)
     };
     Open();
     wizard->Show();
+    PumpUntil([] { return false; }, 2000);
     shoot(wizard.get(), "search_1_method.png");
     ChooseMethod(METHOD_LAN);
     Page2()->m_checkTCP->SetValue(true);
@@ -696,23 +698,20 @@ TEST_F(DeviceSearch, Screenshots)
     PageEnd()->m_listDevices->CheckItem(0, true);
     PageEnd()->m_listDevices->CheckItem(2, true);
     shoot(wizard.get(), "search_4_add.png");
+    wizard->PressBack(); // to page 2
     wizard->PressBack();
     ChooseMethod(METHOD_SERIAL);
     shoot(wizard.get(), "search_2_serial.png");
-    ExpectMessageBox(wxID_OK);
-    Add({});
-    ClearModals();
-    wizard->Hide();
-    PageEnd()->m_listDevices->DeleteAllItems();
     wizard->PressBack();
     ChooseMethod(METHOD_LAN);
     Page2()->m_checkUDP->SetValue(true);
     Page2()->OnUdpClicked();
     wizard->PressNext();
     WaitForSearch();
+    wizard->Hide();
     ExpectMessageBox(wxID_OK);
     Add({kNetKavio, kNetOrvex, kNetWenlo, kNetTarvo});
-    ClearModals();
+    wizard.reset(); // the statuses count again
     ASSERT_TRUE(PumpUntil([] { return GetListedDeviceStatus(kNetOrvex) == 100; }));
     ASSERT_EQ(sim::SetConnected(kNetTarvo, false), 0);
     ASSERT_TRUE(PumpUntil([] { return GetListedDeviceStatus(kNetTarvo) < 0; }));
