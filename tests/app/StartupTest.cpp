@@ -227,7 +227,8 @@ TEST_F(Startup, VersionCheckComparesDottedNumbersAndNamesWhatItCouldNotRead)
         if (c.message) {
             ASSERT_EQ(MessageTexts().size(), 1u);
             EXPECT_NE(MessageTexts()[0].find(c.message), std::string::npos) << MessageTexts()[0];
-            EXPECT_EQ(Modals()[0].className, "wxMessageDialog");
+            EXPECT_TRUE(Modals()[0].isMessageBox);
+            EXPECT_TRUE(Modals()[0].style & wxICON_ERROR);
         }
     }
     SetManagerHub(nullptr);
