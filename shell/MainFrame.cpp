@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "app/PalisarApp.h"
@@ -42,6 +43,9 @@ constexpr int IDS_BUILDING_MENU_TREE = 10801;
 constexpr int IDS_QUIT_QUESTION = 10865;
 constexpr int IDS_APP_TITLE = 57344;
 constexpr int kTreeImageCount = 70;
+// How long after the frame is first shown a placement that did not come from
+// the frame itself counts as the window manager's.
+constexpr int kPlacementWindowMs = 2000;
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -187,10 +191,12 @@ bool CMainFrame::OnCreate()
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CorrectPlacementOfWindowManager();
         RememberNormalRect();
         event.Skip();
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        CorrectPlacementOfWindowManager();
         RememberNormalRect();
         event.Skip();
     });
@@ -476,12 +482,74 @@ void CMainFrame::RestoreWindowPos()
             m_rcNormal = GetPlacementRect();
             if (placement.bMaximized)
                 Maximize();
+            KeepPlacementAtShow(false);
             return;
         }
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
     m_rcNormal = GetPlacementRect();
+    KeepPlacementAtShow(true);
+}
+
+void CMainFrame::KeepPlacementAtShow(bool centre)
+{
+    m_bCentreAtShow = centre;
+    m_ptWanted = GetPosition();
+    m_bCheckPlacement = false;
+    Bind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+}
+
+void CMainFrame::OnFirstShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown())
+        return;
+    Unbind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+    // A window manager may place a new window by its own rule and ignore the
+    // position asked for (openbox does): a placement elsewhere that does not
+    // come from the frame itself, shortly after showing, is the window
+    // manager's, and the frame moves back where it belongs, once. Later moves
+    // are the operator's.
+    m_bCheckPlacement = true;
+    m_placementDeadline = wxGetLocalTimeMillis() + kPlacementWindowMs;
+}
+
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    ++m_nOwnPlacements;
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+    --m_nOwnPlacements;
+}
+
+void CMainFrame::CorrectPlacementOfWindowManager()
+{
+    if (!m_bCheckPlacement || m_nOwnPlacements > 0)
+        return;
+    if (IsMaximized() || IsIconized() || wxGetLocalTimeMillis() > m_placementDeadline) {
+        m_bCheckPlacement = false;
+        return;
+    }
+    // Until the window has its real size, wx reports a passing one.
+    const wxSize size = GetSize();
+    if (size.x < GetMinSize().x || size.y < GetMinSize().y)
+        return;
+    const wxPoint wanted = m_bCentreAtShow ? CentredPosition() : m_ptWanted;
+    if (GetPosition() == wanted)
+        return;
+    m_bCheckPlacement = false;
+    CallAfter([this, wanted] {
+        if (!IsMaximized())
+            Move(wanted);
+    });
+}
+
+wxPoint CMainFrame::CentredPosition() const
+{
+    int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = GetSize();
+    return wxPoint(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
 }
 
 void CMainFrame::RememberNormalRect()

@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 #include <wx/imaglist.h>
+#include <wx/longlong.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
 
@@ -280,6 +281,16 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // Where the frame asked to be when it is first shown: centred on its
+    // screen (first start) or at the restored placement.
+    void KeepPlacementAtShow(bool centre);
+    void OnFirstShow(wxShowEvent& event);
+    // Moves the frame back where it asked to be when the window manager put
+    // it elsewhere on showing it.
+    void CorrectPlacementOfWindowManager();
+    // Every placement the frame makes itself passes here.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+    wxPoint CentredPosition() const;
     // The placement saved and restored: the window's position and its size
     // without the window manager's frame around it.
     wxRect GetPlacementRect() const;
@@ -308,6 +319,11 @@ private:
     ostrel::shell::IScannerLayer* m_pScannerLayer = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxRect m_rcNormal;
+    bool m_bCentreAtShow = false;
+    wxPoint m_ptWanted;
+    bool m_bCheckPlacement = false;
+    int m_nOwnPlacements = 0;
+    wxLongLong m_placementDeadline;
     // One busy-cursor level is held per popup while it is shown.
     bool m_bMessageBusy = false;
     bool m_bProgressBusy = false;
