@@ -158,16 +158,17 @@ std::string ScreenshotFolder()
     return folder ? folder : "";
 }
 
-void SaveScreenshot(wxWindow* window, const std::string& name)
+void SaveScreenshot(wxWindow* window, const std::string& name, bool settle)
 {
     const std::string folder = ScreenshotFolder();
     if (folder.empty())
         return;
-    // Let the window paint before the picture is taken.
-    PumpUntil([] { return false; }, 800);
-    window->Refresh();
-    window->Update();
-    PumpUntil([] { return false; }, 300);
+    if (settle) {
+        PumpUntil([] { return false; }, 800);
+        window->Refresh();
+        window->Update();
+        PumpUntil([] { return false; }, 300);
+    }
     wxRect rect = window->GetScreenRect();
     // The window manager's frame: about a title bar above and a border around.
     rect.Inflate(4, 4);

@@ -58,8 +58,9 @@ void PumpPending();
 // empty when unset (tests then take none).
 std::string ScreenshotFolder();
 // Saves what the screen shows inside `window`'s frame, title bar and border
-// included where a window manager draws them, as <folder>/<name>.
-void SaveScreenshot(wxWindow* window, const std::string& name);
+// included where a window manager draws them, as <folder>/<name>; first lets
+// the window paint, unless `settle` is false (a caller inside an event handler).
+void SaveScreenshot(wxWindow* window, const std::string& name, bool settle = true);
 
 // Fixture for window tests: starts each test with no record and no
 // expectation, and fails a test that left expectations unused.
