@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
@@ -521,24 +523,14 @@ TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)
 // OSTREL_SCREENSHOT_DIR names a folder.
 TEST_F(Navigation, ScreenshotsOfTheThreeModes)
 {
-    const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
-    if (!folder)
+    if (ScreenshotFolder().empty())
         GTEST_SKIP() << "OSTREL_SCREENSHOT_DIR not set";
     AddLocalReader(600);
     FrameHolder<> frame(nullptr);
     frame->Show();
     frame->m_pUserTree->ExpandAll();
     Click(frame->m_pUserTree, "Sales");
-    auto shoot = [&](const char* name) {
-        PumpUntil([] { return false; }, 1000);
-        frame->Refresh();
-        frame->Update();
-        PumpUntil([] { return false; }, 500);
-        const std::string command = "import -window root -crop " + std::to_string(frame->GetSize().x) + "x" +
-                                    std::to_string(frame->GetSize().y) + "+" + std::to_string(frame->GetPosition().x) +
-                                    "+" + std::to_string(frame->GetPosition().y) + " " + (fs::path(folder) / name).string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
+    auto shoot = [&](const char* name) { SaveScreenshot(frame.frame, name); };
     shoot("mode_user.png");
     frame->GetShortcutBar()->ClickItem(kItemDevice);
     frame->m_pDeviceTree->ExpandAll();
@@ -708,4 +700,27 @@ TEST_F(Navigation, WalkOverEveryControlOfEveryModeFindsNoEnabledOneThatDoesNothi
         EXPECT_TRUE(walk.silent.empty()) << "disabled without the reason:\n" << testing::PrintToString(walk.silent);
         EXPECT_GT(walk.ran, 0);
     }
+}
+
+// The README's list of disabled commands says what the table says: one item
+// per reason, none for a command that has been built since.
+TEST(DisabledCommands, AreListedInTheReadmeByTheirReason)
+{
+    const char* source = std::getenv("OSTREL_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream readme(fs::path(source) / "README.md");
+    ASSERT_TRUE(readme.good());
+    std::vector<std::string> listed;
+    bool inList = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("#", 0) == 0)
+            inList = line == "### Commands shown disabled";
+        else if (inList && line.rfind("- ", 0) == 0)
+            listed.push_back(line.substr(2, line.find(':') - 2) + ".");
+    }
+    std::set<std::string> reasons;
+    for (const PendingCommand& command : PendingCommands())
+        reasons.insert(command.reason);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), reasons);
+    EXPECT_EQ(listed.size(), reasons.size()) << "a reason is listed twice";
 }
