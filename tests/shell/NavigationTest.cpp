@@ -45,6 +45,15 @@ void LogIn(int level, const char* adminId = "admin", std::initializer_list<Privi
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
 }
 
+// Calls `visit` for an item and every item below it, parents first.
+void ForEachTreeItem(const wxTreeCtrl& tree, const wxTreeItemId& item, const std::function<void(wxTreeItemId)>& visit)
+{
+    visit(item);
+    wxTreeItemIdValue cookie;
+    for (auto child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie))
+        ForEachTreeItem(tree, child, visit);
+}
+
 // A store with departments, users and devices, and the libraries over it.
 class Navigation : public UiTest {
 protected:
@@ -84,14 +93,10 @@ protected:
     static wxTreeItemId Find(CPSMainTreeCtrl* tree, const char* text)
     {
         wxTreeItemId found;
-        std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId item) {
+        ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
             if (!found.IsOk() && tree->GetItemText(item) == text)
                 found = item;
-            wxTreeItemIdValue cookie;
-            for (auto c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
-                walk(c);
-        };
-        walk(tree->GetRootItem());
+        });
         return found;
     }
     // An operator's click on a tree item.
@@ -589,15 +594,11 @@ void WalkMenu(wxMenu* menu, wxEvtHandler* target, const std::string& path, Walk&
 wxTreeItemId FindRecordItem(CPSMainTreeCtrl* tree, int type, uint32_t id)
 {
     wxTreeItemId found;
-    std::function<void(wxTreeItemId)> visit = [&](wxTreeItemId item) {
+    ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
         const TreeItemData* record = tree->GetItemRecord(item);
         if (!found.IsOk() && record && record->nType == type && record->nItemID == id)
             found = item;
-        wxTreeItemIdValue cookie;
-        for (auto child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
-            visit(child);
-    };
-    visit(tree->GetRootItem());
+    });
     return found;
 }
 
@@ -643,14 +644,10 @@ void WalkModeControls(CMainFrame* frame, int mode, Walk& walk)
     // The context menu of every item of the mode's tree.
     CPSMainTreeCtrl* tree = pane->GetTree();
     std::vector<std::pair<int, uint32_t>> records;
-    std::function<void(wxTreeItemId)> collect = [&](wxTreeItemId item) {
+    ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
         if (const TreeItemData* record = tree->GetItemRecord(item))
             records.emplace_back(record->nType, record->nItemID);
-        wxTreeItemIdValue cookie;
-        for (auto child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
-            collect(child);
-    };
-    collect(tree->GetRootItem());
+    });
     ASSERT_FALSE(records.empty()) << modeName;
     for (const auto& [type, id] : records) {
         // A command may have rebuilt the tree: the item is looked up again.
