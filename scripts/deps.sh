@@ -23,7 +23,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null 2>&1; then
     echo "These packages are missing:$missing" >&2
-    echo "Installing them needs root: install sudo, or run 'su -c \"sh scripts/deps.sh $1\"' once." >&2
+    echo "Installing them needs root: install sudo, or run 'su -c \"sh scripts/deps.sh${1:+ $1}\"' once." >&2
     exit 1
   fi
   SUDO=sudo
