@@ -305,11 +305,18 @@ int CDesktopCardReader::ReadTemplate(int nIndex, uint8_t* pBuffer)
     return 0;
 }
 
+bool CDesktopCardReader::HasFactoryPrimaryKey() const
+{
+    return std::equal(kFactoryKey.begin(), kFactoryKey.end(), m_PrimaryKey);
+}
+
 int CDesktopCardReader::WriteCardHeader(const CardHeaderInfo* pHeader)
 {
     const int cis = m_Config.layout.nCisBlock;
     if (!IsUsableHeaderBlock(cis))
         return kCardBadTemplateIndex;
+    if (HasFactoryPrimaryKey())
+        return kCardFactoryKeyRefused;
     uint8_t area[kHeaderBytes] = {};
     area[2] = kHeaderVersion;
     area[3] = pHeader->bySecurityLevel;
@@ -350,6 +357,8 @@ int CDesktopCardReader::WriteTemplate(int nIndex, uint8_t* pBuffer)
     int blocks[kMaxTemplateBlocks];
     if (nIndex < 0 || nIndex >= UsableTemplateCount() || !TemplateBlocks(nIndex, blocks))
         return kCardBadTemplateIndex;
+    if (HasFactoryPrimaryKey())
+        return kCardFactoryKeyRefused;
     const int size = m_Config.layout.nTemplateSize;
     const int total = size + 2;
     const uint16_t crc = Crc16Update(kTemplateCrcInit, pBuffer, size);

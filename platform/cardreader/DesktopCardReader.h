@@ -30,6 +30,9 @@ constexpr int kCardAuthFailed = -10;     // the sector opened neither with the p
 constexpr int kCardReadFailed = -11;     // a block read failed
 constexpr int kCardCrcMismatch = -12;    // the header or template checksum does not match
 constexpr int kCardWriteFailed = -13;    // a block write failed
+// A card write while the primary site key is the published factory key: no
+// card is issued that anyone can read and rewrite (reading stays possible).
+constexpr int kCardFactoryKeyRefused = -14;
 // Template index not below the layout's template count; also any card work
 // the layout cannot place on a card (a template size outside the offered
 // sizes, a header or template on block 0, on a trailer or past block 255).
@@ -72,6 +75,8 @@ public:
     int WriteTemplate(int nIndex, uint8_t* pBuffer);
     // Writes an empty header and zero templates. 0 or the first failing code.
     int EraseCard();
+    // True while the primary site key is the published factory key.
+    bool HasFactoryPrimaryKey() const;
 
     // CRC-16 over the reflected polynomial 0x1021 (table form 0x8408), no
     // final XOR: initial 0xFFFF gives MCRF4XX, initial 0 KERMIT.

@@ -435,6 +435,22 @@ TEST_F(DesktopReader, FailuresGiveTheirCodesAndStopAtTheFirst)
     EXPECT_EQ(reader.WriteTemplate(0, buffer.data()), kCardAuthFailed);
 }
 
+TEST_F(DesktopReader, FactoryKeyAsPrimaryReadsCardsButWritesNone)
+{
+    ASSERT_EQ(reader.LoadSiteKeys(kFactoryKey.data(), nullptr), 0);
+    const CardHeaderInfo header = SampleHeader();
+    auto bytes = TemplateBytes(334, 1);
+    EXPECT_EQ(reader.WriteCardHeader(&header), kCardFactoryKeyRefused);
+    EXPECT_EQ(reader.WriteTemplate(0, bytes.data()), kCardFactoryKeyRefused);
+    EXPECT_EQ(reader.EraseCard(), kCardFactoryKeyRefused);
+    EXPECT_EQ(device->blockWrites + device->authentications, 0);
+
+    // A factory-fresh card reads: its zero template carries the zero checksum.
+    std::vector<uint8_t> buffer(kCardTemplateBufferSize, 0xAA);
+    EXPECT_EQ(reader.ReadTemplate(0, buffer.data()), 0);
+    EXPECT_EQ(buffer[0], 0);
+}
+
 TEST_F(DesktopReader, DetectAndSelectGiveTheSerialAsEachModelReadsIt)
 {
     device->customId = 0x0A0B0C;
@@ -486,6 +502,7 @@ TEST(SimulatedCard, CardInAFileKeepsWhatWasWritten)
         SetCardReaderDevice(std::move(sim));
         CDesktopCardReader reader;
         ASSERT_EQ(reader.Open(reinterpret_cast<const unsigned char*>(&config)), 0);
+        ASSERT_EQ(reader.LoadSiteKeys(kSiteKey.data(), kFactoryKey.data()), 0);
         ASSERT_EQ(reader.WriteCardHeader(&header), 0);
     }
     EXPECT_EQ(std::filesystem::file_size(path), 1024u);
@@ -495,6 +512,7 @@ TEST(SimulatedCard, CardInAFileKeepsWhatWasWritten)
         SetCardReaderDevice(std::move(sim));
         CDesktopCardReader reader;
         ASSERT_EQ(reader.Open(reinterpret_cast<const unsigned char*>(&config)), 0);
+        ASSERT_EQ(reader.LoadSiteKeys(kSiteKey.data(), nullptr), 0);
         CardHeaderInfo read{};
         ASSERT_EQ(reader.ReadCardHeader(&read), 0);
         EXPECT_EQ(read.nCardSerial, serial);
