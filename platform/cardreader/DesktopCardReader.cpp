@@ -65,7 +65,7 @@ bool IsOfferedTemplateSize(int size)
 
 bool IsUsableHeaderBlock(int cisBlock)
 {
-    if (cisBlock <= 0 || cisBlock + 2 > kLastBlock)
+    if (cisBlock <= 0 || cisBlock > kLastBlock - 2)
         return false;
     for (int block = cisBlock; block < cisBlock + 3; ++block) {
         if (IsTrailerBlock(block))
@@ -229,7 +229,7 @@ int CDesktopCardReader::TemplateBlockCount() const
 bool CDesktopCardReader::TemplateBlocks(int nIndex, int* pBlocks) const
 {
     int block = m_Config.layout.nStartBlock[nIndex];
-    if (block <= 0)
+    if (block <= 0 || block > kLastBlock)
         return false;
     for (int n = 0; n < TemplateBlockCount(); ++n) {
         if (IsTrailerBlock(block))

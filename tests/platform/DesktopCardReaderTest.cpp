@@ -2,6 +2,7 @@
 // writes byte for byte, what it reads back, its failures, and the same work
 // through the PC/SC reader class over an emulated storage-card reader.
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,7 +153,7 @@ TEST(CardLayoutChecks, OnlyOfferedSizesAndHeadersInsideOneSector)
         EXPECT_FALSE(IsOfferedTemplateSize(size)) << size;
     for (int cis : {4, 8, 12, 16, 20, 60, 128, 140})
         EXPECT_TRUE(IsUsableHeaderBlock(cis)) << cis;
-    for (int cis : {0, -4, 1, 2, 3, 5, 7, 126, 141, 254, 256})
+    for (int cis : {0, -4, 1, 2, 3, 5, 7, 126, 141, 254, 256, INT_MAX})
         EXPECT_FALSE(IsUsableHeaderBlock(cis)) << cis;
 }
 
@@ -325,6 +326,7 @@ TEST_F(DesktopReader, LayoutsTheCardCannotTakeAreRefusedBeforeTheCardIsTouched)
     const MifareLayout layouts[] = {
         {4, 2, 400, {8, 36, 0, 0}}, {4, 2, 320, {8, 36, 0, 0}}, {4, 7, 334, {8, 36, 0, 0}},
         {4, 2, 334, {0, 36, 0, 0}}, {4, 2, 334, {8, 250, 0, 0}}, {4, 2, 334, {8, -20, 0, 0}},
+        {4, 2, 334, {8, INT_MAX, 0, 0}},
     };
     std::vector<uint8_t> buffer(kCardTemplateBufferSize + 64, 0);
     for (const MifareLayout& layout : layouts) {
