@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "app/core/ModelStrings.h"
+#include "platform/managers/sim/ReaderState.h"
 #include "platform/managers/store/Store.h"
 
 namespace ostrel::sim {
 namespace {
 
-constexpr int kCannotFindDevice = -401;
-constexpr int kDeviceNotReachable = -201;
 constexpr int kUnsupported = -303;
 constexpr int kWrongPassword = -314;
 
@@ -24,14 +23,11 @@ enum class CardKind { None, Mifare, IClass };
 // The card kind of a reader and whether it answers: 0, -401 or -201.
 int ReaderCardKind(SQLite::Database& db, uint32_t deviceId, CardKind& kind)
 {
-    SQLite::Statement query(db, "SELECT d.model_text, s.connected FROM device d"
-                                " JOIN sim_reader_state s ON s.device_id = d.device_id WHERE d.device_id = ?");
+    if (int unreachable = ReaderReachable(db, deviceId))
+        return unreachable;
+    SQLite::Statement query(db, "SELECT model_text FROM device WHERE device_id = ?");
     query.bind(1, static_cast<int64_t>(deviceId));
-    if (!query.executeStep())
-        return kCannotFindDevice;
-    if (query.getColumn(1).getInt() == 0)
-        return kDeviceNotReachable;
-    const std::string model = query.getColumn(0).getString();
+    const std::string model = query.executeStep() ? query.getColumn(0).getString() : std::string();
     kind = IsMifareModel(model) ? CardKind::Mifare : IsIClassModel(model) ? CardKind::IClass : CardKind::None;
     return 0;
 }
