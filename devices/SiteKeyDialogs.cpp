@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -109,8 +110,10 @@ CSiteKeyDialog::CSiteKeyDialog(const wxString& title, wxWindow* pParent) : wxDia
 
     auto* primary = new wxFlexGridSizer(2, wxSize(12, 8));
     primary->AddGrowableCol(1);
-    auto addRow = [this](wxFlexGridSizer* grid, wxStaticText* label, wxWindow* field) {
-        grid->Add(label ? label : new wxStaticText(this, wxID_ANY, wxEmptyString), 0, wxALIGN_CENTER_VERTICAL);
+    std::vector<wxStaticText*> labels;
+    auto addRow = [&labels](wxFlexGridSizer* grid, wxStaticText* label, wxWindow* field) {
+        labels.push_back(label);
+        grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(field, 1, wxEXPAND);
     };
     addRow(primary, new wxStaticText(this, wxID_ANY, "Current Primary Key"), m_editCurrentPrimary);
@@ -131,10 +134,12 @@ CSiteKeyDialog::CSiteKeyDialog(const wxString& title, wxWindow* pParent) : wxDia
     addRow(secondary, m_labelRetypeSecondary, m_editRetypeSecondary);
     group->Add(radios, 0, wxALL, 8);
     group->Add(secondary, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    // The labels of both grids line up.
-    const int labelWidth = std::max(primary->CalcMin().x, secondary->CalcMin().x) - m_editCurrentPrimary->GetMinWidth();
-    for (wxStaticText* label : {m_labelNewSecondary, m_labelRetypeSecondary})
-        label->SetMinSize(wxSize(labelWidth - 12 - 8, -1));
+    // The labels of both grids take one width, the widest.
+    int labelWidth = 0;
+    for (wxStaticText* label : labels)
+        labelWidth = std::max(labelWidth, label->GetBestSize().x);
+    for (wxStaticText* label : labels)
+        label->SetMinSize(wxSize(labelWidth, -1));
 
     auto* buttons = new wxStdDialogButtonSizer;
     auto* ok = new wxButton(this, wxID_OK, "Apply to Devices");
