@@ -98,12 +98,7 @@ int PcscCardReader::Open()
 
 int PcscCardReader::LoadKey(int slot, const uint8_t key[6])
 {
-    if (!m_open || slot < 0 || slot >= static_cast<int>(m_slots.size()))
-        return kFailure;
-    SectorKey stored;
-    std::copy(key, key + 6, stored.begin());
-    m_slots[slot] = stored;
-    return 0;
+    return m_open && m_slots.Load(slot, key) ? 0 : kFailure;
 }
 
 bool PcscCardReader::Command(const std::vector<uint8_t>& apdu, std::vector<uint8_t>* data)
@@ -163,12 +158,13 @@ int PcscCardReader::Poll(uint8_t* ident, int capacity)
 
 int PcscCardReader::Authenticate(int slot, int block, uint8_t serial[4])
 {
-    if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || !m_slots[slot] || block < 0 || block > 255)
+    const SectorKey* key = m_slots.Get(slot);
+    if (!key || block < 0 || block > 255)
         return kFailure;
     if (EnsureCard() != 0)
         return kFailure;
     std::vector<uint8_t> loadKey = {0xFF, 0x82, 0x00, kVolatileKeyNumber, 0x06};
-    loadKey.insert(loadKey.end(), m_slots[slot]->begin(), m_slots[slot]->end());
+    loadKey.insert(loadKey.end(), key->begin(), key->end());
     const bool opened =
         Command(loadKey) &&
         Command({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, static_cast<uint8_t>(block), kMifareKeyA, kVolatileKeyNumber});

@@ -7,10 +7,8 @@
 // into the reader's volatile key memory before each authentication, so any
 // such reader serves, whatever number of key places it has.
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +58,7 @@ private:
     bool m_open = false;
     bool m_connected = false;
     uint8_t m_serial[4] = {}; // of the card connected
-    std::array<std::optional<SectorKey>, 16> m_slots;
+    KeySlots m_slots;
 };
 
 } // namespace ostrel::cardreader

@@ -6,9 +6,14 @@
 // simulated card. Tests install their own device; the console takes the
 // default one at the first DUAL_InitPort.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/cardreader/MifareGeometry.h"
 
 namespace ostrel::cardreader {
 
@@ -36,6 +41,31 @@ public:
     virtual int Authenticate(int slot, int block, uint8_t serial[4]) = 0;
     virtual int ReadBlock(int block, uint8_t data[16]) = 0;
     virtual int WriteBlock(int block, const uint8_t data[16]) = 0;
+};
+
+// The key slots a reader keeps: 16 places of one 6-byte key each.
+class KeySlots {
+public:
+    // False for a slot outside the 16.
+    bool Load(int slot, const uint8_t key[6])
+    {
+        if (slot < 0 || slot >= static_cast<int>(m_slots.size()))
+            return false;
+        SectorKey stored;
+        std::copy(key, key + stored.size(), stored.begin());
+        m_slots[slot] = stored;
+        return true;
+    }
+    // The key of a slot; null when the slot is empty or outside the 16.
+    const SectorKey* Get(int slot) const
+    {
+        if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || !m_slots[slot])
+            return nullptr;
+        return &*m_slots[slot];
+    }
+
+private:
+    std::array<std::optional<SectorKey>, 16> m_slots;
 };
 
 // The logical port the console drives its desktop reader on.

@@ -214,12 +214,7 @@ int SimulatedCardReader::Open()
 
 int SimulatedCardReader::LoadKey(int slot, const uint8_t key[6])
 {
-    if (!attached || slot < 0 || slot >= static_cast<int>(m_slots.size()))
-        return kFailure;
-    SectorKey stored;
-    std::copy(key, key + 6, stored.begin());
-    m_slots[slot] = stored;
-    return 0;
+    return attached && m_slots.Load(slot, key) ? 0 : kFailure;
 }
 
 int SimulatedCardReader::RequestCard()
@@ -253,9 +248,10 @@ int SimulatedCardReader::Poll(uint8_t* ident, int capacity)
 int SimulatedCardReader::Authenticate(int slot, int block, uint8_t serial[4])
 {
     ++authentications;
-    if (!attached || !m_card || slot < 0 || slot >= static_cast<int>(m_slots.size()) || !m_slots[slot])
+    const SectorKey* key = m_slots.Get(slot);
+    if (!attached || !m_card || !key)
         return kFailure;
-    if (!m_card->Authenticate(block, *m_slots[slot]))
+    if (!m_card->Authenticate(block, *key))
         return kFailure;
     std::memcpy(serial, m_card->Block(0), 4);
     return 0;

@@ -8,10 +8,8 @@
 // access bits allow it, block 0 is read-only, and a sector given invalid
 // access bits is blocked for good, as on a real card.
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +92,7 @@ public:
     int WriteBlock(int block, const uint8_t data[16]) override;
 
 private:
-    std::array<std::optional<SectorKey>, 16> m_slots;
+    KeySlots m_slots;
     std::shared_ptr<SimulatedMifareCard> m_card;
 };
 
