@@ -21,7 +21,7 @@
 #include "app/core/SiteKeyText.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/ops/FleetOps.h"
-#include "devices/CardReaderTargets.h"
+#include "devices/SelectDeviceTreeDlg.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MainFrame.h"
@@ -144,10 +144,6 @@ CSiteKeyDialog::CSiteKeyDialog(const wxString& title, wxWindow* pParent) : wxDia
     auto* buttons = new wxStdDialogButtonSizer;
     auto* ok = new wxButton(this, wxID_OK, "Apply to Devices");
     ok->SetDefault();
-    if (!IsCardReaderPickerAvailable()) {
-        ok->Disable();
-        ok->SetToolTip(CardReaderTargetsUnavailableReason());
-    }
     buttons->AddButton(ok);
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
     buttons->Realize();
@@ -250,10 +246,10 @@ void CSiteKeyDialog::OnOK(wxCommandEvent&)
     UpdateData(true);
     if (!ValidateKeys())
         return;
-    CObLinkedList chosen(false);
-    if (!ChooseCardReaders(this, FilterKind(), chosen))
-        return;
-    SendToDevices(chosen);
+    CSelectDeviceTreeDlg picker(FilterKind(), false, wxEmptyString, this);
+    if (picker.ShowModal() != wxID_OK)
+        return; // the dialog stays open
+    SendToDevices(*picker.m_pChosenDevices);
     ostrel::ui::EndDialog(this, wxID_OK);
 }
 
@@ -318,7 +314,7 @@ bool CSmartCardSiteKey::IsValidKeyText(std::string_view text) const
 
 int CSmartCardSiteKey::FilterKind() const
 {
-    return CARD_READER_FILTER_MIFARE;
+    return DEVICE_FILTER_MIFARE;
 }
 
 bool CSmartCardSiteKey::ServesReader(const DeviceListItem& device) const
@@ -341,7 +337,7 @@ bool CiClassCardSiteKey::IsValidKeyText(std::string_view text) const
 
 int CiClassCardSiteKey::FilterKind() const
 {
-    return CARD_READER_FILTER_ICLASS;
+    return DEVICE_FILTER_ICLASS;
 }
 
 bool CiClassCardSiteKey::ServesReader(const DeviceListItem& device) const

@@ -63,8 +63,9 @@ public:
     // Checks the key texts (status message and focus on the first problem)
     // and builds m_KeyBlock; false when a text is refused.
     bool ValidateKeys();
-    // "Apply to Devices": the keys are checked, the readers chosen and sent
-    // the keys; the dialog closes unless a check fails or the choice is cancelled.
+    // "Apply to Devices": the keys are checked, the readers chosen in the
+    // device picker and sent the keys; the dialog closes unless a check fails
+    // or the picker is cancelled.
     void OnOK(wxCommandEvent& event);
     // Sends the keys to each reader of the list (DeviceListItem entries) that
     // serves the dialog's card kind; the others are skipped without a word.
@@ -82,7 +83,7 @@ protected:
 
     virtual wxString DefaultKeyText() const = 0;
     virtual bool IsValidKeyText(std::string_view text) const = 0;
-    virtual int FilterKind() const = 0;
+    virtual int FilterKind() const = 0; // of the device picker
     virtual bool ServesReader(const DeviceListItem& device) const = 0;
 
 private:

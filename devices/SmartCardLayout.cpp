@@ -14,7 +14,7 @@
 #include "app/core/SiteKeyText.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/ops/FleetOps.h"
-#include "devices/CardReaderTargets.h"
+#include "devices/SelectDeviceTreeDlg.h"
 #include "platform/cardreader/DesktopCardReader.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/IntegerField.h"
@@ -99,10 +99,6 @@ CCardLayoutDialog::CCardLayoutDialog(int nKind, const wxString& title, wxWindow*
     m_btnDefault = new wxButton(this, IDC_BUTTON_DEFAULT, "Default");
     m_btnClose = new wxButton(this, IDC_BUTTON_CLOSE, "Close");
     SetEscapeId(IDC_BUTTON_CLOSE);
-    if (!IsCardReaderPickerAvailable()) {
-        m_btnApply->Disable();
-        m_btnApply->SetToolTip(CardReaderTargetsUnavailableReason());
-    }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_btnSave, 0, wxRIGHT, 6);
     buttons->Add(m_btnApply, 0, wxRIGHT, 6);
@@ -280,11 +276,10 @@ void CCardLayoutDialog::ApplyToDevices()
 {
     if (!TakeLayout())
         return;
-    CObLinkedList chosen(false);
-    const int filter = IsMifare() ? CARD_READER_FILTER_MIFARE : CARD_READER_FILTER_ICLASS;
-    if (!ChooseCardReaders(this, filter, chosen))
+    CSelectDeviceTreeDlg picker(IsMifare() ? DEVICE_FILTER_MIFARE : DEVICE_FILTER_ICLASS, false, wxEmptyString, this);
+    if (picker.ShowModal() != wxID_OK)
         return;
-    WriteLayoutToDevices(chosen);
+    WriteLayoutToDevices(*picker.m_pChosenDevices);
 }
 
 bool CCardLayoutDialog::WriteLayoutToDevices(CObLinkedList& devices)

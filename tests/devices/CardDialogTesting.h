@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/core/Paths.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ObLinkedList.h"
+#include "devices/SelectDeviceTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 #include "tests/support/SeedStore.h"
@@ -65,5 +67,24 @@ protected:
         return static_cast<DeviceListItem*>(devices.GetTail()->pItem);
     }
 };
+
+// Answers the next device picker: checks that it offers readers of
+// `filterKind` to many choices, and answers `answer` with `chosen` (records of
+// the test's list) as the operator's choice.
+inline void ExpectDevicePicker(int filterKind, std::vector<DeviceListItem*> chosen, int answer = wxID_OK)
+{
+    ExpectModal([=](wxDialog* dialog) -> int {
+        auto* picker = dynamic_cast<CSelectDeviceTreeDlg*>(dialog);
+        EXPECT_TRUE(picker) << "another dialog than the device picker";
+        if (!picker)
+            return wxID_CANCEL;
+        EXPECT_EQ(picker->m_nFilterKind, filterKind);
+        EXPECT_FALSE(picker->m_bSingleChoice);
+        EXPECT_TRUE(picker->m_strPrompt.empty());
+        for (DeviceListItem* device : chosen)
+            picker->m_pChosenDevices->AddTail(device);
+        return answer;
+    });
+}
 
 } // namespace ostrel::test

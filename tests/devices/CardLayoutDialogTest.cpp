@@ -180,7 +180,8 @@ TEST_F(CardDialogs, LayoutGoesIntoEachChosenReadersConfigurationAndNothingElse)
     dialog.InitDialog();
     dialog.m_comboTemplateSize->SetSelection(0);
     dialog.m_editStartBlock[1]->SetValue("40");
-    ASSERT_TRUE(dialog.WriteLayoutToDevices(devices));
+    ExpectDevicePicker(DEVICE_FILTER_MIFARE, {lobby, dock, hall});
+    dialog.ApplyToDevices();
 
     MifareConfig after{};
     ASSERT_EQ(OSTREL_CALL(Fleet, GetMifareConfigFromDevice, lobby, &after), 0);
@@ -198,23 +199,36 @@ TEST_F(CardDialogs, LayoutGoesIntoEachChosenReadersConfigurationAndNothingElse)
 TEST_F(CardDialogs, IClassLayoutGoesOnlyToIClassReaders)
 {
     DeviceListItem* garage = AddReader(0x02000031, MODEL_ORVEX, "ORVX-I");
-    AddReader(0x02000032, MODEL_ORVEX, "ORVX-MF");
+    DeviceListItem* lobby = AddReader(0x02000032, MODEL_ORVEX, "ORVX-MF");
     CiClassCardLayout dialog;
     dialog.InitDialog();
     dialog.m_editCis->SetValue("6");
-    ASSERT_TRUE(dialog.WriteLayoutToDevices(devices));
+    ExpectDevicePicker(DEVICE_FILTER_ICLASS, {garage, lobby});
+    dialog.ApplyToDevices();
     MifareConfig config{};
     ASSERT_EQ(OSTREL_CALL(Fleet, GetiClassConfigFromDevice, garage, &config), 0);
     EXPECT_EQ(Text(config.layout), "6 / 2 / 382 / 19 67 0 0");
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to write parameters to Device[ID:50]"}));
 }
 
-TEST_F(CardDialogs, ApplyToDevicesSaysWhyItIsOffWithoutTheDevicePicker)
+TEST_F(CardDialogs, ApplyToDevicesWritesNothingWithoutAChoice)
 {
+    DeviceListItem* lobby = AddReader(0x02000061, MODEL_ORVEX, "ORVX-MF");
     CSmartCardLayout dialog;
     dialog.InitDialog();
-    EXPECT_FALSE(dialog.m_btnApply->IsEnabled());
-    EXPECT_NE(dialog.m_btnApply->GetToolTipText().Find("device picker"), wxNOT_FOUND);
+    dialog.m_editStartBlock[0]->SetValue("12");
+    ExpectDevicePicker(DEVICE_FILTER_MIFARE, {lobby}, wxID_CANCEL);
+    dialog.ApplyToDevices();
+    ExpectDevicePicker(DEVICE_FILTER_MIFARE, {});
+    dialog.ApplyToDevices();
+    // A start block that is no integer stops before the picker.
+    dialog.m_editStartBlock[0]->SetValue("x");
+    dialog.ApplyToDevices();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Please enter an integer."});
+    MifareConfig config{};
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetMifareConfigFromDevice, lobby, &config), 0);
+    EXPECT_EQ(config.layout.nStartBlock[0], 8);
+    EXPECT_EQ(ostrel::sim::CallCount("SetMifareConfigToDevice"), 0);
 }
 
 } // namespace

@@ -215,15 +215,33 @@ TEST_F(CardDialogs, FactoryKeysAndNoSecondaryKeyReachTheReaderAsTheChoiceSays)
     EXPECT_EQ(config.bSecondaryKey, 0);
 }
 
-TEST_F(CardDialogs, ApplyToDevicesSaysWhyItIsOffWithoutTheDevicePickerAndCancelStillCloses)
+TEST_F(CardDialogs, ApplyToDevicesChecksTheKeysThenAsksForTheReadersAndClosesWhenSent)
 {
+    DeviceListItem* garage = AddReader(0x02000071, MODEL_ORVEX, "ORVX-I");
     CiClassCardSiteKey dialog;
     dialog.InitDialog();
-    wxWindow* ok = dialog.FindWindow(wxID_OK);
-    ASSERT_TRUE(ok);
-    EXPECT_FALSE(ok->IsEnabled());
-    EXPECT_NE(ok->GetToolTipText().Find("device picker"), wxNOT_FOUND);
-    EXPECT_TRUE(dialog.FindWindow(wxID_CANCEL)->IsEnabled());
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+
+    // Keys refused: no picker, the dialog stays open.
+    dialog.SetReturnCode(0);
+    Fill(dialog, {"", "", "", false, "", ""});
+    dialog.OnOK(ok);
+    EXPECT_EQ(dialog.GetReturnCode(), 0);
+    // The picker cancelled: the dialog stays open and nothing is sent.
+    dialog.m_editNewPrimary->ChangeValue("31337");
+    dialog.m_editRetypePrimary->ChangeValue("31337");
+    ExpectDevicePicker(DEVICE_FILTER_ICLASS, {garage}, wxID_CANCEL);
+    dialog.OnOK(ok);
+    EXPECT_EQ(dialog.GetReturnCode(), 0);
+    EXPECT_EQ(ostrel::sim::CallCount("SetMifareKeyToDevice"), 0);
+    // Chosen: sent, and the dialog closes.
+    ExpectDevicePicker(DEVICE_FILTER_ICLASS, {garage});
+    dialog.OnOK(ok);
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    uint8_t primary[6], secondary[6];
+    ASSERT_EQ(ostrel::sim::GetSiteKeys(garage->nDeviceID, primary, secondary), 0);
+    EXPECT_EQ(KeyValue(primary), 31337u);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kEmpty, "Writing parameters to Device[ID:113]"}));
 }
 
 TEST_F(CardDialogs, CheckSitekeyTakesTheCurrentKeyAndANewOneOnlyWhenTicked)

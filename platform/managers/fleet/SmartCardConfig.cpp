@@ -12,8 +12,8 @@ int ReadConfig(const char* operation, DeviceListItem* pDevice, MifareConfig* pCo
 {
     if (!pDevice || !pConfig)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(operation, pDevice->nDeviceID))
-        return injected;
+    if (int result = ostrel::sim::BeginReaderCall(operation, pDevice->nDeviceID))
+        return result;
     return ostrel::sim::ReadCardConfig(pDevice->nDeviceID, iclassOnly, pConfig);
 }
 
@@ -21,8 +21,8 @@ int WriteConfig(const char* operation, DeviceListItem* pDevice, const MifareConf
 {
     if (!pDevice || !pConfig)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(operation, pDevice->nDeviceID))
-        return injected;
+    if (int result = ostrel::sim::BeginReaderCall(operation, pDevice->nDeviceID))
+        return result;
     return ostrel::sim::WriteCardConfig(pDevice->nDeviceID, iclassOnly, *pConfig);
 }
 
@@ -52,7 +52,7 @@ OSTREL_EXPORT int SetMifareKeyToDevice(DeviceListItem* pDevice, const SiteKeyBlo
 {
     if (!pDevice || !pKeys)
         return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, pDevice->nDeviceID))
-        return injected;
+    if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID))
+        return result;
     return ostrel::sim::ChangeSiteKeys(pDevice->nDeviceID, *pKeys);
 }

@@ -1,5 +1,4 @@
 #include "platform/managers/sim/Sim.h"
-#include "platform/managers/sim/ReaderState.h"
 
 #include <chrono>
 #include <map>
@@ -27,8 +26,7 @@ std::map<std::string, int> g_calls;
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
 
-} // namespace
-
+// 0 when the reader exists and is connected, else the code of why not.
 int ReaderReachable(SQLite::Database& db, uint32_t deviceId)
 {
     SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
@@ -37,6 +35,8 @@ int ReaderReachable(SQLite::Database& db, uint32_t deviceId)
         return kCannotFindDevice;
     return query.getColumn(0).getInt() == 0 ? kDeviceNotReachable : 0;
 }
+
+} // namespace
 
 void FailNext(const std::string& operation, int code, int count, uint32_t deviceId)
 {

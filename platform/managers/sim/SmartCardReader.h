@@ -1,11 +1,12 @@
 #pragma once
 
 // What a simulated card reader holds for smart cards: its smart-card
-// configuration (a MifareConfig, kept as the record's own bytes) and its
-// primary and secondary site keys. A reader has them when its model text
-// names a Mifare or an iCLASS reader; other readers answer -303
-// ("Unsupported operation or parameter"). Until written, a reader holds the
-// defaults of its card kind.
+// configuration (a MifareConfig) and its primary and secondary site keys, in
+// the sections kSectionSmartCard and kSectionSiteKeys of the models that have
+// them. A reader serves smart cards when its model text names a Mifare or an
+// iCLASS reader; others answer -303 ("Unsupported operation or parameter").
+// Until written, a reader holds the defaults of its card kind. Reachability
+// and the lock are the caller's to check (BeginReaderCall).
 
 #include <cstdint>
 
