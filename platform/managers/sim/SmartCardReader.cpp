@@ -48,9 +48,12 @@ struct KeyPair {
 };
 static_assert(sizeof(KeyPair) == 12);
 
-// The reader's keys: what was last written, or its card kind's default.
-int ReadKeys(uint32_t deviceId, CardKind kind, KeyPair& keys)
+// The card reader's keys: what was last written, or its card kind's default.
+int ReadKeys(uint32_t deviceId, KeyPair& keys)
 {
+    CardKind kind;
+    if (int rc = ReaderCardKind(deviceId, false, kind))
+        return rc;
     const int result = ReadSection(deviceId, kSectionSiteKeys, &keys, sizeof(keys));
     if (result == 1) {
         const uint64_t value = kind == CardKind::IClass ? kIClassDefaultSiteKey : 0xFFFFFFFFFFFFull;
@@ -84,11 +87,8 @@ int WriteCardConfig(uint32_t deviceId, bool iclassOnly, const MifareConfig& conf
 int ChangeSiteKeys(uint32_t deviceId, const SiteKeyBlock& block)
 {
     return store::WithWriteTx([&](SQLite::Database&) {
-        CardKind kind;
         KeyPair keys{};
-        if (int rc = ReaderCardKind(deviceId, false, kind))
-            return rc;
-        if (int rc = ReadKeys(deviceId, kind, keys))
+        if (int rc = ReadKeys(deviceId, keys))
             return rc;
         if (std::memcmp(keys.primary, block.byCurrentPrimary, kSiteKeyLength) != 0)
             return kWrongPassword;
@@ -100,11 +100,8 @@ int ChangeSiteKeys(uint32_t deviceId, const SiteKeyBlock& block)
 
 int GetSiteKeys(uint32_t deviceId, uint8_t* primary, uint8_t* secondary)
 {
-    CardKind kind;
     KeyPair keys{};
-    if (int rc = ReaderCardKind(deviceId, false, kind))
-        return rc;
-    if (int rc = ReadKeys(deviceId, kind, keys))
+    if (int rc = ReadKeys(deviceId, keys))
         return rc;
     std::memcpy(primary, keys.primary, kSiteKeyLength);
     std::memcpy(secondary, keys.secondary, kSiteKeyLength);
