@@ -42,13 +42,14 @@ CPSWiegandType::CPSWiegandType(wxWizard* parent) : wxWizardPageSimple(parent)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Choose the Wiegand format of the reader:"), 0, wxBOTTOM, 12);
     for (int i = 0; i < 3; ++i) {
-        // Single buttons kept exclusive here: a record without a format shows none chosen.
         m_radios[i] = new wxRadioButton(this, IDC_26BIT + i, kLabels[i], wxDefaultPosition, wxDefaultSize,
-                                        wxRB_SINGLE);
-        m_radios[i]->SetValue(false);
+                                        i == 0 ? wxRB_GROUP : 0);
         top->Add(m_radios[i], 0, wxLEFT | wxBOTTOM, 8);
         m_radios[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnRadio(i); });
     }
+    // A record without a format shows none of the three chosen.
+    m_radioNone = new wxRadioButton(this, wxID_ANY, wxEmptyString);
+    m_radioNone->Hide();
     SetSizer(top);
     Bind(wxEVT_WIZARD_PAGE_CHANGED, &CPSWiegandType::OnPageChanged, this);
     Bind(wxEVT_WIZARD_PAGE_CHANGING, &CPSWiegandType::OnPageChanging, this);
@@ -73,15 +74,12 @@ void CPSWiegandType::OnInitDialog()
 {
     m_nLastType = static_cast<int>(m_pFormat->nFormatType) - 1;
     m_nSelection = (m_nLastType >= 0 && m_nLastType < 3) ? m_nLastType : -1;
-    for (int i = 0; i < 3; ++i)
-        m_radios[i]->SetValue(i == m_nSelection);
+    (m_nSelection >= 0 ? m_radios[m_nSelection] : m_radioNone)->SetValue(true);
 }
 
 void CPSWiegandType::OnRadio(int index)
 {
     m_nSelection = index;
-    for (int i = 0; i < 3; ++i)
-        m_radios[i]->SetValue(i == index);
 }
 
 void CPSWiegandType::OnWizardNext()

@@ -32,6 +32,7 @@ public:
     int m_nLastType = -1;  // the format type minus one seen last; -1 none
     int m_nSelection = -1; // the radio chosen; -1 none
     wxRadioButton* m_radios[3] = {};
+    wxRadioButton* m_radioNone = nullptr; // hidden: checked while no type is chosen
 
     // Handlers, reachable from tests.
     void OnInitDialog();

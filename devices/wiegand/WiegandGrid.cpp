@@ -419,6 +419,8 @@ void ParityGrid::Show(WiegandFormat& format, FormatGrid& formatGrid)
         return;
     }
     case WIEGAND_FORMAT_PASS_THROUGH:
+        // Written as for a custom format, so that Back shows the runs laid out.
+        formatGrid.SaveFormat(format);
         nParityCount = 0;
         nTotalBits = 0;
         Blank(0);

@@ -101,7 +101,7 @@ public:
     bool bInitializeEnabled = false;
     std::string strTitle;
 
-    // The page shown: a custom format is first written from the format grid.
+    // The page shown: a custom or pass-through format is first written from the format grid.
     void Show(WiegandFormat& format, FormatGrid& formatGrid);
     // Shows parity k (0 <= k < the parity count).
     void ShowParity(const WiegandFormat& format, int k);
