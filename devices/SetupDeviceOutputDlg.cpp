@@ -170,6 +170,10 @@ void CSetupDeviceOutputDlg::FillEvents(wxChoice* list)
 
 void CSetupDeviceOutputDlg::OnInitDialog(wxInitDialogEvent&)
 {
+    for (Group* group : {&m_on, &m_off}) {
+        group->rules->Clear();
+        group->shown.clear();
+    }
     FillEvents(m_on.event);
     FillEvents(m_off.event);
 

@@ -40,7 +40,7 @@ CSetupNoticeDlg::CSetupNoticeDlg(wxWindow* pParent) : wxDialog(pParent, wxID_ANY
     lengths->Add(new wxStaticText(this, wxID_ANY, "Byte"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 20);
     lengths->Add(new wxStaticText(this, wxID_ANY, "Current Length"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     lengths->Add(m_editCurrentLength, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    lengths->Add(new wxStaticText(this, wxID_ANY, "Byte"), 0, wxALIGN_CENTER_VERTICAL);
+    lengths->Add(new wxStaticText(this, wxID_ANY, "Byte"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 20);
     lengths->AddStretchSpacer();
     lengths->Add(clear, 0, wxALIGN_CENTER_VERTICAL);
 
@@ -62,6 +62,10 @@ CSetupNoticeDlg::CSetupNoticeDlg(wxWindow* pParent) : wxDialog(pParent, wxID_ANY
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedClear(); }, IDC_CLEAR);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedApplyToOthers(); }, IDC_APPLY_TO_OTHERS);
     m_editNotice->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEnChangeNotice(); });
+
+    // The readers are chosen in the device picker, which this console does not have yet.
+    m_btnApplyToOthers->Disable();
+    m_btnApplyToOthers->SetToolTip("Choosing other readers needs the device picker, which is not built yet.");
 }
 
 int CSetupNoticeDlg::FilterKindOfModel(uint32_t nModel)
@@ -174,5 +178,5 @@ int CSetupNoticeDlg::ApplyToDevices(const std::vector<DeviceListItem*>& devices)
 
 bool CSetupNoticeDlg::ChooseDevices(int, std::vector<DeviceListItem*>&)
 {
-    return false;
+    return false; // no device picker yet: the button is disabled
 }

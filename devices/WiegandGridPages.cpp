@@ -208,7 +208,8 @@ CPSWiegandFormat::CPSWiegandFormat(wxWizard* parent) : wxWizardPageSimple(parent
     auto* tools = new wxBoxSizer(wxHORIZONTAL);
     for (int tool = 0; tool < 5; ++tool) {
         m_tools[tool] = new wxToggleButton(this, kTools[tool].id, kTools[tool].mark, wxDefaultPosition,
-                                           FromDIP(wxSize(32, -1)));
+                                           wxDefaultSize, wxBU_EXACTFIT);
+        m_tools[tool]->SetMinSize(FromDIP(wxSize(36, -1)));
         tools->Add(m_tools[tool], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
         tools->Add(new wxStaticText(this, wxID_ANY, kTools[tool].label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 14);
         m_tools[tool]->Bind(wxEVT_TOGGLEBUTTON, [this, tool](wxCommandEvent&) { OnTool(tool); });

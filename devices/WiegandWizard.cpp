@@ -195,19 +195,33 @@ void CPSWiegandAltValue::OnSetActive()
         const unsigned fields = std::min<uint32_t>(m_pFormat->nFieldCount, kWiegandMaxFields);
         m_spinField->SetRange(0, fields > 0 ? static_cast<int>(fields) - 1 : 0);
         m_spinField->SetValue(0);
-        m_checkAltValue->Enable(true);
         EnableFields(true);
-        ShowField(0);
+        if (fields > 0) {
+            ShowField(0);
+        } else {
+            m_checkAltValue->SetValue(false);
+            m_checkAltValue->Disable();
+            m_editAltValue->ChangeValue(wxEmptyString);
+            m_editAltValue->Disable();
+            m_editDescription->ChangeValue(wxEmptyString);
+        }
         break;
     }
     default:
         EnableFacility(false);
-        m_checkFCCode->Disable();
-        m_editFacility->Disable();
         EnableFields(false);
-        m_checkAltValue->Disable();
-        m_editAltValue->Disable();
         break;
+    }
+    if (m_pFormat->nFormatType != WIEGAND_FORMAT_26BIT) {
+        // No facility code outside the 26-bit standard: nothing left over from another type shows.
+        m_checkFCCode->SetValue(false);
+        m_editFacility->ChangeValue(wxEmptyString);
+    }
+    if (m_pFormat->nFormatType != WIEGAND_FORMAT_CUSTOM) {
+        m_checkAltValue->SetValue(false);
+        m_editAltValue->ChangeValue(wxEmptyString);
+        m_editField->ChangeValue(wxEmptyString);
+        m_editDescription->ChangeValue(wxEmptyString);
     }
     m_bVisible = true;
 }
