@@ -68,9 +68,15 @@ void FormatGrid::Count(int type, int delta)
     }
 }
 
-void FormatGrid::Lose(int bit)
+bool FormatGrid::Undefine(int bit)
 {
-    Count(cells[bit].nType, -1);
+    FormatCell& cell = cells[bit];
+    const bool wasParity = IsParityType(cell.nType);
+    Count(cell.nType, -1);
+    cell.nType = kBitUndefined;
+    cell.nParityNumber = 0;
+    cell.nMaskEntry = -1;
+    return wasParity;
 }
 
 void FormatGrid::ShowFormat(WiegandFormat& format)
@@ -169,11 +175,7 @@ void FormatGrid::ApplyTotalBits(int n)
         cell.bEnabled = bit < n;
         if (bit < n || cell.nType == kBitUndefined)
             continue;
-        lostParity |= IsParityType(cell.nType);
-        Lose(bit);
-        cell.nType = kBitUndefined;
-        cell.nParityNumber = 0;
-        cell.nMaskEntry = -1;
+        lostParity |= Undefine(bit);
     }
     if (lostParity)
         RenumberParity();
@@ -193,13 +195,9 @@ void FormatGrid::Apply(long totalBits, WiegandFormat& format)
 
 void FormatGrid::ResetParity()
 {
-    for (FormatCell& cell : cells)
-        if (IsParityType(cell.nType)) {
-            cell.nType = kBitUndefined;
-            cell.nParityNumber = 0;
-            cell.nMaskEntry = -1;
-        }
-    nEvenCount = nOddCount = 0;
+    for (int bit = 0; bit < kWiegandMaxBits; ++bit)
+        if (IsParityType(cells[bit].nType))
+            Undefine(bit);
     parityList.clear();
 }
 
@@ -213,32 +211,17 @@ bool FormatGrid::Click(int bit)
     if (tool < kBitUserId || tool > kBitUndefined)
         return false;
     FormatCell& cell = cells[bit];
-    if (cell.nType == tool && tool != kBitUndefined) {
-        const bool wasParity = IsParityType(cell.nType);
-        Lose(bit);
-        cell.nType = kBitUndefined;
-        cell.nParityNumber = 0;
-        cell.nMaskEntry = -1;
-        if (wasParity)
+    if ((cell.nType == tool && tool != kBitUndefined) || (IsParityType(cell.nType) && tool == kBitUndefined)) {
+        if (Undefine(bit))
             RenumberParity();
         return true;
     }
-    if (IsParityType(cell.nType)) {
-        if (tool == kBitUndefined) {
-            Lose(bit);
-            cell.nType = kBitUndefined;
-            cell.nParityNumber = 0;
-            cell.nMaskEntry = -1;
-            RenumberParity();
-            return true;
-        }
-        if (IsParityType(tool)) {
-            // The other kind: same number, same covered bits.
-            Lose(bit);
-            cell.nType = tool;
-            Count(tool, 1);
-            return true;
-        }
+    if (IsParityType(cell.nType) && IsParityType(tool)) {
+        // The other kind: same number, same covered bits.
+        Count(cell.nType, -1);
+        cell.nType = tool;
+        Count(tool, 1);
+        return true;
     }
     return SetBitType(bit, tool);
 }
@@ -254,12 +237,9 @@ bool FormatGrid::SetBitType(int bit, int type)
         return false;
     if (IsParityType(type) && ParityCount() >= kWiegandMaxParity)
         return false;
-    const bool wasParity = IsParityType(cell.nType);
-    Lose(bit);
+    const bool wasParity = Undefine(bit);
     cell.nType = type;
     Count(type, 1);
-    cell.nParityNumber = 0;
-    cell.nMaskEntry = -1;
     if (IsParityType(type)) {
         cell.nParityNumber = ParityCount();
         parityList.push_back(bit);

@@ -78,7 +78,8 @@ public:
 
 private:
     void Clear();
-    void Lose(int bit);          // takes a cell's old type off its counter
+    // Makes a cell undefined, off its old type's counter; true when it was a parity bit.
+    bool Undefine(int bit);
     void Count(int type, int delta);
     int Walk(const WiegandFormat& format, WiegandFormat* out) const;
 };

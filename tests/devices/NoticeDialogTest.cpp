@@ -79,8 +79,9 @@ TEST_F(NoticeDialog, ApplyGatesNewerReadersAndReportsAFailure)
         Click(dialog.get(), wxID_OK);
         EXPECT_EQ(ostrel::sim::CallCount("ExecuteEnableControlToDevice"), c.gateCalls) << c.device;
         EXPECT_EQ(ostrel::sim::CallCount("SetNoticeToDevice"), 1);
-        if (c.gateCalls)
+        if (c.gateCalls) {
             EXPECT_EQ(ostrel::sim::GetControl(c.device), 1) << "the gate is back on";
+        }
     }
     EXPECT_EQ(MessageTexts().back(), "Unsupported operation or parameter");
 

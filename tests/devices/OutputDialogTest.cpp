@@ -13,20 +13,6 @@ namespace {
 constexpr const char* kEvents = "Auth Success|Auth Fail|Auth Duress|Admin Auth Success|Tamper On|"
                                 "Detect Input #0|Detect Input #1|Detect Input #2|Detect Input #3";
 
-void SeedSignal(const std::string& name, int64_t delay, int64_t count, int64_t on, int64_t off)
-{
-    int rc = ostrel::store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "INSERT INTO alarm_wave(name, delay, count, on_time, off_time) VALUES (?, ?, ?, ?, ?)");
-        insert.bind(1, name);
-        insert.bind(2, delay);
-        insert.bind(3, count);
-        insert.bind(4, on);
-        insert.bind(5, off);
-        return insert.exec() == 1 ? 0 : -1;
-    });
-    ASSERT_EQ(rc, 0);
-}
-
 OutputEventEntry Rule(uint32_t key, uint32_t type, uint32_t relay, bool on, uint32_t priority = 5)
 {
     OutputEventEntry rule{};
@@ -46,8 +32,8 @@ protected:
     void SetUp() override
     {
         DeviceDialogTest::SetUp();
-        SeedSignal("Short beep", 0, 3, 200, 100);
-        SeedSignal("Long siren", 65537, 1, 5000, 0);
+        SeedAlarmSignal("Short beep", 0, 3, 200, 100);
+        SeedAlarmSignal("Long siren", 65537, 1, 5000, 0);
     }
     void TearDown() override
     {
@@ -113,8 +99,9 @@ TEST_F(OutputDialog, EventsOfferedFollowTheModel)
     for (const auto& c : cases) {
         auto dialog = Open(c.model, c.device);
         const std::string events = Rows(dialog->m_on.event);
-        if (c.events)
+        if (c.events) {
             EXPECT_EQ(events, c.events) << c.model;
+        }
         EXPECT_EQ(events.find("Auth Duress") == std::string::npos,
                   c.model == MODEL_WENLO || c.model == MODEL_ULVAN || c.model == MODEL_YARROW)
             << c.model;

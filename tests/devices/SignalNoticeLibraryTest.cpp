@@ -13,20 +13,6 @@ using namespace ostrel::test;
 
 namespace {
 
-void SeedSignal(const std::string& name, int64_t delay, int64_t count, int64_t on, int64_t off)
-{
-    int rc = ostrel::store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "INSERT INTO alarm_wave(name, delay, count, on_time, off_time) VALUES (?, ?, ?, ?, ?)");
-        insert.bind(1, name);
-        insert.bind(2, delay);
-        insert.bind(3, count);
-        insert.bind(4, on);
-        insert.bind(5, off);
-        return insert.exec() == 1 ? 0 : -1;
-    });
-    ASSERT_EQ(rc, 0);
-}
-
 DeviceListItem Device(uint32_t id, uint32_t model)
 {
     DeviceListItem device{};
@@ -41,8 +27,8 @@ using DeviceLibrary = ManagerLibraries;
 
 TEST_F(DeviceLibrary, AlarmSignalListGivesBackWhatTheServerKeeps)
 {
-    SeedSignal("Short beep", 0, 3, 200, 100);
-    SeedSignal("Siren \xC3\xA9", 70000, 4294967295, 1000, 500);
+    SeedAlarmSignal("Short beep", 0, 3, 200, 100);
+    SeedAlarmSignal("Siren \xC3\xA9", 70000, 4294967295, 1000, 500);
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectAlarmWaveInfo, &list), 2);
     auto it = list.Items<AlarmWaveInfo>().begin();
     const AlarmWaveInfo* first = *it;
