@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             grid.ResetParity();
         else
             grid.Click(script[i + 1] % 70);
+        // The 26-bit standard's two parity bits are fixed and kept in no list.
+        const bool listed = grid.nFormatType != WIEGAND_FORMAT_26BIT;
         if (grid.nUserIdCount > kWiegandMaxIdBits || grid.nCustomIdCount > kWiegandMaxIdBits ||
-            grid.ParityCount() > kWiegandMaxParity || grid.ParityCount() != static_cast<int>(grid.parityList.size()))
+            grid.ParityCount() > kWiegandMaxParity ||
+            (listed && grid.ParityCount() != static_cast<int>(grid.parityList.size())))
             __builtin_trap();
     }
     grid.SaveFormat(format);
