@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ostrel::sim {
 
@@ -45,5 +46,15 @@ int ReadSection(uint32_t deviceId, const std::string& section, std::string& data
 // What each model has.
 // The readers with a screen that shows the operator's notice text.
 bool HasNoticeDisplay(uint32_t model);
+
+// The users a reader holds, by numeric user ID. Putting a user the reader
+// holds already changes nothing; 0 or a negative code.
+int PutReaderUser(uint32_t deviceId, uint32_t userId);
+// The reader's users in ascending order; empty for an unknown reader.
+std::vector<uint32_t> ReaderUsers(uint32_t deviceId);
+// Deletes the listed users from a connected reader (IDs it does not hold are
+// skipped): the number deleted, or a negative code when the reader does not
+// exist or cannot be reached.
+int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count);
 
 } // namespace ostrel::sim
