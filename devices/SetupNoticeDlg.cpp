@@ -1,5 +1,7 @@
 #include "devices/SetupNoticeDlg.h"
 
+#include "devices/SelectDeviceTreeDlg.h"
+
 #include <array>
 #include <cstring>
 
@@ -62,10 +64,6 @@ CSetupNoticeDlg::CSetupNoticeDlg(wxWindow* pParent) : wxDialog(pParent, wxID_ANY
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedClear(); }, IDC_CLEAR);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedApplyToOthers(); }, IDC_APPLY_TO_OTHERS);
     m_editNotice->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnEnChangeNotice(); });
-
-    // The readers are chosen in the device picker, which this console does not have yet.
-    m_btnApplyToOthers->Disable();
-    m_btnApplyToOthers->SetToolTip("Choosing other readers needs the device picker, which is not built yet.");
 }
 
 int CSetupNoticeDlg::FilterKindOfModel(uint32_t nModel)
@@ -176,7 +174,12 @@ int CSetupNoticeDlg::ApplyToDevices(const std::vector<DeviceListItem*>& devices)
     return written;
 }
 
-bool CSetupNoticeDlg::ChooseDevices(int, std::vector<DeviceListItem*>&)
+bool CSetupNoticeDlg::ChooseDevices(int nFilterKind, std::vector<DeviceListItem*>& devices)
 {
-    return false; // no device picker yet: the button is disabled
+    CSelectDeviceTreeDlg picker(nFilterKind, false, wxString(), this);
+    if (picker.ShowModal() != wxID_OK)
+        return false;
+    for (DeviceListItem* device : picker.m_pChosenDevices->Items<DeviceListItem>())
+        devices.push_back(device);
+    return !devices.empty();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/SelectDeviceTreeDlg.h"
 #include "devices/SetupNoticeDlg.h"
 #include "tests/devices/DeviceDialogTesting.h"
 
@@ -120,6 +121,41 @@ TEST_F(NoticeDialog, ApplyToOthersReportsEachFailureAndThenSuccess)
     ExpectMessageBox();
     EXPECT_EQ(dialog->ApplyToDevices({Device(kVimra)}), 0);
     EXPECT_EQ(MessageTexts().size(), 1u);
+
+    // Through the picker: the readers checked there, in tree order, get the text.
+    ClearModals();
+    ostrel::sim::SetConnected(kVimra, true);
+    ExpectModal([](wxDialog* shown) -> int {
+        auto* picker = dynamic_cast<CSelectDeviceTreeDlg*>(shown);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return wxID_CANCEL;
+        EXPECT_EQ(picker->m_nFilterKind, 8) << "Tarvo readers only";
+        picker->OnInitDialog(); // the hook answers before the dialog initialises itself
+        std::vector<wxTreeItemId> items;
+        const auto visit = [&](auto&& self, const wxTreeItemId& parent) -> void {
+            wxTreeItemIdValue cookie;
+            for (auto child = picker->m_treeDevice->GetFirstChild(parent, cookie); child.IsOk();
+                 child = picker->m_treeDevice->GetNextChild(parent, cookie)) {
+                items.push_back(child);
+                self(self, child);
+            }
+        };
+        visit(visit, picker->m_treeDevice->GetRootItem());
+        for (const auto& item : items)
+            if (picker->m_treeDevice->GetItemText(item) == "Lobby")
+                picker->ClickTreeItem(item, true);
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        picker->OnOK(press);
+        return picker->GetReturnCode();
+    });
+    ExpectMessageBox();
+    Type(dialog->m_editNotice, "Lift out of order");
+    Click(dialog.get(), CSetupNoticeDlg::IDC_APPLY_TO_OTHERS);
+    ASSERT_FALSE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts().back(), "Writing success");
+    EXPECT_EQ(Shown(kTarvo), "Lift out of order\n");
+    EXPECT_EQ(Shown(kVimra), "Canteen closed\n") << "another model is not offered";
 
     const struct {
         uint32_t model;
