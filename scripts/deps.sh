@@ -7,7 +7,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build ccache pkg-config
   libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev
-  librsvg2-common fonts-dejavu-core"
+  libpcsclite-dev librsvg2-common fonts-dejavu-core"
 # librsvg2-common draws the desktop theme's SVG icons (the busy spinner among them).
 if [ "$1" = "test" ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev
