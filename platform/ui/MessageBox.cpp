@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/weakref.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/msgdlg.h>
@@ -79,8 +80,17 @@ int MessageBox(const wxString& text, long style, wxWindow* parent)
         style |= (style & wxYES_NO) ? wxICON_QUESTION : wxICON_WARNING;
     if (!parent && wxTheApp)
         parent = wxTheApp->GetTopWindow();
-    CMessageBoxDlg dialog(parent, text, LoadString(57344), style);
-    return dialog.ShowModal();
+    // The box gives the keyboard focus back to the control that had it (the
+    // field a refusal points at, say), also when it never took it.
+    wxWeakRef<wxWindow> focus(wxWindow::FindFocus());
+    int answer;
+    {
+        CMessageBoxDlg dialog(parent, text, LoadString(57344), style);
+        answer = dialog.ShowModal();
+    }
+    if (focus && focus != wxWindow::FindFocus())
+        focus->SetFocus();
+    return answer;
 }
 
 int MessageBox(const wxString& text, BoxButtons buttons, long icon, wxWindow* parent)
