@@ -105,25 +105,32 @@ void Apply(const StatusReport& report);
 
 void StatusQueue::Drain()
 {
-    if (m_draining)
+    if (m_draining) {
+        // Inside a question of the drain that runs: it takes these after it.
+        std::lock_guard lock(m_mutex);
+        m_posted = false;
         return;
-    m_draining = true;
-    for (;;) {
-        std::vector<StatusReport> batch;
-        {
-            std::lock_guard lock(m_mutex);
-            m_posted = false;
-            batch.swap(m_pending);
-            m_figures.handled += batch.size();
-            if (!wxIsMainThread())
-                m_figures.handledOffUiThread += batch.size();
-        }
-        if (batch.empty())
-            break;
-        for (const StatusReport& report : batch)
-            Apply(report);
     }
+    m_draining = true;
+    // What waits now, and no more: reports that come meanwhile go in a later
+    // drain, so that the events between them (painting, input) run first.
+    std::vector<StatusReport> batch;
+    {
+        std::lock_guard lock(m_mutex);
+        m_posted = false;
+        batch.swap(m_pending);
+        m_figures.handled += batch.size();
+        if (!wxIsMainThread())
+            m_figures.handledOffUiThread += batch.size();
+    }
+    for (const StatusReport& report : batch)
+        Apply(report);
     m_draining = false;
+    std::lock_guard lock(m_mutex);
+    if (!m_pending.empty() && !m_posted && m_accepting && wxTheApp) {
+        m_posted = true;
+        wxTheApp->CallAfter([this] { Drain(); });
+    }
 }
 
 void SetIcon(int nStatus, uint32_t nDeviceID)

@@ -154,6 +154,27 @@ TEST_F(DeviceList, ADeviceWithAnotherTemplateFormatIsDisabledWhenTheOperatorDecl
     EXPECT_EQ(TreeImage(730), 13);
 }
 
+TEST_F(DeviceList, ReportsThatComeDuringAQuestionFollowTheReportThatAsked)
+{
+    Register({{730, MODEL_KAVIO, 0, CONN_ETHERNET, true, true}});
+    TheApp().m_nTemplateFormat = 1;
+    ExpectModal([](wxDialog*) {
+        // The reader goes away while the operator reads the question.
+        DeviceListItem device{};
+        device.nDeviceID = 730;
+        device.nModel = MODEL_KAVIO;
+        std::thread([&] { DeviceConnectCallback(&device, -201); }).join();
+        PumpUntil([] { return GetDeviceStatusFigures().received >= 2; });
+        PumpPending();
+        EXPECT_NE(GetListedDeviceStatus(730), -201) << "not before the report that asked is done";
+        return static_cast<int>(wxID_CANCEL);
+    });
+    StartFrame();
+    ASSERT_TRUE(PumpUntil([] { return GetDeviceStatusFigures().handled >= 2; }));
+    EXPECT_EQ(GetListedDeviceStatus(730), -201) << "the later report wins";
+    EXPECT_EQ(TreeImage(730), 11);
+}
+
 TEST_F(DeviceList, ADeviceNotListedIsCheckedOnATemporaryRecordAndOnlyItsIconChanges)
 {
     Register({{740, MODEL_WENLO, 0, CONN_ETHERNET, true, true}});
