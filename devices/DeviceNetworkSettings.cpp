@@ -17,6 +17,7 @@
 #include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/DeviceSearchWizard.h"
@@ -81,7 +82,7 @@ bool IsUsable(const NetworkInfo& info)
     if (info.bDHCP)
         return true;
     in_addr address{};
-    const std::string text(info.szIPAddress, strnlen(info.szIPAddress, sizeof info.szIPAddress));
+    const std::string text(RecordTextOf(info.szIPAddress));
     return inet_pton(AF_INET, text.c_str(), &address) == 1 && address.s_addr != 0;
 }
 
@@ -104,6 +105,24 @@ DeviceSearchTarget ConnectionTarget(const DeviceSearchResult& result)
         target.nPort = result.nPort;
     }
     return target;
+}
+
+// Runs `work` on a found device over a short connection, its control gate
+// switched off meanwhile: the work's result, or 1 when the device could not
+// be reached (which is told to nobody).
+template <class Work>
+int OverConnection(const DeviceSearchResult& result, Work work)
+{
+    DeviceListItem device = FoundDeviceRecord(result);
+    wxBusyCursor wait;
+    EnableDeviceControl(&device, 0);
+    DeviceSearchTarget target = ConnectionTarget(result);
+    int code = 1;
+    if (OSTREL_CALL(Deploy, ConnectToDeviceSocket, &target, &DeviceConnectCallback) >= 0)
+        code = work(device);
+    OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
+    EnableDeviceControl(&device, 1);
+    return code;
 }
 
 } // namespace
@@ -154,30 +173,18 @@ DeviceSearchResult* CDeviceSearchWizardPage3::SelectedResult() const
 
 int CDeviceSearchWizardPage3::ReadByConnection(DeviceSearchResult* result)
 {
-    DeviceListItem device = FoundDeviceRecord(*result);
-    wxBusyCursor wait;
-    EnableDeviceControl(&device, 0);
-    DeviceSearchTarget target = ConnectionTarget(*result);
-    if (OSTREL_CALL(Deploy, ConnectToDeviceSocket, &target, &DeviceConnectCallback) < 0) {
-        OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
-        EnableDeviceControl(&device, 1);
-        return 1; // not reached: no message
-    }
-    m_networkInfo = NetworkInfo{};
-    int code = 0;
-    switch (FamilyOf(result->nModel)) {
-    case Family::Kavio:
-        code = OSTREL_CALL(Fleet, SelectNetworkInfoFromKVO, &device, &m_networkInfo, nullptr, nullptr, nullptr);
-        break;
-    case Family::Orvex: code = OSTREL_CALL(Fleet, SelectNetworkInfoFromORVX, &device, &m_networkInfo, nullptr); break;
-    case Family::Tarvo:
-        code = OSTREL_CALL(Fleet, SelectNetworkInfoFromTRV, &device, &m_networkInfo, nullptr, nullptr, nullptr);
-        break;
-    case Family::None: break;
-    }
-    OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
-    EnableDeviceControl(&device, 1);
-    return code;
+    return OverConnection(*result, [this, result](DeviceListItem& device) {
+        m_networkInfo = NetworkInfo{};
+        switch (FamilyOf(result->nModel)) {
+        case Family::Kavio:
+            return OSTREL_CALL(Fleet, SelectNetworkInfoFromKVO, &device, &m_networkInfo, nullptr, nullptr, nullptr);
+        case Family::Orvex: return OSTREL_CALL(Fleet, SelectNetworkInfoFromORVX, &device, &m_networkInfo, nullptr);
+        case Family::Tarvo:
+            return OSTREL_CALL(Fleet, SelectNetworkInfoFromTRV, &device, &m_networkInfo, nullptr, nullptr, nullptr);
+        case Family::None: break;
+        }
+        return 0;
+    });
 }
 
 bool CDeviceSearchWizardPage3::ReadDeviceSettings(DeviceSearchResult* result, bool forced)
@@ -289,33 +296,23 @@ void CDeviceSearchWizardPage3::OnRefresh()
 
 int CDeviceSearchWizardPage3::WriteByConnection(DeviceSearchResult* result)
 {
-    DeviceListItem device = FoundDeviceRecord(*result);
-    wxBusyCursor wait;
-    EnableDeviceControl(&device, 0);
-    DeviceSearchTarget target = ConnectionTarget(*result);
-    if (OSTREL_CALL(Deploy, ConnectToDeviceSocket, &target, &DeviceConnectCallback) < 0) {
-        EnableDeviceControl(&device, 1);
-        OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
-        return 1; // not reached: no message
-    }
-    int code = 0;
-    switch (FamilyOf(result->nModel)) {
-    case Family::Kavio:
-        code = OSTREL_CALL(Fleet, UpdateNetworkInfoToKVO, &device, &m_networkInfo, nullptr, nullptr, nullptr);
+    return OverConnection(*result, [this, result](DeviceListItem& device) {
+        int code = 0;
+        switch (FamilyOf(result->nModel)) {
+        case Family::Kavio:
+            code = OSTREL_CALL(Fleet, UpdateNetworkInfoToKVO, &device, &m_networkInfo, nullptr, nullptr, nullptr);
+            break;
+        case Family::Orvex: return OSTREL_CALL(Fleet, UpdateNetworkInfoToORVX, &device, &m_networkInfo, nullptr);
+        case Family::Tarvo:
+            code = OSTREL_CALL(Fleet, UpdateNetworkInfoToTRV, &device, &m_networkInfo, nullptr, nullptr, nullptr);
+            break;
+        case Family::None: return 0;
+        }
+        // The Kavio and Tarvo families take new settings at a restart.
         if (code >= 0)
             OSTREL_CALL(Fleet, ExecuteResetNetworkInfoToDevice, &device);
-        break;
-    case Family::Orvex: code = OSTREL_CALL(Fleet, UpdateNetworkInfoToORVX, &device, &m_networkInfo, nullptr); break;
-    case Family::Tarvo:
-        code = OSTREL_CALL(Fleet, UpdateNetworkInfoToTRV, &device, &m_networkInfo, nullptr, nullptr, nullptr);
-        if (code >= 0)
-            OSTREL_CALL(Fleet, ExecuteResetNetworkInfoToDevice, &device);
-        break;
-    case Family::None: break;
-    }
-    OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
-    EnableDeviceControl(&device, 1);
-    return code;
+        return code;
+    });
 }
 
 void CDeviceSearchWizardPage3::OnModify()

@@ -47,19 +47,6 @@ bool IsModule(uint32_t model)
     return model == MODEL_ZELK_IO || model == MODEL_MORVIO;
 }
 
-template <size_t N>
-std::string FieldString(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void SetText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
 } // namespace
 
 CDeviceSearchWizardPageEnd::CDeviceSearchWizardPageEnd(CDeviceSearchWizard* wizard)
@@ -115,7 +102,7 @@ void CDeviceSearchWizardPageEnd::FillList()
             continue;
         const long row = m_listDevices->InsertItem(m_listDevices->GetItemCount(),
                                                    wxString::Format("%d", static_cast<int>(DisplayDeviceID(result->nDeviceID))));
-        m_listDevices->SetItem(row, 1, wxString::FromUTF8(FieldString(result->szIPAddress)));
+        m_listDevices->SetItem(row, 1, wxString::FromUTF8(std::string(RecordTextOf(result->szIPAddress))));
         m_listDevices->SetItem(row, 2, SearchResultTypeText(result->nModel));
         m_listDevices->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(result));
         m_listDevices->CheckItem(row, false);
@@ -189,7 +176,7 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
     // A module registers under its host by its slot.
     if (IsModule(result.nModel)) {
         const bool zelk = result.nModel == MODEL_ZELK_IO;
-        SetText(info.szName, wxString::Format("%s[%d]", LoadString(zelk ? IDS_ZELK_IO : IDS_MORVIO),
+        CopyRecordText(info.szName, wxString::Format("%s[%d]", LoadString(zelk ? IDS_ZELK_IO : IDS_MORVIO),
                                               static_cast<int>(result.nDeviceID))
                                  .utf8_string());
         const int code = zelk ? OSTREL_CALL(Deploy, InsertDeviceZelkIOInfo, &info)
@@ -221,7 +208,7 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
 
     // Reached through the server behind its host: listed after the next reload.
     if (host && info.bServer == 1) {
-        SetText(info.szName, std::to_string(DisplayDeviceID(result.nDeviceID)));
+        CopyRecordText(info.szName, std::to_string(DisplayDeviceID(result.nDeviceID)));
         if (!TheApp().FindDevice(result.nDeviceID)) {
             if (OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info) < 0)
                 return false;
@@ -276,9 +263,9 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
         if (code >= 0 && reader.nDeviceID > 0)
             std::memcpy(&info, &reader, sizeof reader);
     }
-    const std::string address = FieldString(result.szIPAddress);
+    const std::string address = std::string(RecordTextOf(result.szIPAddress));
     const uint32_t number = DisplayDeviceID(result.nDeviceID);
-    SetText(info.szName, address.empty() ? std::to_string(number) : std::to_string(number) + "[" + address + "]");
+    CopyRecordText(info.szName, address.empty() ? std::to_string(number) : std::to_string(number) + "[" + address + "]");
     info.nModel = result.nModel;
     if (OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info) < 0) {
         OSTREL_CALL(Deploy, CloseFromDeviceSocket, &record);
@@ -334,7 +321,7 @@ void CDeviceSearchWizardPageEnd::WriteNetworkRecord(const DeviceSearchResult& re
         network.nPort = result.nPort > 0 ? result.nPort : DefaultDevicePort(result.nModel);
         std::memcpy(network.szIPAddress, result.szIPAddress, sizeof network.szIPAddress);
         if (result.nKind == SEARCH_KIND_SERVER)
-            SetText(network.szServerIP, m_pWizard->m_pPage3->m_strServerAddress.utf8_string());
+            CopyRecordText(network.szServerIP, m_pWizard->m_pPage3->m_strServerAddress.utf8_string());
         break;
     case METHOD_SERIAL:
         network.nConnType = CONN_RS485;
@@ -352,6 +339,6 @@ void CDeviceSearchWizardPageEnd::WriteNetworkRecord(const DeviceSearchResult& re
     if (const AdminPrivilegeList* admin = TheApp().m_pAdminPrivilegeList.get())
         CopyRecordText(network.szAdminID, admin->szAdminID);
     if (auto entry = GetLocalHostEntry())
-        SetText(network.szPCAddress, entry->FirstAddressText());
+        CopyRecordText(network.szPCAddress, entry->FirstAddressText());
     OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, result.nDeviceID, &network); // its result changes nothing
 }

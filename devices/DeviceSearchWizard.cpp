@@ -20,6 +20,7 @@
 #include "app/core/DeviceModels.h"
 #include "app/core/LocalHost.h"
 #include "app/core/ManagerHub.h"
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "devices/DeviceStatus.h"
 #include "platform/ui/IPAddressCtrl.h"
@@ -523,7 +524,7 @@ void CDeviceSearchWizardPage3::StartSearch()
     auto addTarget = [this](uint32_t kind, const wxString& address, uint32_t port) {
         DeviceSearchTarget target{};
         target.nKind = kind;
-        std::strncpy(target.szAddress, address.utf8_str(), sizeof target.szAddress - 1);
+        CopyRecordText(target.szAddress, address.utf8_string());
         target.nPort = port;
         AddRecordCopy(m_listTargets, target);
     };

@@ -12,6 +12,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/core/ModelStrings.h"
 #include "app/core/ResultCodes.h"
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/DeviceSearchWizard.h"
@@ -31,12 +32,6 @@ template <size_t N>
 wxString FieldText(const char (&field)[N])
 {
     return wxString::FromUTF8(field, strnlen(field, N));
-}
-
-template <size_t N>
-std::string_view FieldView(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
 }
 
 } // namespace
@@ -122,13 +117,13 @@ void CDeviceSystemInfo::ReadSystemInfo()
                 failed(code);
             } else if (shortForm) {
                 m_nID = DisplayDeviceID(info.shortInfo.nDeviceID);
-                m_strProduct = wxString::FromUTF8(FormatModelName(FieldView(info.shortInfo.szModel), model));
+                m_strProduct = wxString::FromUTF8(FormatModelName(RecordTextOf(info.shortInfo.szModel), model));
                 m_strMAC = FieldText(info.shortInfo.szMAC);
                 m_strFirmware = FieldText(info.shortInfo.szFirmware);
             } else {
                 const uint8_t* mac = info.longInfo.mac;
                 m_nID = DisplayDeviceID(info.longInfo.nDeviceID);
-                m_strProduct = wxString::FromUTF8(FormatModelName(FieldView(info.longInfo.szModel), model));
+                m_strProduct = wxString::FromUTF8(FormatModelName(RecordTextOf(info.longInfo.szModel), model));
                 m_strMAC = wxString::Format("%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4],
                                             mac[5]);
                 m_strFirmware = FieldText(info.longInfo.szFirmware);
@@ -159,7 +154,7 @@ void CDeviceSystemInfo::ReadSystemInfo()
             } else {
                 OSTREL_CALL(Deploy, CloseFromDeviceSocket, &device);
                 m_nID = DisplayDeviceID(m_result.nDeviceID);
-                m_strProduct = wxString::FromUTF8(FormatModelName(FieldView(info.szModel), m_result.nModel));
+                m_strProduct = wxString::FromUTF8(FormatModelName(RecordTextOf(info.szModel), m_result.nModel));
                 m_strMAC = FieldText(info.szMAC);
                 m_strFirmware = FieldText(info.szFirmware);
             }

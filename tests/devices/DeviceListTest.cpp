@@ -66,6 +66,9 @@ TEST_F(DeviceList, SelectingTheServerItemShowsItsDevicesAndTheRootShowsAll)
     EXPECT_EQ(Rows(), std::vector<uint32_t>{702});
     tree->SelectTreeItem(root);
     EXPECT_EQ(Rows(), (std::vector<uint32_t>{700, 702}));
+    // A double click on a row selects the device in the tree.
+    View()->OnReportRowDblClick(1);
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "702");
 }
 
 TEST_F(DeviceList, SerialLocalReadersAreConnectedAPauseApart)

@@ -412,8 +412,15 @@ TEST_F(DeviceSearch, RegistrationNamesDevicesByNumberAndAddressAndKeepsTheirNetw
     Open();
     SearchLan(true);
     WaitForSearch();
+    Add({}); // nothing checked: nothing said
+    EXPECT_TRUE(MessageTexts().empty());
+    CPSListCtrl* list = PageEnd()->m_listDevices;
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+        const auto* result = reinterpret_cast<const DeviceSearchResult*>(list->GetItemData(row));
+        list->CheckItem(row, result->nDeviceID == kNetKavio || result->nDeviceID == kNetWenlo);
+    }
     ExpectMessageBox(wxID_OK);
-    Add({kNetKavio, kNetWenlo});
+    PageEnd()->OnAdd();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"2 Device(s) Added"});
     EXPECT_EQ(RegisteredIDs(), (std::vector<uint32_t>{kNetKavio, kNetWenlo}));
     EXPECT_TRUE(TheApp().IsLocalReader(kNetKavio));

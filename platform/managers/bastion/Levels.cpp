@@ -5,26 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "app/records/RecordText.h"
 #include "app/records/ops/BastionOps.h"
+#include "platform/managers/bastion/Rights.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 
 using namespace ostrel::store;
 
 namespace {
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-template <size_t N>
-std::string TextOf(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 
 } // namespace
 
@@ -42,8 +31,8 @@ OSTREL_EXPORT int SelectPrivilegeList(CObLinkedList* pList)
             PrivilegeLevelInfo level{};
             level.nLevelID = query.getColumn(0).getInt();
             level.nType = query.getColumn(1).getInt();
-            CopyText(level.szName, query.getColumn(2).getString());
-            CopyText(level.szDescription, query.getColumn(3).getString());
+            CopyRecordText(level.szName, query.getColumn(2).getString());
+            CopyRecordText(level.szDescription, query.getColumn(3).getString());
             if (!AddRecordCopy(*pList, level))
                 return kDbError;
             ++count;
@@ -59,23 +48,9 @@ OSTREL_EXPORT int SelectPrivilegePermitInfo(int nLevelID, CObLinkedList* pList)
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
     return WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT permission, feature, item FROM privilege_permit WHERE level_id = ?"
-                                    " ORDER BY seq");
-        query.bind(1, nLevelID);
-        int count = 0;
-        while (query.executeStep()) {
-            PrivilegeInfo right{};
-            right.nPermission = query.getColumn(0).getInt();
-            right.nFeature = query.getColumn(1).getInt();
-            // The item's fields up to its tree handle, which means nothing outside its tree.
-            const SQLite::Column item = query.getColumn(2);
-            if (const size_t n = std::min<size_t>(item.getBytes(), offsetof(TreeItemData, hTreeItem)))
-                std::memcpy(&right.item, item.getBlob(), n);
-            if (!AddRecordCopy(*pList, right))
-                return kDbError;
-            ++count;
-        }
-        return count;
+        const int before = pList->GetCount();
+        ostrel::bastion::AppendRights(db, nLevelID, pList);
+        return pList->GetCount() - before;
     });
 }
 
@@ -88,8 +63,8 @@ OSTREL_EXPORT int UpdatePrivilegeInfo(PrivilegeLevelInfo* pLevel, CObLinkedList*
     return WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "UPDATE privilege_level SET name = ?, description = ?"
                                      " WHERE level_id = ? AND level_type >= 5");
-        update.bind(1, TextOf(pLevel->szName));
-        update.bind(2, TextOf(pLevel->szDescription));
+        update.bind(1, std::string(RecordTextOf(pLevel->szName)));
+        update.bind(2, std::string(RecordTextOf(pLevel->szDescription)));
         update.bind(3, pLevel->nLevelID);
         if (update.exec() != 1)
             return kNotFound;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "platform/managers/deploy/Worker.h"
 #include "platform/managers/sim/Sim.h"
@@ -37,18 +38,13 @@ struct Report {
     int status;
 };
 
-std::string TextOf(const char (&field)[32])
-{
-    return std::string(field, strnlen(field, sizeof field));
-}
-
 DeviceSearchResult ResultOf(const sim::NetworkReader& reader, uint32_t kind, const std::string& address, uint32_t port)
 {
     DeviceSearchResult result{};
     result.nKind = kind;
     result.nModel = reader.model;
     result.nDeviceID = reader.slot >= 0 ? static_cast<uint32_t>(reader.slot) : reader.deviceId;
-    std::strncpy(result.szIPAddress, address.c_str(), sizeof result.szIPAddress - 1);
+    CopyRecordText(result.szIPAddress, address);
     result.nPort = port;
     return result;
 }
@@ -63,7 +59,7 @@ bool OnLan(const sim::NetworkReader& reader)
 std::vector<DeviceSearchResult> Search(const SearchJob& job, const DeviceSearchTarget& target)
 {
     std::vector<DeviceSearchResult> found;
-    const std::string address = TextOf(target.szAddress);
+    const std::string address(RecordTextOf(target.szAddress));
     for (const sim::NetworkReader& reader : sim::NetworkReaders()) {
         switch (target.nKind) {
         case SEARCH_KIND_UDP:
@@ -351,7 +347,7 @@ OSTREL_EXPORT int ConnectToDeviceSocket(DeviceSearchTarget* pTarget, DeviceStatu
         return injected;
     if (int state = sim::CheckReader(pTarget->nDeviceID); state < 0)
         return state;
-    const std::string address(pTarget->szAddress, strnlen(pTarget->szAddress, sizeof pTarget->szAddress));
+    const std::string address(RecordTextOf(pTarget->szAddress));
     if (!address.empty() && (pTarget->nKind == SEARCH_KIND_TCP || pTarget->nKind == SEARCH_KIND_SERIAL ||
                              pTarget->nKind == SEARCH_KIND_RS485)) {
         // Only the device at that address answers there.

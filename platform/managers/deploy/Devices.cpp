@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "platform/managers/deploy/Worker.h"
 #include "platform/managers/sim/Sim.h"
@@ -13,19 +14,6 @@ using namespace ostrel;
 namespace {
 
 constexpr int kAlreadyRegistered = -311; // "Invalid ID": the ID is registered already
-
-template <size_t N>
-std::string TextOf(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // The model string inside the device data of a registration record (the
 // device's own record from byte 72 on); empty when the device was not read.
@@ -52,7 +40,7 @@ void WriteRegistration(SQLite::Database& db, uint32_t deviceId, const DeviceBasi
                        bool keepConnType)
 {
     const std::string modelText = ModelTextOf(info);
-    const std::string address = TextOf(info.szIPAddress);
+    const std::string address = std::string(RecordTextOf(info.szIPAddress));
     SQLite::Statement write(db,
                             "INSERT INTO device(device_id, name, model, conn_type, parent_id, model_text, direct,"
                             " ip_address, registered) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"
@@ -64,7 +52,7 @@ void WriteRegistration(SQLite::Database& db, uint32_t deviceId, const DeviceBasi
                             " ip_address = CASE WHEN excluded.ip_address = '' THEN device.ip_address"
                             " ELSE excluded.ip_address END, registered = 1");
     write.bind(1, static_cast<int64_t>(deviceId));
-    write.bind(2, TextOf(info.szName));
+    write.bind(2, std::string(RecordTextOf(info.szName)));
     write.bind(3, static_cast<int64_t>(info.nModel));
     write.bind(4, static_cast<int64_t>(connType));
     write.bind(5, static_cast<int64_t>(info.nHostID));
@@ -140,13 +128,13 @@ OSTREL_EXPORT int SelectDeviceList(CObLinkedList* pList)
         while (query.executeStep()) {
             DeviceListItem device{};
             device.nDeviceID = static_cast<uint32_t>(query.getColumn(0).getInt64());
-            CopyText(device.szName, query.getColumn(1).getString());
+            CopyRecordText(device.szName, query.getColumn(1).getString());
             device.nModel = static_cast<uint32_t>(query.getColumn(2).getInt64());
             device.nConnType = static_cast<uint32_t>(query.getColumn(3).getInt64());
             device.nParentID = static_cast<uint32_t>(query.getColumn(4).getInt64());
-            CopyText(device.szModel, query.getColumn(5).getString());
+            CopyRecordText(device.szModel, query.getColumn(5).getString());
             device.bDirect = query.getColumn(6).getInt() != 0 ? 1 : 0;
-            CopyText(device.szIPAddress, query.getColumn(7).getString());
+            CopyRecordText(device.szIPAddress, query.getColumn(7).getString());
             devices.push_back(device);
         }
         return 0;

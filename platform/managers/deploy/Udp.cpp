@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/records/RecordText.h"
 #include "app/records/ops/DeployOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -34,13 +35,6 @@ int BeginUdpCall(const char* operation, DeviceListItem* pDevice, const char* szI
     if (sim::ReaderAddress(pDevice->nDeviceID) != std::string(szIPAddress, strnlen(szIPAddress, 32)))
         return sim::kReaderUnreachable; // nobody answers there
     return 0;
-}
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
 } // namespace
@@ -89,9 +83,9 @@ OSTREL_EXPORT int ReadConfigSysUDPFromDevice(DeviceListItem* pDevice, const char
     if (ShortSystemForm(static_cast<uint32_t>(model)) && *pLength == static_cast<int>(sizeof(UdpSystemInfoShort))) {
         UdpSystemInfoShort info{};
         info.nDeviceID = id;
-        CopyText(info.szMAC, sim::ReaderMac(id));
-        CopyText(info.szModel, modelText);
-        CopyText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+        CopyRecordText(info.szMAC, sim::ReaderMac(id));
+        CopyRecordText(info.szModel, modelText);
+        CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
         std::memcpy(pInfo, &info, sizeof info);
         return 0;
     }
@@ -101,8 +95,8 @@ OSTREL_EXPORT int ReadConfigSysUDPFromDevice(DeviceListItem* pDevice, const char
         const std::string mac = sim::ReaderMac(id);
         for (size_t i = 0; i < 6; ++i)
             info.mac[i] = static_cast<uint8_t>(std::stoul(mac.substr(i * 3, 2), nullptr, 16));
-        CopyText(info.szModel, modelText);
-        CopyText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+        CopyRecordText(info.szModel, modelText);
+        CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
         std::memcpy(pInfo, &info, sizeof info);
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -13,13 +14,6 @@
 using namespace ostrel;
 
 namespace {
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // This machine's clock in local wall-clock seconds.
 int64_t HostLocalTime()
@@ -106,11 +100,11 @@ OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* p
         return model;
     ReaderInfo info{};
     info.nDeviceID = pDevice->nDeviceID;
-    CopyText(info.szName, sim::ReaderName(pDevice->nDeviceID));
+    CopyRecordText(info.szName, sim::ReaderName(pDevice->nDeviceID));
     info.nModel = static_cast<uint32_t>(model);
-    CopyText(info.szMAC, sim::ReaderMac(pDevice->nDeviceID));
-    CopyText(info.szModel, sim::ReaderModelText(pDevice->nDeviceID));
-    CopyText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+    CopyRecordText(info.szMAC, sim::ReaderMac(pDevice->nDeviceID));
+    CopyRecordText(info.szModel, sim::ReaderModelText(pDevice->nDeviceID));
+    CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
     *pInfo = info;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/records/RecordText.h"
 #include "app/records/DeviceSearch.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -20,13 +21,6 @@ namespace {
 std::mutex g_mutex;
 std::set<uint32_t> g_connections;
 std::map<uint32_t, int> g_restarts;
-
-template <size_t N>
-void CopyText(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 // "a.b.c.1" of an IPv4 address text; empty when it is none.
 std::string GatewayOf(const std::string& address)
@@ -72,14 +66,29 @@ const char* NetworkSectionOf(uint32_t model)
     }
 }
 
-int ReadNetwork(uint32_t deviceId, void* data)
+namespace {
+
+// The section of the reader's network settings, its model in `model`; null
+// with the code in `model` when the reader is unknown or keeps none.
+const char* ReaderNetworkSection(uint32_t deviceId, int& model)
 {
-    const int model = ReaderModel(deviceId);
+    model = ReaderModel(deviceId);
     if (model < 0)
-        return model;
+        return nullptr;
     const char* section = NetworkSectionOf(static_cast<uint32_t>(model));
     if (!section)
-        return kNoSuchSection;
+        model = kNoSuchSection;
+    return section;
+}
+
+} // namespace
+
+int ReadNetwork(uint32_t deviceId, void* data)
+{
+    int model;
+    const char* section = ReaderNetworkSection(deviceId, model);
+    if (!section)
+        return model;
     auto* info = static_cast<NetworkInfo*>(data);
     const int read = ReadSection(deviceId, section, info, sizeof *info);
     if (read != 1)
@@ -88,27 +97,25 @@ int ReadNetwork(uint32_t deviceId, void* data)
     const std::string address = ReaderAddress(deviceId);
     info->bDHCP = 0;
     info->nPort = DefaultDevicePort(static_cast<uint32_t>(model));
-    CopyText(info->szIPAddress, address);
-    CopyText(info->szGateway, GatewayOf(address));
-    CopyText(info->szSubnet, address.empty() ? std::string() : std::string("255.255.255.0"));
+    CopyRecordText(info->szIPAddress, address);
+    CopyRecordText(info->szGateway, GatewayOf(address));
+    CopyRecordText(info->szSubnet, address.empty() ? std::string() : std::string("255.255.255.0"));
     info->nServerPort = 1480;
     return 0;
 }
 
 int WriteNetwork(uint32_t deviceId, const void* data)
 {
-    const int model = ReaderModel(deviceId);
-    if (model < 0)
-        return model;
-    const char* section = NetworkSectionOf(static_cast<uint32_t>(model));
+    int code;
+    const char* section = ReaderNetworkSection(deviceId, code);
     if (!section)
-        return kNoSuchSection;
+        return code;
     const auto* info = static_cast<const NetworkInfo*>(data);
     return store::WithWriteTx([&](SQLite::Database& db) {
         if (int written = WriteSection(deviceId, section, info, sizeof *info); written < 0)
             return written;
         // A fixed address is the one the reader answers at from now on.
-        const std::string address(info->szIPAddress, strnlen(info->szIPAddress, sizeof info->szIPAddress));
+        const std::string address(RecordTextOf(info->szIPAddress));
         if (!info->bDHCP && !address.empty()) {
             SQLite::Statement update(db, "UPDATE device SET ip_address = ? WHERE device_id = ?");
             update.bind(1, address);
