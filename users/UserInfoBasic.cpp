@@ -168,9 +168,11 @@ CUserInfoBasic::CUserInfoBasic(wxWindow* parent) : wxPanel(parent, wxID_ANY)
         m_wndTab = new wxNotebook(this, IDC_TAB);
         top->Add(m_wndTab, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
         m_wndTab->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent&) { OnTabSelChange(); });
-    } else {
-        top->AddStretchSpacer();
+        // Shown once it has a page.
+        m_wndTab->Hide();
     }
+    // The room of the tab control while it is hidden.
+    m_pTabSpacer = top->AddStretchSpacer();
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     SetSizer(top);
 
@@ -217,6 +219,9 @@ bool CUserInfoBasic::AddTabPage(int tab, wxWindow* page, const wxString& caption
             ++position;
     m_pTabPages[tab] = page;
     m_wndTab->InsertPage(position, page, caption, false);
+    m_wndTab->Show();
+    m_pTabSpacer->Show(false);
+    Layout();
     if (m_nCurrentTab < 0)
         m_nCurrentTab = TabKindAt(m_wndTab->GetSelection());
     EnableButtons();

@@ -20,6 +20,7 @@
 class wxButton;
 class wxChoice;
 class wxNotebook;
+class wxSizerItem;
 class wxBookCtrlEvent;
 class wxTextCtrl;
 class CUserInfoDetailTab;
@@ -136,6 +137,7 @@ public:
     wxButton* m_btnDelete = nullptr;
     wxButton* m_btnApply = nullptr;
     wxNotebook* m_wndTab = nullptr;
+    wxSizerItem* m_pTabSpacer = nullptr;
     // The window of each tab kind, null while the kind has no page.
     wxWindow* m_pTabPages[kTabCount] = {};
 

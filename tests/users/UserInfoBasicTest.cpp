@@ -530,12 +530,15 @@ TEST_F(UserBasicPage, TabsLoadTheUserOnShowAndApplySavesThemInOrder)
     Open();
     std::vector<std::string> log;
     CUserInfoBasic* page = Page();
+    // Without a page the tab control takes no room.
+    EXPECT_FALSE(page->m_wndTab->IsShown());
     ASSERT_TRUE(page->AddTabPage(CUserInfoBasic::kTabCard, new TestCardTab(page->m_wndTab, log), "Card"));
     ASSERT_TRUE(page->AddTabPage(CUserInfoBasic::kTabDetails, new TestDetailTab(page->m_wndTab, log), "Details"));
     ASSERT_TRUE(
         page->AddTabPage(CUserInfoBasic::kTabFingerprints, new TestFingerprintTab(page->m_wndTab, log), "Fingerprints"));
     EXPECT_FALSE(page->AddTabPage(CUserInfoBasic::kTabCard, new wxPanel(page->m_wndTab), "Card"));
     ASSERT_EQ(page->GetTabCount(), 3);
+    EXPECT_TRUE(page->m_wndTab->IsShown());
     EXPECT_EQ(page->m_wndTab->GetPageText(0), "Details");
     EXPECT_EQ(page->m_wndTab->GetPageText(2), "Card");
     page->m_wndTab->ChangeSelection(0);
