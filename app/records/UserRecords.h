@@ -168,7 +168,7 @@ static_assert(offsetof(UserCardInfo, nCardStatus) == 92);
 
 // One fingerprint template of a user (416 bytes); a finger has two.
 struct UserFingerPrintInfo {
-    int32_t nReserved;
+    int32_t nReserved;        // not set by the console; the library names the user in lists of every user
     int32_t nFinger;          // 1 to 10
     uint8_t bTemplate[384];   // zero in its first 4 bytes = empty
     int32_t nChecksum;        // 16-bit byte sum of the template
@@ -182,6 +182,19 @@ static_assert(sizeof(UserFingerPrintInfo) == 416);
 static_assert(offsetof(UserFingerPrintInfo, bTemplate) == 8);
 static_assert(offsetof(UserFingerPrintInfo, nChecksum) == 392);
 static_assert(offsetof(UserFingerPrintInfo, nTemplateNo) == 412);
+static_assert(offsetof(UserFingerPrintInfo, bEncrypted) == 400);
+
+// The checksum kept with a stored template: the sum of its 384 bytes, each
+// taken unsigned, in 16 bits (the sum wraps at 65536); 0 without a template.
+inline uint16_t TemplateChecksum(const uint8_t* pTemplate)
+{
+    if (!pTemplate)
+        return 0;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 384; ++i)
+        sum += pTemplate[i];
+    return static_cast<uint16_t>(sum);
+}
 
 // The bulk fingerprint block of a batch of users: 10 fingers x 2 templates x
 // 384 bytes per user, users in the order asked.

@@ -77,9 +77,14 @@ OSTREL_EXPORT int SelectUserCardInfo(int nUserIdn, CObLinkedList* pList);
 // Sets the user's bypass card flag alone (0 or 1).
 OSTREL_EXPORT int UpdateUserBypassCardInfo(int nUserIdn, uint8_t bBypass);
 
-// Appends the user's fingerprint templates in finger order as UserFingerPrintInfo.
+// Appends the user's fingerprint templates in finger order as
+// UserFingerPrintInfo; with nUserIdn 0 those of every user, by user, each
+// record naming its user in nReserved.
 OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
-// Replaces the user's templates with the list's.
+// Replaces the user's templates with the list's. With nUserIdn 0 the records
+// are taken by the user each names in nReserved and every user named has its
+// templates replaced by those records, all or nothing; an empty list then
+// removes every stored template.
 OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
 
 // A user's private information; a user who never had any reads as a zeroed

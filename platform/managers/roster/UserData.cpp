@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "app/records/ops/RosterOps.h"
@@ -233,9 +235,10 @@ OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
         return injected;
     return WithDb([&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT finger, template_no, template, checksum, duress, encrypted, security_level,"
-                                    " device_finger FROM user_fingerprint WHERE user_index = ?"
-                                    " ORDER BY finger, template_no, position");
+                                    " device_finger, user_index FROM user_fingerprint WHERE ? = 0 OR user_index = ?"
+                                    " ORDER BY user_index, finger, template_no, position");
         query.bind(1, nUserIdn);
+        query.bind(2, nUserIdn);
         int count = 0;
         while (query.executeStep()) {
             UserFingerPrintInfo finger{};
@@ -249,6 +252,8 @@ OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
             finger.bEncrypted = query.getColumn(5).getInt();
             finger.nSecurityLevel = query.getColumn(6).getInt();
             finger.nDeviceFinger = query.getColumn(7).getInt();
+            if (nUserIdn == 0)
+                finger.nReserved = query.getColumn(8).getInt(); // whose template it is
             if (!AddRecordCopy(*pList, finger))
                 return kOutOfMemory;
             ++count;
@@ -257,14 +262,12 @@ OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
     });
 }
 
-OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
+namespace {
+
+int ReplaceFingerPrints(int nUserIdn, const CObLinkedList& list)
 {
-    if (!pList)
-        return kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, 0))
-        return injected;
     return ReplaceUserList<UserFingerPrintInfo>(
-        nUserIdn, *pList, "DELETE FROM user_fingerprint WHERE user_index = ?",
+        nUserIdn, list, "DELETE FROM user_fingerprint WHERE user_index = ?",
         "INSERT INTO user_fingerprint(user_index, position, finger, template_no, template, checksum, duress,"
         " encrypted, security_level, device_finger) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         [](SQLite::Statement& insert, const UserFingerPrintInfo& finger) {
@@ -277,6 +280,38 @@ OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
             insert.bind(9, finger.nSecurityLevel);
             insert.bind(10, finger.nDeviceFinger);
         });
+}
+
+} // namespace
+
+OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList)
+{
+    if (!pList)
+        return kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    if (nUserIdn != 0)
+        return ReplaceFingerPrints(nUserIdn, *pList);
+    // Every user: the records by the user each names, every named user's
+    // templates replaced in one unit of work.
+    return WithWriteTx([&](SQLite::Database& db) {
+        if (pList->GetCount() == 0) {
+            db.exec("DELETE FROM user_fingerprint");
+            return 0;
+        }
+        std::map<int, std::unique_ptr<CObLinkedList>> byUser;
+        for (UserFingerPrintInfo* finger : pList->Items<UserFingerPrintInfo>()) {
+            std::unique_ptr<CObLinkedList>& records = byUser[finger->nReserved];
+            if (!records)
+                records = std::make_unique<CObLinkedList>(false);
+            if (!records->AddTail(finger))
+                return kOutOfMemory;
+        }
+        for (const auto& [user, records] : byUser)
+            if (int result = ReplaceFingerPrints(user, *records); result < 0)
+                return result;
+        return 0;
+    });
 }
 
 OSTREL_EXPORT int SelectDepartmentInfoList(CObLinkedList* pList)
