@@ -73,14 +73,6 @@ bool IsZero(const uint8_t (&bytes)[N])
     return std::all_of(bytes, bytes + N, [](uint8_t b) { return b == 0; });
 }
 
-// The working data key, with which the stored templates are enciphered when
-// the template encryption is on.
-const uint8_t* DataKey()
-{
-    static const uint8_t kNoKey[32] = {};
-    return kNoKey;
-}
-
 // The page whose transfer is running: the library's callback has no context.
 CUserInfoBasic* g_pTransferPage = nullptr;
 
@@ -746,7 +738,7 @@ void CUserInfoBasic::TransferUserToDevices(int nUserIdn)
     EnableDeviceListControl(&devices, 0);
     g_pTransferPage = this;
     const int result = OSTREL_CALL(Roster, SetUserToDevice, nUserIdn, &devices, app.m_bTemplateEncryption ? 1 : 0,
-                                   DataKey(), &OnUserTransferProgress);
+                                   app.m_WorkKeyA, &OnUserTransferProgress);
     g_pTransferPage = nullptr;
     if (result < 0) {
         EnableDeviceListControl(&devices, 1);
