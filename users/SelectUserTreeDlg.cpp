@@ -98,10 +98,9 @@ wxString CSelectUserTreeDlg::GetDepartmentName(int nDepartmentIdn) const
 
 void CSelectUserTreeDlg::OnTreeLeftDown(wxMouseEvent& event)
 {
-    int flags = 0;
-    const wxTreeItemId item = m_treeUser->HitTest(event.GetPosition(), flags);
-    const bool onItem = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEM | wxTREE_HITTEST_ONITEMSTATEICON));
-    OnNMClickTree(onItem ? item : wxTreeItemId(), onItem && (flags & wxTREE_HITTEST_ONITEMSTATEICON));
+    bool onCheckBox = false;
+    const wxTreeItemId item = m_treeUser->HitTestClick(event.GetPosition(), onCheckBox);
+    OnNMClickTree(item, onCheckBox);
     // The tree goes on with its own handling (expanding, selecting).
     event.Skip();
 }

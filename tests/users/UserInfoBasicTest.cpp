@@ -33,9 +33,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/TempImageFolder.h"
-#include "tests/shell/ShellTestApp.h"
-#include "tests/shell/ShellTesting.h"
-#include "tests/support/SeedStore.h"
+#include "tests/users/UserViewsTesting.h"
 #include "users/SelectUserTreeDlg.h"
 #include "users/UserInfoBasic.h"
 #include "users/UserInfoTabs.h"
@@ -153,21 +151,11 @@ private:
     std::vector<std::string>& m_log;
 };
 
-class UserBasicPage : public UiTest {
+class UserBasicPage : public UserViewsTest {
 protected:
-    ScopedConsoleFolders folders;
-    std::unique_ptr<FrameHolder<>> holder;
-    CObLinkedList devices;
-
     void SetUp() override
     {
-        UiTest::SetUp();
-        SeedDepartment(1, 0, "Sales");
-        SeedDepartment(2, 1, "North");
-        SeedDepartment(3, 0, "Works");
-        SeedUser(10, "4001", "Ann Berg", 2);
-        SeedUser(11, "4002", "Bo Lind", 1);
-        SeedUser(12, "4003", "Cy Holm", 3);
+        UserViewsTest::SetUp();
         // Ann: a password the server keeps as its digest, telephone, e-mail, administrator.
         UserBasicInfo ann = Stored(10);
         CopyRecordText(ann.szTelephone, "+46 8 555 0101");
@@ -176,41 +164,12 @@ protected:
         CopyRecordText(ann.szPassword, kAnnPassword);
         MakeSaltedDigest(static_cast<int>(std::strlen(kAnnPassword)), kAnnPassword, ann.bPasswordDigest);
         ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserBasicInfo, 10, &ann), 0);
-        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
-        RegisterUserViews();
     }
-    void TearDown() override
-    {
-        holder.reset();
-        TheApp().m_pDeviceList = nullptr;
-        ClearFrameViews();
-        LogInAs(-1);
-        UiTest::TearDown();
-    }
-    CMainFrame* Open()
-    {
-        holder = std::make_unique<FrameHolder<>>(nullptr);
-        EXPECT_TRUE(holder->loaded);
-        return holder->frame;
-    }
-    CMainFrame* Frame() const { return holder->frame; }
     CUserInfoBasic* Page() const { return dynamic_cast<CUserInfoBasic*>(Frame()->GetView(kPageUserBasic)); }
     CUserListView* List() const { return dynamic_cast<CUserListView*>(Frame()->GetView(kPageUserList)); }
     CPSMainTreeCtrl* Tree() const { return Frame()->m_pUserTree; }
 
-    wxTreeItemId FindItem(const wxString& name) const
-    {
-        std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
-            if (Tree()->GetItemText(item) == name)
-                return item;
-            wxTreeItemIdValue cookie;
-            for (auto c = Tree()->GetFirstChild(item, cookie); c.IsOk(); c = Tree()->GetNextChild(item, cookie))
-                if (wxTreeItemId found = find(c); found.IsOk())
-                    return found;
-            return {};
-        };
-        return find(Tree()->GetRootItem());
-    }
+    wxTreeItemId FindItem(const wxString& name) const { return FindItemByText(*Tree(), name); }
     // Selects the tree item of that name, which shows its page.
     void Select(const wxString& name)
     {
@@ -226,17 +185,6 @@ protected:
             if (row->basic.nUserIdn == index)
                 return row;
         return nullptr;
-    }
-    void UseDevice(uint32_t id, uint32_t connType = CONN_ETHERNET, bool direct = false)
-    {
-        SeedDevice(id, MODEL_KAVIO, std::to_string(id), 0, direct);
-        DeviceListItem device{};
-        device.nDeviceID = id;
-        device.nModel = MODEL_KAVIO;
-        device.nConnType = connType;
-        device.bDirect = direct ? 1 : 0;
-        AddRecordCopy(devices, device);
-        TheApp().m_pDeviceList = &devices;
     }
     void Apply()
     {
@@ -584,14 +532,7 @@ TEST_F(UserBasicPage, DepartmentPickerMovesTheUserOnApply)
             if (!picker)
                 return static_cast<int>(wxID_CANCEL);
             picker->OnInitDialog();
-            wxTreeItemId item = picker->m_treeUser->GetRootItem();
-            if (std::string(name) != "User") {
-                wxTreeItemIdValue cookie;
-                for (item = picker->m_treeUser->GetFirstChild(item, cookie); item.IsOk();
-                     item = picker->m_treeUser->GetNextChild(picker->m_treeUser->GetRootItem(), cookie))
-                    if (picker->m_treeUser->GetItemText(item) == name)
-                        break;
-            }
+            const wxTreeItemId item = FindItemByText(*picker->m_treeUser, name);
             EXPECT_TRUE(item.IsOk()) << name;
             picker->OnNMClickTree(item, false);
             wxCommandEvent ok;
@@ -607,28 +548,27 @@ TEST_F(UserBasicPage, DepartmentPickerMovesTheUserOnApply)
     EXPECT_EQ(page->m_nPickedDepartment, -1);
     EXPECT_EQ(page->m_editDepartment->GetValue(), "North");
 
-    pick("Works");
-    EXPECT_EQ(page->m_nPickedDepartment, 3);
-    EXPECT_EQ(page->m_editDepartment->GetValue(), "Works");
-    ExpectMessageBox();
-    Apply();
-    EXPECT_EQ(Stored(10).nDepartmentIdn, 3);
-    EXPECT_STREQ(Stored(10).szDepartment, "Works");
-    EXPECT_EQ(TheApp().GetUserDepartmentByID(4001), "Works");
-    const wxTreeItemId ann = FindItem("Ann Berg");
-    ASSERT_TRUE(ann.IsOk());
-    EXPECT_EQ(Tree()->GetItemText(Tree()->GetItemParent(ann)), "Works");
-    EXPECT_EQ(Frame()->m_hSelectedItem, ann);
-
-    // The root: no department.
-    pick("User");
-    EXPECT_EQ(page->m_nPickedDepartment, 0);
-    EXPECT_EQ(page->m_editDepartment->GetValue(), "");
-    ExpectMessageBox();
-    Apply();
-    EXPECT_EQ(Stored(10).nDepartmentIdn, 0);
-    EXPECT_STREQ(Stored(10).szDepartment, "");
-    EXPECT_EQ(Tree()->GetItemParent(FindItem("Ann Berg")), Tree()->GetRootItem());
+    struct Case {
+        const char* item;
+        int id;
+        const char* department; // the page's and the stored department name
+        const char* parent;     // Ann's tree item lands under it
+    };
+    // A department, then the root: no department.
+    for (const Case& c : {Case{"Works", 3, "Works", "Works"}, Case{"User", 0, "", "User"}}) {
+        pick(c.item);
+        EXPECT_EQ(page->m_nPickedDepartment, c.id) << c.item;
+        EXPECT_EQ(page->m_editDepartment->GetValue(), c.department) << c.item;
+        ExpectMessageBox(); // the untouched password's notice
+        Apply();
+        EXPECT_EQ(Stored(10).nDepartmentIdn, c.id) << c.item;
+        EXPECT_STREQ(Stored(10).szDepartment, c.department) << c.item;
+        EXPECT_EQ(TheApp().GetUserDepartmentByID(4001), c.department) << c.item;
+        const wxTreeItemId ann = FindItem("Ann Berg");
+        ASSERT_TRUE(ann.IsOk()) << c.item;
+        EXPECT_EQ(Tree()->GetItemText(Tree()->GetItemParent(ann)), c.parent) << c.item;
+        EXPECT_EQ(Frame()->m_hSelectedItem, ann) << c.item;
+    }
 }
 
 TEST_F(UserBasicPage, AutomaticTransferSendsTheUserToTheReadersAndLeavesPendingUpdatesOnRetry)
@@ -753,20 +693,7 @@ protected:
         picker->OnInitDialog();
         return picker.get();
     }
-    wxTreeItemId Item(const wxString& name) const
-    {
-        std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
-            if (picker->m_treeUser->GetItemText(item) == name)
-                return item;
-            wxTreeItemIdValue cookie;
-            for (auto c = picker->m_treeUser->GetFirstChild(item, cookie); c.IsOk();
-                 c = picker->m_treeUser->GetNextChild(item, cookie))
-                if (wxTreeItemId found = find(c); found.IsOk())
-                    return found;
-            return {};
-        };
-        return find(picker->m_treeUser->GetRootItem());
-    }
+    wxTreeItemId Item(const wxString& name) const { return FindItemByText(*picker->m_treeUser, name); }
     void Click(const wxString& name, bool onBox) { picker->OnNMClickTree(Item(name), onBox); }
     // The names of the checked items, in tree order.
     std::string Checked() const
