@@ -1,6 +1,7 @@
 #include "users/UserInfoBasic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -519,16 +520,18 @@ void CUserInfoBasic::SavePrivateInfoAndPhoto()
     std::ifstream file(m_strPhotoPath, std::ios::binary | std::ios::ate);
     if (!file)
         return;
-    const std::streamoff size = file.tellg();
-    // The server takes photos up to its limit; a larger file reads as short.
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::clamp<std::streamoff>(size, 0, kMaxUserPhotoBytes)));
+    const std::streamoff size = std::max<std::streamoff>(file.tellg(), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (size <= 0 || size > kMaxUserPhotoBytes || file.gcount() != size) {
+    if (file.gcount() != size) {
         MessageBox("File Read Fail", wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    if (int result = OSTREL_CALL(Roster, UpdateUserImageInfo, index, bytes.data(), static_cast<int>(size)); result < 0)
+    // The server refuses what is no photo it keeps (an empty file, one above its limit).
+    if (int result = OSTREL_CALL(Roster, UpdateUserImageInfo, index, bytes.data(),
+                                 static_cast<int>(std::min<std::streamoff>(size, INT32_MAX)));
+        result < 0)
         MessageBox(SaveFailureText(result), wxOK | wxICON_EXCLAMATION, this);
 }
 
@@ -762,6 +765,7 @@ int CUserInfoBasic::OnUserTransferResult(const UserDeviceProgress& progress)
     const wxString text = wxString::Format("Fail to transfer User[ID:%s] to device[ID:%u]",
                                            wxString::FromUTF8(userID, strnlen(userID, sizeof userID)),
                                            DisplayDeviceID(progress.nDeviceID));
+    wxBusyCursorSuspender question;
     if (MessageBox(text, ostrel::ui::BoxButtons::RetryCancel, wxICON_ERROR, this) != wxID_RETRY)
         return 0;
     // The server keeps the update for the reader.

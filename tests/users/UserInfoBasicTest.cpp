@@ -674,11 +674,17 @@ TEST_F(UserBasicPage, PrivateInformationAndPhotoAreStoredTogether)
     ASSERT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, 11, read.data(), static_cast<int>(read.size()), &length), 0);
     EXPECT_EQ(length, 0);
 
-    // A refusal says so, with the library's reason.
+    // Refusals say so, with the library's reason: the private information,
+    // then a photo above the server's limit.
     ostrel::sim::FailNext("UpdateUserPrivateInfo", -306);
     ExpectMessageBox();
     page->SavePrivateInfoAndPhoto();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Fail to save data to server\r\n.Not found"});
+    const std::vector<uint8_t> huge(static_cast<size_t>(kMaxUserPhotoBytes) + 1, 0x5A);
+    page->m_strPhotoPath = ostrel::shell::WriteTempImageFile("0000000011_new.png", huge.data(), huge.size());
+    ExpectMessageBox();
+    page->SavePrivateInfoAndPhoto();
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to save data to server\r\n.Not found",
+                                                        "Fail to save data to server\r\nInvalid parameter"}));
 }
 
 // ---- The picker ----
