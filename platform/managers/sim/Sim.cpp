@@ -83,8 +83,7 @@ int Intercept(const char* operation, uint32_t deviceId)
 int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const std::string& ipAddress,
               bool registered)
 {
-    return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+    return store::WithWriteTx([&](SQLite::Database& db) {
         // A reader put on the network again keeps what hangs on it (its state,
         // configuration and memberships): the row is updated, never replaced.
         SQLite::Statement device(db, "INSERT INTO device(device_id, name, model, ip_address, registered)"
@@ -100,14 +99,13 @@ int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const 
         SQLite::Statement state(db, "INSERT OR IGNORE INTO sim_reader_state(device_id) VALUES (?)");
         state.bind(1, static_cast<int64_t>(deviceId));
         state.exec();
-        transaction.commit();
         return 0;
     });
 }
 
 int SetConnected(uint32_t deviceId, bool connected)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "UPDATE sim_reader_state SET connected = ? WHERE device_id = ?");
         update.bind(1, connected ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -117,12 +115,14 @@ int SetConnected(uint32_t deviceId, bool connected)
 
 int SetControl(uint32_t deviceId, int enable)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
         query.bind(1, static_cast<int64_t>(deviceId));
         if (!query.executeStep())
             return kCannotFindDevice;
-        if (query.getColumn(0).getInt() == 0)
+        const bool connected = query.getColumn(0).getInt() != 0;
+        query.reset();
+        if (!connected)
             return kDeviceNotReachable;
         SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
         update.bind(1, enable ? 1 : 0);
