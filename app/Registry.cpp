@@ -5,6 +5,7 @@
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
 
 namespace {
 
@@ -17,6 +18,13 @@ wxString Key(const wxString& section, const wxString& entry)
 
 wxFileConfig* Open(const std::string& path)
 {
+    if (path.empty()) {
+        // No private place for the file: values last for this run only.
+        wxStringInputStream nothing(wxEmptyString);
+        auto* config = new wxFileConfig(nothing);
+        config->SetExpandEnvVars(false);
+        return config;
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     wxLogNull quiet;
@@ -37,8 +45,13 @@ std::string DefaultRegistryFilePath()
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::filesystem::path(home) / ".config";
     else
-        base = std::filesystem::temp_directory_path();
+        return {};
     return (base / "varnek-ostrel" / "ostrel.conf").string();
+}
+
+bool RegistryHasFile()
+{
+    return !g_path.empty() || !DefaultRegistryFilePath().empty();
 }
 
 wxConfigBase& GetRegistry()
