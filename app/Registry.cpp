@@ -1,11 +1,18 @@
 #include "app/Registry.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/sstream.h>
+
+#include "app/core/IniText.h"
 
 namespace {
 
@@ -14,6 +21,36 @@ std::string g_path; // the file of the open registry; empty for the default
 wxString Key(const wxString& section, const wxString& entry)
 {
     return "/" + section + "/" + entry;
+}
+
+// A window-state file that the parser would stop on (a section that appears
+// again, a key without a name: see IniText.h) is the console's own file gone
+// wrong: each such line is told once on standard error and the lines are
+// dropped from the file before it is read.
+void DropLinesTheParserStopsOn(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const IniTextScan scan = ScanIniText(std::string(std::istreambuf_iterator<char>(in), {}));
+    if (scan.problems.empty())
+        return;
+    for (const auto& problem : scan.problems)
+        std::fprintf(stderr, "ostrel: %s:%zu: %s\n", path.c_str(), problem.line, problem.what.c_str());
+    std::string text;
+    for (size_t n = 0; n < scan.lines.size(); ++n)
+        if (!scan.ignored[n])
+            text += scan.lines[n] + "\n";
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data()); // 0600, as the file itself
+    if (fd < 0)
+        return;
+    bool ok = true;
+    for (size_t written = 0; ok && written < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        ok = n > 0;
+        written += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0)
+        ::unlink(temporary.c_str());
 }
 
 wxFileConfig* Open(const std::string& path)
@@ -27,6 +64,7 @@ wxFileConfig* Open(const std::string& path)
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    DropLinesTheParserStopsOn(path);
     wxLogNull quiet;
     auto* config = new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(path), wxEmptyString,
                                     wxCONFIG_USE_LOCAL_FILE);

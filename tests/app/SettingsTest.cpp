@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/core/Paths.h"
 #include "app/core/TimeConv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 using ostrel::test::TempDir;
@@ -274,6 +275,36 @@ TEST_F(RegistryFile, ValuesSurviveReopeningTheFile)
     EXPECT_EQ(placement.width, 1024);
     EXPECT_EQ(placement.height, 700);
     EXPECT_TRUE(placement.bMaximized);
+}
+
+TEST_F(RegistryFile, DamagedFileLosesOnlyTheLinesTheParserWouldStopOn)
+{
+    const std::string path = folder.File("conf/damaged.conf");
+    WriteFile(path, "[WindowPlacement]\nX=40\nY=30\nWidth=1100\nHeight=800\n=1\n[ShortcutBar]\nSelected=2\n"
+                    "[windowplacement]\nX=999\n");
+    testing::internal::CaptureStderr();
+    OpenRegistry(path);
+    WindowPlacement placement;
+    EXPECT_TRUE(ReadWindowPlacement(placement)); // a stop of the parser would fail the test
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ostrel: " + path + ":6: a key without a name; the line is left out\n"
+              "ostrel: " + path + ":9: section [windowplacement] appears again; it is left out with its keys\n");
+    EXPECT_EQ(placement.x, 40);
+    EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 2);
+    EXPECT_EQ(ReadFile(path), "[WindowPlacement]\nX=40\nY=30\nWidth=1100\nHeight=800\n[ShortcutBar]\nSelected=2\n");
+}
+
+TEST(Registry, WithoutAFolderOfTheUsersOwnValuesLastForTheRunOnly)
+{
+    ostrel::test::ScopedEnv home("HOME", std::nullopt), config("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(DefaultRegistryFilePath(), "");
+    OpenRegistry("");
+    EXPECT_FALSE(RegistryHasFile());
+    EXPECT_TRUE(WriteProfileInt(reg::kShortcutBar, "Selected", 3));
+    EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 3);
+    ostrel::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/somewhere");
+    EXPECT_TRUE(RegistryHasFile());
+    EXPECT_EQ(DefaultRegistryFilePath(), "/somewhere/varnek-ostrel/ostrel.conf");
 }
 
 TEST_F(RegistryFile, NothingKeptGivesNoPlacement)
