@@ -30,7 +30,9 @@ wxString Key(const wxString& section, const wxString& entry)
 void DropLinesTheParserStopsOn(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    const IniTextScan scan = ScanIniText(std::string(std::istreambuf_iterator<char>(in), {}));
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The text as the parser decodes it, in UTF-8.
+    const IniTextScan scan = ScanIniText(wxString(bytes.data(), wxConvAuto(), bytes.size()).utf8_string());
     if (scan.problems.empty())
         return;
     for (const auto& problem : scan.problems)

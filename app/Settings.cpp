@@ -46,7 +46,7 @@ public:
             m_config = std::make_unique<wxFileConfig>(nothing);
             return;
         }
-        m_scan = ScanIniText(FileText(m_path));
+        m_scan = ScanIniText(DecodedText(m_path));
         std::string parsed = m_path;
         if (!m_scan.problems.empty()) {
             ReportOnce();
@@ -84,6 +84,14 @@ private:
     {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The file's text as the parser decodes it (UTF-8, another encoding its
+    // byte-order mark names, or Latin-1 when it is no valid UTF-8), in UTF-8.
+    static std::string DecodedText(const std::string& path)
+    {
+        const std::string bytes = FileText(path);
+        return wxString(bytes.data(), wxConvAuto(), bytes.size()).utf8_string();
     }
 
     std::string Marker(size_t n) const { return "#\x01ostrel-left-out-line-" + std::to_string(n); }
