@@ -111,7 +111,11 @@ private:
     // temporary folder); the settings file itself when it cannot be made.
     std::string WriteCopy()
     {
-        std::string copy = (std::filesystem::temp_directory_path() / "ostrel-settings-XXXXXX").string();
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            return m_path;
+        std::string copy = (folder / "ostrel-settings-XXXXXX").string();
         const int fd = ::mkstemp(copy.data());
         if (fd < 0)
             return m_path;

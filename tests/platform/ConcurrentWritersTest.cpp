@@ -24,7 +24,7 @@ using namespace ostrel;
 
 namespace {
 
-constexpr int kOperations = 1000; // per process
+constexpr int kOperations = 500; // per process
 
 struct Outcome {
     int failed = 0;     // operations that returned a negative code

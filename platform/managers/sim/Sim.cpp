@@ -26,6 +26,16 @@ std::map<std::string, int> g_calls;
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
 
+// 0 when the reader exists and is connected, else the code of why not.
+int ReaderReachable(SQLite::Database& db, uint32_t deviceId)
+{
+    SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
+    query.bind(1, static_cast<int64_t>(deviceId));
+    if (!query.executeStep())
+        return kCannotFindDevice;
+    return query.getColumn(0).getInt() == 0 ? kDeviceNotReachable : 0;
+}
+
 } // namespace
 
 void FailNext(const std::string& operation, int code, int count, uint32_t deviceId)
@@ -116,14 +126,8 @@ int SetConnected(uint32_t deviceId, bool connected)
 int SetControl(uint32_t deviceId, int enable)
 {
     return store::WithWriteTx([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
-        query.bind(1, static_cast<int64_t>(deviceId));
-        if (!query.executeStep())
-            return kCannotFindDevice;
-        const bool connected = query.getColumn(0).getInt() != 0;
-        query.reset();
-        if (!connected)
-            return kDeviceNotReachable;
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
         SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
         update.bind(1, enable ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -138,6 +142,55 @@ int GetControl(uint32_t deviceId)
         SQLite::Statement query(db, "SELECT control_enabled FROM sim_reader_state WHERE device_id = ?");
         query.bind(1, static_cast<int64_t>(deviceId));
         return query.executeStep() ? query.getColumn(0).getInt() : kCannotFindDevice;
+    });
+}
+
+int PutReaderUser(uint32_t deviceId, uint32_t userId)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement reader(db, "SELECT 1 FROM sim_reader_state WHERE device_id = ?");
+        reader.bind(1, static_cast<int64_t>(deviceId));
+        const bool known = reader.executeStep();
+        reader.reset();
+        if (!known)
+            return kCannotFindDevice;
+        SQLite::Statement put(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
+        put.bind(1, static_cast<int64_t>(deviceId));
+        put.bind(2, static_cast<int64_t>(userId));
+        put.exec();
+        return 0;
+    });
+}
+
+std::vector<uint32_t> ReaderUsers(uint32_t deviceId)
+{
+    std::vector<uint32_t> users;
+    store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT user_id FROM sim_reader_user WHERE device_id = ? ORDER BY user_id");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        while (query.executeStep())
+            users.push_back(static_cast<uint32_t>(query.getColumn(0).getInt64()));
+        return 0;
+    });
+    return users;
+}
+
+int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count)
+{
+    if (count > 0 && !userIds)
+        return store::kInvalidParam;
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
+        SQLite::Statement remove(db, "DELETE FROM sim_reader_user WHERE device_id = ? AND user_id = ?");
+        int deleted = 0;
+        for (int i = 0; i < count; ++i) {
+            remove.reset();
+            remove.bind(1, static_cast<int64_t>(deviceId));
+            remove.bind(2, static_cast<int64_t>(userIds[i]));
+            deleted += remove.exec();
+        }
+        return deleted;
     });
 }
 
