@@ -12,6 +12,7 @@
 #include <wx/log.h>
 #include <wx/sstream.h>
 
+#include "app/core/FileReplace.h"
 #include "app/core/IniText.h"
 
 namespace {
@@ -41,18 +42,7 @@ void DropLinesTheParserStopsOn(const std::string& path)
     for (size_t n = 0; n < scan.lines.size(); ++n)
         if (!scan.ignored[n])
             text += scan.lines[n] + "\n";
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data()); // 0600, as the file itself
-    if (fd < 0)
-        return;
-    bool ok = true;
-    for (size_t written = 0; ok && written < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        ok = n > 0;
-        written += ok ? static_cast<size_t>(n) : 0;
-    }
-    if (::close(fd) != 0 || !ok || ::rename(temporary.c_str(), path.c_str()) != 0)
-        ::unlink(temporary.c_str());
+    ReplaceFile(path, text);
 }
 
 wxFileConfig* Open(const std::string& path)

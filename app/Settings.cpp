@@ -14,13 +14,13 @@
 #include <set>
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/sstream.h>
 
+#include "app/core/FileReplace.h"
 #include "app/core/IniText.h"
 #include "app/core/Paths.h"
 
@@ -115,20 +115,11 @@ private:
         const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
         if (ec)
             return m_path;
-        std::string copy = (folder / "ostrel-settings-XXXXXX").string();
-        const int fd = ::mkstemp(copy.data());
-        if (fd < 0)
-            return m_path;
         std::string text;
         for (size_t n = 0; n < m_scan.lines.size(); ++n)
             text += (m_scan.ignored[n] ? Marker(n) : m_scan.lines[n]) + "\n";
-        const bool written = WriteAll(fd, text);
-        if (::close(fd) != 0 || !written) {
-            ::unlink(copy.c_str());
-            return m_path;
-        }
-        m_copy = copy;
-        return copy;
+        m_copy = WritePrivateFile((folder / "ostrel-settings-XXXXXX").string(), text);
+        return m_copy.empty() ? m_path : m_copy;
     }
 
     // The copy as the parser wrote it, with the left-out lines back in their
@@ -149,30 +140,7 @@ private:
             text += (leftOut ? m_scan.lines[n] : line) + "\n";
             start = end + 1;
         }
-        std::string temporary = m_path + ".XXXXXX";
-        const int fd = ::mkstemp(temporary.data());
-        if (fd < 0)
-            return false;
-        struct stat st {};
-        bool ok = ::stat(m_path.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
-        ok = WriteAll(fd, text) && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        return true;
-    }
-
-    static bool WriteAll(int fd, const std::string& text)
-    {
-        for (size_t written = 0; written < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n <= 0)
-                return false;
-            written += static_cast<size_t>(n);
-        }
-        return true;
+        return ReplaceFile(m_path, text);
     }
 
     std::string m_path;
