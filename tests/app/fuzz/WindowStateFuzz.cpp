@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(folder))
         std::abort();
     g_path = std::string(folder) + "/ostrel.conf";
+    static const std::string made = folder;
+    std::atexit([] { std::filesystem::remove_all(made); });
     return 0;
 }
 
