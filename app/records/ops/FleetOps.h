@@ -3,6 +3,7 @@
 // Operations of the device library (Fleet), as both sides see them: the
 // library defines them, the console resolves them by name through the hub.
 
+#include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
@@ -57,3 +58,12 @@ OSTREL_EXPORT int GetDeviceInfoFromORVX(DeviceListItem* pDevice, DeviceInfo* pIn
 OSTREL_EXPORT int SetDeviceInfoToORVX(DeviceListItem* pDevice, DeviceInfoUpdate* pUpdate);
 OSTREL_EXPORT int GetDeviceInfoFromSLK(DeviceListItem* pDevice, DeviceInfoSLK* pInfo);
 OSTREL_EXPORT int SetDeviceInfoToSLK(DeviceListItem* pDevice, DeviceInfoUpdateSLK* pUpdate);
+
+// Appends the output signal patterns of the alarm signal list (AlarmWaveInfo),
+// in id order. 0 or more: the number appended.
+OSTREL_EXPORT int SelectAlarmWaveInfo(CObLinkedList* pList);
+
+// Shows a notice text on the reader's screen: zero-terminated UTF-8 within a
+// 1024-byte buffer. 0 = shown; -303 for a model without a notice screen,
+// -307 for a text without its terminator within the buffer.
+OSTREL_EXPORT int SetNoticeToDevice(DeviceListItem* pDevice, const char* szNotice);

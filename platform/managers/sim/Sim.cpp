@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/records/DeviceListItem.h"
 #include "platform/managers/store/Store.h"
 
 namespace ostrel::sim {
@@ -145,6 +146,33 @@ int GetControl(uint32_t deviceId)
     });
 }
 
+int GetModel(uint32_t deviceId)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT model FROM device WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        return query.executeStep() ? query.getColumn(0).getInt() : kCannotFindDevice;
+    });
+}
+
+int CheckReachable(uint32_t deviceId)
+{
+    return store::WithDb([&](SQLite::Database& db) { return ReaderReachable(db, deviceId); });
+}
+
+int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement write(db, "INSERT INTO sim_reader_section(device_id, section, data) VALUES (?, ?, ?)"
+                                    " ON CONFLICT(device_id, section) DO UPDATE SET data = excluded.data");
+        write.bind(1, static_cast<int64_t>(deviceId));
+        write.bind(2, section);
+        write.bind(3, data.data(), static_cast<int>(data.size()));
+        write.exec();
+        return 0;
+    });
+}
+
 int PutReaderUser(uint32_t deviceId, uint32_t userId)
 {
     return store::WithWriteTx([&](SQLite::Database& db) {
@@ -160,6 +188,25 @@ int PutReaderUser(uint32_t deviceId, uint32_t userId)
         put.exec();
         return 0;
     });
+}
+
+int ReadSection(uint32_t deviceId, const std::string& section, std::string& data)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT data FROM sim_reader_section WHERE device_id = ? AND section = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        query.bind(2, section);
+        if (!query.executeStep())
+            return store::kNotFound;
+        const SQLite::Column column = query.getColumn(0);
+        data.assign(static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes()));
+        return 0;
+    });
+}
+
+bool HasNoticeDisplay(uint32_t model)
+{
+    return model == MODEL_KAVIO || model == MODEL_TARVO || model == MODEL_ULVAN || model == MODEL_VIMRA;
 }
 
 std::vector<uint32_t> ReaderUsers(uint32_t deviceId)

@@ -35,6 +35,20 @@ int SetControl(uint32_t deviceId, int enable);
 // 1 or 0, or a negative code when the reader does not exist.
 int GetControl(uint32_t deviceId);
 
+// The model code of a reader on the network, or -401 when there is none.
+int GetModel(uint32_t deviceId);
+// 0 when the reader answers: -401 when it is not on the network, -201 when it
+// is not connected.
+int CheckReachable(uint32_t deviceId);
+// A reader's configuration section, kept as the record's own bytes: written
+// whole, read back as written. Reading a section never written gives -306.
+int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data);
+int ReadSection(uint32_t deviceId, const std::string& section, std::string& data);
+
+// What each model has.
+// The readers with a screen that shows the operator's notice text.
+bool HasNoticeDisplay(uint32_t model);
+
 // The users a reader holds, by numeric user ID. Putting a user the reader
 // holds already changes nothing; 0 or a negative code.
 int PutReaderUser(uint32_t deviceId, uint32_t userId);
