@@ -162,7 +162,7 @@ int CheckReachable(uint32_t deviceId)
 
 int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement write(db, "INSERT INTO sim_reader_section(device_id, section, data) VALUES (?, ?, ?)"
                                     " ON CONFLICT(device_id, section) DO UPDATE SET data = excluded.data");
         write.bind(1, static_cast<int64_t>(deviceId));
