@@ -1,7 +1,5 @@
 #include "scanner/DigentSensor.h"
 
-#include <chrono>
-
 namespace {
 
 std::mutex g_entryMutex;
@@ -17,12 +15,6 @@ DigentEntryPoints EntryPoints()
 }
 
 } // namespace
-
-uint32_t GetTickCount32()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void CDigentSensor::SetEntryPoints(const DigentEntryPoints& entryPoints)
 {

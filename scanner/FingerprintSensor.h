@@ -25,6 +25,9 @@ private:
     bool m_signalled;
 };
 
+// Milliseconds of a 32-bit tick counter (wraps after 49.7 days).
+uint32_t GetTickCount32();
+
 class CFingerprintSensor {
 public:
     CFingerprintSensor();

@@ -1,0 +1,247 @@
+#include "scanner/modules/KMTFrameModule.h"
+
+#include "scanner/FingerprintSensor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr unsigned kRequestTimeoutMs = 1000;
+constexpr int kFramePipe = 2;
+constexpr int kMaxStartRetries = 50;
+constexpr int kMaxFailedFrames = 4;
+
+std::atomic<ModuleTraceSink> g_traceSink{nullptr};
+
+void Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+void SetModuleTraceSink(ModuleTraceSink sink)
+{
+    g_traceSink = sink;
+}
+
+CKMTFrameModule::CKMTFrameModule(const Model& model)
+    : m_receive(static_cast<size_t>(model.lineBytes) * kRawFrameHeight + kFrameTrailerBytes), m_model(model)
+{
+    m_nDeviceCount = m_device.DeviceCount();
+}
+
+CKMTFrameModule::~CKMTFrameModule()
+{
+    m_device.Close();
+}
+
+void CKMTFrameModule::WriteDebugTrace(const char* format, ...)
+{
+    if (!m_model.traces)
+        return;
+    char text[2041];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    char line[2048 + 8];
+    snprintf(line, sizeof(line), "[QXE] %s", text);
+    if (ModuleTraceSink sink = g_traceSink.load())
+        sink(line);
+}
+
+int CKMTFrameModule::OpenModule(int index)
+{
+    m_nDeviceCount = m_device.DeviceCount();
+    if (index < 0 || index >= m_nDeviceCount || index >= kMaxModuleIndex)
+        return 0;
+    if (!m_device.IsOpen())
+        m_device.Open(index);
+    if (!m_device.IsOpen())
+        return 0;
+    if (m_device.VendorID() != CaptureModuleVendorId() || m_device.ProductID() != m_model.productId) {
+        m_device.Close();
+        return 0;
+    }
+    return StartSequence();
+}
+
+int CKMTFrameModule::CloseModule()
+{
+    m_device.Close();
+    return 1;
+}
+
+int CKMTFrameModule::SendRaw(uint8_t code, int length, const uint8_t* data)
+{
+    if (!CanSend())
+        return 0;
+    uint8_t buffer[64] = {};
+    if (length < 0 || length > static_cast<int>(sizeof(buffer)))
+        return 0;
+    if (length > 0)
+        memcpy(buffer, data, length);
+    int transferred = length;
+    return m_device.VendorRequest(false, code, 1, 0, buffer, transferred, kRequestTimeoutMs) ? 1 : 0;
+}
+
+int CKMTFrameModule::SendVendorRequest(uint8_t code, int length, const uint8_t* data)
+{
+    return SendRaw(code, m_model.oneByteRequests ? 1 : length, data);
+}
+
+int CKMTFrameModule::ReadVendorRequest(uint8_t code, int length, uint8_t* buffer)
+{
+    if (!CanSend())
+        return 0;
+    int transferred = length;
+    const bool ok = m_device.VendorRequest(true, code, 2, 8, buffer, transferred, kRequestTimeoutMs);
+    if (ok && transferred != length)
+        WriteDebugTrace("USBRxControl Size Error\r\n");
+    return ok ? 1 : 0;
+}
+
+int CKMTFrameModule::WriteSensorRegister(uint8_t reg, uint8_t value)
+{
+    const uint8_t data[2] = {reg, value};
+    return SendRaw(kRequestSensorRegister, 2, data);
+}
+
+int CKMTFrameModule::ReadStatus(uint8_t* status)
+{
+    return ReadVendorRequest(kRequestStatus, 2, status);
+}
+
+int CKMTFrameModule::ReadPipeMode(uint8_t* mode)
+{
+    uint8_t byte = 0;
+    const int result = ReadVendorRequest(kRequestPipeMode, 1, &byte);
+    m_nPipeMode = byte != 0 ? 1 : 0;
+    if (mode)
+        *mode = byte;
+    return result;
+}
+
+int CKMTFrameModule::ReadFrame(uint32_t* elapsedMs, uint8_t* image)
+{
+    if (m_nDeviceCount == 0 || !m_device.IsOpen())
+        return kFrameNoDevice;
+    const int frameBytes = RawFrameBytes();
+    const int total = frameBytes + kFrameTrailerBytes;
+    std::fill(m_receive.begin(), m_receive.end(), 0);
+    const uint32_t start = GetTickCount32();
+
+    unsigned timeoutMs;
+    if (m_modeByte == 1)
+        timeoutMs = 200;
+    else if (m_modeByte == 0)
+        timeoutMs = 6000;
+    else
+        return kFrameImageFailed;
+
+    int imageBytes = frameBytes;
+    const bool imageRead = m_device.BulkIn(kFramePipe, m_receive.data(), imageBytes, timeoutMs);
+    int trailerBytes = kFrameTrailerBytes;
+    const bool trailerRead =
+        imageRead && m_device.BulkIn(kFramePipe, m_receive.data() + imageBytes, trailerBytes, timeoutMs);
+    const uint32_t elapsed = GetTickCount32() - start;
+    if (!imageRead)
+        return kFrameImageFailed;
+    if (!trailerRead)
+        return kFrameTrailerFailed;
+
+    for (int line = 0; line < kRawFrameHeight; ++line)
+        memcpy(image + static_cast<size_t>(line) * kRawFrameWidth,
+               m_receive.data() + static_cast<size_t>(line) * m_model.lineBytes + m_model.activeOffset,
+               kRawFrameWidth);
+
+    const int received = imageBytes + trailerBytes;
+    if (received > total)
+        return kFrameTooLong;
+    if (received < total)
+        return kFrameTooShort;
+
+    int result = kFrameGood;
+    // The drain below reuses the buffer: the frame is judged by its own trailer.
+    uint8_t trailer[kFrameTrailerBytes];
+    memcpy(trailer, m_receive.data() + frameBytes, kFrameTrailerBytes);
+    if (!TrailerHasSensorId(trailer)) {
+        if (m_model.traces) {
+            char id[7] = {};
+            memcpy(id, trailer + 4, 6);
+            WriteDebugTrace("\n\r ERR_STRING_MSG = %s", id);
+            std::string dump;
+            for (int i = 0; i < kFrameTrailerBytes; ++i) {
+                if (i % 16 == 0)
+                    dump += "\n\r";
+                char hex[4];
+                snprintf(hex, sizeof(hex), "%02x ", trailer[i]);
+                dump += hex;
+            }
+            WriteDebugTrace("%s", dump.c_str());
+        }
+        int drained = total;
+        m_device.BulkIn(kFramePipe, m_receive.data(), drained, 500);
+        result = kFrameNoSensorId;
+    }
+    const uint8_t flags = trailer[11];
+    if (flags != 0) {
+        if (flags & kTrailerFrameError) {
+            result = kFrameFrameError;
+            WriteDebugTrace("\n\r ERR_FRAME");
+        }
+        if (flags & kTrailerSensorError) {
+            result = kFrameSensorError;
+            WriteDebugTrace("\n\r ERR_SENSOR");
+        }
+    }
+    if (elapsedMs)
+        *elapsedMs = elapsed;
+    return result;
+}
+
+int CKMTFrameModule::CaptureFrame(uint32_t* elapsedMs, uint8_t* image)
+{
+    for (;;) {
+        const uint8_t any = 0;
+        while (!SendVendorRequest(kRequestStartFrame, 1, &any)) {
+            ++m_nStartRetries;
+            WriteDebugTrace("ret count %d\n", m_nStartRetries);
+            Sleep(10);
+            if (m_nStartRetries > kMaxStartRetries) {
+                m_nStartRetries = 0;
+                return 0;
+            }
+        }
+        m_nStartRetries = 0;
+        const int result = ReadFrame(elapsedMs, image);
+        if (result != kFrameGood) {
+            ++m_nFailCount;
+            m_nSuccessStreak = 0;
+            if (m_nFailCount > kMaxFailedFrames) {
+                m_nFailCount = 0;
+                return 0;
+            }
+            Sleep(200);
+            WriteDebugTrace("read fail count %d\n", m_nFailCount);
+            continue;
+        }
+        if (m_nFailCount == 0)
+            return 1;
+        if (m_nFailCount <= 2) {
+            m_nFailCount = 0;
+            return 1;
+        }
+        if (++m_nSuccessStreak >= 10) {
+            m_nFailCount = 0;
+            Sleep(10);
+        }
+        return 1;
+    }
+}
