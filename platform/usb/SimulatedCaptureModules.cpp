@@ -407,6 +407,12 @@ void SimulatedStreamModule::RenumberLine(int line, int number)
     m_renumbered[line] = number;
 }
 
+void SimulatedStreamModule::FailRequests(uint8_t request, int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failing[request] = count;
+}
+
 int64_t SimulatedStreamModule::Position() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -509,6 +515,10 @@ int SimulatedStreamModule::Control(uint8_t requestType, uint8_t request, uint16_
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back({request, (requestType & 0x80) != 0, value, index,
                           data ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>()});
+    if (auto failing = m_failing.find(request); failing != m_failing.end() && failing->second > 0) {
+        --failing->second;
+        return kUsbError;
+    }
     switch (request) {
     case kStreaming:
         m_streaming = value != 0;

@@ -139,6 +139,8 @@ public:
     void SetPosition(int64_t position);
     // Line `line` of every frame carries `number` in its header instead.
     void RenumberLine(int line, int number);
+    // The next `count` requests `request` fail.
+    void FailRequests(uint8_t request, int count);
 
     int64_t Position() const;
     bool Streaming() const;
@@ -167,6 +169,7 @@ private:
     int m_pendingRead = 0;
     std::vector<uint8_t> m_reply;
     std::map<int, int> m_renumbered;
+    std::map<uint8_t, int> m_failing;
     std::map<uint8_t, uint16_t> m_registers;
     std::vector<SeenRequest> m_requests;
     std::vector<SeenBulkRead> m_bulkReads;

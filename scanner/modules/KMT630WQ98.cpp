@@ -212,6 +212,10 @@ int CKMT630WQ98::ReadFrame(uint8_t* buffer, int length, uint32_t* value)
         return 0;
     const int total = length + kFrameTrailerBytes;
     memset(m_frameArea, 0, total);
+    // What an earlier frame left in the receive areas must not pass for
+    // this one when the readers get nothing.
+    memset(m_areaA, 0, total);
+    memset(m_areaB, 0, total);
     if (m_nPipeMode == 1) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
