@@ -58,6 +58,9 @@ public:
     int BeginCapture();
     int CaptureStep(uint8_t** image, int* width, int* height, int* finger, int* stop);
     void EndCapture();
+    // Steers gain and exposure by the mean of the `textured` regions' means
+    // (their sum `meanSum`) once more than one textured frame was seen.
+    void SteerGainAndExposure(int textured, int meanSum);
 
     CKMT640WQ m_module;
     uint8_t m_image[kWQ4ImageBytes] = {};
@@ -93,5 +96,4 @@ private:
     void ApplyPendingSettings();
     bool AllocateBuffers(uint8_t fill);
     void FreeBuffers();
-    void SteerGainAndExposure(int textured, int meanSum);
 };
