@@ -1,6 +1,7 @@
 #include "platform/usb/SimulatedCaptureModules.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 namespace ostrel::usb {
@@ -98,6 +99,21 @@ int SimulatedPipes::Read(uint8_t endpoint, uint8_t* data, int length)
 SimulatedKmtModule::SimulatedKmtModule(Model model) : m_model(model), m_identity(32, 0), m_config(kConfigBytes, 0xFF)
 {
     SetIdentity(model == Model::KMT630WQ ? "  KMT630WQ" : model == Model::KMT730WQ ? "  KMT730WQ" : "  KMT640WQ");
+    if (model == Model::KMT730WQ) {
+        // What the maker writes into a new module: a first-kind sensor, no
+        // calibration mark, unit gains, no references, the nominal corners
+        // of the optical area and exposure base 72.
+        auto put = [&](int address, std::initializer_list<uint8_t> bytes) {
+            std::copy(bytes.begin(), bytes.end(), m_config.begin() + address);
+        };
+        put(4, {0, 0, 0, 0});
+        put(34, {0, 0});
+        put(72, {0, 0, 72, 0});
+        put(79, {1});
+        put(80, {0, 0, 1, 0, 0, 0, 1, 0});
+        put(88, {0, 0, 0, 0});
+        put(40, {110, 0, 38, 0, 28, 2, 38, 0, 110, 0, 157, 1, 28, 2, 157, 1});
+    }
 }
 
 uint16_t SimulatedKmtModule::ProductId(Model model)

@@ -54,7 +54,8 @@ class SimulatedKmtModule : public SimulatedModule {
 public:
     enum class Model { KMT630WQ, KMT730WQ, KMT640WQ };
     // The 640 x 480 picture of frame `number` (0, 1, ... in the order the
-    // frames were started).
+    // frames were started). Called while the module holds its lock: a scene
+    // must not call the module.
     using Scene = std::function<void(int number, uint8_t* picture)>;
 
     explicit SimulatedKmtModule(Model model);
@@ -127,7 +128,8 @@ public:
     static constexpr int kFrameLines = 305;
     static constexpr int kPictureWidth = 356;
     static constexpr int kPictureHeight = 292;
-    // The 356 x 292 picture of frame `number` of the stream.
+    // The 356 x 292 picture of frame `number` of the stream (called under
+    // the module's lock).
     using Scene = std::function<void(int number, uint8_t* picture)>;
 
     SimulatedStreamModule();
