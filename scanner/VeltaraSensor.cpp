@@ -2,6 +2,7 @@
 
 #include "scanner/SensorImaging.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -31,18 +32,18 @@ bool HasEndCode(const uint8_t* bytes, int at)
 // Offset of the end code from a line start, in nibbles.
 constexpr int kEndCodeNibbles = 2 * 362;
 
-// Joins nibble pairs from `start` into whole records of 393 data bytes: at
-// most `limit` data bytes of the `available` received bytes.
-std::vector<uint8_t> JoinRecords(const uint8_t* bytes, int start, int available, int limit)
+// The record of 393 data bytes whose nibbles start at `at`.
+void JoinRecord(const uint8_t* bytes, int at, uint8_t* record)
 {
-    int count = (available - start) / 2;
-    if (count > limit)
-        count = limit;
-    count -= count % kStreamRecordBytes;
-    std::vector<uint8_t> data(count);
-    for (int i = 0; i < count; ++i)
-        data[i] = JoinNibbles(bytes, start + 2 * i);
-    return data;
+    for (int i = 0; i < kStreamRecordBytes; ++i)
+        record[i] = JoinNibbles(bytes, at + 2 * i);
+}
+
+// How many whole records fit from nibble offset `start` into `available`
+// received bytes, at most `limit`.
+int WholeRecords(int start, int available, int limit)
+{
+    return std::min((available - start) / 2, limit * kStreamRecordBytes) / kStreamRecordBytes;
 }
 
 } // namespace
@@ -82,32 +83,42 @@ int FindLineStart(const uint8_t* bytes)
 int FindFrameLine(const uint8_t* probe)
 {
     const int start = FindLineStart(probe);
-    if (start < 0)
+    if (start < 0 || WholeRecords(start, kStreamProbeBytes, kStreamProbeBytes) == 0)
         return 0;
-    const std::vector<uint8_t> records = JoinRecords(probe, start, kStreamProbeBytes, kStreamProbeBytes);
-    return records.empty() ? 0 : DecodeLineHeader(records.data());
+    uint8_t record[kStreamRecordBytes];
+    JoinRecord(probe, start, record);
+    return DecodeLineHeader(record);
 }
 
-int DecodeFrame(const uint8_t* stream, uint8_t* image)
+int DecodeStreamPicture(const uint8_t* stream, uint8_t* picture)
 {
+    memset(picture, 0, static_cast<size_t>(kStreamPictureWidth) * kStreamPictureHeight);
     const int start = FindLineStart(stream);
     if (start < 0)
         return 0;
-    const std::vector<uint8_t> records = JoinRecords(stream, start, kStreamFrameBytes, 304 * kStreamRecordBytes);
-    std::vector<uint8_t> picture(static_cast<size_t>(kStreamPictureWidth) * kStreamPictureHeight, 0);
+    const int records = WholeRecords(start, kStreamFrameBytes, 304);
+    uint8_t record[kStreamRecordBytes];
     int expected = 0;
-    for (size_t at = 0; at < records.size(); at += kStreamRecordBytes) {
-        const uint8_t* record = records.data() + at;
+    for (int i = 0; i < records; ++i) {
+        JoinRecord(stream, start + i * kStreamLineBytes, record);
         const int line = DecodeLineHeader(record);
-        if (at > 0 && line != expected)
+        if (i > 0 && line != expected)
             break;
         if (line >= 10 && line <= 301) {
-            uint8_t* row = picture.data() + static_cast<size_t>(301 - line) * kStreamPictureWidth;
+            uint8_t* row = picture + static_cast<size_t>(301 - line) * kStreamPictureWidth;
             for (int x = 0; x < kStreamPictureWidth; ++x)
                 row[x] = static_cast<uint8_t>(255 - record[6 + x]);
         }
         expected = line >= 303 ? 0 : line + 1;
     }
+    return 1;
+}
+
+int DecodeFrame(const uint8_t* stream, uint8_t* image)
+{
+    std::vector<uint8_t> picture(static_cast<size_t>(kStreamPictureWidth) * kStreamPictureHeight);
+    if (!DecodeStreamPicture(stream, picture.data()))
+        return 0;
     CorrectStreamGeometry(picture.data(), image);
     return 1;
 }

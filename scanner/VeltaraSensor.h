@@ -34,8 +34,12 @@ int FindLineStart(const uint8_t* bytes);
 // The line number of the first line in a probe of 1600 received bytes; 0
 // when no line starts in it.
 int FindFrameLine(const uint8_t* probe);
-// Rebuilds the picture from the first 239 730 received bytes of `stream` and
-// maps it into `image` (280 x 320): 1, or 0 when no line starts.
+// Rebuilds the 356 x 292 picture from the first 239 730 received bytes of
+// `stream`, up to the first break in the line numbers (rows not received
+// stay 0): 1, or 0 when no line starts.
+int DecodeStreamPicture(const uint8_t* stream, uint8_t* picture);
+// The picture of `stream` mapped into `image` (280 x 320): 1, or 0 when no
+// line starts.
 int DecodeFrame(const uint8_t* stream, uint8_t* image);
 // The fixed geometric correction of the 356 x 292 picture onto 280 x 320.
 void CorrectStreamGeometry(const uint8_t* picture, uint8_t* image);

@@ -404,7 +404,7 @@ void CVeltaraSensor3::StretchContrast(uint8_t* frame, const int* histogram)
 
 int CVeltaraSensor3::GetFrame(uint8_t** image, int* width, int* height, int* ready, int* stop)
 {
-    std::fill(m_rawFrame.begin(), m_rawFrame.end(), 255);
+    memset(m_rawFrame.data(), 255, m_rawFrame.size());
     uint32_t elapsed = 0;
     const int captured = m_module.CaptureFrame(&elapsed, m_rawFrame.data());
     if (!captured) {

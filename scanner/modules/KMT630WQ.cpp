@@ -163,9 +163,12 @@ int CKMT630WQ::ReadFrame(uint8_t* buffer, int length, uint32_t* value)
         const int half = length / 2;
         uint8_t* areaA = m_receiveArea;
         uint8_t* areaB = m_receiveArea + half + kFrameTrailerBytes;
-        std::future<int> first = m_device.BeginBulkIn(kPipe1, areaA, half + kFrameTrailerBytes, kTwoPipeWaitMs);
+        // Both transfers are under way at once: the second on a thread of
+        // its own, the first on this one.
         std::future<int> second = m_device.BeginBulkIn(kPipe2, areaB, half, kTwoPipeWaitMs);
-        const int gotA = first.get();
+        int gotA = half + kFrameTrailerBytes;
+        if (!m_device.BulkIn(kPipe1, areaA, gotA, kTwoPipeWaitMs))
+            gotA = -1;
         const int gotB = second.get();
         received = (gotA > 0 ? gotA : 0) + (gotB > 0 ? gotB : 0);
         transferred = gotB >= 0;

@@ -134,7 +134,7 @@ int CKMTFrameModule::ReadFrame(uint32_t* elapsedMs, uint8_t* image)
         return kFrameNoDevice;
     const int frameBytes = RawFrameBytes();
     const int total = frameBytes + kFrameTrailerBytes;
-    std::fill(m_receive.begin(), m_receive.end(), 0);
+    memset(m_receive.data(), 0, m_receive.size());
     const uint32_t start = GetTickCount32();
 
     unsigned timeoutMs;
