@@ -40,6 +40,7 @@ int CKMT630WQ98::OpenModule(int index)
     if (!m_control.Open(EzusbFileName(index)))
         return 0;
     m_nModuleIndex = index;
+    m_devicePath = m_control.DevicePath();
 
     const uint8_t one = 1;
     const uint8_t any = 0;
@@ -63,11 +64,6 @@ int CKMT630WQ98::CloseModule()
     StopReader(m_reader2);
     m_control.Close();
     return 1;
-}
-
-std::string CKMT630WQ98::DevicePath() const
-{
-    return m_control.DevicePath();
 }
 
 bool CKMT630WQ98::Reopen(CEzusbFile& file)

@@ -45,8 +45,10 @@ public:
     // Request 198 (up to 20 attempts) and one frame of 307 200 bytes.
     int CaptureFrame(uint8_t* buffer, uint32_t* value);
 
-    // Place on the bus of the device the control file is open on.
-    std::string DevicePath() const;
+    // Place on the bus of the device opened by OpenModule ("" before). The
+    // control file is reopened by every request; the place is kept apart so
+    // that it can be asked for from another thread.
+    std::string DevicePath() const { return m_devicePath; }
 
     // Most bytes one bulk read of a reader asks for.
     static constexpr int kMaxBulkRead = 49152;
@@ -82,6 +84,7 @@ private:
     Reader m_reader1{1, m_areaA};
     Reader m_reader2{2, m_areaB};
     CEzusbFile m_control;
+    std::string m_devicePath;
     CEzusbFile m_pipe1;
     CEzusbFile m_pipe2;
 };
