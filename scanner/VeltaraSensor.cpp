@@ -326,19 +326,11 @@ int CVeltaraSensor::CaptureRawImage(uint8_t** image, int* width, int* height)
     ApplyPendingSettings(*device);
 
     const uint32_t start = GetTickCount32();
-    bool ok = veltara_driver::CaptureStreamFrame(*device, m_image) == 1;
-    while (ok) {
-        if (DetectFinger(m_image)) {
-            *image = m_image;
-            break;
-        }
-        if (m_nCaptureTimeout != 0 && GetTickCount32() - start > static_cast<uint32_t>(m_nCaptureTimeout))
-            ok = false;
-        else if (m_abortEvent.IsSet())
-            ok = false;
-        else
-            ok = veltara_driver::CaptureStreamFrame(*device, m_image) == 1;
-    }
+    const bool ok = WaitForFinger(
+        start, [&] { return veltara_driver::CaptureStreamFrame(*device, m_image) == 1; },
+        [&] { return DetectFinger(m_image) == 1; });
+    if (ok)
+        *image = m_image;
     m_idleEvent.Set();
     device.reset();
     return ok ? 1 : 0;

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr unsigned kRequestTimeoutMs = 1000;
 constexpr unsigned kSinglePipeTimeoutMs = 3000;
 constexpr unsigned kTwoPipeWaitMs = 5000;
 
@@ -14,32 +13,6 @@ constexpr int kPipe1 = 2;
 constexpr int kPipe2 = 3;
 
 } // namespace
-
-void EncodeFrameWindow(uint8_t* command, int x, int y, int width, int height, int frameParameter, int imageMode)
-{
-    command[0] = static_cast<uint8_t>(x >> 8);
-    command[1] = static_cast<uint8_t>(x);
-    command[2] = static_cast<uint8_t>(y >> 8);
-    command[3] = static_cast<uint8_t>(y);
-    command[4] = static_cast<uint8_t>(width >> 8);
-    command[5] = static_cast<uint8_t>(width);
-    command[6] = static_cast<uint8_t>(height >> 8);
-    command[7] = static_cast<uint8_t>(height);
-    command[8] = static_cast<uint8_t>(frameParameter >> 16);
-    command[9] = static_cast<uint8_t>(frameParameter >> 8);
-    command[10] = static_cast<uint8_t>(frameParameter);
-    command[11] = static_cast<uint8_t>(imageMode);
-}
-
-CKMT630WQ::CKMT630WQ()
-{
-    m_nDeviceCount = m_device.DeviceCount();
-}
-
-CKMT630WQ::~CKMT630WQ()
-{
-    m_device.Close();
-}
 
 int CKMT630WQ::OpenModule(int index)
 {
@@ -68,71 +41,16 @@ int CKMT630WQ::OpenModule(int index)
     return 1;
 }
 
-int CKMT630WQ::CloseModule()
-{
-    m_device.Close();
-    return 1;
-}
-
-int CKMT630WQ::SendVendorRequest(uint8_t code, int length, const uint8_t* data)
-{
-    if (!CanSend())
-        return 0;
-    uint8_t buffer[64] = {};
-    if (length < 0 || length > static_cast<int>(sizeof(buffer)))
-        return 0;
-    if (length > 0)
-        memcpy(buffer, data, length);
-    int transferred = length;
-    return m_device.VendorRequest(false, code, 1, 0, buffer, transferred, kRequestTimeoutMs) ? 1 : 0;
-}
-
-int CKMT630WQ::ReadVendorRequest(uint8_t code, int length, uint8_t* buffer)
-{
-    if (!CanSend())
-        return 0;
-    int transferred = length;
-    return m_device.VendorRequest(true, code, 2, 8, buffer, transferred, kRequestTimeoutMs) ? 1 : 0;
-}
-
 int CKMT630WQ::SwitchCapture(int on)
 {
     const uint8_t value = on ? 1 : 0;
     return SendVendorRequest(kRequestCaptureSwitch, 1, &value);
 }
 
-int CKMT630WQ::WriteSensorRegister(uint8_t reg, uint8_t value)
-{
-    const uint8_t data[2] = {reg, value};
-    return SendVendorRequest(kRequestSensorRegister, 2, data);
-}
-
-int CKMT630WQ::ReadStatus(uint8_t* status)
-{
-    return ReadVendorRequest(kRequestStatus, 2, status);
-}
-
-int CKMT630WQ::ReadPipeMode(uint8_t* mode)
-{
-    uint8_t byte = 0;
-    const int result = ReadVendorRequest(kRequestPipeMode, 1, &byte);
-    m_nPipeMode = byte != 0 ? 1 : 0;
-    if (mode)
-        *mode = byte;
-    return result;
-}
-
 int CKMT630WQ::SetStreamFlag(int flag)
 {
     const uint8_t data[2] = {static_cast<uint8_t>(flag != 0 ? 1 : 0), 0};
     return SendVendorRequest(kRequestStreamFlag, 2, data);
-}
-
-int CKMT630WQ::SetFrameWindow(int x, int y, int width, int height, int frameParameter, int imageMode)
-{
-    uint8_t command[12];
-    EncodeFrameWindow(command, x, y, width, height, frameParameter, imageMode);
-    return SendVendorRequest(kRequestFrameWindow, 12, command);
 }
 
 int CKMT630WQ::ApplyDefaultWindow()

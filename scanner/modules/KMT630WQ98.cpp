@@ -1,7 +1,5 @@
 #include "scanner/modules/KMT630WQ98.h"
 
-#include "scanner/modules/KMT630WQ.h"
-
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -72,57 +70,16 @@ bool CKMT630WQ98::Reopen(CEzusbFile& file)
     return file.Open(EzusbFileName(m_nModuleIndex));
 }
 
-int CKMT630WQ98::SendVendorRequest(uint8_t code, int length, const uint8_t* data)
+bool CKMT630WQ98::VendorTransfer(bool in, uint8_t code, uint8_t* data, int length, int* transferred)
 {
     if (!Reopen(m_control))
-        return 0;
-    uint8_t buffer[64] = {};
-    if (length < 0 || length > static_cast<int>(sizeof(buffer)))
-        return 0;
-    if (length > 0)
-        memcpy(buffer, data, length);
-    const uint8_t block[10] = {0, 2, 0, 1, code, 0, 0, 0, 0, 0};
+        return false;
+    const uint8_t block[10] = {static_cast<uint8_t>(in ? 1 : 0), 2, 0, 1, code, 0, 0, 0, 0, 0};
     uint32_t returned = 0;
-    return m_control.DeviceIoControl(kIoctlEzusbVendorRequest, block, sizeof(block), buffer, length, &returned) ? 1
-                                                                                                               : 0;
-}
-
-int CKMT630WQ98::ReadVendorRequest(uint8_t code, int length, uint8_t* buffer)
-{
-    if (!Reopen(m_control))
-        return 0;
-    const uint8_t block[10] = {1, 2, 0, 1, code, 0, 0, 0, 0, 0};
-    uint32_t returned = 0;
-    return m_control.DeviceIoControl(kIoctlEzusbVendorRequest, block, sizeof(block), buffer, length, &returned) ? 1
-                                                                                                               : 0;
-}
-
-int CKMT630WQ98::WriteSensorRegister(uint8_t reg, uint8_t value)
-{
-    const uint8_t data[2] = {reg, value};
-    return SendVendorRequest(kRequestSensorRegister, 2, data);
-}
-
-int CKMT630WQ98::ReadStatus(uint8_t* status)
-{
-    return ReadVendorRequest(kRequestStatus, 2, status);
-}
-
-int CKMT630WQ98::ReadPipeMode(uint8_t* mode)
-{
-    uint8_t byte = 0;
-    const int result = ReadVendorRequest(kRequestPipeMode, 1, &byte);
-    m_nPipeMode = byte != 0 ? 1 : 0;
-    if (mode)
-        *mode = byte;
-    return result;
-}
-
-int CKMT630WQ98::SetFrameWindow(int x, int y, int width, int height, int frameParameter, int imageMode)
-{
-    uint8_t command[12];
-    EncodeFrameWindow(command, x, y, width, height, frameParameter, imageMode);
-    return SendVendorRequest(kRequestFrameWindow, 12, command);
+    if (!m_control.DeviceIoControl(kIoctlEzusbVendorRequest, block, sizeof(block), data, length, &returned))
+        return false;
+    *transferred = static_cast<int>(returned);
+    return true;
 }
 
 int CKMT630WQ98::ApplyDefaultWindow()

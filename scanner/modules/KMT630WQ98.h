@@ -5,7 +5,7 @@
 // sent through the driver's device files and I/O controls, with the frame
 // read by one reader thread per bulk pipe.
 
-#include "scanner/modules/CaptureFrames.h"
+#include "scanner/modules/CaptureModule.h"
 #include "scanner/modules/EzusbFile.h"
 
 #include <condition_variable>
@@ -13,12 +13,10 @@
 #include <mutex>
 #include <thread>
 
-class CKMT630WQ98 {
+class CKMT630WQ98 : public CCaptureModule {
 public:
     CKMT630WQ98() = default;
-    virtual ~CKMT630WQ98();
-    CKMT630WQ98(const CKMT630WQ98&) = delete;
-    CKMT630WQ98& operator=(const CKMT630WQ98&) = delete;
+    ~CKMT630WQ98() override;
 
     // How many of the device files "Ezusb-0" to "Ezusb-9" open.
     int CountModules();
@@ -27,12 +25,6 @@ public:
     // Stops the readers and closes the control file. Always 1.
     int CloseModule();
 
-    int SendVendorRequest(uint8_t code, int length, const uint8_t* data);
-    int ReadVendorRequest(uint8_t code, int length, uint8_t* buffer);
-    int WriteSensorRegister(uint8_t reg, uint8_t value);
-    int ReadStatus(uint8_t* status);
-    int ReadPipeMode(uint8_t* mode);
-    int SetFrameWindow(int x, int y, int width, int height, int frameParameter, int imageMode);
     // One throw-away capture, then the window command.
     int ApplyDefaultWindow();
     // Registers 0x25, 0x26, 0x27 := bits 23-16, 15-8, 7-0 of `exposure`.
@@ -55,10 +47,13 @@ public:
 
     int m_nDeviceCount = 0;
     int m_nModuleIndex = 0;
-    int m_nPipeMode = 1;
     uint8_t m_areaA[kRawFrameBytes + kFrameTrailerBytes] = {};
     uint8_t m_areaB[kRawFrameBytes + kFrameTrailerBytes] = {};
     uint8_t m_frameArea[kRawFrameBytes + kFrameTrailerBytes] = {};
+
+protected:
+    // Every request reopens the control file first; value and index are 0.
+    bool VendorTransfer(bool in, uint8_t code, uint8_t* data, int length, int* transferred) override;
 
 private:
     struct Reader {

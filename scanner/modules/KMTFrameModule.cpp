@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned kRequestTimeoutMs = 1000;
 constexpr int kFramePipe = 2;
 constexpr int kMaxStartRetries = 50;
 constexpr int kMaxFailedFrames = 4;
@@ -33,12 +32,6 @@ void SetModuleTraceSink(ModuleTraceSink sink)
 CKMTFrameModule::CKMTFrameModule(const Model& model)
     : m_receive(static_cast<size_t>(model.lineBytes) * kRawFrameHeight + kFrameTrailerBytes), m_model(model)
 {
-    m_nDeviceCount = m_device.DeviceCount();
-}
-
-CKMTFrameModule::~CKMTFrameModule()
-{
-    m_device.Close();
 }
 
 void CKMTFrameModule::WriteDebugTrace(const char* format, ...)
@@ -72,60 +65,14 @@ int CKMTFrameModule::OpenModule(int index)
     return StartSequence();
 }
 
-int CKMTFrameModule::CloseModule()
-{
-    m_device.Close();
-    return 1;
-}
-
-int CKMTFrameModule::SendRaw(uint8_t code, int length, const uint8_t* data)
-{
-    if (!CanSend())
-        return 0;
-    uint8_t buffer[64] = {};
-    if (length < 0 || length > static_cast<int>(sizeof(buffer)))
-        return 0;
-    if (length > 0)
-        memcpy(buffer, data, length);
-    int transferred = length;
-    return m_device.VendorRequest(false, code, 1, 0, buffer, transferred, kRequestTimeoutMs) ? 1 : 0;
-}
-
 int CKMTFrameModule::SendVendorRequest(uint8_t code, int length, const uint8_t* data)
 {
-    return SendRaw(code, m_model.oneByteRequests ? 1 : length, data);
+    return SendBytes(code, m_model.oneByteRequests ? 1 : length, data);
 }
 
-int CKMTFrameModule::ReadVendorRequest(uint8_t code, int length, uint8_t* buffer)
+void CKMTFrameModule::ReadSizeMismatch()
 {
-    if (!CanSend())
-        return 0;
-    int transferred = length;
-    const bool ok = m_device.VendorRequest(true, code, 2, 8, buffer, transferred, kRequestTimeoutMs);
-    if (ok && transferred != length)
-        WriteDebugTrace("USBRxControl Size Error\r\n");
-    return ok ? 1 : 0;
-}
-
-int CKMTFrameModule::WriteSensorRegister(uint8_t reg, uint8_t value)
-{
-    const uint8_t data[2] = {reg, value};
-    return SendRaw(kRequestSensorRegister, 2, data);
-}
-
-int CKMTFrameModule::ReadStatus(uint8_t* status)
-{
-    return ReadVendorRequest(kRequestStatus, 2, status);
-}
-
-int CKMTFrameModule::ReadPipeMode(uint8_t* mode)
-{
-    uint8_t byte = 0;
-    const int result = ReadVendorRequest(kRequestPipeMode, 1, &byte);
-    m_nPipeMode = byte != 0 ? 1 : 0;
-    if (mode)
-        *mode = byte;
-    return result;
+    WriteDebugTrace("USBRxControl Size Error\r\n");
 }
 
 int CKMTFrameModule::ReadFrame(uint32_t* elapsedMs, uint8_t* image)

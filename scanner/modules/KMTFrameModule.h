@@ -7,9 +7,7 @@
 // retries and a failure counter. The two modules differ in product id, frame
 // geometry, start sequence, traces and extras.
 
-#include "scanner/modules/CaptureFrames.h"
-#include "scanner/modules/CyUsbDevice.h"
-#include "scanner/modules/KMT630WQ.h"
+#include "scanner/modules/CaptureModule.h"
 
 #include <cstdint>
 #include <string>
@@ -32,7 +30,7 @@ enum FrameResult {
 using ModuleTraceSink = void (*)(const char* text);
 void SetModuleTraceSink(ModuleTraceSink sink);
 
-class CKMTFrameModule {
+class CKMTFrameModule : public CCyUsbCaptureModule {
 public:
     struct Model {
         uint16_t productId;
@@ -43,22 +41,13 @@ public:
     };
 
     explicit CKMTFrameModule(const Model& model);
-    virtual ~CKMTFrameModule();
-    CKMTFrameModule(const CKMTFrameModule&) = delete;
-    CKMTFrameModule& operator=(const CKMTFrameModule&) = delete;
 
     // Opens the device at `index` (an open device is kept) and runs the
     // module's start sequence: 1, or 0 when there is no such device or it is
     // not this module.
     int OpenModule(int index);
-    int CloseModule();
-
-    int SendVendorRequest(uint8_t code, int length, const uint8_t* data);
-    int ReadVendorRequest(uint8_t code, int length, uint8_t* buffer);
-    int WriteSensorRegister(uint8_t reg, uint8_t value);
-    int ReadStatus(uint8_t* status);
-    // Request 209: the mode byte; the pipe mode becomes 1 when it is nonzero.
-    int ReadPipeMode(uint8_t* mode);
+    // With one-byte requests only the first data byte is sent.
+    int SendVendorRequest(uint8_t code, int length, const uint8_t* data) override;
 
     // One raw frame and its trailer; the 480 active lines go to `image`
     // (640 x 480) also when the trailer reports an error. A FrameResult;
@@ -68,15 +57,11 @@ public:
     // starts or more than four failed frames.
     int CaptureFrame(uint32_t* elapsedMs, uint8_t* image);
 
-    std::string DevicePath() const { return m_device.DevicePath(); }
     int RawFrameBytes() const { return m_model.lineBytes * kRawFrameHeight; }
 
     // Formats a trace (at most 2 040 characters) as "[QXE] %s" for the sink.
     void WriteDebugTrace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    CCyUsbDevice m_device;
-    int m_nDeviceCount = 0;
-    int m_nPipeMode = 1;
     std::vector<uint8_t> m_receive; // raw frame + 64 bytes
     int m_nFailCount = 0;
     int m_nSuccessStreak = 0;
@@ -86,9 +71,7 @@ public:
 protected:
     // The module's own part of OpenModule, after the device checks.
     virtual int StartSequence() = 0;
-    // Sends `length` data bytes as they are.
-    int SendRaw(uint8_t code, int length, const uint8_t* data);
-    bool CanSend() const { return m_nDeviceCount > 0 && m_device.IsOpen(); }
+    void ReadSizeMismatch() override;
 
     const Model m_model;
 };

@@ -36,6 +36,13 @@ SimulatedKmtModule::Scene Flat(uint8_t value)
     return [=](int, uint8_t* picture) { std::fill(picture, picture + 640 * 480, value); };
 }
 
+Shot Capture(CFingerprintSensor& sensor)
+{
+    Shot shot;
+    shot.result = sensor.CaptureRawImage(&shot.image, &shot.width, &shot.height);
+    return shot;
+}
+
 std::vector<uint8_t> Codes(const std::vector<SeenRequest>& requests)
 {
     std::vector<uint8_t> codes;

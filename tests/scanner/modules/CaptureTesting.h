@@ -5,6 +5,7 @@
 // frames.
 
 #include "platform/usb/SimulatedCaptureModules.h"
+#include "scanner/FingerprintSensor.h"
 #include "scanner/ScannerLibrary.h"
 
 #include <cmath>
@@ -52,6 +53,15 @@ void FillRidges(uint8_t* picture, int width, int height, double period, double a
 // Scenes of the KMT modules' 640 x 480 pictures.
 SimulatedKmtModule::Scene Ridges(double period, double phase = 0, int mean = 128, int amplitude = 60);
 SimulatedKmtModule::Scene Flat(uint8_t value);
+
+// One capture's result and out-arguments.
+struct Shot {
+    int result = -1;
+    uint8_t* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+Shot Capture(CFingerprintSensor& sensor);
 
 // The request codes in the order sent, and the requests of one code.
 std::vector<uint8_t> Codes(const std::vector<SeenRequest>& requests);

@@ -16,21 +16,6 @@ using namespace capturetest;
 
 namespace {
 
-struct Shot {
-    int result = -1;
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-};
-
-template <class Sensor>
-Shot Capture(Sensor& sensor)
-{
-    Shot shot;
-    shot.result = sensor.CaptureRawImage(&shot.image, &shot.width, &shot.height);
-    return shot;
-}
-
 std::vector<uint8_t> RawFrame(uint8_t value)
 {
     return std::vector<uint8_t>(kRawFrameBytes + kFrameTrailerBytes, value);

@@ -43,20 +43,6 @@ SimulatedKmtModule::Scene FingerAfter(const SimulatedKmtModule& module, int fram
     };
 }
 
-struct Shot {
-    int result = -1;
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-};
-
-Shot Capture(CVeltaraSensor3& sensor)
-{
-    Shot shot;
-    shot.result = sensor.CaptureRawImage(&shot.image, &shot.width, &shot.height);
-    return shot;
-}
-
 } // namespace
 
 TEST(WJSensor, DefaultCornersGiveTheNominalOffsetsAndScales)

@@ -46,20 +46,6 @@ SimulatedKmtModule::Scene PressingFinger(int mean, int step = 1, double phase = 
     };
 }
 
-struct Shot {
-    int result = -1;
-    uint8_t* image = nullptr;
-    int width = 0;
-    int height = 0;
-};
-
-Shot Capture(CVeltaraSensor4& sensor)
-{
-    Shot shot;
-    shot.result = sensor.CaptureRawImage(&shot.image, &shot.width, &shot.height);
-    return shot;
-}
-
 } // namespace
 
 TEST(WQ4Regions, ContrastThresholdGrowsWithDarkBrightAndLowShares)
