@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -13,6 +15,7 @@
 
 #include "app/AdminLoginDlg.h"
 #include "app/core/Digest.h"
+#include "app/core/KeyText.h"
 #include "app/core/ServerVersion.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/MessageBox.h"
@@ -57,6 +60,8 @@ CPalisarApp::CPalisarApp()
 {
     SetLoggedInAdmin(m_pAdminPrivilegeList.get());
     m_pCardLayout = static_cast<unsigned char*>(std::calloc(1, kCardLayoutSize));
+    KeyFromText(kDefaultKeyText, m_DefaultKeyA);
+    KeyFromText(kDefaultKeyText, m_DefaultKeyB);
 }
 
 CPalisarApp::~CPalisarApp()
@@ -73,6 +78,8 @@ CPalisarApp::~CPalisarApp()
     m_pCardLayout = nullptr;
     m_TAEventConfigList.RemoveAll();
     m_LocalDB.Close();
+    for (uint8_t* key : {m_DefaultKeyA, m_WorkKeyA, m_SavedKeyA, m_DefaultKeyB, m_WorkKeyB, m_SavedKeyB})
+        WipeMemory(key, 32);
 }
 
 bool CPalisarApp::OnInit()
@@ -204,6 +211,12 @@ void CPalisarApp::LoadSettings()
     // A site may set its own password salt; every console of the site must
     // then carry the same text. Without it the built-in value holds.
     SetPasswordSalt(ReadIniString(ini::kSecurity, "PasswordSalt"));
+    // The default keys likewise: the keys on the server were wrapped with them.
+    for (auto [name, key] : {std::pair{"DefaultKeyA", m_DefaultKeyA}, std::pair{"DefaultKeyB", m_DefaultKeyB}}) {
+        std::string text = ReadIniString(ini::kSecurity, name);
+        KeyFromText(text.empty() ? std::string_view(kDefaultKeyText) : std::string_view(text), key);
+        WipeMemory(text.data(), text.size());
+    }
 }
 
 wxFrame* CPalisarApp::CreateMainFrame()

@@ -3,7 +3,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build ccache pkg-config git
   libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev
-  libusb-1.0-0-dev libudev-dev libcurl4-openssl-dev gsoap libgsoap-dev
+  libusb-1.0-0-dev libudev-dev libcurl4-openssl-dev libssl-dev gsoap libgsoap-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core"

@@ -105,6 +105,8 @@ CMainFrame::CMainFrame(IScannerLayer* scannerLayer) : m_pScannerLayer(scannerLay
 
 CMainFrame::~CMainFrame()
 {
+    if (GetFrameServices() == this)
+        SetFrameServices(nullptr);
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp); app && app->m_pMainFrame == this)
@@ -265,6 +267,14 @@ bool CMainFrame::OnCreateClient()
     m_bMessageShown = 0;
     m_pProgressDlg = new CProgressDlg(this);
     m_bProgressShown = 0;
+    SetFrameServices(this);
+
+    // The encryption setting and the keys, before any view needs them.
+    CPalisarApp& app = TheApp();
+    app.LoadPersonalEncryptionOption();
+    app.LoadPersonalKey();
+    app.LoadTemplateOptions();
+    app.LoadDataKey();
 
     ShowSplashTextByID(IDS_BUILDING_MENU_TREE);
     CreateShortcutBar();

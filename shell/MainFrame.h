@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 #include <wx/treebase.h>
 
+#include "app/FrameServices.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
 #include "shell/FrameViews.h"
@@ -61,7 +62,7 @@ enum FrameCommand {
     ID_VIEW_STATUS_BAR = CommandId(32775), // the framework's status bar switch
 };
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, public IFrameServices {
 public:
     // Starts the scanner layer and makes the matcher; the window comes with LoadFrame.
     explicit CMainFrame(ostrel::shell::IScannerLayer* scannerLayer = ostrel::shell::GetScannerLayer());
@@ -73,11 +74,11 @@ public:
 
     // Status popups. The message window hides after `hideAfterMs` (0: until
     // HideMessageDlgs); the progress window hides 2000 ms after 100 percent.
-    void ShowMessageDlg(const wxString& text, int hideAfterMs);
-    void ShowMessageDlgByID(int stringId, int hideAfterMs);
+    void ShowMessageDlg(const wxString& text, int hideAfterMs) override;
+    void ShowMessageDlgByID(int stringId, int hideAfterMs) override;
     void ShowProgressDlg(const wxString& text, int percent);
-    void ShowProgressDlgByID(int stringId, int percent);
-    void HideMessageDlgs();
+    void ShowProgressDlgByID(int stringId, int percent) override;
+    void HideMessageDlgs() override;
     void ShowSplashText(const wxString& text);
     void ShowSplashTextByID(int stringId);
 
@@ -194,7 +195,8 @@ public:
     void GetUsedZIOSlots(uint32_t nDeviceID, int used[4]);
     void GetUsedLiftBoardSlots(uint32_t nDeviceID, int used[10]);
     // The device's item shows its connection status.
-    void SetDeviceIcon(int nStatus, uint32_t nDeviceID);
+    void SetDeviceIcon(int nStatus, uint32_t nDeviceID) override;
+    bool HasDeviceTree() const override { return m_pDeviceTree != nullptr; }
     // The state the selected Device item shows: -9998, -313, -9997 or 0.
     int GetSelectedDeviceState();
     void SetCameraStatus(uint32_t nCameraID, int nStatus);

@@ -22,6 +22,24 @@ int MessageBox(const wxString& text, long style, wxWindow* parent)
     return dialog.ShowModal();
 }
 
+int MessageBox(const wxString& text, BoxButtons buttons, long icon, wxWindow* parent)
+{
+    if (!parent && wxTheApp)
+        parent = wxTheApp->GetTopWindow();
+    if (buttons == BoxButtons::AbortRetryIgnore) {
+        wxMessageDialog dialog(parent, text, LoadString(57344), wxYES_NO | wxCANCEL | icon);
+        dialog.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+        switch (dialog.ShowModal()) {
+        case wxID_YES: return wxID_ABORT;
+        case wxID_NO: return wxID_RETRY;
+        default: return wxID_IGNORE;
+        }
+    }
+    wxMessageDialog dialog(parent, text, LoadString(57344), wxOK | wxCANCEL | icon);
+    dialog.SetOKCancelLabels("&Retry", "&Cancel");
+    return dialog.ShowModal() == wxID_OK ? wxID_RETRY : wxID_CANCEL;
+}
+
 int MessageBoxId(int stringId, long style, wxWindow* parent)
 {
     return MessageBox(LoadString(stringId), style, parent);
