@@ -66,11 +66,14 @@ void SetStatusLine(wxTextCtrl* status, const wxString& text)
     status->Update();
 }
 
-void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel)
+void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel,
+                      wxWindow* busy)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (side)
         buttons->Add(side);
+    if (busy)
+        buttons->Add(busy, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 12);
     buttons->AddStretchSpacer();
     auto* standard = new wxStdDialogButtonSizer;
     auto* ok = new wxButton(dialog, wxID_OK, okLabel);

@@ -29,8 +29,10 @@ wxTextCtrl* MakeStatusLine(wxWindow* parent, int id);
 void SetStatusLine(wxTextCtrl* status, const wxString& text);
 
 // Lays the grid, the status line and the button row out in the dialog and
-// sizes it: `side` stands on the left, the default button (wxID_OK, labelled
-// `okLabel`) and Cancel on the right.
-void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel);
+// sizes it: `side` stands on the left, then `busy` (an activity indicator,
+// may be null), the default button (wxID_OK, labelled `okLabel`) and Cancel
+// on the right.
+void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel,
+                      wxWindow* busy = nullptr);
 
 } // namespace ostrel::ui
