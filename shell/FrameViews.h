@@ -94,4 +94,15 @@ using DeviceSearchOpener = std::function<void(wxWindow* owner, DeviceListItem* h
 void RegisterDeviceSearch(DeviceSearchOpener opener);
 const DeviceSearchOpener* FindDeviceSearch();
 
+// What the frame asks of the user basic page (page kPageUserBasic).
+class CUserBasicPage {
+public:
+    virtual ~CUserBasicPage() = default;
+    // Loads the user; 1, or 0 when the index is negative or a read failed.
+    virtual int LoadUser(int nUserIdn) = 0;
+    // The tabs of its tab control.
+    virtual int GetTabCount() const = 0;
+    virtual void SelectTab(int index) = 0;
+};
+
 } // namespace ostrel::shell
