@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include <wx/button.h>
 #include <wx/notebook.h>
@@ -117,8 +116,9 @@ CReaderInfoBasic::CReaderInfoBasic(wxWindow* parent, const ReaderModelInfo& mode
     if (m_model.filterKind == 0) {
         // The RF reader's settings go to no other reader.
         m_btnApplyToOthers->SetToolTip("An RF reader's settings are not applied to other readers.");
-        m_btnApplyToOthers->Disable();
     }
+    m_btnApply->Enable(MayModifyDevices());
+    m_btnApplyToOthers->Enable(MayModifyDevices() && m_model.filterKind != 0);
     EnableRowButtons();
 
     m_editName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnNameChange(); });

@@ -41,8 +41,9 @@ public:
         IDC_ADD = 1007,
         IDC_MODIFY = 1008,
         IDC_DELETE = 1009,
-        // The page windows take 0xE900 + their tab number.
-        IDC_FIRST_PAGE = 0xE900,
+        // The page windows take 0xE900 + their tab number, less 0x8000 to stay
+        // below wx's reserved range.
+        IDC_FIRST_PAGE = 0xE900 - 0x8000,
     };
     static constexpr int kNameMax = 30;
 

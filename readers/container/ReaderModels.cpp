@@ -8,7 +8,6 @@
 namespace ostrel::readers {
 namespace {
 
-using enum ReaderPageKind;
 using namespace ostrel::shell;
 
 constexpr ReaderPageKind kKavioTabs[] = {kKindOPMode, kKindFP,    kKindNetwork, kKindInput,

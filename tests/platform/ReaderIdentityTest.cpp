@@ -157,7 +157,7 @@ TEST_F(ReaderIdentity, ReaderStatusRestartAndControlFollowItsState)
 TEST_F(ReaderIdentity, ControlGateSwitchesAnRfReaderItself)
 {
     constexpr uint32_t kRf = (kLunet << 4) | 14;
-    SeedDevice(kRf, MODEL_RF_READER, "32080[RF-Device]", kLunet);
+    SeedDevice(kRf, MODEL_RF_READER, std::to_string(kRf) + "[RF-Device]", kLunet);
     DeviceListItem rf{};
     rf.nDeviceID = kRf;
     rf.nModel = MODEL_RF_READER;

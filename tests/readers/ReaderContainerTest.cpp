@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
@@ -14,6 +15,7 @@
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/container/ReaderPage.h"
+#include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
 
 using namespace ostrel::test;
@@ -332,7 +334,11 @@ TEST_F(ReaderContainers, DeviceRightGatesTabsAndChanges)
         auto* lunet = dynamic_cast<CReaderInfoBasic*>((*frame)->GetView(ostrel::shell::kPageLunet));
         ASSERT_NE(lunet, nullptr);
         EXPECT_EQ(lunet->GetTabCount() > 0, c.tabs);
-        ASSERT_EQ(lunet->LoadDevice(931), 1);
+        // A User-level administrator has no Device mode and so no device list to load from.
+        const int loaded = lunet->LoadDevice(931);
+        if (c.tabs) {
+            EXPECT_EQ(loaded, 1);
+        }
         lunet->SelectTab(5); // Input
         for (wxButton* button : {lunet->m_btnApply, lunet->m_btnApplyToOthers, lunet->m_btnAdd, lunet->m_btnModify,
                                  lunet->m_btnDelete})
