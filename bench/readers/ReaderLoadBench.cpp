@@ -7,24 +7,13 @@
 // the time per load. Runs under a display (xvfb-run); the store is a fresh one
 // in a temporary folder, with no injected delays.
 
-#include <filesystem>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
-#include "app/PalisarApp.h"
-#include "app/Registry.h"
-#include "app/core/AdminPrivilege.h"
-#include "app/core/ManagerHub.h"
-#include "app/core/Paths.h"
-#include "app/records/ops/BastionOps.h"
+#include "bench/support/BenchConsole.h"
 #include "devices/DeviceListView.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -33,18 +22,7 @@
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-class BenchApp : public CPalisarApp {
-public:
-    bool OnInit() override
-    {
-        wxInitAllImageHandlers();
-        return true;
-    }
-};
 
 constexpr uint32_t kModels[] = {MODEL_KAVIO, MODEL_ORVEX, MODEL_SELKA, MODEL_WENLO, MODEL_TARVO, MODEL_ULVAN,
                                 MODEL_LUNET, MODEL_YARROW, MODEL_VIMRA, MODEL_RUNDO};
@@ -132,59 +110,15 @@ BENCHMARK(SwitchTwoReaders)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "cannot start wxWidgets (run under xvfb-run)\n");
+    ostrel::bench::BenchConsole console;
+    if (!console.Start(argc, argv, SeedReaders, [] {
+            RegisterDeviceViews();
+            RegisterReaderViews();
+        }))
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxEventLoopBase* loop = wxTheApp->GetTraits()->CreateEventLoop();
-    wxEventLoopBase::SetActive(loop);
-
-    char folderTemplate[] = "/tmp/ostrel-bench-XXXXXX";
-    const fs::path folder = mkdtemp(folderTemplate);
-    OpenRegistry((folder / "ostrel.conf").string());
-    SetExecutableFolder(folder.string());
-    setenv("OSTREL_STORE", (folder / "store.db").string().c_str(), 1);
-    const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-    CManagerHub hub(bin, [](const std::string& text) { fprintf(stderr, "%s\n", text.c_str()); });
-    SetManagerHub(&hub);
-    hub.LoadLibraries();
-    if (OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480) < 0) {
-        fprintf(stderr, "cannot open the store\n");
-        return 1;
-    }
-    SeedReaders();
-    CObLinkedList none;
-    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", &none);
-    RegisterDeviceViews();
-    RegisterReaderViews();
-
-    auto* frame = new CMainFrame(nullptr);
-    if (!frame->LoadFrame()) {
-        fprintf(stderr, "cannot make the main frame\n");
-        return 1;
-    }
-    frame->Show();
-    frame->GetShortcutBar()->ClickItem(kItemDevice);
-    for (int i = 0; i < 200 && !frame->IsShownOnScreen(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    wxTheApp->Yield(true);
-    fprintf(stderr, "%d devices listed\n", GetDeviceListView()->m_listDevices.GetCount());
-
+    console.WaitShown();
+    std::fprintf(stderr, "%d devices listed\n", GetDeviceListView()->m_listDevices.GetCount());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    frame->Destroy();
-    wxTheApp->Yield(true);
-    OSTREL_CALL(Bastion, DisconnectFromServer);
-    SetManagerHub(nullptr);
-    OpenRegistry("");
-    fs::remove_all(folder);
-    wxEventLoopBase::SetActive(nullptr);
-    delete loop;
-    wxEntryCleanup();
     return 0;
 }

@@ -3,6 +3,7 @@
 // the one remembered tab index, the rights gate, and the common parts of Apply
 // (the rename) and Apply to Others (the picker, the loop and the control gate).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,34 @@ void RegisterRecordingPage(ReaderPageKind kind)
     RegisterReaderPage(kind, [kind](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {
         return new CRecordingPage(parent, container, kind);
     });
+}
+
+// Answers the Apply to Others picker: checks every reader it offers but the
+// source and presses OK; `offered` gets the readers' labels in tree order.
+std::function<int(wxDialog*)> CheckAllBut(const std::string& source, int filterKind,
+                                          std::vector<std::string>* offered = nullptr)
+{
+    return [=](wxDialog* shown) -> int {
+        auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return wxID_CANCEL;
+        EXPECT_EQ(picker->m_nFilterKind, filterKind);
+        picker->OnInitDialog(); // the hook answers before the dialog initialises itself
+        const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
+        wxTreeItemIdValue cookie;
+        for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
+             item = picker->m_treeDevice->GetNextChild(root, cookie)) {
+            const std::string label = picker->m_treeDevice->GetItemText(item).utf8_string();
+            if (offered)
+                offered->push_back(label);
+            if (label != source)
+                picker->ClickTreeItem(item, true);
+        }
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        picker->OnOK(press);
+        return picker->GetReturnCode();
+    };
 }
 
 class ReaderContainers : public DeviceWindows {
@@ -398,31 +427,13 @@ TEST_F(ReaderContainers, ApplyToOthersGoesToTheCheckedReadersOfTheModelInsideThe
     sim::Reset();
     sim::FailNext("ExecuteEnableControlToDevice", -201, 1, 952);
 
+    std::vector<std::string> offered;
     ExpectMessageBox();
-    ExpectModal([](wxDialog* shown) -> int {
-        auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-        EXPECT_NE(picker, nullptr);
-        if (!picker)
-            return wxID_CANCEL;
-        EXPECT_EQ(picker->m_nFilterKind, 10) << "Lunet readers only";
-        picker->OnInitDialog();
-        const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-        std::vector<std::string> offered;
-        wxTreeItemIdValue cookie;
-        for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-             item = picker->m_treeDevice->GetNextChild(root, cookie)) {
-            offered.push_back(picker->m_treeDevice->GetItemText(item).utf8_string());
-            if (offered.back() != "951")
-                picker->ClickTreeItem(item, true);
-        }
-        EXPECT_EQ(offered, (std::vector<std::string>{"951", "952", "953"}));
-        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-        picker->OnOK(press);
-        return picker->GetReturnCode();
-    });
+    ExpectModal(CheckAllBut("951", 10, &offered)); // Lunet readers only
     lunet->ApplyToOthers();
     ASSERT_EQ(Modals().size(), 2u);
     EXPECT_EQ(Modals()[0].message.rfind("Even though you transfer the network settings to multiple Device at once", 0), 0u);
+    EXPECT_EQ(offered, (std::vector<std::string>{"951", "952", "953"}));
     EXPECT_EQ(g_pageCalls, (std::vector<PageCall>{{"ApplyToDevice", 951, 952}, {"ApplyToDevice", 951, 953}}));
     // 952: off refused, off again after the pause, on; 953: off, on.
     EXPECT_EQ(sim::CallCount("ExecuteEnableControlToDevice"), 5);
@@ -451,21 +462,7 @@ TEST_F(ReaderContainers, FirstGenerationAppliesUngatedAndStopsWhenItsSourceIsNot
     ASSERT_NE(orvex, nullptr);
     const auto applyToTheOthers = [&] {
         ExpectMessageBox();
-        ExpectModal([](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                if (picker->m_treeDevice->GetItemText(item) != "961")
-                    picker->ClickTreeItem(item, true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        });
+        ExpectModal(CheckAllBut("961", 3));
         orvex->ApplyToOthers();
     };
     g_pageCalls.clear();
