@@ -65,8 +65,10 @@ void EachModelInTurn(benchmark::State& state)
         ids.push_back(kFirstId + static_cast<uint32_t>(i));
     ids.push_back(kRfReader);
     std::vector<wxTreeItemId> items;
-    for (uint32_t id : ids)
+    for (uint32_t id : ids) {
         items.push_back(ItemOf(frame, id));
+        frame->m_pDeviceTree->EnsureVisible(items.back());
+    }
     int round = 0;
     int64_t loads = 0;
     for (auto _ : state) {
@@ -77,7 +79,7 @@ void EachModelInTurn(benchmark::State& state)
             ostrel::sim::SetReaderIdentity(id, "", "", firmware);
         state.ResumeTiming();
         for (const wxTreeItemId& item : items) {
-            frame->m_pDeviceTree->SelectTreeItem(item);
+            frame->m_pDeviceTree->SelectItem(item); // as the operator's click
             ++loads;
         }
     }
@@ -93,10 +95,12 @@ void SwitchTwoReaders(benchmark::State& state)
 {
     CMainFrame* frame = GetMainFrame();
     const wxTreeItemId items[] = {ItemOf(frame, kFirstId + 6), ItemOf(frame, kSecondLunet)};
+    for (const wxTreeItemId& item : items)
+        frame->m_pDeviceTree->EnsureVisible(item);
     int64_t loads = 0;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
-            frame->m_pDeviceTree->SelectTreeItem(items[i % 2]);
+            frame->m_pDeviceTree->SelectItem(items[i % 2]);
             ++loads;
         }
     }

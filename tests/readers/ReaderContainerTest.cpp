@@ -137,7 +137,9 @@ protected:
     {
         for (const TreeItemData* record : (*frame)->m_listDevices.Items<TreeItemData>())
             if (record->nItemID == id && record->hTreeItem) {
-                (*frame)->m_pDeviceTree->SelectTreeItem(wxTreeItemId(record->hTreeItem));
+                const wxTreeItemId item(record->hTreeItem);
+                (*frame)->m_pDeviceTree->EnsureVisible(item);
+                (*frame)->m_pDeviceTree->SelectItem(item);
                 return dynamic_cast<CReaderInfoBasic*>((*frame)->GetView((*frame)->m_nPageIndex));
             }
         ADD_FAILURE() << "no tree item of " << id;
@@ -168,8 +170,9 @@ protected:
 
 TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
 {
+    // The string table's "T && A" shows as "T & A".
     constexpr char kOrvexTabs[] = "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|Wiegand";
-    constexpr char kWenloTabs[] = "Operation Mode|Network|Input|Output|Display/Sound|T && A|Wiegand";
+    constexpr char kWenloTabs[] = "Operation Mode|Network|Input|Output|Display/Sound|T & A|Wiegand";
     struct Case {
         uint32_t id;
         uint32_t model;
@@ -183,22 +186,22 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
     };
     const Case cases[] = {
         {801, MODEL_KAVIO, ostrel::shell::kPageKavio, "CKVOReaderInfoBasic", 4,
-         "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|T && A|Wiegand", "KVO-M", "KVO-M"},
+         "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|T & A|Wiegand", "KVO-M", "KVO-M"},
         {802, MODEL_ORVEX, ostrel::shell::kPageOrvex, "CORXReaderInfoBasic", 3, kOrvexTabs, "ORVX-M", "NKR-ZQORVMF-WQ"},
         {803, MODEL_SELKA, ostrel::shell::kPageSelka, "CSLKReaderInfoBasic", 5, kOrvexTabs, "SLK-R", "NKR-ZQSR-WQ"},
         {804, MODEL_WENLO, ostrel::shell::kPageWenlo, "CWenloReaderInfoBasic", 6, kWenloTabs, "WNL-R", "WNL-R"},
         {805, MODEL_TARVO, ostrel::shell::kPageTarvo, "CTRVReaderInfoBasic", 8,
-         "Operation Mode|Fingerprint|Camera|Network|Input|Output|Display/Sound|T && A|Wiegand", "TRV-M", "TRV-M"},
+         "Operation Mode|Fingerprint|Camera|Network|Input|Output|Display/Sound|T & A|Wiegand", "TRV-M", "TRV-M"},
         {806, MODEL_ULVAN, ostrel::shell::kPageUlvan, "CULVReaderInfoBasic", 9,
-         "Operation Mode|Camera|Network|Input|Output|Display/Sound|T && A|Wiegand", "ULV-F", "ULV-F"},
+         "Operation Mode|Camera|Network|Input|Output|Display/Sound|T & A|Wiegand", "ULV-F", "ULV-F"},
         {807, MODEL_LUNET, ostrel::shell::kPageLunet, "CLNTReaderInfoBasic", 10,
-         "Operation Mode|Fingerprint|Camera|Network|Interphone|Input|Output|Display/Sound|T && A|Wiegand", "LNT-M",
+         "Operation Mode|Fingerprint|Camera|Network|Interphone|Input|Output|Display/Sound|T & A|Wiegand", "LNT-M",
          "LNT-M"},
         {808, MODEL_YARROW, ostrel::shell::kPageYarrow, "CYarrowReaderInfoBasic", 13, kWenloTabs, "YRW-R", "YRW-R"},
         {809, MODEL_VIMRA, ostrel::shell::kPageVimra, "CVMRReaderInfoBasic", 15,
-         "Operation Mode|Face|Camera|Network|Interphone|Input|Output|Display/Sound|T && A|Wiegand", "VMR-F", "VMR-F"},
+         "Operation Mode|Face|Camera|Network|Interphone|Input|Output|Display/Sound|T & A|Wiegand", "VMR-F", "VMR-F"},
         {810, MODEL_RUNDO, ostrel::shell::kPageRundo, "CRNDReaderInfoBasic", 16,
-         "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|T && A|Wiegand", "RND-R", "RND-R"},
+         "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|T & A|Wiegand", "RND-R", "RND-R"},
         {(807u << 4) | 14, MODEL_RF_READER, ostrel::shell::kPageRfReader, "CRFReaderInfoBasic", 0, "Input|Output", "RF",
          "RF", 807},
     };
@@ -493,7 +496,7 @@ TEST_F(ReaderContainers, ANewcomerRenamesALunetAndAnOrvexFoundOnAFreshStore)
         const char* shot;
     } readers[] = {
         {kNetLunetUsb, "Main entrance",
-         "Operation Mode|Fingerprint|Camera|Network|Interphone|Input|Output|Display/Sound|T && A|Wiegand",
+         "Operation Mode|Fingerprint|Camera|Network|Interphone|Input|Output|Display/Sound|T & A|Wiegand",
          "reader-container-lunet.png"},
         {kNetOrvex, "Warehouse gate", "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|Wiegand",
          "reader-container-orvex.png"},
