@@ -7,6 +7,7 @@
 // the time per load. Runs under a display (xvfb-run); the store is a fresh one
 // in a temporary folder, with no injected delays.
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +50,13 @@ void SeedReaders()
     });
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MsPerLoad(Clock::duration spent, int64_t loads)
+{
+    return loads ? std::chrono::duration<double, std::milli>(spent).count() / static_cast<double>(loads) : 0.0;
+}
+
 wxTreeItemId ItemOf(CMainFrame* frame, uint32_t id)
 {
     for (const TreeItemData* record : frame->m_listDevices.Items<TreeItemData>())
@@ -71,6 +79,7 @@ void EachModelInTurn(benchmark::State& state)
     }
     int round = 0;
     int64_t loads = 0;
+    Clock::duration spent{};
     for (auto _ : state) {
         state.PauseTiming();
         // Every reader reports firmware the server has not seen yet.
@@ -78,14 +87,15 @@ void EachModelInTurn(benchmark::State& state)
         for (uint32_t id : ids)
             ostrel::sim::SetReaderIdentity(id, "", "", firmware);
         state.ResumeTiming();
+        const auto start = Clock::now();
         for (const wxTreeItemId& item : items) {
             frame->m_pDeviceTree->SelectItem(item); // as the operator's click
             ++loads;
         }
+        spent += Clock::now() - start;
     }
     state.counters["loads"] = static_cast<double>(loads);
-    state.counters["ms_per_load"] =
-        benchmark::Counter(static_cast<double>(loads) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_load"] = MsPerLoad(spent, loads);
     state.counters["refreshes"] = ostrel::sim::CallCount("UpdateDeviceBasicInfo");
     ostrel::sim::Reset();
 }
@@ -98,14 +108,16 @@ void SwitchTwoReaders(benchmark::State& state)
     for (const wxTreeItemId& item : items)
         frame->m_pDeviceTree->EnsureVisible(item);
     int64_t loads = 0;
+    Clock::duration spent{};
     for (auto _ : state) {
+        const auto start = Clock::now();
         for (int i = 0; i < 1000; ++i) {
             frame->m_pDeviceTree->SelectItem(items[i % 2]);
             ++loads;
         }
+        spent += Clock::now() - start;
     }
-    state.counters["ms_per_load"] =
-        benchmark::Counter(static_cast<double>(loads) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_load"] = MsPerLoad(spent, loads);
 }
 BENCHMARK(SwitchTwoReaders)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -370,8 +370,10 @@ void CReaderInfoBasic::OnApply()
             const wxTreeItemId selected = tree ? tree->GetSelection() : wxTreeItemId();
             TreeItemData* record = selected.IsOk() ? tree->GetItemRecord(selected) : nullptr;
             if (record && record->nItemID == id && (record->nType == TREE_READER || record->nType == TREE_DEVICE) &&
-                tree->GetItemText(selected) != stored)
+                tree->GetItemText(selected) != stored) {
                 tree->RenameTreeItem(record, stored);
+                frame->UpdateCaptionBar(); // its "Selected" line names the item
+            }
         }
         RenameDeviceEntry(stored, TheApp().m_pDeviceList, id);
     }

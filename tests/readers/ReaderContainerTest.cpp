@@ -489,6 +489,10 @@ TEST_F(ReaderContainers, ANewcomerRenamesALunetAndAnOrvexFoundOnAFreshStore)
     SeedDevice(kNetLunetUsb, MODEL_LUNET, "1005[USB]", 0, false, "LNT-M");
     OpenDeviceMode();
     (*frame)->SetSize(1100, 720);
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->Show();
+        (*frame)->m_pDeviceTree->ExpandAll();
+    }
     const struct {
         uint32_t id;
         const char* rename;
