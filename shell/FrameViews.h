@@ -52,8 +52,8 @@ class CReaderContainerPage {
 public:
     virtual ~CReaderContainerPage() = default;
     // Loads the reader; while the application's reload flag is set, even the
-    // reader the page already shows.
-    virtual void LoadDevice(uint32_t deviceId) = 0;
+    // reader the page already shows. 1 loaded, 0 not.
+    virtual int LoadDevice(uint32_t deviceId) = 0;
     virtual int GetTabCount() const = 0;
     virtual void SelectTab(int index) = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserListView.h"
@@ -15,6 +16,7 @@ protected:
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
         RegisterDeviceViews();
+        RegisterReaderViews();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
