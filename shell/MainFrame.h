@@ -237,7 +237,7 @@ public:
     void ShowUserSelection();
     void ShowMonitoringSelection();
     void ShowDeviceSelection();
-    void ReloadSelection();
+    void ReloadSelection() override;
     // The two Details lines of the mode's shortcut pane.
     void UpdateCaptionBar();
     NavigationEntry* AddHistory(int tab);

@@ -104,4 +104,8 @@ int WriteSection(uint32_t deviceId, const std::string& section, const void* data
 // Lock state of a reader.
 int SetLocked(uint32_t deviceId, bool locked);
 
+// The firmware version a reader reports (1.2 unless set). 0 or kReaderNotFound.
+int SetFirmwareVersion(uint32_t deviceId, double version);
+int GetFirmwareVersion(uint32_t deviceId, double& version);
+
 } // namespace ostrel::sim
