@@ -10,7 +10,7 @@ CCheckSync::CCheckSync(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, "Check User")
 {
     m_editQuestion = new wxTextCtrl(this, IDC_EDIT_QUESTION, wxEmptyString, wxDefaultPosition,
-                                    wxSize(FromDIP(420), FromDIP(72)),
+                                    wxSize(FromDIP(420), FromDIP(56)),
                                     wxTE_MULTILINE | wxTE_READONLY | wxTE_CENTRE | wxTE_NO_VSCROLL | wxBORDER_NONE);
     m_editQuestion->SetBackgroundColour(GetBackgroundColour());
     m_editQuestion->SetCursor(wxCursor(wxCURSOR_ARROW));

@@ -45,14 +45,14 @@ CFingerprintOption::CFingerprintOption(wxWindow* pParent)
     m_checkUseEncryption = new wxCheckBox(security->GetStaticBox(), IDC_CHECK_USE_ENCRYPTION,
                                           "Use Fingerprint Template Encryption");
     m_btnChangeKey = new wxButton(security->GetStaticBox(), IDC_BUTTON_CHANGE_KEY, "Change Encryption Key");
-    security->Add(m_checkUseEncryption, 0, wxALL, 8);
-    security->Add(m_btnChangeKey, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    security->Add(m_checkUseEncryption, 0, wxALL, 10);
+    security->Add(m_btnChangeKey, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     auto* format = new wxStaticBoxSizer(wxVERTICAL, this, "Template Format Option");
     m_checkUseIso = new wxCheckBox(format->GetStaticBox(), IDC_CHECK_USE_ISO, "Use ISO Format Template ");
     m_checkUseAnsi = new wxCheckBox(format->GetStaticBox(), IDC_CHECK_USE_ANSI, "Use ANSI378 Format Template");
-    format->Add(m_checkUseIso, 0, wxALL, 8);
-    format->Add(m_checkUseAnsi, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    format->Add(m_checkUseIso, 0, wxALL, 10);
+    format->Add(m_checkUseAnsi, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
     auto* buttons = new wxStdDialogButtonSizer;
     auto* save = new wxButton(this, wxID_OK, "Save");
