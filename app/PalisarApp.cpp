@@ -18,6 +18,7 @@
 #include "app/core/KeyText.h"
 #include "app/core/ServerVersion.h"
 #include "app/records/ops/BastionOps.h"
+#include "platform/cardreader/DesktopCardReader.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -135,6 +136,9 @@ bool CPalisarApp::InitInstance()
 
     // The card layout the desktop card reader works with; never fails.
     LoadCardLayout();
+    // The desktop card reader opens with that layout; without one the console runs on.
+    m_pCardReader = CDesktopCardReader::GetInstance();
+    m_bCardReaderReady = m_pCardReader->Open(m_pCardLayout) == 0 ? 1 : 0;
 
     m_pMainFrame = CreateMainFrame();
     if (!m_pMainFrame)

@@ -20,6 +20,7 @@
 #include "platform/reportdb/LocalDatabase.h"
 #include "app/records/UserCacheEntry.h"
 
+class CDesktopCardReader;
 class wxFrame;
 class wxWindow;
 
@@ -142,7 +143,8 @@ public:
     std::atomic<int> m_bAlarmSoundPlaying = 0; // written by the alarm-sound worker too
     int m_bSelectionLoading = 0;
     int m_bTreeReload = 0;
-    int m_bCardReaderReady = 0;
+    int m_bCardReaderReady = 0;            // the desktop card reader opened
+    CDesktopCardReader* m_pCardReader = nullptr; // the desktop card reader, set at start-up
     unsigned char* m_pCardLayout = nullptr; // 128 zeroed bytes
     int m_nSyncTime = 0;
     int m_nLockDevice = 0;

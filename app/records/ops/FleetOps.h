@@ -9,6 +9,7 @@
 #include "app/records/MifareLayout.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/ReaderSections.h"
+#include "app/records/SiteKeyBlock.h"
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
 
@@ -26,6 +27,18 @@ OSTREL_EXPORT int SelectZoneTreeList(CObLinkedList* pList);
 OSTREL_EXPORT int SelectMifareLayout(int nKind, MifareLayout* pLayout);
 // Stores the layout of a card kind. 0, or a negative code.
 OSTREL_EXPORT int UpdateMifareLayout(int nKind, const MifareLayout* pLayout);
+
+// A reader's smart-card configuration (128 bytes): the Mifare operations
+// serve Mifare and iCLASS readers, the iCLASS ones iCLASS readers only
+// (-303 for another reader). The console changes only the fields it names
+// and writes the record back whole. 0, or a negative code.
+OSTREL_EXPORT int GetMifareConfigFromDevice(DeviceListItem* pDevice, MifareConfig* pConfig);
+OSTREL_EXPORT int SetMifareConfigToDevice(DeviceListItem* pDevice, const MifareConfig* pConfig);
+OSTREL_EXPORT int GetiClassConfigFromDevice(DeviceListItem* pDevice, MifareConfig* pConfig);
+OSTREL_EXPORT int SetiClassConfigToDevice(DeviceListItem* pDevice, const MifareConfig* pConfig);
+// Gives a card reader new primary and secondary site keys; the block's
+// current primary key must be the reader's (-314 otherwise). 0, or a negative code.
+OSTREL_EXPORT int SetMifareKeyToDevice(DeviceListItem* pDevice, const SiteKeyBlock* pKeys);
 
 // Appends the T&A event keys of the reader (of every reader when pDevice is
 // null), by device ID and key. 0 or more: the number appended.

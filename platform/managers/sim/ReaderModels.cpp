@@ -38,12 +38,19 @@ void NewerMatchingDefaults(uint8_t* data)
     PutInt(data, 24, 10);
 }
 
+// The readers made with a card module (the model text says which kind) keep
+// its configuration and site keys; their defaults are the card kind's
+// (SmartCardReader.cpp).
+#define OSTREL_SMART_CARD_SECTIONS {kSectionSmartCard, 128, nullptr}, {kSectionSiteKeys, 12, nullptr}
+
 constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
+    OSTREL_SMART_CARD_SECTIONS,
 };
 constexpr SectionRule kNewer[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
+    OSTREL_SMART_CARD_SECTIONS,
 };
 
 // The first generation keeps its whole-device record by section; only the
@@ -52,9 +59,10 @@ constexpr SectionRule kNewer[] = {
     {kSectionOpMode, 100, nullptr}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
         {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, nullptr}, {kSectionTA, 12, nullptr},       \
         {kSectionDisplay, displaySize, nullptr}
-constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800)};
-constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516)};
+constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516), OSTREL_SMART_CARD_SECTIONS};
 #undef OSTREL_DEVICE_INFO_SECTIONS
+#undef OSTREL_SMART_CARD_SECTIONS
 
 std::span<const SectionRule> SectionsOf(uint32_t model)
 {

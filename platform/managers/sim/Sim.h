@@ -70,6 +70,9 @@ int DeleteAllReaderUsers(uint32_t deviceId);
 // Section names.
 inline constexpr char kSectionMatchingOption[] = "matching_option"; // MatchingOptionInfo (Kavio, Tarvo, Lunet)
 inline constexpr char kSectionEncryption[] = "encryption";          // flag and key check block (Kavio)
+// Smart cards (readers whose model text names Mifare or iCLASS).
+inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
+inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The sections of the first generation's whole-device record.
 inline constexpr char kSectionOpMode[] = "devinfo.opmode";
 inline constexpr char kSectionNetwork[] = "devinfo.network";
