@@ -3,6 +3,9 @@
 // dialogs' notices).
 
 #include <memory>
+#include <vector>
+
+#include <wx/menu.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -441,6 +444,58 @@ TEST_F(OptionDialogs, CheckUserAnswersByButton)
         CCheckSync dialog(frame->frame.get());
         dialog.m_strQuestion = question;
         EXPECT_EQ(dialog.ShowModal(), c.answer);
+    }
+}
+
+// Option > Fingerprint and Option > Device > Device Time: Administrator and
+// Operator, or a custom level with All on the whole Device feature.
+TEST_F(OptionDialogs, MenuOpensTheDialogsForDeviceAllRights)
+{
+    PrivilegeInfo onOneReader = FeatureRight(FEATURE_DEVICE, PERMISSION_ALL);
+    onOneReader.item.nItemID = 500;
+    struct Case {
+        const char* name;
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"administrator", ADMIN_LEVEL_ADMINISTRATOR, {}, true},
+        {"operator", ADMIN_LEVEL_OPERATOR, {}, true},
+        {"manager", ADMIN_LEVEL_MANAGER, {}, false},
+        {"user", ADMIN_LEVEL_USER, {}, false},
+        {"custom, All on Device", ADMIN_LEVEL_CUSTOM_FIRST, {FeatureRight(FEATURE_DEVICE, PERMISSION_ALL)}, true},
+        {"custom, Modify on Device", ADMIN_LEVEL_CUSTOM_FIRST, {FeatureRight(FEATURE_DEVICE, PERMISSION_MODIFY)},
+         false},
+        {"custom, All on one reader", ADMIN_LEVEL_CUSTOM_FIRST, {onOneReader}, false},
+        {"custom, All on Users", ADMIN_LEVEL_CUSTOM_FIRST, {FeatureRight(FEATURE_USER, PERMISSION_ALL)}, false},
+    };
+    wxMenuBar* menuBar = (*frame)->GetMenuBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObLinkedList rights;
+        for (const PrivilegeInfo& right : c.rights)
+            AddRecordCopy(rights, right);
+        FillAdminPrivilegeList(app.m_pAdminPrivilegeList.get(), c.level, "admin", &rights);
+        for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
+            menuBar->GetMenu(i)->UpdateUI((*frame)->GetEventHandler());
+        for (auto [id, dialogClass] : {std::pair{ID_OPTION_FINGERPRINT, "CFingerprintOption"},
+                                       std::pair{ID_OPTION_DEVICE_TIME, "COptionDeviceTime"}}) {
+            ASSERT_NE(menuBar->FindItem(id), nullptr);
+            EXPECT_EQ(menuBar->FindItem(id)->IsEnabled(), c.enabled) << dialogClass;
+            if (!c.enabled)
+                continue;
+            ClearModals();
+            ExpectModal([dialogClass](wxDialog* dialog) {
+                EXPECT_TRUE(dialogClass == std::string("CFingerprintOption")
+                                ? dynamic_cast<CFingerprintOption*>(dialog) != nullptr
+                                : dynamic_cast<COptionDeviceTime*>(dialog) != nullptr);
+                return wxID_CANCEL;
+            });
+            wxCommandEvent click(wxEVT_MENU, id);
+            EXPECT_TRUE((*frame)->ProcessWindowEvent(click));
+            EXPECT_EQ(PendingModals(), 0u);
+        }
     }
 }
 
