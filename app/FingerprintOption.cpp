@@ -110,43 +110,41 @@ void CFingerprintOption::OnBnClickedChangeKey(wxCommandEvent&)
     TheApp().ChangeDataKey();
 }
 
+bool CFingerprintOption::ClickedAfterWarning(wxCheckBox* box, int& warned, int warningId)
+{
+    if (Warned(warned, warningId))
+        return true;
+    box->SetValue(!box->GetValue());
+    return false;
+}
+
 void CFingerprintOption::OnBnClickedUseEncryption(wxCommandEvent&)
 {
-    const bool checked = m_checkUseEncryption->GetValue();
-    if (!Warned(m_bSecurityWarned, IDS_SECURITY_WARNING)) {
-        m_checkUseEncryption->SetValue(!checked);
+    if (!ClickedAfterWarning(m_checkUseEncryption, m_bSecurityWarned, IDS_SECURITY_WARNING))
         return;
+    m_bUseEncryption = m_checkUseEncryption->GetValue();
+    m_btnChangeKey->Enable(m_bUseEncryption);
+}
+
+void CFingerprintOption::ClickedFormat(wxCheckBox* box, int& use, int& warned, wxCheckBox* other, int& otherUse)
+{
+    if (!ClickedAfterWarning(box, warned, IDS_TEMPLATE_FORMAT_WARNING))
+        return;
+    use = box->GetValue();
+    if (use) {
+        other->SetValue(false);
+        otherUse = 0;
     }
-    m_bUseEncryption = checked;
-    m_btnChangeKey->Enable(checked);
 }
 
 void CFingerprintOption::OnBnClickedUseIso(wxCommandEvent&)
 {
-    const bool checked = m_checkUseIso->GetValue();
-    if (!Warned(m_bIsoWarned, IDS_TEMPLATE_FORMAT_WARNING)) {
-        m_checkUseIso->SetValue(!checked);
-        return;
-    }
-    m_bUseIso = checked;
-    if (checked) {
-        m_checkUseAnsi->SetValue(false);
-        m_bUseAnsi = 0;
-    }
+    ClickedFormat(m_checkUseIso, m_bUseIso, m_bIsoWarned, m_checkUseAnsi, m_bUseAnsi);
 }
 
 void CFingerprintOption::OnBnClickedUseAnsi(wxCommandEvent&)
 {
-    const bool checked = m_checkUseAnsi->GetValue();
-    if (!Warned(m_bAnsiWarned, IDS_TEMPLATE_FORMAT_WARNING)) {
-        m_checkUseAnsi->SetValue(!checked);
-        return;
-    }
-    m_bUseAnsi = checked;
-    if (checked) {
-        m_checkUseIso->SetValue(false);
-        m_bUseIso = 0;
-    }
+    ClickedFormat(m_checkUseAnsi, m_bUseAnsi, m_bAnsiWarned, m_checkUseIso, m_bUseIso);
 }
 
 bool CFingerprintOption::SaveTemplateFormat()

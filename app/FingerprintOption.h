@@ -51,6 +51,11 @@ public:
 private:
     // Asks `warningId` unless `warned`; true when the change may go on.
     bool Warned(int& warned, int warningId);
+    // After a click on `box`: true when its warning was answered Yes now or
+    // before; otherwise the box is put back.
+    bool ClickedAfterWarning(wxCheckBox* box, int& warned, int warningId);
+    // A click on a format box: a checked one clears the other.
+    void ClickedFormat(wxCheckBox* box, int& use, int& warned, wxCheckBox* other, int& otherUse);
     // The template format part of Save; false when the dialog must stay open.
     bool SaveTemplateFormat();
 };

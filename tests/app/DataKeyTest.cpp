@@ -301,25 +301,6 @@ TEST_F(DataKey, FormatChangeDeletesEveryTemplateAndGivesTheReadersTheFormat)
     app.m_pDeviceList = nullptr;
 }
 
-// Drives the "Change Encryption Key" dialog that ChangeDataKey opens.
-void ExpectKeyDialog(std::vector<std::pair<std::string, std::string>> attempts, int finalAnswer)
-{
-    ExpectModal([attempts, finalAnswer](wxDialog* dialog) -> int {
-        auto* keys = dynamic_cast<CChangeEncryptionPasswd*>(dialog);
-        EXPECT_NE(keys, nullptr);
-        if (!keys)
-            return wxID_CANCEL;
-        for (const auto& [typed, confirmed] : attempts) {
-            keys->m_editNewKey->ChangeValue(wxString::FromUTF8(typed));
-            keys->m_editConfirmKey->ChangeValue(wxString::FromUTF8(confirmed));
-            keys->SetReturnCode(0);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            keys->OnOK(press);
-        }
-        return keys->GetReturnCode() == wxID_OK ? wxID_OK : finalAnswer;
-    });
-}
-
 TEST_F(DataKey, ChangeKeyRefusesEmptyMismatchedAndOverlongKeysAndStoresNothing)
 {
     const Key before = StartWithUsers();

@@ -5,23 +5,18 @@
 #include <memory>
 #include <vector>
 
-#include <wx/menu.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "app/ChangeEncryptionPasswd.h"
 #include "app/CheckSync.h"
-#include "app/DeviceEncryption.h"
 #include "app/FingerprintOption.h"
 #include "app/OptionDeviceTime.h"
 #include "app/Settings.h"
 #include "platform/managers/sim/Sim.h"
 #include "shell/StatusPopups.h"
 #include "tests/app/EncryptionTesting.h"
-#include "tests/shell/ShellTestApp.h"
-#include "tests/shell/ShellTesting.h"
 #include "tests/support/SeedStore.h"
 
 using namespace ostrel::test;
@@ -44,30 +39,15 @@ const std::string kFormatQuestion =
     "Don't reset devices during changing template setting.\nAll user template will be deleted in connected all "
     "device.\nDo you want to continue?";
 
-class OptionDialogs : public UiTest {
+class OptionDialogs : public EncryptionFrameTest {
 protected:
-    ScopedConsoleFolders folders;
-    CPalisarApp& app = TheApp();
-    std::unique_ptr<FrameHolder<>> frame;
-
     void SetUp() override
     {
-        UiTest::SetUp();
-        ResetEncryptionState();
-        AlignmentDelays() = {0, 0};
-        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
+        EncryptionFrameTest::SetUp();
         // The frame loads the encryption options and the keys at its start.
         frame = std::make_unique<FrameHolder<>>(nullptr);
         ASSERT_TRUE(frame->loaded);
         sim::Reset();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ResetEncryptionState();
-        AlignmentDelays() = {};
-        LogInAs(-1);
-        UiTest::TearDown();
     }
     // The text of the frame's message window.
     std::string Notice() const { return (*frame)->m_pMessageDlg->m_strMessage.utf8_string(); }
@@ -92,21 +72,10 @@ protected:
         wxCommandEvent event(wxEVT_BUTTON, id);
         (dialog.*handler)(event);
     }
-    // Answers the key dialog that Change Encryption Key opens.
+    // Answers the key dialog that Change Encryption Key opens: one key typed.
     static void ExpectNewKey(const std::string& typed, const std::string& confirmed, int answerAfter = wxID_CANCEL)
     {
-        ExpectModal([typed, confirmed, answerAfter](wxDialog* dialog) -> int {
-            auto* keys = dynamic_cast<CChangeEncryptionPasswd*>(dialog);
-            EXPECT_NE(keys, nullptr);
-            if (!keys)
-                return wxID_CANCEL;
-            keys->m_editNewKey->ChangeValue(wxString::FromUTF8(typed));
-            keys->m_editConfirmKey->ChangeValue(wxString::FromUTF8(confirmed));
-            keys->SetReturnCode(0);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            keys->OnOK(press);
-            return keys->GetReturnCode() == wxID_OK ? wxID_OK : answerAfter;
-        });
+        ExpectKeyDialog({{typed, confirmed}}, answerAfter);
     }
 };
 
@@ -403,26 +372,16 @@ TEST_F(OptionDialogs, CheckUserAnswersByButton)
 {
     struct Case {
         const char* name;
-        void (*press)(CCheckSync& dialog);
+        int button; // 0: the window is closed
         int answer;
     };
     const Case cases[] = {
-        {"Yes", [](CCheckSync& d) { wxCommandEvent e(wxEVT_BUTTON, wxID_YES); d.ProcessWindowEvent(e); }, 1},
-        {"Yes to All",
-         [](CCheckSync& d) {
-             wxCommandEvent e(wxEVT_BUTTON, CCheckSync::IDC_BUTTON_YES_TO_ALL);
-             d.ProcessWindowEvent(e);
-         },
-         2},
-        {"No", [](CCheckSync& d) { wxCommandEvent e(wxEVT_BUTTON, wxID_NO); d.ProcessWindowEvent(e); }, 16},
-        {"No to All",
-         [](CCheckSync& d) {
-             wxCommandEvent e(wxEVT_BUTTON, CCheckSync::IDC_BUTTON_NO_TO_ALL);
-             d.ProcessWindowEvent(e);
-         },
-         32},
-        {"Cancel", [](CCheckSync& d) { wxCommandEvent e(wxEVT_BUTTON, wxID_CANCEL); d.ProcessWindowEvent(e); }, 256},
-        {"closing the window", [](CCheckSync& d) { d.Close(); }, 256},
+        {"Yes", wxID_YES, 1},
+        {"Yes to All", CCheckSync::IDC_BUTTON_YES_TO_ALL, 2},
+        {"No", wxID_NO, 16},
+        {"No to All", CCheckSync::IDC_BUTTON_NO_TO_ALL, 32},
+        {"Cancel", wxID_CANCEL, 256},
+        {"closing the window", 0, 256},
     };
     const wxString question = "UserID[1001] exist in PC DB (User Name : Ann Berg).\r\nDo you want to overwrite user data?";
     for (const Case& c : cases) {
@@ -438,7 +397,12 @@ TEST_F(OptionDialogs, CheckUserAnswersByButton)
             auto* fallback = dynamic_cast<wxButton*>(check->GetDefaultItem());
             EXPECT_TRUE(fallback && fallback->GetId() == CCheckSync::IDC_BUTTON_YES_TO_ALL);
             check->SetReturnCode(0);
-            c.press(*check);
+            if (c.button == 0) {
+                check->Close();
+            } else {
+                wxCommandEvent press(wxEVT_BUTTON, c.button);
+                check->ProcessWindowEvent(press);
+            }
             return check->GetReturnCode();
         });
         CCheckSync dialog(frame->frame.get());
