@@ -22,6 +22,11 @@ std::string FindTempImageFolder();
 // Forgets the folder chosen so far; the next GetTempImageFolder chooses again.
 void ResetTempImageFolder();
 
+// At exit: a fresh mkdtemp folder handed out during the run is removed whole,
+// sub-folders included (links deleted, never followed), and forgotten. The
+// runtime folder's "Palisar10" is left for the next run.
+void RemoveFreshTempImageFolder();
+
 // Deletes every file of `folder` at every level and keeps the sub-folders.
 // Symbolic links are deleted themselves and never followed, so nothing
 // outside the folder is touched. False when the folder cannot be opened.

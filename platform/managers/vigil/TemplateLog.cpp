@@ -21,7 +21,7 @@ OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry)
         return ostrel::store::kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    return ostrel::store::WithDb([&](SQLite::Database& db) {
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT INTO tpl_log(logged_at, origin, text) VALUES (?, ?, ?)");
         insert.bind(1, pEntry->nTime);
         insert.bind(2, pEntry->nOrigin);
