@@ -106,6 +106,36 @@ std::string FindTempImageFolder()
     return RuntimeFolder(false);
 }
 
+std::string WriteTempImageFile(const std::string& name, const void* data, size_t size)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return {};
+    const std::string folder = GetTempImageFolder();
+    if (folder.empty())
+        return {};
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return {};
+    unlinkat(dirFd, name.c_str(), 0);
+    const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    const auto* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; written && done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written)
+            done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && close(fd) != 0)
+        written = false;
+    if (fd >= 0 && !written)
+        unlinkat(dirFd, name.c_str(), 0);
+    close(dirFd);
+    return written ? folder + "/" + name : std::string();
+}
+
 void ResetTempImageFolder()
 {
     g_strFolder.clear();

@@ -3,6 +3,7 @@
 // The console's temporary image folder (photos and event images on their way
 // to a window), private to the user who runs the console.
 
+#include <cstddef>
 #include <string>
 
 namespace ostrel::shell {
@@ -18,6 +19,12 @@ std::string GetTempImageFolder();
 // runtime folder's when a former run left it; none is made. Empty text when
 // there is none (then nothing waits to be emptied).
 std::string FindTempImageFolder();
+
+// Writes `size` bytes as the file `name` (a plain file name) of the folder:
+// a file of that name is deleted first and the new one is created exclusively,
+// never through a link, readable by the user alone. The file's path, or an
+// empty text when it could not be written whole (nothing is left then).
+std::string WriteTempImageFile(const std::string& name, const void* data, size_t size);
 
 // Forgets the folder chosen so far; the next GetTempImageFolder chooses again.
 void ResetTempImageFolder();

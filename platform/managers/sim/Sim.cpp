@@ -190,6 +190,20 @@ int PutReaderUser(uint32_t deviceId, uint32_t userId)
     });
 }
 
+int SendReaderUser(uint32_t deviceId, uint32_t userId)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        // A locked reader takes no user either.
+        if (int state = CheckReader(deviceId); state < 0)
+            return state;
+        SQLite::Statement put(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
+        put.bind(1, static_cast<int64_t>(deviceId));
+        put.bind(2, static_cast<int64_t>(userId));
+        put.exec();
+        return 0;
+    });
+}
+
 int ReadSection(uint32_t deviceId, const std::string& section, std::string& data)
 {
     return store::WithDb([&](SQLite::Database& db) {
