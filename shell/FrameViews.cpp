@@ -27,4 +27,22 @@ void ClearFrameViews()
     Factories().clear();
 }
 
+namespace {
+CustomFieldDialogOpener& CustomFieldOpener()
+{
+    static CustomFieldDialogOpener opener;
+    return opener;
+}
+} // namespace
+
+void RegisterCustomFieldDialog(CustomFieldDialogOpener opener)
+{
+    CustomFieldOpener() = std::move(opener);
+}
+
+const CustomFieldDialogOpener* FindCustomFieldDialog()
+{
+    return CustomFieldOpener() ? &CustomFieldOpener() : nullptr;
+}
+
 } // namespace ostrel::shell

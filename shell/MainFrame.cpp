@@ -292,6 +292,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
             event.Check(GetStatusBar() && GetStatusBar()->IsShown());
         }, ID_VIEW_STATUS_BAR);
+    BindUserCommands();
     return menuBar;
 }
 

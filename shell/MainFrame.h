@@ -302,6 +302,12 @@ protected:
     void OnFindUser(wxCommandEvent& event);
     void OnUpdateFindUser(wxUpdateUIEvent& event);
     void BindNavigationCommands();
+    // View > Event View > User and Option > User > "Custom Field Setting".
+    void BindUserCommands();
+    void OnEventViewUser(wxCommandEvent& event);
+    void OnUpdateEventViewUser(wxUpdateUIEvent& event);
+    void OnOptionUserCustomField(wxCommandEvent& event);
+    void OnUpdateOptionUserCustomField(wxUpdateUIEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);
     // Shows a page when its view exists; false keeps the view that is shown.
