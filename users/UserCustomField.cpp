@@ -213,6 +213,15 @@ int CUserCustomField::FindFreeSlot() const
     return -1;
 }
 
+void CUserCustomField::TakeEdits(UserCustomFieldInfo& field) const
+{
+    CopyRecordText(field.szName, m_strItemName.utf8_string());
+    CopyRecordText(field.szData, m_strItemData.utf8_string());
+    field.nType = (m_nType < 0 ? 0 : m_nType) + 1;
+    field.bEssential = m_bEssential ? 1 : 0;
+    field.nTextKind = m_bOnlyDigit ? kCustomTextDigits : kCustomTextAny;
+}
+
 void CUserCustomField::SelectNextOrder()
 {
     m_nOrder = m_listFields->GetItemCount() - kFixedRows;
@@ -269,22 +278,12 @@ void CUserCustomField::OnBnClickedAdd()
         return;
     }
     UserCustomFieldInfo field{};
-    CopyRecordText(field.szName, m_strItemName.utf8_string());
-    field.nType = (m_nType < 0 ? 0 : m_nType) + 1;
-    field.bEssential = m_bEssential ? 1 : 0;
-    field.nTextKind = m_bOnlyDigit ? kCustomTextDigits : kCustomTextAny;
-    if (!m_strItemData.empty())
-        CopyRecordText(field.szData, m_strItemData.utf8_string());
+    TakeEdits(field);
     field.nSlot = slot;
     AddRecordCopy(m_customFields, field);
     FillFieldList();
-    SelectNextOrder();
-    m_nType = 0;
-    m_strItemName.clear();
-    m_strItemData.clear();
-    m_bEssential = false;
-    m_bOnlyDigit = false;
-    ShowFields();
+    // The edits start again for the next field.
+    OnBnClickedInitialize();
 }
 
 void CUserCustomField::OnBnClickedModify()
@@ -294,13 +293,8 @@ void CUserCustomField::OnBnClickedModify()
         return;
     ReadFields();
     UserCustomFieldInfo* field = RowField(row);
-    if (field) {
-        CopyRecordText(field->szName, m_strItemName.utf8_string());
-        CopyRecordText(field->szData, m_strItemData.utf8_string());
-        field->bEssential = m_bEssential ? 1 : 0;
-        field->nTextKind = m_bOnlyDigit ? kCustomTextDigits : kCustomTextAny;
-        field->nType = (m_nType < 0 ? 0 : m_nType) + 1;
-    }
+    if (field)
+        TakeEdits(*field); // the slot stays
     FillFieldList();
     ShowFields();
 }

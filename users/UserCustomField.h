@@ -83,6 +83,8 @@ private:
     // The definition of a row; null for a fixed row.
     UserCustomFieldInfo* RowField(long row) const;
     long FirstSelectedRow() const;
+    // The name, data, type, essential mark and text kind of the edits into a definition.
+    void TakeEdits(UserCustomFieldInfo& field) const;
     // The order list shows the next order number.
     void SelectNextOrder();
     void ShowOnlyDigit();
