@@ -19,7 +19,6 @@ constexpr char kExport[] = "The user export wizard and the event log list are no
 constexpr char kUserPages[] = "The user pages are not built yet.";
 constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
-constexpr char kCustomFields[] = "The user custom-field dialog is not built yet.";
 constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
 constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
 constexpr char kAutoLocking[] = "The automatic locking dialog is not built yet.";
@@ -42,14 +41,10 @@ constexpr PendingCommand kPending[] = {
     // Menu
     {ID_FILE_IMPORT, kImportWizard},
     {ID_FILE_EXPORT, kExport},
-    {ID_EVENT_VIEW_USER_1DAY, kUserPages},
-    {ID_EVENT_VIEW_USER_3DAY, kUserPages},
-    {ID_EVENT_VIEW_USER_7DAY, kUserPages},
     {ID_OPTION_MIFARE_SITEKEY, kSiteKeys},
     {ID_OPTION_MIFARE_LAYOUT, kCardLayouts},
     {ID_OPTION_ICLASS_SITEKEY, kSiteKeys},
     {ID_OPTION_ICLASS_LAYOUT, kCardLayouts},
-    {ID_OPTION_USER_CUSTOM_FIELD, kCustomFields},
     {ID_OPTION_TRANSFER_AUTO, kUserPages},
     {ID_OPTION_TRANSFER_MANUAL, kUserPages},
     {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},

@@ -301,6 +301,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
             event.Enable(FindDeviceSearch() && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
         }, ID_OPTION_DEVICE_SEARCH);
     BindOptionCommands();
+    BindUserCommands();
     return menuBar;
 }
 

@@ -308,6 +308,12 @@ protected:
     void OnOptionDeviceTime(wxCommandEvent& event);
     // Administrator and Operator, or a custom level with All on Device.
     void OnUpdateDeviceAllCommand(wxUpdateUIEvent& event);
+    // View > Event View > User and Option > User > "Custom Field Setting".
+    void BindUserCommands();
+    void OnEventViewUser(wxCommandEvent& event);
+    void OnUpdateEventViewUser(wxUpdateUIEvent& event);
+    void OnOptionUserCustomField(wxCommandEvent& event);
+    void OnUpdateOptionUserCustomField(wxUpdateUIEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);
     // Shows a page when its view exists; false keeps the view that is shown.
