@@ -2,6 +2,7 @@
 // store and simulated readers with cards laid on them.
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <wx/button.h>
@@ -15,11 +16,13 @@
 #include "app/records/ops/RosterOps.h"
 #include "platform/managers/sim/CardField.h"
 #include "scanner/engine/MinutiaeSet.h"
+#include "shell/MainTreeCtrl.h"
 #include "shell/StatusPopups.h"
 #include "tests/scanner/EngineFixtures.h"
 #include "tests/users/UserViewsTesting.h"
 #include "users/RFCardInfo.h"
 #include "users/SmartCardInfo.h"
+#include "users/UserInfoBasic.h"
 #include "users/UserInfoCard.h"
 
 using namespace ostrel::test;
@@ -138,9 +141,16 @@ protected:
             EXPECT_NE(dialog, nullptr) << "another dialog opened";
             if (!dialog)
                 return wxID_CANCEL;
-            wxInitDialogEvent init;
-            dialog->OnInitDialog(init);
-            return drive(*dialog);
+            // Shown for pictures (showing sends the init event), driven unseen otherwise.
+            if (!ScreenshotFolder().empty()) {
+                dialog->Show();
+            } else {
+                wxInitDialogEvent init;
+                dialog->OnInitDialog(init);
+            }
+            const int result = drive(*dialog);
+            dialog->Hide();
+            return result;
         });
         page->OnBnClickedCardManagement();
     }
@@ -215,10 +225,9 @@ TEST_F(UserCardPage, TheHistoryListsItsEntriesAndItsLastEntryIsTheCurrentCard)
         EXPECT_EQ(page->m_editCardNo->GetValue(), c.cardNo);
         EXPECT_EQ(page->m_checkBypass->GetValue(), c.bypass);
     }
-    ASSERT_EQ(page->LoadCards(Stored(10)), 1);
-    SaveScreenshot(page, "user-card-page.png");
 
     // A history that cannot be read keeps the rows shown.
+    ASSERT_EQ(page->LoadCards(Stored(10)), 1);
     ostrel::sim::FailNext("SelectUserCardInfo", -502);
     ExpectMessageBox(wxID_OK);
     EXPECT_EQ(page->LoadCards(Stored(11)), 0);
@@ -443,6 +452,42 @@ TEST_F(UserCardPage, AnIClassCardGivesBothItsNumbersToThePage)
     EXPECT_EQ(page->m_editCardNo->GetValue(), "41 - 3000111");
     ASSERT_EQ(page->SaveCards(10), 1);
     EXPECT_EQ(History(10), "3000111/41/7/1\n");
+}
+
+TEST_F(UserCardPage, TheUserBasicPageCarriesTheCardTabAndApplyStoresTheCardChosen)
+{
+    Issue(10, CARD_EM4100, "123", "0", CARD_STATUS_ISSUED, 1);
+    page->Destroy(); // the fixture's own page; the basic page has its tab
+    page = nullptr;
+    Frame()->Show();
+    const wxTreeItemId ann = FindItemByText(*Frame()->m_pUserTree, "Ann Berg");
+    ASSERT_TRUE(ann.IsOk());
+    Frame()->m_pUserTree->SelectItem(ann);
+    PumpPending();
+    auto* basic = dynamic_cast<CUserInfoBasic*>(Frame()->GetView(ostrel::shell::kPageUserBasic));
+    ASSERT_NE(basic, nullptr);
+    auto* tab = dynamic_cast<CUserInfoCard*>(basic->m_pTabPages[CUserInfoBasic::kTabCard]);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->IsShownOnScreen());
+    EXPECT_EQ(tab->m_editCardNo->GetValue(), "123");
+    EXPECT_TRUE(tab->m_checkBypass->GetValue());
+    SaveScreenshot(Frame(), "user-card-tab.png");
+
+    // The user's ID as the card number, stored by Apply.
+    page = tab;
+    ChooseType(CARD_EM4100);
+    Manage<CRFCardInfo>([&](CRFCardInfo& dialog) {
+        EXPECT_EQ(dialog.m_nUserID, 4001u);
+        dialog.OnBnClickedUseUserId();
+        return PressOK(dialog);
+    });
+    EXPECT_EQ(tab->m_editCardNo->GetValue(), "4001");
+    basic->OnBnClickedApply();
+    PumpPending();
+    EXPECT_EQ(History(10), "123/0/4/1\n123/0/4/2\n4001/0/4/1\n");
+    auto* tabAfter = dynamic_cast<CUserInfoCard*>(basic->m_pTabPages[CUserInfoBasic::kTabCard]);
+    ASSERT_NE(tabAfter, nullptr);
+    EXPECT_EQ(tabAfter->m_editCardNo->GetValue(), "4001");
 }
 
 } // namespace
