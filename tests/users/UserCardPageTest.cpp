@@ -14,7 +14,10 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
+#include "platform/cardreader/DesktopCardReader.h"
+#include "platform/cardreader/SimulatedCard.h"
 #include "platform/managers/sim/CardField.h"
+#include "devices/SiteKeyDialogs.h"
 #include "scanner/engine/MinutiaeSet.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/StatusPopups.h"
@@ -28,6 +31,7 @@
 using namespace ostrel::test;
 using ostrel::sim::CardTechnology;
 using ostrel::sim::PresentedCard;
+using ostrel::cards::IsEmptyTemplate;
 
 namespace {
 
@@ -488,6 +492,109 @@ TEST_F(UserCardPage, TheUserBasicPageCarriesTheCardTabAndApplyStoresTheCardChose
     auto* tabAfter = dynamic_cast<CUserInfoCard*>(basic->m_pTabPages[CUserInfoBasic::kTabCard]);
     ASSERT_NE(tabAfter, nullptr);
     EXPECT_EQ(tabAfter->m_editCardNo->GetValue(), "4001");
+}
+
+// The desktop card reader on the PC, with a factory-fresh card on it.
+class DesktopReaderCard : public UserCardPage {
+protected:
+    ostrel::cardreader::SimulatedCardReader* device = nullptr;
+    std::shared_ptr<ostrel::cardreader::SimulatedMifareCard> card;
+    CDesktopCardReader reader;
+
+    void SetUp() override
+    {
+        UserCardPage::SetUp();
+        auto sim = std::make_unique<ostrel::cardreader::SimulatedCardReader>();
+        device = sim.get();
+        card = ostrel::cardreader::SimulatedMifareCard::FactoryFresh(ostrel::cardreader::kBlocks1K, 0x5EC0FFEEu);
+        device->PlaceCard(card);
+        ostrel::cardreader::SetCardReaderDevice(std::move(sim));
+        MifareConfig config{};
+        config.layout = ostrel::cards::kMifareDefaultLayout;
+        ASSERT_EQ(reader.Open(reinterpret_cast<const unsigned char*>(&config)), 0);
+        TheApp().m_pCardReader = &reader;
+        TheApp().m_bCardReaderReady = 1;
+    }
+    void TearDown() override
+    {
+        TheApp().m_pCardReader = nullptr;
+        TheApp().m_bCardReaderReady = 0;
+        ostrel::cardreader::SetCardReaderDevice(nullptr);
+        UserCardPage::TearDown();
+    }
+    // Answers the site-key prompt with the current key and, when given, a new one.
+    static void ExpectSiteKey(const char* current, const char* newKey = nullptr, int answer = wxID_OK)
+    {
+        ExpectModal([=](wxDialog* shown) -> int {
+            auto* prompt = dynamic_cast<CChangeSiteKey*>(shown);
+            EXPECT_NE(prompt, nullptr) << "another dialog than the site-key prompt";
+            if (!prompt)
+                return wxID_CANCEL;
+            prompt->m_strCurrentKey = current;
+            prompt->m_bChangeKey = newKey ? 1 : 0;
+            prompt->m_strNewKey = newKey ? newKey : "";
+            prompt->m_strRetypeKey = prompt->m_strNewKey;
+            return answer;
+        });
+    }
+};
+
+TEST_F(DesktopReaderCard, TheSiteKeyIsAskedOnceAndAgainAfterAFailure)
+{
+    EnrolFinger(10, 1, 9);
+    ASSERT_EQ(page->LoadCards(Stored(10)), 1);
+    ChooseType(CARD_MIFARE_TEMPLATE);
+    constexpr char kFactory[] = "281474976710655"; // 0xFFFFFFFFFFFF
+    Manage<CSmartCardInfo>([&](CSmartCardInfo& dialog) {
+        // The desktop reader comes first, and is chosen.
+        EXPECT_EQ(dialog.m_comboDevice->GetString(0), "Smart Card Reader");
+        EXPECT_EQ(dialog.m_comboDevice->GetSelection(), 0);
+
+        // Under the factory key the card is not written.
+        ExpectSiteKey(kFactory);
+        dialog.OnBnClickedWriteCard();
+        EXPECT_EQ(Status(), FactoryKeyWriteRefusedText().utf8_string());
+        EXPECT_EQ(dialog.m_bSiteKeyKnown, 0);
+
+        // A refused prompt writes nothing.
+        ExpectSiteKey(kFactory, nullptr, wxID_CANCEL);
+        dialog.OnBnClickedWriteCard();
+
+        // A new site key: the card takes it as it is written.
+        ExpectSiteKey(kFactory, "123456789012");
+        dialog.OnBnClickedWriteCard();
+        EXPECT_EQ(Status(), "Writing template to smartcard Success");
+        EXPECT_EQ(dialog.m_bSiteKeyKnown, 1);
+        const wxString serial = dialog.m_editSerialNo->GetValue();
+        EXPECT_NE(serial, "");
+        EXPECT_NE(serial, "0");
+
+        // Read back without a prompt.
+        dialog.m_strSerialNo.clear();
+        dialog.OnBnClickedReadCard();
+        EXPECT_EQ(Status(), "Smartcard Read Success");
+        EXPECT_EQ(dialog.m_editSerialNo->GetValue(), serial);
+        EXPECT_EQ(dialog.m_editUserID->GetValue(), "4001");
+        EXPECT_EQ(dialog.m_editUserName->GetValue(), "Ann Berg");
+        EXPECT_EQ(IsValidTemplate(dialog.m_Slots.source[0], 384), 1);
+
+        // No card (the reader cannot open a sector): the failure forgets the
+        // key; the next action asks again.
+        device->RemoveCard();
+        dialog.OnBnClickedReadCard();
+        EXPECT_EQ(Status(), "Card Error");
+        EXPECT_EQ(dialog.m_bSiteKeyKnown, 0);
+        EXPECT_EQ(dialog.m_editSerialNo->GetValue(), "0");
+        EXPECT_TRUE(IsEmptyTemplate(dialog.m_Slots.source[0]));
+        device->PlaceCard(card);
+        // The second template's sectors were never written: they still open
+        // with the factory key, the secondary key of a key change.
+        ExpectSiteKey(kFactory, "123456789012");
+        dialog.OnBnClickedFormatCard();
+        EXPECT_EQ(Status(), "Smartcard Format Success");
+        EXPECT_EQ(dialog.m_editSerialNo->GetValue(), "0");
+        return PressOK(dialog);
+    });
 }
 
 } // namespace
