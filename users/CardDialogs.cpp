@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "app/PalisarApp.h"
 #include "app/core/ResultCodes.h"
 #include "app/FrameServices.h"
 #include "app/records/DeviceListItem.h"
+#include "platform/cardreader/DesktopCardReader.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/StatusPopups.h"
 
@@ -43,6 +45,31 @@ bool ChosenDeviceID(const wxChoice* choice, uint32_t& deviceID)
         return false;
     deviceID = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(choice->GetClientData(static_cast<unsigned>(row))));
     return true;
+}
+
+wxTextCtrl* MakeReadOnlyField(wxWindow* parent, int id, int width)
+{
+    return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(parent->FromDIP(width), -1),
+                          wxTE_READONLY);
+}
+
+int ReadDesktopCardNumber(CDesktopCardReader& reader, ostrel::cards::DetectedCardNumber& number)
+{
+    uint8_t serial[8] = {};
+    number = {};
+    if (reader.m_nModel == 620) {
+        if (reader.DetectCard(serial) != 0)
+            return 0;
+        number = ostrel::cards::DecodeDetectedCard(serial);
+        return 1;
+    }
+    if (reader.m_nModel == 600) {
+        if (reader.SelectCard(serial) != 0)
+            return 0;
+        number.nCardValue = ostrel::cards::DecodeSelectedCard(serial);
+        return 1;
+    }
+    return -1;
 }
 
 void ShowCardStatus(const wxString& text, int hideAfterMs)

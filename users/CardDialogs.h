@@ -9,7 +9,11 @@
 
 #include <wx/string.h>
 
+#include "users/cards/CardImage.h"
+
+class CDesktopCardReader;
 class wxChoice;
+class wxTextCtrl;
 class wxWindow;
 struct DeviceListItem;
 
@@ -28,6 +32,15 @@ void FillCardDeviceChoice(wxChoice* choice, bool withDesktopReader,
                           const std::function<bool(const DeviceListItem&)>& accept);
 // The device id of the chosen entry; false when none is chosen.
 bool ChosenDeviceID(const wxChoice* choice, uint32_t& deviceID);
+
+// A read-only field of a card dialog, `width` pixels (at 96 dpi) wide.
+wxTextCtrl* MakeReadOnlyField(wxWindow* parent, int id, int width);
+
+// The number of the card on the desktop card reader, which needs no site
+// key: model 620 detects it (card value and custom value), model 600 selects
+// it (card value only). 1 when read, 0 when no card answered, -1 for a reader
+// of another model (it reads nothing).
+int ReadDesktopCardNumber(CDesktopCardReader& reader, ostrel::cards::DetectedCardNumber& number);
 
 // A short text in the message window (2000 ms, or until hidden with 0).
 void ShowCardStatus(const wxString& text, int hideAfterMs = kStatusMs);

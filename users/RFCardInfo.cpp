@@ -47,22 +47,16 @@ bool ReadsWithoutGate(uint32_t model)
     }
 }
 
-wxTextCtrl* MakeReadOnly(wxWindow* parent, int id)
-{
-    return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(parent->FromDIP(160), -1),
-                          wxTE_READONLY);
-}
-
 } // namespace
 
 CRFCardInfo::CRFCardInfo(wxWindow* pParent) : wxDialog(pParent, wxID_ANY, "Card Management")
 {
     m_comboDevice = new wxChoice(this, IDC_COMBO_DEVICE);
-    m_editUserID = MakeReadOnly(this, IDC_EDIT_USER_ID);
-    m_editCardID = MakeReadOnly(this, IDC_EDIT_CARD_ID);
-    m_editCustomID = MakeReadOnly(this, IDC_EDIT_CUSTOM_ID);
-    m_editVersion = MakeReadOnly(this, IDC_EDIT_VERSION);
-    m_editCountry = MakeReadOnly(this, IDC_EDIT_COUNTRY);
+    m_editUserID = MakeReadOnlyField(this, IDC_EDIT_USER_ID, 160);
+    m_editCardID = MakeReadOnlyField(this, IDC_EDIT_CARD_ID, 160);
+    m_editCustomID = MakeReadOnlyField(this, IDC_EDIT_CUSTOM_ID, 160);
+    m_editVersion = MakeReadOnlyField(this, IDC_EDIT_VERSION, 160);
+    m_editCountry = MakeReadOnlyField(this, IDC_EDIT_COUNTRY, 160);
     m_labelCardID = new wxStaticText(this, IDC_STATIC_CARD_ID, "Card ID");
     m_labelCustomID = new wxStaticText(this, IDC_STATIC_CUSTOM_ID, "Custom ID");
     m_btnReadCard = new wxButton(this, IDC_BUTTON_READ_CARD, "Read Card");
@@ -158,31 +152,16 @@ void CRFCardInfo::ShowCardValues(uint32_t nCard, uint32_t nCustom)
 bool CRFCardInfo::ReadFromDesktopReader()
 {
     CDesktopCardReader* reader = TheApp().m_pCardReader;
-    if (!reader)
+    ostrel::cards::DetectedCardNumber number{};
+    const int read = reader ? ReadDesktopCardNumber(*reader, number) : -1;
+    if (read == 0)
+        ShowCardStatus(kReadFailed);
+    if (read <= 0)
         return false;
-    uint8_t serial[8] = {};
-    if (reader->m_nModel == 620) {
-        if (reader->DetectCard(serial) != 0) {
-            ShowCardStatus(kReadFailed);
-            return false;
-        }
-        const ostrel::cards::DetectedCardNumber number = ostrel::cards::DecodeDetectedCard(serial);
-        m_nCardID = number.nCardValue;
-        m_nCustomID = number.nCustomValue;
-        m_strCardID = wxString::Format("%u", number.nCardValue);
-        m_strCustomID = wxString::Format("%u", number.nShownCustom);
-    } else if (reader->m_nModel == 600) {
-        if (reader->SelectCard(serial) != 0) {
-            ShowCardStatus(kReadFailed);
-            return false;
-        }
-        m_nCardID = ostrel::cards::DecodeSelectedCard(serial);
-        m_nCustomID = 0;
-        m_strCardID = wxString::Format("%u", m_nCardID);
-        m_strCustomID = "0";
-    } else {
-        return false;
-    }
+    m_nCardID = number.nCardValue;
+    m_nCustomID = number.nCustomValue;
+    m_strCardID = wxString::Format("%u", number.nCardValue);
+    m_strCustomID = wxString::Format("%u", number.nShownCustom);
     m_strResultCardID = m_strCardID;
     return true;
 }

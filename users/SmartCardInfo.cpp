@@ -65,12 +65,6 @@ wxDateTime WallClockDate(int32_t value)
                       static_cast<wxDateTime::wxDateTime_t>(parts.tm_sec));
 }
 
-wxTextCtrl* MakeReadOnly(wxWindow* parent, int id)
-{
-    return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(parent->FromDIP(170), -1),
-                          wxTE_READONLY);
-}
-
 constexpr CTemplateCardDialog::Kind kMifare = {
     CARD_LAYOUT_MIFARE, ostrel::cards::kMifareDefaultLayout, "Place a Mifare card on Device",
     "Remove a Mifare card on Device", "Place a Mifare card again on Device",
@@ -102,10 +96,10 @@ CTemplateCardDialog::CTemplateCardDialog(const Kind& kind, wxWindow* pParent)
         sizer->Add(window, 1, wxALIGN_CENTER_VERTICAL);
         return sizer;
     };
-    m_editSerialNo = MakeReadOnly(box, IDC_EDIT_SERIAL);
-    m_editUserID = MakeReadOnly(box, IDC_EDIT_USER_ID);
-    m_editUserName = MakeReadOnly(box, IDC_EDIT_USER_NAME);
-    m_editSecurityLevel = MakeReadOnly(box, IDC_EDIT_SECURITY_LEVEL);
+    m_editSerialNo = MakeReadOnlyField(box, IDC_EDIT_SERIAL, 170);
+    m_editUserID = MakeReadOnlyField(box, IDC_EDIT_USER_ID, 170);
+    m_editUserName = MakeReadOnlyField(box, IDC_EDIT_USER_NAME, 170);
+    m_editSecurityLevel = MakeReadOnlyField(box, IDC_EDIT_SECURITY_LEVEL, 170);
     m_comboAdminLevel = new wxChoice(box, IDC_COMBO_ADMIN_LEVEL);
     m_dateStart = new wxDatePickerCtrl(box, IDC_DATE_START, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
@@ -574,20 +568,11 @@ bool CSmartCardInfo::ReadDesktopSerial(uint32_t& serial)
 {
     // The serial number needs no site key: a card that holds another user's
     // data is recognised before the key is known.
-    uint8_t ident[8] = {};
-    if (m_pCardReader->m_nModel == 620) {
-        if (m_pCardReader->DetectCard(ident) != 0)
-            return false;
-        serial = ostrel::cards::DecodeDetectedCard(ident).nCardValue;
-        return true;
-    }
-    if (m_pCardReader->m_nModel == 600) {
-        if (m_pCardReader->SelectCard(ident) != 0)
-            return false;
-        serial = ostrel::cards::DecodeSelectedCard(ident);
-        return true;
-    }
-    return false;
+    ostrel::cards::DetectedCardNumber number{};
+    if (ReadDesktopCardNumber(*m_pCardReader, number) <= 0)
+        return false;
+    serial = number.nCardValue;
+    return true;
 }
 
 void CSmartCardInfo::ShowDesktopFailure(int code)

@@ -597,4 +597,29 @@ TEST_F(DesktopReaderCard, TheSiteKeyIsAskedOnceAndAgainAfterAFailure)
     });
 }
 
+TEST_F(DesktopReaderCard, AMifareCsnIsReadAtTheDesktopReaderWithoutASiteKey)
+{
+    ASSERT_EQ(page->LoadCards(Stored(11)), 1);
+    ChooseType(CARD_MIFARE_CSN);
+    uint32_t value = 0;
+    uint32_t custom = 0;
+    Manage<CRFCardInfo>([&](CRFCardInfo& dialog) {
+        EXPECT_EQ(dialog.m_comboDevice->GetString(0), "Smart Card Reader");
+        dialog.OnBnClickedReadCard();
+        EXPECT_EQ(Status(), "Read Card ID complete");
+        value = dialog.m_nCardID;
+        custom = dialog.m_nCustomID;
+        EXPECT_NE(value, 0u);
+        EXPECT_EQ(dialog.m_editCardID->GetValue(), wxString::Format("%u", value));
+        // No card: the previous result stays.
+        device->RemoveCard();
+        dialog.OnBnClickedReadCard();
+        EXPECT_EQ(Status(), "Fail to read Card ID");
+        EXPECT_EQ(dialog.m_nCardID, value);
+        return PressOK(dialog);
+    });
+    ASSERT_EQ(page->SaveCards(11), 1);
+    EXPECT_EQ(OSTREL_CALL(Roster, SelectUserIndexFromCardID, value, custom), 11);
+}
+
 } // namespace
