@@ -13,6 +13,7 @@
 
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
+#include "app/records/ops/BastionOps.h"
 #include "app/records/ops/RosterOps.h"
 #include "platform/cardreader/DesktopCardReader.h"
 #include "platform/cardreader/SimulatedCard.h"
@@ -167,7 +168,7 @@ protected:
         return dialog.GetReturnCode();
     }
     // A real template of the console's format stored as the user's finger.
-    static void EnrolFinger(int user, int finger, uint32_t seed, int duress = 0)
+    static void EnrolFinger(int user, int finger, uint32_t seed, int duress = 0, bool encrypted = false)
     {
         CObLinkedList list;
         EXPECT_GE(OSTREL_CALL(Roster, SelectUserFingerPrintInfo, user, &list), 0);
@@ -180,6 +181,14 @@ protected:
         ExtractionParams params{};
         SetExtractionDefaults(&params);
         EncodeTemplate(&params, set.get(), 60, info.bTemplate, sizeof info.bTemplate);
+        if (encrypted) {
+            // Stored enciphered with the saved data key.
+            for (int i = 0; i < 32; ++i)
+                TheApp().m_SavedKeyA[i] = static_cast<uint8_t>(0xA5 ^ i);
+            ASSERT_GE(OSTREL_CALL(Bastion, SetKey, TheApp().m_SavedKeyA), 0);
+            ASSERT_GE(OSTREL_CALL(Bastion, SetEncryptTemplate, info.bTemplate), 0);
+            info.bEncrypted = 1;
+        }
         AddRecordCopy(list, info);
         ASSERT_GE(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, user, &list), 0);
     }
@@ -433,7 +442,7 @@ TEST_F(UserCardPage, FailuresAskAbortRetryIgnoreAndACardOfAnotherUserIsNotWritte
 
 TEST_F(UserCardPage, AnIClassCardGivesBothItsNumbersToThePage)
 {
-    EnrolFinger(10, 1, 5);
+    EnrolFinger(10, 1, 5, 0, true); // an enciphered template goes on the card in the clear
     ASSERT_EQ(ostrel::sim::PresentCard(kIClassReader, Card(CardTechnology::IClass, 3000111, 41)), 0);
     ASSERT_EQ(page->LoadCards(Stored(10)), 1);
     ChooseType(CARD_ICLASS_TEMPLATE);
@@ -452,7 +461,8 @@ TEST_F(UserCardPage, AnIClassCardGivesBothItsNumbersToThePage)
     });
     std::vector<uint8_t> templates;
     EXPECT_EQ(CardHeader(kIClassReader, &templates).byTemplateCount, 1);
-    EXPECT_EQ(templates.size(), 382u);
+    ASSERT_EQ(templates.size(), 382u);
+    EXPECT_EQ(IsValidTemplate(templates.data(), 382), 1);
     EXPECT_EQ(page->m_editCardNo->GetValue(), "41 - 3000111");
     ASSERT_EQ(page->SaveCards(10), 1);
     EXPECT_EQ(History(10), "3000111/41/7/1\n");
