@@ -80,5 +80,6 @@ private:
     void BasicPageTexts(wxString& userID, wxString& name) const;
 };
 
-// Gives the frame's user basic page its "Card" tab.
+// Gives the user basic page, as registered, its "Card" tab (after
+// RegisterUserViews, before the frame is created).
 void RegisterUserCardTab();

@@ -26,7 +26,6 @@
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "users/UserInfoBasic.h"
-#include "users/UserInfoCard.h"
 #include "users/UserListText.h"
 
 using ostrel::ui::CReportGrid;
@@ -749,5 +748,4 @@ void RegisterUserViews()
     ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserList,
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();
-    RegisterUserCardTab();
 }

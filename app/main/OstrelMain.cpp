@@ -1,6 +1,7 @@
 #include "app/PalisarApp.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "users/UserInfoCard.h"
 #include "users/UserListView.h"
 
 namespace {
@@ -13,6 +14,7 @@ protected:
     {
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
+        RegisterUserCardTab();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

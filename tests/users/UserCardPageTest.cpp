@@ -61,6 +61,7 @@ protected:
     void SetUp() override
     {
         UserViewsTest::SetUp();
+        RegisterUserCardTab();
         Open();
         AddReader(kMifareReader, MODEL_ORVEX, "Lobby", "ORVX-MF");
         AddReader(kIClassReader, MODEL_KAVIO, "Garage", "KAV-I");
