@@ -1,4 +1,5 @@
 #include "app/PalisarApp.h"
+#include "devices/DeviceListView.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserInfoCard.h"
@@ -15,6 +16,7 @@ protected:
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
         RegisterUserCardTab();
+        RegisterDeviceViews();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
