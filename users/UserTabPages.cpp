@@ -1,6 +1,7 @@
 // The tab pages of the user basic page, in the order of their kinds.
 
 #include "users/UserInfoBasic.h"
+#include "users/UserInfoCard.h"
 #include "users/UserInfoDetail.h"
 #include "users/UserInfoEvent.h"
 
@@ -8,6 +9,7 @@ void RegisterUserTabPages()
 {
     RegisterUserTabPage(CUserInfoBasic::kTabDetails, "Details",
                         [](wxWindow* parent) -> wxWindow* { return new CUserInfoDetail(parent); });
+    RegisterUserCardTab();
     RegisterUserTabPage(CUserInfoBasic::kTabEvent, "Event",
                         [](wxWindow* parent) -> wxWindow* { return new CUserInfoEvent(parent); });
 }

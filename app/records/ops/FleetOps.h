@@ -12,6 +12,7 @@
 #include "app/records/ReaderBasicInfo.h"
 #include "app/records/ReaderSections.h"
 #include "app/records/SiteKeyBlock.h"
+#include "app/records/SmartCardHeader.h"
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
 
@@ -128,3 +129,37 @@ OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* p
                                          void* pExtra);
 // Restarts the device's network with the settings written. 0, or a negative code.
 OSTREL_EXPORT int ExecuteResetNetworkInfoToDevice(DeviceListItem* pDevice);
+
+// ---- Cards presented at a reader ----
+//
+// A reader reads the cards its model text names (Mifare, iCLASS, EM 4100,
+// HID Prox; the slim card reader "YWTM" Mifare and iCLASS); a card of another
+// kind, or no card, answers kNoCardPresented.
+constexpr int kNoCardPresented = -315; // "Try again"
+
+// The number of the card presented at the reader: its card value (serial
+// number) and its custom value (iCLASS: the second number). 0, or a negative code.
+OSTREL_EXPORT int ReadCardIDFromDevice(DeviceListItem* pDevice, uint32_t* pCardID, uint32_t* pCustomID);
+// The same through an RF card reader (model 22) attached to `pParent`; -307
+// when the RF reader is not attached to that device. 0, or a negative code.
+OSTREL_EXPORT int ReadRFCardIDFromDevice(DeviceListItem* pReader, DeviceListItem* pParent, uint32_t* pCardID,
+                                         uint32_t* pCustomID);
+
+// Reads the template card (Mifare or iCLASS) presented at the reader: its
+// header (serial and second number filled by the reader) and its templates
+// one after another into `pTemplates`, which holds `*pLength` bytes; `*pLength`
+// becomes the bytes filled (template count x the size they were written with).
+// -306 for a card that holds no user, -307 when the buffer is too small.
+OSTREL_EXPORT int GetMifareCardFromDevice(DeviceListItem* pDevice, SmartCardHeader* pHeader, uint8_t* pTemplates,
+                                          int* pLength);
+// Writes the header and `nLength` bytes of templates (the header's template
+// count x `nTemplateSize`) on the Mifare (iCLASS) card presented at the
+// reader; the card keeps its serial number. -307 when the lengths disagree,
+// or the count or size is more than the reader's layout takes. 0, or a negative code.
+OSTREL_EXPORT int SetMifareCardToDevice(DeviceListItem* pDevice, const SmartCardHeader* pHeader,
+                                        const uint8_t* pTemplates, int nLength, int nTemplateSize);
+OSTREL_EXPORT int SetiClassCardToDevice(DeviceListItem* pDevice, const SmartCardHeader* pHeader,
+                                        const uint8_t* pTemplates, int nLength, int nTemplateSize);
+// Erases the user data of the Mifare (iCLASS) card presented at the reader.
+OSTREL_EXPORT int SetMifareFormatToDevice(DeviceListItem* pDevice);
+OSTREL_EXPORT int SetiClassFormatToDevice(DeviceListItem* pDevice);

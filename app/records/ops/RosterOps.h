@@ -83,6 +83,10 @@ OSTREL_EXPORT int InsertUserCardInfo(int nUserIdn, UserCardInfo* pInfo);
 OSTREL_EXPORT int SelectUserCardInfo(int nUserIdn, CObLinkedList* pList);
 // Sets the user's bypass card flag alone (0 or 1).
 OSTREL_EXPORT int UpdateUserBypassCardInfo(int nUserIdn, uint8_t bBypass);
+// The index of the user whose current card is the card with these values
+// ("%u" of each as its card ID and custom ID texts), 0 when nobody holds it
+// (always for both values 0, which stand for no card).
+OSTREL_EXPORT int SelectUserIndexFromCardID(uint32_t nCardID, uint32_t nCustomID);
 
 // Appends the user's fingerprint templates in finger order as
 // UserFingerPrintInfo; with nUserIdn 0 those of every user, by user, each

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "app/records/ops/RosterOps.h"
 #include "platform/managers/roster/UserRecordText.h"
@@ -224,6 +225,26 @@ OSTREL_EXPORT int UpdateUserBypassCardInfo(int nUserIdn, uint8_t bBypass)
         update.bind(1, bBypass ? 1 : 0);
         update.bind(2, nUserIdn);
         return update.exec() == 1 ? 0 : kNotFound;
+    });
+}
+
+OSTREL_EXPORT int SelectUserIndexFromCardID(uint32_t nCardID, uint32_t nCustomID)
+{
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    // Both values 0 are no card: nobody holds it.
+    if (nCardID == 0 && nCustomID == 0)
+        return 0;
+    return WithDb([&](SQLite::Database& db) {
+        // A user holds the card of the last entry of his history, unless that
+        // entry took a card away.
+        SQLite::Statement query(db, "SELECT c.user_index FROM user_card c WHERE c.card_id = ? AND c.custom_id = ?"
+                                    " AND c.status = ? AND c.card_seq = (SELECT max(card_seq) FROM user_card"
+                                    " WHERE user_index = c.user_index) ORDER BY c.user_index LIMIT 1");
+        query.bind(1, std::to_string(nCardID));
+        query.bind(2, std::to_string(nCustomID));
+        query.bind(3, static_cast<int>(CARD_STATUS_ISSUED));
+        return query.executeStep() ? query.getColumn(0).getInt() : 0;
     });
 }
 
