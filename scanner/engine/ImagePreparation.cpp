@@ -8,7 +8,7 @@
 #include <vector>
 
 void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, uint8_t** rows, int newWidth,
-                  int newHeight, int targetUnit)
+                  int newHeight, int targetUnit, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || sourceUnit <= 0 || targetUnit <= 0)
         return;
@@ -23,13 +23,14 @@ void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, u
         }
     };
 
-    std::vector<uint8_t> across(static_cast<size_t>(newWidth) * height);
+    const WorkspaceFor ws(workspace);
+    uint8_t* across = ws->rescaleRows.Get(static_cast<size_t>(newWidth) * height);
     std::vector<int> cols(newWidth), fracs(newWidth);
     for (int i = 0; i < newWidth; ++i)
         source(i, width, cols[i], fracs[i]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = image + static_cast<size_t>(y) * width;
-        uint8_t* out = across.data() + static_cast<size_t>(y) * newWidth;
+        uint8_t* out = across + static_cast<size_t>(y) * newWidth;
         for (int i = 0; i < newWidth; ++i) {
             const int s = cols[i];
             const int f = fracs[i];
@@ -40,7 +41,7 @@ void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, u
     for (int j = 0; j < newHeight; ++j) {
         int s, f;
         source(j, height, s, f);
-        const uint8_t* a = across.data() + static_cast<size_t>(s) * newWidth;
+        const uint8_t* a = across + static_cast<size_t>(s) * newWidth;
         uint8_t* out = rows[j];
         if (s == height - 1) {
             memcpy(out, a, newWidth);
@@ -419,47 +420,49 @@ void EqualizeForeground(const ExtractionParams* params, uint8_t* const* rowsIn, 
                         rowsOut[y][x] = lookup[rowsOut[y][x]];
 }
 
-void BoxMean(int width, int height, uint8_t** rows, int radius)
-{
-    std::vector<int32_t> mean;
-    windowsums::Mean(width, height, radius, rows, mean);
-    for (int y = 0; y < height; ++y) {
-        const int32_t* m = mean.data() + static_cast<size_t>(y) * width;
-        uint8_t* r = rows[y];
-        for (int x = 0; x < width; ++x)
-            r[x] = static_cast<uint8_t>(m[x]);
-    }
-}
-
-void BoxMean3(int width, int height, uint8_t** rows)
-{
-    BoxMean(width, height, rows, 1);
-}
-
-void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius)
+void BoxMean(int width, int height, uint8_t** rows, int radius, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> spread(static_cast<size_t>(width) * height);
+    const WorkspaceFor ws(workspace);
+    uint8_t* mean = ws->meanPlanes.Get(static_cast<size_t>(width) * height);
+    windowsums::Mean(width, height, radius, rows, mean, *ws);
+    for (int y = 0; y < height; ++y)
+        memcpy(rows[y], mean + static_cast<size_t>(y) * width, width);
+}
+
+void BoxMean3(int width, int height, uint8_t** rows, ExtractionWorkspace* workspace)
+{
+    BoxMean(width, height, rows, 1, workspace);
+}
+
+void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius,
+                       ExtractionWorkspace* workspace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* spread = ws->planeA.Get(w * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            spread[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::abs(mean[y][x] - grey[y][x]));
-    std::vector<int32_t> sums(spread.size());
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return spread.data() + static_cast<size_t>(y) * width; }, sums.data());
+            spread[y * w + x] = static_cast<uint8_t>(std::abs(mean[y][x] - grey[y][x]));
+    windowsums::RowSums sums(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
+    int32_t* row = ws->windowRow.Get(w);
     // The reciprocals of the window areas and of every contrast range.
     const int side = 2 * radius + 1;
-    std::vector<double> areaReciprocal(static_cast<size_t>(side) * side + 1);
-    for (size_t a = 1; a < areaReciprocal.size(); ++a)
+    double* areaReciprocal = ws->windowReciprocals.Get(static_cast<size_t>(side) * side + 1);
+    for (int a = 1; a <= side * side; ++a)
         areaReciprocal[a] = 1.0 / static_cast<double>(a);
     double rangeReciprocal[256];
     for (int r = 1; r < 256; ++r)
         rangeReciprocal[r] = 1.0 / r;
     for (int y = 0; y < height; ++y) {
+        sums.Next(y, [&](int r) { return spread + r * w; }, row);
         const uint8_t* in = grey[y];
         uint8_t* out = mean[y];
         for (int x = 0; x < width; ++x) {
-            const int d = windowsums::DivideByReciprocal(sums[static_cast<size_t>(y) * width + x],
+            const int d = windowsums::DivideByReciprocal(row[x],
                                                          areaReciprocal[windowsums::WindowArea(x, y, width, height, radius)]);
             const int low = std::max(0, out[x] - d);
             const int high = std::min(255, out[x] + d);

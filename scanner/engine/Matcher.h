@@ -5,6 +5,7 @@
 // nothing (the workspace is allocated once).
 
 #include "scanner/engine/MinutiaeSet.h"
+#include "scanner/engine/VectorInstructions.h"
 
 #include <cstdint>
 
@@ -149,11 +150,6 @@ void ComputeMinutiaSimilarity(MatchWorkspace* workspace, const MatchParams* para
 void ComputeStandardSimilarity(MatchWorkspace* workspace, const MatchParams* params);
 void VoteCandidatePairs(MatchWorkspace* workspace, const MatchParams* params);
 
-// The table building and the voting use AVX2 where the processor has it;
-// false makes them take the one-at-a-time path that every processor runs
-// (same results; tests compare the two). Not for use while matching.
-void SetVectorInstructions(bool enabled);
-bool VectorInstructionsInUse();
 void AlignAndScore(MatchWorkspace* workspace, const MatchParams* params, MatchResult* result);
 void RefineScore(MatchWorkspace* workspace, const MatchParams* params, const MatchResult* first,
                  MatchResult* second);

@@ -414,20 +414,21 @@ void OrientationOfSums(int n, const int32_t* h, const int32_t* d1, const int32_t
 }
 
 void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int height, uint8_t** image,
-                              uint8_t** directions, int radius, int flatLevel)
+                              uint8_t** directions, int radius, int flatLevel, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
+    const WorkspaceFor ws(workspace);
     const int full = (2 * radius + 1) * (2 * radius + 1);
     const int64_t flat = 2LL * full * flatLevel;
     // The unreliability replaces the image only once its rows have left
     // every window still to come.
-    std::vector<uint8_t> unreliability(static_cast<size_t>(width) * height);
-    std::vector<int32_t> scaled(static_cast<size_t>(4) * width);
-    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
+    uint8_t* unreliability = ws->windowUnreliability.Get(static_cast<size_t>(width) * height);
+    int32_t* scaled = ws->scaledSums.Get(static_cast<size_t>(4) * width);
+    ForEachWindowRow(width, height, image, radius, *ws, [&](int y, const int32_t* sums) {
         // Clipped windows are scaled up to the full window first.
-        memcpy(scaled.data(), sums, scaled.size() * sizeof(int32_t));
-        int32_t* h = scaled.data();
+        memcpy(scaled, sums, sizeof(int32_t) * 4 * width);
+        int32_t* h = scaled;
         int32_t* d1 = h + width;
         int32_t* v = d1 + width;
         int32_t* d2 = v + width;
@@ -447,10 +448,10 @@ void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int
         }
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
         OrientationOfSums(width, h, d1, v, d2, static_cast<int32_t>(flat), directions[y],
-                          unreliability.data() + static_cast<size_t>(y) * width);
+                          unreliability + static_cast<size_t>(y) * width);
     });
     for (int y = 0; y < height; ++y)
-        memcpy(image[y], unreliability.data() + static_cast<size_t>(y) * width, width);
+        memcpy(image[y], unreliability + static_cast<size_t>(y) * width, width);
 }
 
 int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, int row, int column)
@@ -591,24 +592,25 @@ void LocateSingularPoints(int width, int height, uint8_t* const* directions, con
 }
 
 int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
-                         uint8_t* const* unreliability, const SingularPointList* points, int radius)
+                         uint8_t* const* unreliability, const SingularPointList* points, int radius,
+                         ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return 255;
-    const size_t n = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> reliable(n);
+    const WorkspaceFor ws(workspace);
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* reliable = ws->planeA.Get(w * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            reliable[static_cast<size_t>(y) * width + x] = unreliability[y][x] < params->pixelReliabilityLimit;
-    std::vector<int32_t> counts(n);
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return reliable.data() + static_cast<size_t>(y) * width; },
-        counts.data());
+            reliable[y * w + x] = unreliability[y][x] < params->pixelReliabilityLimit;
+    windowsums::RowSums counts(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
+    int32_t* row = ws->windowRow.Get(w);
     const int half = (2 * radius + 1) * (2 * radius + 1) / 2;
     int64_t sum = 0, counted = 0;
     for (int y = 0; y < height; ++y) {
+        counts.Next(y, [&](int r) { return reliable + r * w; }, row);
         for (int x = 0; x < width; ++x) {
-            if (counts[static_cast<size_t>(y) * width + x] <= half && !IsNearPoint(points, x, y, 256)) {
+            if (row[x] <= half && !IsNearPoint(points, x, y, 256)) {
                 directions[y][x] |= kBackgroundBit;
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "scanner/engine/RidgeSmoothing.h"
 
 #include "scanner/engine/Matcher.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 #include "scanner/engine/Orientation.h"
 #include "scanner/engine/WindowSums.h"
 
@@ -136,15 +137,18 @@ __attribute__((target("avx2"))) void FilterSixteen(const uint8_t* p, const Vecto
 // Smooths the pixels chosen by `plan` (every pixel when null; else those
 // whose count in bits 0..2 is not 0, lowering the count). Returns whether any
 // pixel was smoothed.
-bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan)
+bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan,
+                  ExtractionWorkspace& ws)
 {
     if (width <= 0 || height <= 0)
         return false;
     const DirectionFilter* table = DirectionFilterTable();
     // The copy has room for the vector filter's reads past the last pixel.
-    std::vector<uint8_t> src(static_cast<size_t>(width) * height + 32);
+    const size_t pixels = static_cast<size_t>(width) * height;
+    uint8_t* src = ws.smoothSource.Get(pixels + 32);
     for (int y = 0; y < height; ++y)
-        memcpy(src.data() + static_cast<size_t>(y) * width, image[y], width);
+        memcpy(src + static_cast<size_t>(y) * width, image[y], width);
+    memset(src + pixels, 0, 32);
     // The taps as offsets into the copy, with their weights; every
     // direction padded with taps of weight 0 to one count, so that a pixel's
     // loop has a fixed length.
@@ -165,7 +169,7 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
     // Sixteen pixels at a time along runs of one orientation, when every
     // weight fits the 16-bit multiplication.
     bool vector = padded && VectorInstructionsInUse();
-    std::vector<VectorTaps> vectorTaps(vector ? kOrientationCodes : 0);
+    VectorTaps vectorTaps[kOrientationCodes];
     for (int o = 0; vector && o < kOrientationCodes; ++o) {
         VectorTaps& v = vectorTaps[o];
         vector = table[o].centre >= 0;
@@ -187,28 +191,43 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
 
     // A pixel nearer an edge than the filter reaches: only the taps inside.
     // They are read from a copy framed by zeros with a plane of 1 inside,
-    // so that the sum and the weight of the taps inside need no tests.
+    // so that the sum and the weight of the taps inside need no tests. The
+    // plane of inside flags depends only on the size: it is kept.
     const int framedWidth = width + 2 * kFilterReach;
-    std::vector<uint8_t> framed, inside;
+    const int framedHeight = height + 2 * kFilterReach;
+    const size_t framedPixels = static_cast<size_t>(framedWidth) * framedHeight;
+    uint8_t* framed = nullptr;
+    uint8_t* inside = nullptr;
     int32_t framedTaps[kOrientationCodes][18];
     auto frame = [&] {
-        framed.assign(static_cast<size_t>(framedWidth) * (height + 2 * kFilterReach), 0);
-        inside.assign(framed.size(), 0);
+        framed = ws.smoothFramed.Get(framedPixels);
+        const size_t band = static_cast<size_t>(kFilterReach) * framedWidth;
+        memset(framed, 0, band);
+        memset(framed + framedPixels - band, 0, band);
         for (int y = 0; y < height; ++y) {
-            const size_t at = static_cast<size_t>(y + kFilterReach) * framedWidth + kFilterReach;
-            memcpy(framed.data() + at, src.data() + static_cast<size_t>(y) * width, width);
-            memset(inside.data() + at, 1, width);
+            uint8_t* row = framed + static_cast<size_t>(y + kFilterReach) * framedWidth;
+            memset(row, 0, kFilterReach);
+            memcpy(row + kFilterReach, src + static_cast<size_t>(y) * width, width);
+            memset(row + kFilterReach + width, 0, kFilterReach);
+        }
+        inside = ws.smoothInside.Get(framedPixels);
+        if (ws.framedWidth != framedWidth || ws.framedHeight != framedHeight) {
+            memset(inside, 0, framedPixels);
+            for (int y = 0; y < height; ++y)
+                memset(inside + static_cast<size_t>(y + kFilterReach) * framedWidth + kFilterReach, 1, width);
+            ws.framedWidth = framedWidth;
+            ws.framedHeight = framedHeight;
         }
         for (int o = 0; o < kOrientationCodes; ++o)
             for (int k = 0; k < table[o].count; ++k)
                 framedTaps[o][k] = table[o].taps[k].dy * framedWidth + table[o].taps[k].dx;
     };
     auto edgePixel = [&](int y, int x, int o) {
-        if (framed.empty())
+        if (!framed)
             frame();
         const size_t c = static_cast<size_t>(y + kFilterReach) * framedWidth + kFilterReach + x;
-        const uint8_t* p = framed.data() + c;
-        const uint8_t* in = inside.data() + c;
+        const uint8_t* p = framed + c;
+        const uint8_t* in = inside + c;
         if (!HasOrientation(o)) {
             int sum = 0, n = 0;
             for (int dy = -1; dy <= 1; ++dy)
@@ -231,7 +250,7 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
     };
 
     bool any = false;
-    std::vector<int32_t> acc(width);
+    int32_t* runSums = ws.smoothRun.Get(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint8_t* dir = directions[y];
         uint8_t* out = image[y];
@@ -244,8 +263,12 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
             if ((counts & 7) == 0)
                 continue;
         }
-        const uint8_t* row = src.data() + static_cast<size_t>(y) * width;
+        const uint8_t* row = src + static_cast<size_t>(y) * width;
         const bool interiorRow = y >= kFilterReach && y < height - kFilterReach;
+        // The end of the last run that was looked at and not taken: a pixel
+        // inside it belongs to the same run, too short or without an
+        // orientation, and is not taken either.
+        int notTakenEnd = 0;
         for (int x = 0; x < width; ++x) {
 #ifdef OSTREL_SMOOTHING_AVX2
             // Up to sixteen pixels of one orientation filtered together; a
@@ -277,18 +300,19 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
 #endif
             // A long run of one orientation (a block map expanded to pixels)
             // is filtered tap by tap along the run.
-            if (!planRow && interiorRow && x >= kFilterReach) {
+            if (!planRow && interiorRow && x >= kFilterReach && x >= notTakenEnd) {
                 const int o = dir[x] & kOrientationBits;
                 int end = x + 1;
                 while (end < width - kFilterReach && (dir[end] & kOrientationBits) == o)
                     ++end;
+                notTakenEnd = end;
                 if (HasOrientation(o) && end - x >= kMinimumRun) {
                     const Tap* t = taps[o];
                     const int n = table[o].count;
                     const int centre = table[o].centre;
                     const int len = end - x;
                     const uint8_t* p = row + x;
-                    int32_t* a = acc.data();
+                    int32_t* a = runSums;
                     for (int i = 0; i < len; ++i)
                         a[i] = centre * p[i];
                     for (int k = 0; k < n; ++k) {
@@ -340,19 +364,19 @@ bool SmoothPixels(int width, int height, uint8_t** image, uint8_t* const* direct
 }
 
 // Orientation (and unreliability) of every pixel over the (2r+1) x (2r+1)
-// window, without the flat-area test and without scaling clipped windows.
-void OrientationOfWindows(int width, int height, uint8_t* const* image, int radius, std::vector<uint8_t>& orientation,
-                          std::vector<uint8_t>* unreliability)
+// window, without the flat-area test and without scaling clipped windows,
+// into the workspace's planes.
+void OrientationOfWindows(int width, int height, uint8_t* const* image, int radius, bool withUnreliability,
+                          ExtractionWorkspace& ws)
 {
     const size_t n = static_cast<size_t>(width) * height;
-    orientation.resize(n);
-    if (unreliability)
-        unreliability->resize(n);
-    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
+    uint8_t* orientation = ws.windowOrientation.Get(n);
+    uint8_t* unreliability = withUnreliability ? ws.windowUnreliability.Get(n) : nullptr;
+    ForEachWindowRow(width, height, image, radius, ws, [&](int y, const int32_t* sums) {
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
         const size_t i = static_cast<size_t>(y) * width;
-        OrientationOfSums(width, sums, sums + width, sums + 2 * width, sums + 3 * width, -1, orientation.data() + i,
-                          unreliability ? unreliability->data() + i : nullptr);
+        OrientationOfSums(width, sums, sums + width, sums + 2 * width, sums + 3 * width, -1, orientation + i,
+                          unreliability ? unreliability + i : nullptr);
     });
 }
 
@@ -370,22 +394,26 @@ int EdgeWeight(int orientation)
     return HasOrientation(orientation) ? weights.weight[orientation] : 0;
 }
 
-void SmoothAlongRidges(int width, int height, uint8_t** image, uint8_t* const* directions)
+void SmoothAlongRidges(int width, int height, uint8_t** image, uint8_t* const* directions,
+                       ExtractionWorkspace* workspace)
 {
-    SmoothPixels(width, height, image, directions, nullptr);
+    const WorkspaceFor ws(workspace);
+    SmoothPixels(width, height, image, directions, nullptr, *ws);
 }
 
-void SmoothAlongRidgesIterated(const ExtractionParams* params, int width, int height, uint8_t** image, int radius)
+void SmoothAlongRidgesIterated(const ExtractionParams* params, int width, int height, uint8_t** image, int radius,
+                               ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> orientation;
-    std::vector<uint8_t*> rows(height);
+    const WorkspaceFor ws(workspace);
+    uint8_t** rows = ws->windowOrientationRows.Get(static_cast<size_t>(height));
     for (int pass = 0; pass < params->levelModeA; ++pass) {
-        OrientationOfWindows(width, height, image, radius, orientation, nullptr);
+        OrientationOfWindows(width, height, image, radius, false, *ws);
+        const uint8_t* orientation = ws->windowOrientation.Get(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y)
-            rows[y] = orientation.data() + static_cast<size_t>(y) * width;
-        SmoothAlongRidges(width, height, image, rows.data());
+            rows[y] = const_cast<uint8_t*>(orientation) + static_cast<size_t>(y) * width;
+        SmoothPixels(width, height, image, rows, nullptr, *ws);
     }
 }
 
@@ -407,129 +435,173 @@ int PlannedSmoothingPasses(const ExtractionParams* params, int unreliability)
 }
 
 void PlanAdaptiveSmoothing(const ExtractionParams* params, int width, int height, uint8_t* const* image,
-                           uint8_t** directions, uint8_t** plan, const SingularPointList* points, int radius)
+                           uint8_t** directions, uint8_t** plan, const SingularPointList* points, int radius,
+                           ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> orientation, unreliability;
-    OrientationOfWindows(width, height, image, radius, orientation, &unreliability);
+    const WorkspaceFor ws(workspace);
+    OrientationOfWindows(width, height, image, radius, true, *ws);
+    const size_t n = static_cast<size_t>(width) * height;
+    const uint8_t* orientation = ws->windowOrientation.Get(n);
+    const uint8_t* unreliability = ws->windowUnreliability.Get(n);
+    // The passes of every unreliability, worked out once.
+    uint8_t passes[256];
+    for (int u = 0; u < 256; ++u)
+        passes[u] = static_cast<uint8_t>(PlannedSmoothingPasses(params, u));
     for (int y = 0; y < height; ++y) {
+        uint8_t* d = directions[y];
+        uint8_t* p = plan[y];
+        const uint8_t* o = orientation + static_cast<size_t>(y) * width;
+        const uint8_t* u = unreliability + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            uint8_t& d = directions[y][x];
-            d = static_cast<uint8_t>((d & kBackgroundBit) | orientation[i]);
-            plan[y][x] &= static_cast<uint8_t>(~7);
-            if ((d & kBackgroundBit) || IsNearPoint(points, x, y, 9))
+            d[x] = static_cast<uint8_t>((d[x] & kBackgroundBit) | o[x]);
+            p[x] &= static_cast<uint8_t>(~7);
+            if ((d[x] & kBackgroundBit) || IsNearPoint(points, x, y, 9))
                 continue;
-            plan[y][x] |= static_cast<uint8_t>(PlannedSmoothingPasses(params, unreliability[i]));
+            p[x] |= passes[u[x]];
         }
     }
 }
 
-void SmoothAlongRidgesAdaptive(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan)
+void SmoothAlongRidgesAdaptive(int width, int height, uint8_t** image, uint8_t* const* directions, uint8_t** plan,
+                               ExtractionWorkspace* workspace)
 {
-    while (SmoothPixels(width, height, image, directions, plan)) {
+    const WorkspaceFor ws(workspace);
+    while (SmoothPixels(width, height, image, directions, plan, *ws)) {
     }
 }
 
-void BinarizeLocalMean(int width, int height, uint8_t** image, int radius)
+void BinarizeLocalMean(int width, int height, uint8_t** image, int radius, ExtractionWorkspace* workspace)
 {
-    std::vector<int32_t> mean;
-    windowsums::Mean(width, height, radius, image, mean);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image[y][x] = image[y][x] >= mean[static_cast<size_t>(y) * width + x] ? 255 : 0;
-}
-
-void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, uint8_t* const* grey, uint8_t** binary)
-{
-    std::vector<int32_t> small, large;
-    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small);
-    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large);
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    uint8_t* mean = ws->meanPlanes.Get(static_cast<size_t>(width) * height);
+    windowsums::Mean(width, height, radius, image, mean, *ws);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            binary[y][x] = grey[y][x] >= (small[i] + large[i]) / 2 ? 255 : 0;
-        }
+        uint8_t* row = image[y];
+        const uint8_t* m = mean + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = row[x] >= m[x] ? 255 : 0;
+    }
+}
+
+void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, uint8_t* const* grey, uint8_t** binary,
+                        ExtractionWorkspace* workspace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    const size_t n = static_cast<size_t>(width) * height;
+    uint8_t* small = ws->meanPlanes.Get(2 * n);
+    uint8_t* large = small + n;
+    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small, *ws);
+    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large, *ws);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* g = grey[y];
+        uint8_t* b = binary[y];
+        const uint8_t* s = small + static_cast<size_t>(y) * width;
+        const uint8_t* l = large + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            b[x] = g[x] >= (s[x] + l[x]) / 2 ? 255 : 0;
     }
 }
 
 namespace {
 
-// 1 for a foreground pixel off the frame; `edge` also 1 when its 3 x 3
-// neighbourhood in the binary image is neither all ridge nor all background.
-void EdgePlanes(int width, int height, uint8_t* const* binary, uint8_t* const* directions, std::vector<uint8_t>& fg,
-                std::vector<uint8_t>& edge)
+// Whether the 3 x 3 neighbourhood of (x, y) in the binary image is neither
+// all ridge nor all background (the pixel must be off the frame).
+inline bool OnRidgeEdge(uint8_t* const* binary, int x, int y)
 {
-    fg.assign(static_cast<size_t>(width) * height, 0);
-    edge.assign(fg.size(), 0);
+    int sum = 0;
+    for (int yy = y - 1; yy <= y + 1; ++yy)
+        sum += binary[yy][x - 1] + binary[yy][x] + binary[yy][x + 1];
+    return sum >= 9 && sum <= 2286;
+}
+
+} // namespace
+
+void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* directions, int radius,
+                    ExtractionWorkspace* workspace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    // 1 for a foreground pixel off the frame; `edge` also 1 when it lies on
+    // a ridge edge.
+    const size_t n = static_cast<size_t>(width) * height;
+    uint8_t* fg = ws->planeA.Get(n);
+    uint8_t* edge = ws->planeB.Get(n);
+    memset(fg, 0, n);
+    memset(edge, 0, n);
     for (int y = 1; y < height - 1; ++y) {
         for (int x = 1; x < width - 1; ++x) {
             if (directions[y][x] & kBackgroundBit)
                 continue;
             const size_t i = static_cast<size_t>(y) * width + x;
             fg[i] = 1;
-            int sum = 0;
-            for (int yy = y - 1; yy <= y + 1; ++yy)
-                sum += binary[yy][x - 1] + binary[yy][x] + binary[yy][x + 1];
-            edge[i] = sum >= 9 && sum <= 2286;
+            edge[i] = OnRidgeEdge(binary, x, y);
         }
     }
-}
-
-} // namespace
-
-void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* directions, int radius)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    std::vector<uint8_t> fg, edge;
-    EdgePlanes(width, height, binary, directions, fg, edge);
-    std::vector<int32_t> fgSum(fg.size()), edgeSum(fg.size());
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return fg.data() + static_cast<size_t>(y) * width; }, fgSum.data());
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return edge.data() + static_cast<size_t>(y) * width; }, edgeSum.data());
+    const size_t w = static_cast<size_t>(width);
+    windowsums::RowSums fgSums(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
+    windowsums::RowSums edgeSums(width, height, radius, ws->windowColumnsB.Get(w), ws->windowPrefixB.Get(w + 1));
+    int32_t* fgRow = ws->windowRow.Get(w);
+    int32_t* edgeRow = ws->windowRowB.Get(w);
     const int side = 2 * radius + 1;
-    std::vector<double> reciprocal(static_cast<size_t>(side) * side + 1);
-    for (size_t a = 1; a < reciprocal.size(); ++a)
+    double* reciprocal = ws->windowReciprocals.Get(static_cast<size_t>(side) * side + 1);
+    for (int a = 1; a <= side * side; ++a)
         reciprocal[a] = 1.0 / static_cast<double>(a);
     for (int y = 0; y < height; ++y) {
+        fgSums.Next(y, [&](int r) { return fg + static_cast<size_t>(r) * width; }, fgRow);
+        edgeSums.Next(y, [&](int r) { return edge + static_cast<size_t>(r) * width; }, edgeRow);
+        const uint8_t* d = directions[y];
+        uint8_t* out = binary[y];
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const int weight = EdgeWeight(directions[y][x] & kOrientationBits);
-            const int share = fgSum[i] ? windowsums::DivideByReciprocal(edgeSum[i] * 255, reciprocal[fgSum[i]]) : 0;
-            binary[y][x] = static_cast<uint8_t>(share * weight / 100);
+            const int weight = EdgeWeight(d[x] & kOrientationBits);
+            const int share = fgRow[x] ? windowsums::DivideByReciprocal(edgeRow[x] * 255, reciprocal[fgRow[x]]) : 0;
+            out[x] = static_cast<uint8_t>(share * weight / 100);
         }
     }
 }
 
-void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uint8_t** grey, uint8_t* const* density)
-{
-    std::vector<int32_t> small, medium, large;
-    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small);
-    windowsums::Mean(width, height, params->binarizeRadiusMedium, grey, medium);
-    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            const int d = density[y][x];
-            const int mean = d >= params->densityHigh ? small[i] : d >= params->densityLow ? medium[i] : large[i];
-            grey[y][x] = grey[y][x] >= mean ? 255 : 0;
-        }
-    }
-}
-
-void MajorityFilter(int width, int height, uint8_t** binary)
+void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uint8_t** grey, uint8_t* const* density,
+                      ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> src(static_cast<size_t>(width) * height);
+    const WorkspaceFor ws(workspace);
+    const size_t n = static_cast<size_t>(width) * height;
+    uint8_t* small = ws->meanPlanes.Get(3 * n);
+    uint8_t* medium = small + n;
+    uint8_t* large = medium + n;
+    windowsums::Mean(width, height, params->binarizeRadiusSmall, grey, small, *ws);
+    windowsums::Mean(width, height, params->binarizeRadiusMedium, grey, medium, *ws);
+    windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, large, *ws);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* g = grey[y];
+        const uint8_t* dn = density[y];
+        const size_t i = static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int d = dn[x];
+            const int mean = d >= params->densityHigh ? small[i + x] : d >= params->densityLow ? medium[i + x] : large[i + x];
+            g[x] = g[x] >= mean ? 255 : 0;
+        }
+    }
+}
+
+void MajorityFilter(int width, int height, uint8_t** binary, ExtractionWorkspace* workspace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    uint8_t* src = ws->planeA.Get(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        memcpy(src.data() + static_cast<size_t>(y) * width, binary[y], width);
+        memcpy(src + static_cast<size_t>(y) * width, binary[y], width);
     for (int y = 1; y < height - 1; ++y) {
         for (int x = 1; x < width - 1; ++x) {
-            const uint8_t* p = src.data() + static_cast<size_t>(y) * width + x;
+            const uint8_t* p = src + static_cast<size_t>(y) * width + x;
             const int sum = p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] +
                             p[width] + p[width + 1];
             binary[y][x] = sum >= 1152 ? 255 : 0;
@@ -547,12 +619,14 @@ void MajorityFilter(int width, int height, uint8_t** binary)
 
 int EdgePixelRatio(int width, int height, uint8_t* const* binary, uint8_t* const* directions)
 {
-    std::vector<uint8_t> fg, edge;
-    EdgePlanes(width, height, binary, directions, fg, edge);
     int64_t foreground = 0, edges = 0;
-    for (size_t i = 0; i < fg.size(); ++i) {
-        foreground += fg[i];
-        edges += edge[i];
+    for (int y = 1; y < height - 1; ++y) {
+        for (int x = 1; x < width - 1; ++x) {
+            if (directions[y][x] & kBackgroundBit)
+                continue;
+            ++foreground;
+            edges += OnRidgeEdge(binary, x, y);
+        }
     }
     return foreground ? static_cast<int>(edges * 255 / foreground) : 0;
 }

@@ -138,25 +138,26 @@ void RestoreTrace(uint8_t** image, const RidgeTrace& trace)
         image[trace.y[i]][trace.x[i]] = 0;
 }
 
-void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image)
+void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image, ExtractionWorkspace* workspace)
 {
     if (width < 3 || height < 3)
         return;
+    const WorkspaceFor ws(workspace);
     // Each pass judges every pixel on a copy of the image as the pass began.
-    std::vector<uint8_t> before(static_cast<size_t>(width) * height);
+    uint8_t* before = ws->planeA.Get(static_cast<size_t>(width) * height);
     int offsets[8];
     for (int i = 0; i < 8; ++i)
         offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
     std::vector<bool> active(height, true);
     for (int pass = 0; pass < params->thinningPasses; ++pass) {
         for (int y = 0; y < height; ++y)
-            memcpy(before.data() + static_cast<size_t>(y) * width, image[y], width);
+            memcpy(before + static_cast<size_t>(y) * width, image[y], width);
         bool deleted = false;
         for (int y = 1; y < height - 1; ++y) {
             if (!active[y])
                 continue;
             bool rowDeleted = false;
-            const uint8_t* row = before.data() + static_cast<size_t>(y) * width;
+            const uint8_t* row = before + static_cast<size_t>(y) * width;
             for (int x = 1; x < width - 1; ++x) {
                 if (row[x] != 0)
                     continue;

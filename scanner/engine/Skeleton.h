@@ -7,6 +7,7 @@
 // order, crossing number, ridge trace and digital line.
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 
 // The eight neighbours clockwise from the pixel above (x right, y down).
 constexpr int kNeighbourDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -44,7 +45,8 @@ void TraceRidge(int width, int height, uint8_t** image, int x, int y, int maxSte
 // Sets the pixels of a trace back to ridge.
 void RestoreTrace(uint8_t** image, const RidgeTrace& trace);
 
-void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image);
+void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image,
+                ExtractionWorkspace* workspace = nullptr);
 void BridgeRidgeGaps(int width, int height, uint8_t** image, uint8_t* const* mask, int window);
 
 // The three branches of a bifurcation, each followed for up to 30 pixels.
