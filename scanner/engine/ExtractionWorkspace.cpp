@@ -10,9 +10,9 @@ size_t ExtractionWorkspace::Bytes() const
     return input.Bytes() + rescaleRows.Bytes() + source.Bytes() + meanImage.Bytes() + directionImage.Bytes() +
            blockMaps.Bytes() + (candidates ? sizeof(CandidateList) : 0) + windowColumns.Bytes() +
            windowPrefix.Bytes() + windowRow.Bytes() + windowColumnsB.Bytes() + windowPrefixB.Bytes() +
-           windowRowB.Bytes() + windowReciprocals.Bytes() + meanPlanes.Bytes() + differenceRing.Bytes() +
+           windowRowB.Bytes() + windowReciprocals.Bytes() + meanPlanes.Bytes() + binarizationMeans.Bytes() + differenceRing.Bytes() +
            differenceColumns.Bytes() + differenceSums.Bytes() + differencePrefix.Bytes() + scaledSums.Bytes() +
            windowOrientation.Bytes() + windowUnreliability.Bytes() + windowOrientationRows.Bytes() +
            smoothSource.Bytes() + smoothFramed.Bytes() + smoothInside.Bytes() + smoothRun.Bytes() + planeA.Bytes() +
-           planeB.Bytes();
+           planeB.Bytes() + nearPoints.Bytes() + thinningSpans.Bytes() + thinningRows.Bytes() + thinningDeletions.Bytes();
 }

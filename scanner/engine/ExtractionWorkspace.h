@@ -77,7 +77,7 @@ struct ExtractionWorkspace {
     // planes of up to three means).
     ScratchArray<int32_t> windowColumns, windowPrefix, windowRow, windowColumnsB, windowPrefixB, windowRowB;
     ScratchArray<double> windowReciprocals;
-    ScratchArray<uint8_t> meanPlanes;
+    ScratchArray<uint8_t> meanPlanes, binarizationMeans;
     // Orientation of the pixel windows: difference ring, sums, results.
     ScratchArray<int16_t> differenceRing;
     ScratchArray<int32_t> differenceColumns, differenceSums, differencePrefix, scaledSums;
@@ -89,7 +89,11 @@ struct ExtractionWorkspace {
     ScratchArray<int32_t> smoothRun;
     int framedWidth = 0, framedHeight = 0;
     // Planes of the binarisations, edge densities and clean-ups.
-    ScratchArray<uint8_t> planeA, planeB;
+    ScratchArray<uint8_t> planeA, planeB, nearPoints;
+    // Thinning: row spans of the deletions, active rows, deleted columns.
+    ScratchArray<int32_t> thinningSpans;
+    ScratchArray<uint8_t> thinningRows;
+    ScratchArray<int16_t> thinningDeletions;
 };
 
 // The workspace a stage works in: the caller's, or one of its own.

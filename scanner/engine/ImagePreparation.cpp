@@ -1,5 +1,6 @@
 #include "scanner/engine/ImagePreparation.h"
 
+#include "scanner/engine/VectorInstructions.h"
 #include "scanner/engine/WindowSums.h"
 
 #include <algorithm>
@@ -436,6 +437,53 @@ void BoxMean3(int width, int height, uint8_t** rows, ExtractionWorkspace* worksp
     BoxMean(width, height, rows, 1, workspace);
 }
 
+namespace {
+
+OSTREL_INLINE void SpreadRow(int width, const uint8_t* __restrict mean, const uint8_t* __restrict grey,
+                             uint8_t* __restrict spread)
+{
+    for (int x = 0; x < width; ++x)
+        spread[x] = static_cast<uint8_t>(std::abs(mean[x] - grey[x]));
+}
+
+// The contrast stretch of a row from its window sums of the spread: the
+// quotients are taken as doubles, which give the integer quotient exactly
+// for 31-bit numerators and divisors (a quotient that is not whole lies at
+// least 1 / divisor below the next integer, beyond the rounding).
+OSTREL_INLINE void StretchRow(int width, const int32_t* __restrict sums, const int32_t* __restrict columns,
+                              int rowsIn, const uint8_t* __restrict grey, uint8_t* __restrict out)
+{
+    for (int x = 0; x < width; ++x) {
+        const int d = static_cast<int>(static_cast<double>(sums[x]) / static_cast<double>(columns[x] * rowsIn));
+        const int m = out[x];
+        const int low = std::max(0, m - d);
+        const int high = std::min(255, m + d);
+        const int i = grey[x];
+        const int range = high - low;
+        // Clamped to 0..255, the stretch is 0 at or below low and 255 at or
+        // above high. Masks rather than branches pick the result, so that
+        // the loop stays one vector loop.
+        const int stretched =
+            static_cast<int>(static_cast<double>((i - low) * 255) / static_cast<double>(range + (range == 0)));
+        const int flat = -static_cast<int>(range == 0);
+        out[x] = static_cast<uint8_t>((flat & i) | (~flat & std::clamp(stretched, 0, 255)));
+    }
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+OSTREL_AVX2 void SpreadRowAvx2(int width, const uint8_t* mean, const uint8_t* grey, uint8_t* spread)
+{
+    SpreadRow(width, mean, grey, spread);
+}
+OSTREL_AVX2 void StretchRowAvx2(int width, const int32_t* sums, const int32_t* columns, int rowsIn,
+                                const uint8_t* grey, uint8_t* out)
+{
+    StretchRow(width, sums, columns, rowsIn, grey, out);
+}
+#endif
+
+} // namespace
+
 void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius,
                        ExtractionWorkspace* workspace)
 {
@@ -445,44 +493,42 @@ void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** me
     const size_t w = static_cast<size_t>(width);
     uint8_t* spread = ws->planeA.Get(w * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            spread[y * w + x] = static_cast<uint8_t>(std::abs(mean[y][x] - grey[y][x]));
+        OSTREL_VECTOR_OR_PORTABLE(SpreadRow, width, mean[y], grey[y], spread + y * w);
     windowsums::RowSums sums(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
     int32_t* row = ws->windowRow.Get(w);
-    // The reciprocals of the window areas and of every contrast range.
-    const int side = 2 * radius + 1;
-    double* areaReciprocal = ws->windowReciprocals.Get(static_cast<size_t>(side) * side + 1);
-    for (int a = 1; a <= side * side; ++a)
-        areaReciprocal[a] = 1.0 / static_cast<double>(a);
-    double rangeReciprocal[256];
-    for (int r = 1; r < 256; ++r)
-        rangeReciprocal[r] = 1.0 / r;
+    // The columns of every pixel's clipped window.
+    int32_t* columns = ws->windowRowB.Get(w);
+    for (int x = 0; x < width; ++x)
+        columns[x] = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
     for (int y = 0; y < height; ++y) {
         sums.Next(y, [&](int r) { return spread + r * w; }, row);
-        const uint8_t* in = grey[y];
-        uint8_t* out = mean[y];
-        for (int x = 0; x < width; ++x) {
-            const int d = windowsums::DivideByReciprocal(row[x],
-                                                         areaReciprocal[windowsums::WindowArea(x, y, width, height, radius)]);
-            const int low = std::max(0, out[x] - d);
-            const int high = std::min(255, out[x] + d);
-            const int i = in[x];
-            if (low == high)
-                out[x] = static_cast<uint8_t>(i);
-            else if (i <= low)
-                out[x] = 0;
-            else if (i >= high)
-                out[x] = 255;
-            else
-                out[x] = static_cast<uint8_t>(windowsums::DivideByReciprocal((i - low) * 255, rangeReciprocal[high - low]));
-        }
+        const int rowsIn = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
+        OSTREL_VECTOR_OR_PORTABLE(StretchRow, width, row, columns, rowsIn, grey[y], mean[y]);
     }
 }
 
+namespace {
+
+OSTREL_INLINE void MaskRows(int width, int height, uint8_t** image, uint8_t* const* directions)
+{
+    for (int y = 0; y < height; ++y) {
+        uint8_t* __restrict row = image[y];
+        const uint8_t* __restrict dir = directions[y];
+        for (int x = 0; x < width; ++x)
+            row[x] = (dir[x] & kBackgroundBit) ? 255 : row[x];
+    }
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+OSTREL_AVX2 void MaskRowsAvx2(int width, int height, uint8_t** image, uint8_t* const* directions)
+{
+    MaskRows(width, height, image, directions);
+}
+#endif
+
+} // namespace
+
 void MaskImage(int width, int height, uint8_t** image, uint8_t* const* directions)
 {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (directions[y][x] & kBackgroundBit)
-                image[y][x] = 255;
+    OSTREL_VECTOR_OR_PORTABLE(MaskRows, width, height, image, directions);
 }

@@ -26,10 +26,14 @@ void Binarize(const ExtractionParams* params, int w, int h, uint8_t** image, uin
               uint8_t* const* directions, ExtractionWorkspace& ws)
 {
     if (params->adaptiveBinarization) {
-        BinarizeTwoWindows(params, w, h, image, scratch, &ws);
+        // Both binarisations threshold the same grey image: its means are
+        // worked out once.
+        uint8_t* means = ws.binarizationMeans.Get(3 * static_cast<size_t>(w) * h);
+        BinarizationMeans(params, w, h, image, means, &ws);
+        BinarizeTwoWindowsWithMeans(w, h, image, scratch, means);
         EdgeDensityMap(w, h, scratch, directions, kBlock, &ws);
         BoxMean(w, h, scratch, kBlock, &ws);
-        BinarizeAdaptive(params, w, h, image, scratch, &ws);
+        BinarizeAdaptiveWithMeans(params, w, h, image, scratch, means);
     } else {
         BinarizeLocalMean(w, h, image, 5, &ws);
     }
@@ -147,7 +151,7 @@ int ExtractCandidatesTwoScale(const ExtractionParams* params, int w, int h, uint
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 params->maskRows[y][x] = (m[y][x] & kBackgroundBit) ? 255 : 0;
-    list->edgeRatio = static_cast<uint8_t>(EdgePixelRatio(w, h, a, m));
+    list->edgeRatio = static_cast<uint8_t>(EdgePixelRatio(w, h, a, m, &*ws));
 
     ThinRidges(params, w, h, a, &*ws);
     MaskImage(w, h, a, m);

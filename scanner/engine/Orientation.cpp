@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef OSTREL_ENGINE_AVX2
 #include <immintrin.h>
 #define OSTREL_ORIENTATION_AVX2 1
 #endif
@@ -77,9 +77,15 @@ void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t
     int16_t* d1 = h + width;
     int16_t* v = d1 + width;
     int16_t* d2 = v + width;
-    std::fill(out, out + 4 * width, 0);
-    if (y <= 0 || y >= height - 1)
+    if (y <= 0 || y >= height - 1 || width < 3) {
+        std::fill(out, out + 4 * width, 0);
         return;
+    }
+    // The frame columns; the rest is written below.
+    for (int16_t* channel : {h, d1, v, d2}) {
+        channel[0] = 0;
+        channel[width - 1] = 0;
+    }
     const uint8_t* up = image[y - 1];
     const uint8_t* row = image[y];
     const uint8_t* dn = image[y + 1];
@@ -505,6 +511,29 @@ int SingularPointDirection(int width, int height, uint8_t* const* directions, in
     return best;
 }
 
+bool MarkNearPoints(const SingularPointList* points, int y, int squaredLimit, int width, uint8_t* near)
+{
+    bool any = false;
+    for (int i = 0; i < points->count; ++i) {
+        const int dy = points->y[i] - y;
+        const int room = squaredLimit - dy * dy; // dx * dx < room
+        if (room <= 0)
+            continue;
+        int reach = 0;
+        while ((reach + 1) * (reach + 1) < room)
+            ++reach;
+        const int from = std::max(0, points->x[i] - reach);
+        const int to = std::min(width - 1, points->x[i] + reach);
+        if (from > to)
+            continue;
+        if (!any)
+            memset(near, 0, static_cast<size_t>(width));
+        any = true;
+        memset(near + from, 1, static_cast<size_t>(to - from + 1));
+    }
+    return any;
+}
+
 int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit)
 {
     for (int i = 0; i < points->count; ++i) {
@@ -591,6 +620,47 @@ void LocateSingularPoints(int width, int height, uint8_t* const* directions, con
     }
 }
 
+namespace {
+
+// Marks as background the pixels of a row whose window counts at most half
+// its pixels reliable and that lie near no point (near[x] 0);
+// sums the unreliability of the others.
+OSTREL_INLINE void SegmentRow(int width, const int32_t* __restrict counts, int half, const uint8_t* __restrict near,
+                              const uint8_t* __restrict unreliability, uint8_t* __restrict directions, int64_t* sum,
+                              int64_t* counted)
+{
+    int32_t rowSum = 0, rowCounted = 0;
+    for (int x = 0; x < width; ++x) {
+        const int background = (counts[x] <= half) & (near[x] == 0);
+        const int u = unreliability[x];
+        directions[x] |= static_cast<uint8_t>(background << 7);
+        rowSum += u & (background - 1);
+        rowCounted += 1 - background;
+    }
+    *sum += rowSum;
+    *counted += rowCounted;
+}
+
+OSTREL_INLINE void ReliableRow(int width, const uint8_t* __restrict unreliability, int limit, uint8_t* __restrict reliable)
+{
+    for (int x = 0; x < width; ++x)
+        reliable[x] = unreliability[x] < limit;
+}
+
+#ifdef OSTREL_ORIENTATION_AVX2
+OSTREL_AVX2 void SegmentRowAvx2(int width, const int32_t* counts, int half, const uint8_t* near,
+                                const uint8_t* unreliability, uint8_t* directions, int64_t* sum, int64_t* counted)
+{
+    SegmentRow(width, counts, half, near, unreliability, directions, sum, counted);
+}
+OSTREL_AVX2 void ReliableRowAvx2(int width, const uint8_t* unreliability, int limit, uint8_t* reliable)
+{
+    ReliableRow(width, unreliability, limit, reliable);
+}
+#endif
+
+} // namespace
+
 int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
                          uint8_t* const* unreliability, const SingularPointList* points, int radius,
                          ExtractionWorkspace* workspace)
@@ -601,22 +671,19 @@ int SegmentByReliability(const ExtractionParams* params, int width, int height, 
     const size_t w = static_cast<size_t>(width);
     uint8_t* reliable = ws->planeA.Get(w * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            reliable[y * w + x] = unreliability[y][x] < params->pixelReliabilityLimit;
+        OSTREL_VECTOR_OR_PORTABLE(ReliableRow, width, unreliability[y], params->pixelReliabilityLimit, reliable + y * w);
     windowsums::RowSums counts(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
     int32_t* row = ws->windowRow.Get(w);
+    uint8_t* near = ws->nearPoints.Get(2 * w);
+    uint8_t* nothingNear = near + w;
+    memset(nothingNear, 0, w);
     const int half = (2 * radius + 1) * (2 * radius + 1) / 2;
     int64_t sum = 0, counted = 0;
     for (int y = 0; y < height; ++y) {
         counts.Next(y, [&](int r) { return reliable + r * w; }, row);
-        for (int x = 0; x < width; ++x) {
-            if (row[x] <= half && !IsNearPoint(points, x, y, 256)) {
-                directions[y][x] |= kBackgroundBit;
-                continue;
-            }
-            sum += unreliability[y][x];
-            ++counted;
-        }
+        const bool anyNear = MarkNearPoints(points, y, 256, width, near);
+        OSTREL_VECTOR_OR_PORTABLE(SegmentRow, width, row, half, anyNear ? near : nothingNear, unreliability[y],
+                                  directions[y], &sum, &counted);
     }
     return counted ? static_cast<int>(sum / counted) : 255;
 }

@@ -114,6 +114,10 @@ int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, 
 int SingularPointDirection(int width, int height, uint8_t* const* directions, int row, int column);
 // 1 when some listed point lies at a squared distance below squaredLimit.
 int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit);
+// near[x] = 1 where a listed point lies at a squared distance below
+// squaredLimit of (x, y), else 0, for the width pixels of row y. Returns
+// false, leaving near untouched, when no point is that near the row.
+bool MarkNearPoints(const SingularPointList* points, int y, int squaredLimit, int width, uint8_t* near);
 
 // Marks as background (bit 7 of the direction byte) every pixel whose
 // surroundings are mostly unreliable and returns the mean unreliability of
@@ -149,17 +153,14 @@ void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, 
         const int wantTop = std::max(0, y - radius);
         const int wantBottom = std::min(height - 1, y + radius);
         while (top < wantTop) {
-            const int16_t* d = ringRow(top);
-            for (size_t i = 0; i < channels; ++i)
-                column[i] -= d[i];
+            windowsums::SubtractFromColumns(column, ringRow(top), static_cast<int>(channels));
             ++top;
         }
         while (bottom < wantBottom) {
             ++bottom;
             int16_t* d = ringRow(bottom);
             RowDifferences(width, height, image, bottom, d);
-            for (size_t i = 0; i < channels; ++i)
-                column[i] += d[i];
+            windowsums::AddToColumns(column, d, static_cast<int>(channels));
         }
         for (int channel = 0; channel < 4; ++channel) {
             const int32_t* c = column + static_cast<size_t>(channel) * width;

@@ -49,6 +49,15 @@ void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* dir
                     ExtractionWorkspace* workspace = nullptr);
 void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uint8_t** grey,
                       uint8_t* const* density, ExtractionWorkspace* workspace = nullptr);
+// The means of the three binarisation windows (small, medium, large) of the
+// grey image into means (3 x width x height bytes, plane after plane), and
+// the two binarisations from them.
+void BinarizationMeans(const ExtractionParams* params, int width, int height, uint8_t* const* grey, uint8_t* means,
+                       ExtractionWorkspace* workspace = nullptr);
+void BinarizeTwoWindowsWithMeans(int width, int height, uint8_t* const* grey, uint8_t** binary, const uint8_t* means);
+void BinarizeAdaptiveWithMeans(const ExtractionParams* params, int width, int height, uint8_t** grey,
+                               uint8_t* const* density, const uint8_t* means);
 void MajorityFilter(int width, int height, uint8_t** binary, ExtractionWorkspace* workspace = nullptr);
 // Share of the foreground pixels that lie on a ridge edge, 0..255.
-int EdgePixelRatio(int width, int height, uint8_t* const* binary, uint8_t* const* directions);
+int EdgePixelRatio(int width, int height, uint8_t* const* binary, uint8_t* const* directions,
+                   ExtractionWorkspace* workspace = nullptr);

@@ -143,38 +143,78 @@ void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t**
     if (width < 3 || height < 3)
         return;
     const WorkspaceFor ws(workspace);
-    // Each pass judges every pixel on a copy of the image as the pass began.
-    uint8_t* before = ws->planeA.Get(static_cast<size_t>(width) * height);
+    // Each pass judges every ridge pixel of the rows still active on the
+    // image as the pass began; a row where a pass deletes nothing takes no
+    // part in later passes. A pixel whose 3 x 3 neighbourhood did not change
+    // in the last pass is judged as it was then (not deleted, as it is still
+    // ridge), so after the first pass only the columns round the last
+    // pass's deletions are looked at. A row's deletions are made once the
+    // rows that read it have been judged.
     int offsets[8];
     for (int i = 0; i < 8; ++i)
         offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
-    std::vector<bool> active(height, true);
+    const size_t h = static_cast<size_t>(height);
+    // Per row: active, and the first and last column the last pass deleted
+    // (first > last when none).
+    int32_t* spans = ws->thinningSpans.Get(4 * h);
+    int32_t* lastFirst = spans;
+    int32_t* lastLast = spans + h;
+    int32_t* nowFirst = spans + 2 * h;
+    int32_t* nowLast = spans + 3 * h;
+    uint8_t* active = ws->thinningRows.Get(h);
+    std::fill(active, active + h, 1);
+    // The columns deleted in the row judged before and in the current one.
+    int16_t* deletions = ws->thinningDeletions.Get(2 * static_cast<size_t>(width));
+    int16_t* previous = deletions;
+    int16_t* current = deletions + width;
+    int previousCount = 0, previousRow = 0;
     for (int pass = 0; pass < params->thinningPasses; ++pass) {
-        for (int y = 0; y < height; ++y)
-            memcpy(before + static_cast<size_t>(y) * width, image[y], width);
         bool deleted = false;
+        for (int y = 0; y < height; ++y) {
+            nowFirst[y] = width;
+            nowLast[y] = -1;
+        }
         for (int y = 1; y < height - 1; ++y) {
             if (!active[y])
                 continue;
-            bool rowDeleted = false;
-            const uint8_t* row = before + static_cast<size_t>(y) * width;
-            for (int x = 1; x < width - 1; ++x) {
+            int from = 1, to = width - 2;
+            if (pass > 0) {
+                from = std::min({lastFirst[y - 1], lastFirst[y], lastFirst[y + 1]}) - 1;
+                to = std::max({lastLast[y - 1], lastLast[y], lastLast[y + 1]}) + 1;
+                from = std::max(from, 1);
+                to = std::min(to, width - 2);
+            }
+            const uint8_t* row = image[y];
+            int count = 0;
+            for (int x = from; x <= to; ++x) {
                 if (row[x] != 0)
                     continue;
                 int code = 0;
                 for (int i = 0; i < 8; ++i)
                     code |= (row[x + offsets[i]] == 0) << i;
-                if (ThinningTableEntry(code)) {
-                    image[y][x] = 255;
-                    rowDeleted = true;
-                }
+                if (ThinningTableEntry(code))
+                    current[count++] = static_cast<int16_t>(x);
             }
-            if (!rowDeleted)
-                active[y] = false;
-            deleted = deleted || rowDeleted;
+            for (int i = 0; i < previousCount; ++i)
+                image[previousRow][previous[i]] = 255;
+            previousCount = count;
+            previousRow = y;
+            std::swap(previous, current);
+            if (count == 0) {
+                active[y] = 0;
+                continue;
+            }
+            nowFirst[y] = previous[0];
+            nowLast[y] = previous[count - 1];
+            deleted = true;
         }
+        for (int i = 0; i < previousCount; ++i)
+            image[previousRow][previous[i]] = 255;
+        previousCount = 0;
         if (!deleted)
             break;
+        std::swap(lastFirst, nowFirst);
+        std::swap(lastLast, nowLast);
     }
 }
 

@@ -11,6 +11,15 @@
 #define OSTREL_AVX2 __attribute__((target("avx2")))
 #endif
 
+// name##Avx2(...) when the vector instructions are in use, else name(...):
+// the two twins of a loop written once (see OSTREL_INLINE).
+#ifdef OSTREL_ENGINE_AVX2
+#define OSTREL_VECTOR_OR_PORTABLE(name, ...) \
+    (VectorInstructionsInUse() ? name##Avx2(__VA_ARGS__) : name(__VA_ARGS__))
+#else
+#define OSTREL_VECTOR_OR_PORTABLE(name, ...) name(__VA_ARGS__)
+#endif
+
 // Inlined into every caller, so that a loop written once is compiled both
 // for the portable path and inside an OSTREL_AVX2 function (where the
 // compiler vectorises it for AVX2).

@@ -92,7 +92,54 @@ OSTREL_AVX2 void DivideFullAvx2(const int32_t* sums, uint8_t* out, int from, int
 }
 #endif
 
+template <class T>
+OSTREL_INLINE void AddRow(int32_t* __restrict column, const T* __restrict row, int n)
+{
+    for (int x = 0; x < n; ++x)
+        column[x] += row[x];
+}
+
+template <class T>
+OSTREL_INLINE void SubtractRow(int32_t* __restrict column, const T* __restrict row, int n)
+{
+    for (int x = 0; x < n; ++x)
+        column[x] -= row[x];
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+template <class T>
+OSTREL_AVX2 void AddRowAvx2(int32_t* column, const T* row, int n)
+{
+    AddRow(column, row, n);
+}
+template <class T>
+OSTREL_AVX2 void SubtractRowAvx2(int32_t* column, const T* row, int n)
+{
+    SubtractRow(column, row, n);
+}
+#endif
+
 } // namespace
+
+void AddToColumns(int32_t* column, const uint8_t* row, int n)
+{
+    OSTREL_VECTOR_OR_PORTABLE(AddRow, column, row, n);
+}
+
+void SubtractFromColumns(int32_t* column, const uint8_t* row, int n)
+{
+    OSTREL_VECTOR_OR_PORTABLE(SubtractRow, column, row, n);
+}
+
+void AddToColumns(int32_t* column, const int16_t* row, int n)
+{
+    OSTREL_VECTOR_OR_PORTABLE(AddRow, column, row, n);
+}
+
+void SubtractFromColumns(int32_t* column, const int16_t* row, int n)
+{
+    OSTREL_VECTOR_OR_PORTABLE(SubtractRow, column, row, n);
+}
 
 void RowWindowSums(const int32_t* column, int width, int radius, int32_t* prefix, int32_t* out)
 {

@@ -25,6 +25,12 @@ inline int WindowArea(int x, int y, int width, int height, int radius)
 // when the engine's switch allows them.
 void RowWindowSums(const int32_t* column, int width, int radius, int32_t* prefix, int32_t* out);
 
+// column[x] += row[x] (or -=) for n columns.
+void AddToColumns(int32_t* column, const uint8_t* row, int n);
+void SubtractFromColumns(int32_t* column, const uint8_t* row, int n);
+void AddToColumns(int32_t* column, const int16_t* row, int n);
+void SubtractFromColumns(int32_t* column, const int16_t* row, int n);
+
 // The window sums of a plane row by row: Next(y, ...) gives the sums of
 // the clipped (2r+1) x (2r+1) windows of row y, for y = 0, 1, ... in turn.
 // row(y) returns a pointer to the values of row y; a row is read when it
@@ -43,24 +49,17 @@ public:
     template <class RowFn>
     void Next(int y, RowFn row, int32_t* out)
     {
-        // Locals: stores to the sums could otherwise alias the members.
-        int32_t* __restrict column = column_;
-        const int width = width_;
         const int wantTop = std::max(0, y - radius_);
         const int wantBottom = std::min(height_ - 1, y + radius_);
         while (bottom_ < wantBottom) {
             ++bottom_;
-            const auto* __restrict r = row(bottom_);
-            for (int x = 0; x < width; ++x)
-                column[x] += r[x];
+            AddToColumns(column_, row(bottom_), width_);
         }
         while (top_ < wantTop) {
-            const auto* __restrict r = row(top_);
-            for (int x = 0; x < width; ++x)
-                column[x] -= r[x];
+            SubtractFromColumns(column_, row(top_), width_);
             ++top_;
         }
-        RowWindowSums(column, width, radius_, prefix_, out);
+        RowWindowSums(column_, width_, radius_, prefix_, out);
     }
 
 private:
