@@ -13,6 +13,12 @@ void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, u
 {
     if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || sourceUnit <= 0 || targetUnit <= 0)
         return;
+    if (sourceUnit == targetUnit && newWidth == width && newHeight == height) {
+        // Every sample falls on a pixel: the image as it is.
+        for (int y = 0; y < height; ++y)
+            memcpy(rows[y], image + static_cast<size_t>(y) * width, width);
+        return;
+    }
     // Source index and fraction (1/1024) of every output index.
     auto source = [&](int i, int limit, int& s, int& f) {
         const int64_t scaled = static_cast<int64_t>(i) * sourceUnit * 1024 / targetUnit;

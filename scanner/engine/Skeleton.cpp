@@ -1,11 +1,16 @@
 #include "scanner/engine/Skeleton.h"
 
 #include "scanner/engine/Orientation.h"
+#include "scanner/engine/VectorInstructions.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#ifdef OSTREL_ENGINE_AVX2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,96 @@ struct ThinningCodes {
             deletes[c] = 1;
     }
 };
+
+// The thinning table as a 256-bit map: bit c % 8 of byte c / 8 for code c.
+struct ThinningMap {
+    alignas(32) uint8_t bits[32] = {};
+    ThinningMap()
+    {
+        for (int c = 0; c < 256; ++c)
+            bits[c >> 3] |= static_cast<uint8_t>(ThinningTableEntry(c) << (c & 7));
+    }
+};
+
+// The columns from .. to (off the frame) of row y whose ridge pixel
+// thinning deletes, in order; returns their count.
+int DeletableColumns(uint8_t* const* image, int width, int y, int from, int to, int16_t* columns)
+{
+    int offsets[8];
+    for (int i = 0; i < 8; ++i)
+        offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
+    const uint8_t* row = image[y];
+    int count = 0;
+    for (int x = from; x <= to; ++x) {
+        if (row[x] != 0)
+            continue;
+        int code = 0;
+        for (int i = 0; i < 8; ++i)
+            code |= (row[x + offsets[i]] == 0) << i;
+        if (ThinningTableEntry(code))
+            columns[count++] = static_cast<int16_t>(x);
+    }
+    return count;
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+
+OSTREL_AVX2 inline __m256i RidgeBytes(const uint8_t* p)
+{
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_setzero_si256());
+}
+
+// Neighbour i's bit of the code where it is a ridge pixel.
+OSTREL_AVX2 inline __m256i NeighbourBit(const uint8_t* p, int i)
+{
+    return _mm256_and_si256(RidgeBytes(p), _mm256_set1_epi8(static_cast<char>(1 << i)));
+}
+
+// Thirty-two pixels at a time: the neighbour codes from eight comparisons,
+// the table as a 256-bit map looked up by byte shuffles.
+OSTREL_AVX2 int DeletableColumnsAvx2(uint8_t* const* image, int width, int y, int from, int to, int16_t* columns)
+{
+    static const ThinningMap map;
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(map.bits)));
+    const __m256i high = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(map.bits + 16)));
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                          2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    const uint8_t* up = image[y - 1];
+    const uint8_t* row = image[y];
+    const uint8_t* dn = image[y + 1];
+    int count = 0;
+    int x = from;
+    // Neighbour reads of x - 1 .. x + 32 stay inside the rows.
+    for (; x + 32 <= to + 1 && x + 33 <= width; x += 32) {
+        const __m256i centre = RidgeBytes(row + x);
+        if (_mm256_testz_si256(centre, centre))
+            continue;
+        __m256i code = NeighbourBit(up + x, 0);
+        code = _mm256_or_si256(code, NeighbourBit(up + x + 1, 1));
+        code = _mm256_or_si256(code, NeighbourBit(row + x + 1, 2));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x + 1, 3));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x, 4));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x - 1, 5));
+        code = _mm256_or_si256(code, NeighbourBit(row + x - 1, 6));
+        code = _mm256_or_si256(code, NeighbourBit(up + x - 1, 7));
+        const __m256i index = _mm256_and_si256(_mm256_srli_epi16(code, 3), _mm256_set1_epi8(0x1F));
+        const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(index, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x10));
+        const __m256i entry = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
+        const __m256i mask = _mm256_shuffle_epi8(bits, _mm256_and_si256(code, _mm256_set1_epi8(7)));
+        const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(entry, mask), zero);
+        uint32_t deleted = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(kept, centre)));
+        while (deleted) {
+            columns[count++] = static_cast<int16_t>(x + __builtin_ctz(deleted));
+            deleted &= deleted - 1;
+        }
+    }
+    if (x <= to)
+        count += DeletableColumns(image, width, y, x, to, columns + count);
+    return count;
+}
+
+#endif
 
 bool OnFrame(int width, int height, int x, int y)
 {
@@ -150,9 +245,6 @@ void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t**
     // ridge), so after the first pass only the columns round the last
     // pass's deletions are looked at. A row's deletions are made once the
     // rows that read it have been judged.
-    int offsets[8];
-    for (int i = 0; i < 8; ++i)
-        offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
     const size_t h = static_cast<size_t>(height);
     // Per row: active, and the first and last column the last pass deleted
     // (first > last when none).
@@ -184,17 +276,8 @@ void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t**
                 from = std::max(from, 1);
                 to = std::min(to, width - 2);
             }
-            const uint8_t* row = image[y];
-            int count = 0;
-            for (int x = from; x <= to; ++x) {
-                if (row[x] != 0)
-                    continue;
-                int code = 0;
-                for (int i = 0; i < 8; ++i)
-                    code |= (row[x + offsets[i]] == 0) << i;
-                if (ThinningTableEntry(code))
-                    current[count++] = static_cast<int16_t>(x);
-            }
+            const int count =
+                from > to ? 0 : OSTREL_VECTOR_OR_PORTABLE(DeletableColumns, image, width, y, from, to, current);
             for (int i = 0; i < previousCount; ++i)
                 image[previousRow][previous[i]] = 255;
             previousCount = count;
