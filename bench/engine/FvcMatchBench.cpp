@@ -6,10 +6,15 @@
 // fingers): with the matcher's probe tables kept, through the gallery on one
 // core, and through the gallery on several threads.
 //
+// The gallery cases also check that every gallery score equals
+// VerifyTemplate's and that the threads give the scores of one core, and
+// report the memory of a gallery of 100 000 templates.
+//
 //   bench_engine --benchmark_filter=Fvc
 
 #include "bench/support/FvcImages.h"
 #include "scanner/Extractor.h"
+#include "scanner/FingerprintGallery.h"
 #include "scanner/engine/Matcher.h"
 #include "scanner/engine/StandardRecords.h"
 
@@ -108,6 +113,114 @@ void KeptProbe(benchmark::State& state, const fvc::Set& set, int format)
     FreeMatchWorkspace(&ws);
 }
 
+// A gallery of the stored templates (in the order of fvc::Gallery).
+const FingerprintGallery& GalleryOf(int format)
+{
+    static std::unique_ptr<FingerprintGallery> galleries[2];
+    std::unique_ptr<FingerprintGallery>& g = galleries[format == kTemplateFormatOwn ? 0 : 1];
+    if (!g) {
+        g = std::make_unique<FingerprintGallery>(format);
+        int64_t key = 0;
+        for (const fvc::GalleryEntry& e : fvc::Gallery(format, kGallerySize))
+            if (g->Add(e.tpl.data(), key++) != kMatcherOk)
+                std::fprintf(stderr, "gallery template %lld refused\n", static_cast<long long>(key - 1));
+    }
+    return *g;
+}
+
+// 1:N through the gallery on one core: one probe of the set per iteration.
+void GalleryOneCore(benchmark::State& state, const fvc::Set& set, int format)
+{
+    const FingerprintGallery& gallery = GalleryOf(format);
+    const std::vector<std::vector<uint8_t>> probes = SetTemplates(set, format);
+    std::vector<GalleryScore> scores;
+    size_t next = 0;
+    int64_t compared = 0;
+    for (auto _ : state) {
+        SearchGallery(gallery, probes[next++ % probes.size()].data(), kDefaultSecurityLevel, &scores);
+        compared += static_cast<int64_t>(scores.size());
+    }
+    state.SetItemsProcessed(compared);
+    state.counters["gallery_MiB"] = static_cast<double>(gallery.Bytes()) / (1 << 20);
+}
+
+// 1:N through the gallery on `threads` threads: every probe of the four sets
+// in turn. Wall time: the counters are comparisons per second of real time.
+void GalleryThreads(benchmark::State& state, int format)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const FingerprintGallery& gallery = GalleryOf(format);
+    GallerySearch search(threads);
+    std::vector<std::vector<uint8_t>> probes;
+    for (const fvc::Set& set : fvc::Sets())
+        for (auto& p : SetTemplates(set, format))
+            probes.push_back(std::move(p));
+    std::vector<GalleryScore> scores;
+    size_t next = 0;
+    int64_t compared = 0;
+    for (auto _ : state) {
+        search.Search(gallery, probes[next++ % probes.size()].data(), kDefaultSecurityLevel, &scores);
+        compared += static_cast<int64_t>(scores.size());
+    }
+    state.SetItemsProcessed(compared);
+}
+
+// Every gallery score against VerifyTemplate, and the threads against one
+// core, for every probe of the four sets.
+void GalleryScores(benchmark::State& state, int format)
+{
+    const FingerprintGallery& gallery = GalleryOf(format);
+    FingerprintMatcher* matcher = nullptr;
+    CreateMatcher(&matcher);
+    SetMatcherTemplateFormat(matcher, format, format == kTemplateFormatIso ? 1 : 0);
+    GallerySearch search;
+    for (auto _ : state) {
+        int64_t compared = 0, differ = 0, threadsDiffer = 0;
+        fvc::Digest digest;
+        for (const fvc::Set& set : fvc::Sets()) {
+            for (const auto& probe : SetTemplates(set, format)) {
+                std::vector<GalleryScore> one, many;
+                SearchGallery(gallery, probe.data(), kDefaultSecurityLevel, &one);
+                search.Search(gallery, probe.data(), kDefaultSecurityLevel, &many);
+                for (size_t i = 0; i < gallery.Size(); ++i) {
+                    float score = 0;
+                    int match = 0;
+                    VerifyTemplate(gallery.Template(i), probe.data(), matcher, &score, &match);
+                    differ += score != one[i].score || match != one[i].match;
+                    threadsDiffer += one[i].score != many[i].score || one[i].match != many[i].match ||
+                                     one[i].key != many[i].key;
+                    digest.Add(static_cast<int>(one[i].score * 10000 + 0.5f));
+                    ++compared;
+                }
+            }
+        }
+        std::printf("\nFormat %d: %lld comparisons, %lld differ from VerifyTemplate, %lld differ between %d threads "
+                    "and one core; scores digest %016llx\n",
+                    format, static_cast<long long>(compared), static_cast<long long>(differ),
+                    static_cast<long long>(threadsDiffer), search.Threads(),
+                    static_cast<unsigned long long>(digest.value));
+        state.counters["differ"] = static_cast<double>(differ);
+        state.counters["threads_differ"] = static_cast<double>(threadsDiffer);
+    }
+    DeleteMatcher(matcher);
+}
+
+// The memory of a gallery of 100 000 templates (the 1000 again and again).
+void GalleryMemory(benchmark::State& state)
+{
+    const std::vector<fvc::GalleryEntry>& templates = fvc::Gallery(kTemplateFormatOwn, kGallerySize);
+    for (auto _ : state) {
+        const size_t heapBefore = fvc::HeapInUse();
+        FingerprintGallery gallery(kTemplateFormatOwn);
+        for (int64_t key = 0; key < 100000; ++key)
+            gallery.Add(templates[static_cast<size_t>(key) % templates.size()].tpl.data(), key);
+        state.counters["templates"] = static_cast<double>(gallery.Size());
+        state.counters["gallery_MiB"] = static_cast<double>(gallery.Bytes()) / (1 << 20);
+        state.counters["heap_MiB"] = static_cast<double>(fvc::HeapInUse() - heapBefore) / (1 << 20);
+        state.counters["peak_rss_MiB"] = static_cast<double>(fvc::PeakResidentBytes()) / (1 << 20);
+    }
+}
+
 bool RegisterFvcBenchmarks()
 {
     const std::vector<fvc::Set>& sets = fvc::Sets();
@@ -124,7 +237,18 @@ bool RegisterFvcBenchmarks()
             benchmark::RegisterBenchmark(("BM_FvcKeptProbe/" + f + "/" + set.name).c_str(),
                                          [&set, format](benchmark::State& s) { KeptProbe(s, set, format); })
                 ->Unit(benchmark::kMillisecond);
+        for (const fvc::Set& set : sets)
+            benchmark::RegisterBenchmark(("BM_FvcGallery/" + f + "/" + set.name).c_str(),
+                                         [&set, format](benchmark::State& s) { GalleryOneCore(s, set, format); })
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_FvcGalleryThreads/" + f).c_str(),
+                                     [format](benchmark::State& s) { GalleryThreads(s, format); })
+            ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_FvcGalleryScores/" + f).c_str(),
+                                     [format](benchmark::State& s) { GalleryScores(s, format); })
+            ->Iterations(1)->Unit(benchmark::kSecond);
     }
+    benchmark::RegisterBenchmark("BM_FvcGalleryMemory/100000", GalleryMemory)->Iterations(1)->Unit(benchmark::kSecond);
     return true;
 }
 

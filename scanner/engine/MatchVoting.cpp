@@ -76,7 +76,7 @@ inline bool MakeQuery(const SetPairTables& A, const SetPairTables& B, int p, int
 
 inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int b1 = B.pairFirst[k];
     const int b2 = B.pairSecond[k];
     if (ws->similarity[q.first * nb + b1] != 0 && ws->similarity[q.second * nb + b2] != 0) {
@@ -87,7 +87,7 @@ inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 
 void VotePortable(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int nb = B.count;
     const int angle = params->angleTolerance;
     const int rotation = params->rotationLimit;
@@ -115,7 +115,7 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
 
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int nb = B.count;
     // d <= tolerance is d < tolerance + 1; d >= 360 - tolerance is d > 359 - tolerance.
     const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
@@ -132,12 +132,15 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
         for (int k = q.begin; k <= last; k += 16) {
             // Lanes past `end` belong to longer pairs or to the padding.
             const int lanes = std::min(16, q.end - k);
+            // The two tests that pass least often first: most blocks end there.
             __m256i m = WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k)),
                                     relative, angleLow, angleHigh);
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k)),
-                                                direction, rotationLow, rotationHigh));
             m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k)),
                                                 localFirst, angleLow, angleHigh));
+            if (_mm256_testz_si256(m, m))
+                continue;
+            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k)),
+                                                direction, rotationLow, rotationHigh));
             m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k)),
                                                 localSecond, angleLow, angleHigh));
             auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
@@ -154,17 +157,63 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
 
 #endif
 
+// The first B minutia with the most votes in a row of n (n > 0).
+int BestInRow(const int32_t* row, int n)
+{
+    int best = 0;
+    for (int k = 1; k < n; ++k)
+        if (row[k] > row[best])
+            best = k;
+    return best;
+}
+
+#ifdef OSTREL_VOTE_AVX2
+
+// The same: the largest count eight at a time, then its first place.
+__attribute__((target("avx2"))) int BestInRowAvx2(const int32_t* row, int n)
+{
+    int k = 0;
+    int most = row[0];
+    if (n >= 8) {
+        __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+        for (k = 8; k + 8 <= n; k += 8)
+            m = _mm256_max_epi32(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k)));
+        __m128i h = _mm_max_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+        most = _mm_cvtsi128_si32(h);
+    }
+    for (; k < n; ++k)
+        most = std::max(most, row[k]);
+    const __m256i wanted = _mm256_set1_epi32(most);
+    for (k = 0; k + 8 <= n; k += 8) {
+        const auto hits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k)), wanted))));
+        if (hits)
+            return k + __builtin_ctz(hits);
+    }
+    while (row[k] != most)
+        ++k;
+    return k;
+}
+
+#endif
+
 // Best partner of each A minutia and the candidates ranked by votes.
 void RankCandidates(MatchWorkspace* ws)
 {
     const int na = ws->tablesA.count;
-    const int nb = ws->tablesB.count;
+    const int nb = ws->b->count;
     for (int i = 0; i < na; ++i) {
         const int32_t* row = ws->votes + i * nb;
         int best = 0;
-        for (int k = 1; k < nb; ++k)
-            if (row[k] > row[best])
-                best = k;
+        if (nb > 0) {
+#ifdef OSTREL_VOTE_AVX2
+            best = VectorInstructionsInUse() ? BestInRowAvx2(row, nb) : BestInRow(row, nb);
+#else
+            best = BestInRow(row, nb);
+#endif
+        }
         ws->bestPartner[i] = best;
         ws->bestVotes[i] = nb > 0 ? row[best] : 0;
     }
@@ -182,9 +231,9 @@ void RankCandidates(MatchWorkspace* ws)
 
 void Vote(MatchWorkspace* ws, const MatchParams* params)
 {
-    memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->tablesB.count);
+    memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->b->count);
     int a, b;
-    TrimPairLists(ws->tablesA, ws->tablesB, &a, &b);
+    TrimPairLists(ws->tablesA, *ws->b, &a, &b);
 #ifdef OSTREL_VOTE_AVX2
     if (VectorInstructionsInUse())
         VoteAvx2(ws, params, a, b);
