@@ -202,9 +202,10 @@ GalleryScore ScoreOf(const FingerprintGallery& gallery, size_t index, int raw, i
 int SearchGallery(const FingerprintGallery& gallery, const uint8_t* probe, int securityLevel,
                   std::vector<GalleryScore>* scores)
 {
+    if (scores)
+        scores->clear();
     if (!probe || !scores)
         return kMatcherInvalidParameters;
-    scores->clear();
     std::unique_ptr<Searcher> searcher(new (std::nothrow) Searcher());
     if (!searcher)
         return kMatcherError;
@@ -311,9 +312,10 @@ int GallerySearch::Threads() const
 int GallerySearch::Search(const FingerprintGallery& gallery, const uint8_t* probe, int securityLevel,
                           std::vector<GalleryScore>* scores)
 {
+    if (scores)
+        scores->clear();
     if (!probe || !scores)
         return kMatcherInvalidParameters;
-    scores->clear();
     std::lock_guard<std::mutex> one(pool_->searchLock);
     {
         // The probe is read here first, so that a refusal comes before any
