@@ -119,6 +119,10 @@ struct FingerprintGallery::Scratch {
 
 int Searcher::Raw(const FingerprintGallery& gallery, size_t index)
 {
+    // The next template's tables are on their way while this one is
+    // compared.
+    if (index + 1 < gallery.Size())
+        gallery.At(index + 1).tables.Prefetch();
     const StoredPairTables& stored = gallery.At(index).tables;
     return standard ? MatchStoredStandardMinutiae(&probe.set, stored, &workspace, &params, &result, 0)
                     : MatchStoredMinutiae(&probe.set, stored, &workspace, &params, &result, 0);

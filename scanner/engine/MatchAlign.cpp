@@ -86,7 +86,7 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
         int cA = 1;
         for (int i = 0; i < A.neighbourCount[p]; ++i)
             cA += pairing[nA[i]] >= 0;
-        const uint8_t* nB = B.neighbours + q * nb;
+        const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
         int cB = 1;
         for (int i = 0; i < B.neighbourCount[q]; ++i)
             cB += partnerOfB[nB[i]] >= 0;
@@ -102,8 +102,7 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
 }
 
 // A's minutiae moved onto B by the alignment: projX, projY (bestPartner,
-// bestVotes) where a minutia lands in B's area and has a compatible list,
-// else projX -1. Returns how many land in B's area (the anchor couple
+// bestVotes) where a minutia lands in B's area, else projX -1. Returns how many land in B's area (the anchor couple
 // left out).
 int ProjectA(MatchWorkspace* ws, const Rigid& rigid, int a0, int a1)
 {
@@ -118,10 +117,8 @@ int ProjectA(MatchWorkspace* ws, const Rigid& rigid, int a0, int a1)
         const int y = rigid.Y(A.x[p], A.y[p]);
         if (InArea(B, x, y)) {
             ++overlap;
-            if (ws->compatibleCounts[p] > 0) {
-                ws->bestPartner[p] = x;
-                ws->bestVotes[p] = y;
-            }
+            ws->bestPartner[p] = x;
+            ws->bestVotes[p] = y;
         }
     }
     return overlap;
@@ -195,12 +192,8 @@ OSTREL_AVX2 int ProjectAAvx2(MatchWorkspace* ws, const Rigid& rigid, int a0, int
             _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, ax), _mm256_mullo_epi32(c, ay)), half), 10), ty);
         const __m256i in = _mm256_and_si256(InAreaLanes(B, x, y), TakenLanes(p, A.count, a0, a1));
         overlap += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))));
-        const __m256i listed = _mm256_cmpgt_epi32(
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ws->compatibleCounts + p))),
-            _mm256_setzero_si256());
-        const __m256i keep = _mm256_and_si256(in, listed);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(ws->bestPartner + p),
-                            _mm256_blendv_epi8(_mm256_set1_epi32(-1), x, keep));
+                            _mm256_blendv_epi8(_mm256_set1_epi32(-1), x, in));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(ws->bestVotes + p), y);
     }
     return overlap;
@@ -252,51 +245,57 @@ OSTREL_AVX2 inline __m256i WithinTurn(__m256i x, __m256i low, __m256i high)
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
-// The compatible list of A minutia j (its pair with the anchor long enough):
-// the B minutiae k, in order, whose pair (j, k) is consistent with the
-// anchor, sixteen at a time; the tables are padded for the reads past nb.
-OSTREL_AVX2 int CompatibleListAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int j)
+// The compatible lists of every A minutia j: the B minutiae k, in order,
+// whose pair (j, k) is consistent with the anchor (none when j's pair with
+// the anchor is shorter than minPairLength), sixteen at a time; the tables
+// are padded for the reads past nb.
+OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
 {
     const int nb = r.nb;
     const int tol = params->distanceTolerance;
-    const int length = r.distA0[j];
-    const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(std::max(length - tol, params->minPairLength) - 1));
-    const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
     const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
     const __m256i angleHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->angleTolerance));
     const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
-    const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
-    const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
     const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
     const __m256i full = _mm256_set1_epi16(360);
     const __m256i zero = _mm256_setzero_si256();
-    const int16_t* sim = ws->similarity + j * nb;
-    const int16_t* rot = ws->rotation + j * nb;
-    uint8_t* list = ws->compatibleLists + j * nb;
-    int listed = 0;
-    for (int k = 0; k < nb; k += 16) {
-        const __m256i dB = LoadShorts(r.distB0 + k);
-        __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
-        m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
-        if (_mm256_testz_si256(m, m))
-            continue;
-        m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
-        __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
-        t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
-        m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
-        m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
-        m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
-        auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-        if (nb - k < 16)
-            bits &= (1u << (2 * (nb - k))) - 1;
-        while (bits) {
-            const int lane = __builtin_ctz(bits) / 2;
-            bits &= ~(3u << (2 * lane));
-            list[listed++] = static_cast<uint8_t>(k + lane);
+    for (int j = 0; j < na; ++j) {
+        const int length = r.distA0[j];
+        int listed = 0;
+        if (length >= params->minPairLength) {
+            const __m256i low =
+                _mm256_set1_epi16(static_cast<int16_t>(std::max(length - tol, params->minPairLength) - 1));
+            const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+            const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+            const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+            const int16_t* sim = ws->similarity + j * nb;
+            const int16_t* rot = ws->rotation + j * nb;
+            uint8_t* list = ws->compatibleLists + j * nb;
+            // Every test on every block: a test that skipped blocks would
+            // branch on the data, unpredictably.
+            for (int k = 0; k < nb; k += 16) {
+                const __m256i dB = LoadShorts(r.distB0 + k);
+                __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
+                m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
+                __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+                t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+                m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
+                auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+                if (nb - k < 16)
+                    bits &= (1u << (2 * (nb - k))) - 1;
+                while (bits) {
+                    list[listed++] = static_cast<uint8_t>(k + __builtin_ctz(bits) / 2);
+                    bits &= bits - 1;
+                    bits &= bits - 1;
+                }
+            }
         }
+        ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
     }
-    return listed;
 }
 
 #endif
@@ -351,9 +350,22 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         const int16_t* distA0 = A.distance + a0 * na;
         const int16_t* relA0 = A.relativeAngle + a0 * na;
         const int16_t* dirA0 = A.direction + a0 * na;
-        const int16_t* distB0 = B.distance + b0 * nb;
-        const int16_t* relB0 = B.relativeAngle + b0 * nb;
-        const int16_t* dirB0 = B.direction + b0 * nb;
+        const int16_t* distB0;
+        const int16_t* relB0;
+        const int16_t* dirB0;
+        if (B.distance) {
+            distB0 = B.distance + b0 * nb;
+            relB0 = B.relativeAngle + b0 * nb;
+            dirB0 = B.direction + b0 * nb;
+        } else {
+            // A stored set keeps no square tables: the anchor's row.
+            int16_t* rows = ws->rowsOfB;
+            const int stride = nb + kRowPadding;
+            PairTableRow(B, b0, rows, rows + stride, rows + 2 * stride);
+            distB0 = rows;
+            relB0 = rows + stride;
+            dirB0 = rows + 2 * stride;
+        }
         // Whether pair (j, k) is consistent with the anchor (the turn t of
         // the pair directions is given back).
         auto consistent = [&](int j, int k, int& t) {
@@ -376,21 +388,27 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         bool aligning[kMatchCapacity];
         int turns[kMatchCapacity];
         bool any = false;
+        // Every test is made (all indices stay in their tables) and the
+        // results are combined without branches, which the data would
+        // make unpredictable.
         for (int si = 0; si < seconds; ++si) {
             const int a1 = cand[si].indexA;
             const int b1 = cand[si].indexB;
-            int t = 0;
-            bool fits = consistent(a1, b1, t) && distA0[a1] >= params->minAnchorDistance;
-            if (fits) {
-                int d = (t < 180 ? t : t - 180) + A.blockDirection[a0];
-                if (d >= 180)
-                    d -= 180;
-                d -= B.blockDirection[b0];
-                fits = std::abs(d) <= 15 || std::abs(d) >= 165;
-            }
+            const int length = distA0[a1];
+            const int dB = distB0[b1];
+            int t = dirB0[b1] - dirA0[a1];
+            t += (t < 0) * 360;
+            int d = t - (t >= 180) * 180 + A.blockDirection[a0];
+            d -= (d >= 180) * 180;
+            d = std::abs(d - B.blockDirection[b0]);
+            const bool fits = (length >= params->minPairLength) & (ws->similarity[a1 * nb + b1] != 0) &
+                              (dB >= std::max(length - tol, params->minPairLength)) & (dB <= length + tol) &
+                              (angleOk[relB0[b1] - relA0[a1]] != 0) & (rotationOk[t] != 0) &
+                              (angleOk[rotation0 - t] != 0) & (angleOk[ws->rotation[a1 * nb + b1] - t] != 0) &
+                              (length >= params->minAnchorDistance) & ((d <= 15) | (d >= 165));
             aligning[si] = fits;
             turns[si] = t;
-            any = any || fits;
+            any = any | fits;
         }
         if (!any)
             continue;
@@ -398,11 +416,9 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         // Pairs consistent with the anchor, by A minutia.
         const AnchorRows rows{distA0, relA0, dirA0, distB0, relB0, dirB0, rotation0, nb};
 #ifdef OSTREL_ALIGN_AVX2
-        if (VectorInstructionsInUse()) {
-            for (int j = 0; j < na; ++j)
-                ws->compatibleCounts[j] = static_cast<uint8_t>(
-                    distA0[j] >= params->minPairLength ? CompatibleListAvx2(ws, params, rows, j) : 0);
-        } else
+        if (VectorInstructionsInUse())
+            CompatibleListsAvx2(ws, params, rows, na);
+        else
 #endif
         {
             for (int j = 0; j < na; ++j) {
@@ -525,7 +541,7 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
             if (j == k || (k == first->anchor1 && j == first->anchor2) || (k == first->anchor2 && j == first->anchor1))
                 continue;
             const int J = first->pairing[j];
-            int t = B.direction[K * nb + J] - A.direction[k * na + j];
+            int t = PairDirection(B, K, J) - A.direction[k * na + j];
             if (t < 0)
                 t += 360;
             const Rigid rigid = Rigid::OnAnchor(t, A.x[k], A.y[k], B.x[K], B.y[K]);
@@ -543,7 +559,7 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
                     continue;
                 if (!angleOk[ws->rotation[p * nb + P] - t])
                     continue;
-                if (!angleOk[A.relativeAngle[k * na + p] - B.relativeAngle[K * nb + P]])
+                if (!angleOk[A.relativeAngle[k * na + p] - PairRelativeAngle(B, K, P)])
                     continue;
                 accepted[pi] = true;
                 ++count;
@@ -652,8 +668,6 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
                 4);
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(widthB, x)));
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero), _mm256_cmpgt_epi32(heightB, y)));
-            if (_mm256_testz_si256(take, take))
-                continue;
             const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(y, 6), x);
             const __m256i w = _mm256_and_si256(
                 _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&b->blocks[0][0]), index, take, 1),

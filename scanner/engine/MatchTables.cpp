@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -219,16 +221,40 @@ __attribute__((target("avx2"))) inline __m128i Narrow(__m256i v)
 // arctangent are taken in single precision: for lengths below 2^21 and
 // sides below 1024 neither rounds across an integer, so the truncated
 // results equal the integer ones.
-__attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
+// Direction of eight vectors, as Direction gives it.
+__attribute__((target("avx2"))) inline __m256i DirectionLanes(__m256i dx, __m256i dy)
 {
-    const int16_t* xs = t->x;
-    const int16_t* ys = t->y;
-    const int16_t* angles = t->anglePrime;
     const int32_t* arctan = Tables().arctanWide;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i c90 = _mm256_set1_epi32(90);
     const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i c360 = _mm256_set1_epi32(360);
+    const __m256i ax = _mm256_abs_epi32(dx);
+    const __m256i ay = _mm256_abs_epi32(dy);
+    const __m256i steep = _mm256_cmpgt_epi32(ay, ax);
+    const __m256i small = _mm256_min_epi32(ax, ay);
+    const __m256i large = _mm256_max_epi32(ax, ay);
+    const __m256i still = _mm256_cmpeq_epi32(large, zero);
+    const __m256i divisor = _mm256_blendv_epi8(large, one, still);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(small, 10)),
+                                                        _mm256_cvtepi32_ps(divisor)));
+    const __m256i g = _mm256_i32gather_epi32(arctan, q, 4);
+    const __m256i c = _mm256_blendv_epi8(g, _mm256_sub_epi32(c90, g), steep);
+    const __m256i up = _mm256_cmpgt_epi32(zero, dy);
+    const __m256i left = _mm256_cmpgt_epi32(zero, dx);
+    const __m256i right = _mm256_blendv_epi8(c, _mm256_sub_epi32(c360, c), up);
+    const __m256i leftSide = _mm256_blendv_epi8(_mm256_sub_epi32(c180, c), _mm256_add_epi32(c180, c), up);
+    const __m256i dir = _mm256_blendv_epi8(right, leftSide, left);
+    return _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(dir, c360), still), dir);
+}
+
+__attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
+{
+    const int16_t* xs = t->x;
+    const int16_t* ys = t->y;
+    const int16_t* angles = t->anglePrime;
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i c360 = _mm256_set1_epi32(360);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i longest = zero;
@@ -248,23 +274,7 @@ __attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
             const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
             longest = _mm256_max_epi32(longest, _mm256_and_si256(d, valid));
 
-            const __m256i ax = _mm256_abs_epi32(dx);
-            const __m256i ay = _mm256_abs_epi32(dy);
-            const __m256i steep = _mm256_cmpgt_epi32(ay, ax);
-            const __m256i small = _mm256_min_epi32(ax, ay);
-            const __m256i large = _mm256_max_epi32(ax, ay);
-            const __m256i still = _mm256_cmpeq_epi32(large, zero);
-            const __m256i divisor = _mm256_blendv_epi8(large, one, still);
-            const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(small, 10)),
-                                                                _mm256_cvtepi32_ps(divisor)));
-            const __m256i g = _mm256_i32gather_epi32(arctan, q, 4);
-            const __m256i c = _mm256_blendv_epi8(g, _mm256_sub_epi32(c90, g), steep);
-            const __m256i up = _mm256_cmpgt_epi32(zero, dy);
-            const __m256i left = _mm256_cmpgt_epi32(zero, dx);
-            const __m256i right = _mm256_blendv_epi8(c, _mm256_sub_epi32(c360, c), up);
-            const __m256i leftSide = _mm256_blendv_epi8(_mm256_sub_epi32(c180, c), _mm256_add_epi32(c180, c), up);
-            __m256i dir = _mm256_blendv_epi8(right, leftSide, left);
-            dir = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(dir, c360), still), dir);
+            const __m256i dir = DirectionLanes(dx, dy);
 
             __m256i r = _mm256_sub_epi32(aj, ai);
             r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(zero, r), c360));
@@ -334,7 +344,103 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
     }
 }
 
+// Row i of the square tables as BuildGeometry fills them: the entries of
+// the upper triangle from (x, y) of row i to column k, those of the lower one
+// turned round from column k's row; each row has kRowPadding entries more.
+void PairRowPortable(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
+{
+    const int xi = t.x[i], yi = t.y[i], ai = t.anglePrime[i];
+    for (int k = 0; k < t.count; ++k) {
+        const int dx = t.x[k] - xi;
+        const int dy = t.y[k] - yi;
+        distance[k] = static_cast<int16_t>(FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
+        int r = t.anglePrime[k] - ai;
+        r += r < 0 ? 360 : 0;
+        relative[k] = static_cast<int16_t>(r);
+        int d = 0;
+        if (k > i) {
+            d = Direction(dx, dy);
+        } else if (k < i) {
+            const int forward = Direction(-dx, -dy);
+            d = forward + 180 - 360 * (forward >= 180);
+        }
+        direction[k] = static_cast<int16_t>(d);
+    }
+}
+
+#ifdef OSTREL_GEOMETRY_AVX2
+
+__attribute__((target("avx2"))) void PairRowAvx2(const SetPairTables& t, int i, int16_t* distance, int16_t* relative,
+                                                 int16_t* direction)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i c360 = _mm256_set1_epi32(360);
+    const __m256i xi = _mm256_set1_epi32(t.x[i]);
+    const __m256i yi = _mm256_set1_epi32(t.y[i]);
+    const __m256i ai = _mm256_set1_epi32(t.anglePrime[i]);
+    const __m256i row = _mm256_set1_epi32(i);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < t.count; k += 8) {
+        const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(k), lanes);
+        const __m256i dx = _mm256_sub_epi32(
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.x + k))), xi);
+        const __m256i dy = _mm256_sub_epi32(
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.y + k))), yi);
+        const __m256i ak = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.anglePrime + k)));
+        const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+        const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
+        // Below the diagonal the direction is that of the column's row,
+        // turned half round.
+        const __m256i lower = _mm256_cmpgt_epi32(row, column);
+        const __m256i sign = _mm256_or_si256(lower, _mm256_set1_epi32(1)); // -1 below, 1 above
+        __m256i dir = DirectionLanes(_mm256_sign_epi32(dx, sign), _mm256_sign_epi32(dy, sign));
+        const __m256i turned = _mm256_sub_epi32(_mm256_add_epi32(dir, c180),
+                                                _mm256_and_si256(_mm256_cmpgt_epi32(dir, _mm256_set1_epi32(179)), c360));
+        dir = _mm256_blendv_epi8(dir, turned, lower);
+        dir = _mm256_andnot_si256(_mm256_cmpeq_epi32(row, column), dir);
+        __m256i r = _mm256_sub_epi32(ak, ai);
+        r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(zero, r), c360));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + k), Narrow(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(relative + k), Narrow(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + k), Narrow(dir));
+    }
+}
+
+#endif
+
 } // namespace
+
+void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
+{
+#ifdef OSTREL_GEOMETRY_AVX2
+    if (gVector) {
+        PairRowAvx2(t, i, distance, relative, direction);
+        return;
+    }
+#endif
+    PairRowPortable(t, i, distance, relative, direction);
+}
+
+int PairDirection(const SetPairTables& t, int i, int j)
+{
+    if (t.direction)
+        return t.direction[i * t.count + j];
+    if (i == j)
+        return 0;
+    if (i < j)
+        return Direction(t.x[j] - t.x[i], t.y[j] - t.y[i]);
+    const int forward = Direction(t.x[i] - t.x[j], t.y[i] - t.y[j]);
+    return forward + 180 - 360 * (forward >= 180);
+}
+
+int PairRelativeAngle(const SetPairTables& t, int i, int j)
+{
+    if (t.relativeAngle)
+        return t.relativeAngle[i * t.count + j];
+    const int r = t.anglePrime[j] - t.anglePrime[i];
+    return r + (r < 0 ? 360 : 0);
+}
 
 void SetMatchDefaults(MatchParams* p)
 {
@@ -470,16 +576,17 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     ws->similarityLists = Zeroed<uint8_t>(ca * cb);
     ws->similarityCounts = Zeroed<uint8_t>(ca);
     ws->votes = Zeroed<int32_t>(ca * cb);
-    ws->compatibleLists = Zeroed<uint8_t>(ca * cb);
+    ws->compatibleLists = Zeroed<uint8_t>(ca * cb + kRowPadding);
     // Read and written eight or sixteen at a time: padded.
     ws->compatibleCounts = Zeroed<uint8_t>(ca + kRowPadding);
     ws->bestPartner = Zeroed<int32_t>(ca + kRowPadding);
     ws->bestVotes = Zeroed<int32_t>(ca + kRowPadding);
     ws->partnerOfB = Zeroed<int16_t>(cb + kRowPadding);
     ws->weights = Zeroed<int32_t>(ca);
+    ws->rowsOfB = Zeroed<int16_t>(3 * (cb + kRowPadding));
     if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
         !ws->votes || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
-        !ws->bestVotes || !ws->partnerOfB || !ws->weights) {
+        !ws->bestVotes || !ws->partnerOfB || !ws->weights || !ws->rowsOfB) {
         FreeMatchWorkspace(ws);
         return false;
     }
@@ -509,6 +616,7 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     free(ws->bestVotes);
     free(ws->partnerOfB);
     free(ws->weights);
+    free(ws->rowsOfB);
     memset(ws, 0, sizeof *ws);
 }
 
@@ -860,6 +968,12 @@ StoredPairTables::~StoredPairTables()
     free(storage_);
 }
 
+void StoredPairTables::Prefetch() const
+{
+    for (size_t at = 0; at < bytes_ - sizeof *this; at += 64)
+        __builtin_prefetch(storage_ + at);
+}
+
 bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspace* ws, const MatchParams* params)
 {
     free(storage_);
@@ -885,6 +999,18 @@ bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspa
     // the second copies.
     const size_t n = static_cast<size_t>(built.count);
     const size_t listed = static_cast<size_t>(built.pairCount) + kPairListPadding;
+    // The square tables are not kept (an alignment works out the rows it
+    // needs); the neighbour lists are kept one after another.
+    std::vector<uint8_t> neighbours;
+    std::vector<int16_t> starts(n);
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            starts[i] = static_cast<int16_t>(neighbours.size());
+            neighbours.insert(neighbours.end(), built.neighbours + i * n, built.neighbours + i * n + built.neighbourCount[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const size_t lengths = static_cast<size_t>(built.longestPair) + 2;
     const size_t rows = static_cast<size_t>(std::max(built.gridHeight, 1));
     size_t total = 0;
@@ -895,7 +1021,8 @@ bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspa
         if (at) {
             member = reinterpret_cast<T*>(at);
             memset(at, 0, bytes);
-            memcpy(at, from, count * sizeof(T));
+            if (count)
+                memcpy(at, from, count * sizeof(T));
             at += bytes;
         } else {
             total += bytes;
@@ -908,11 +1035,9 @@ bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspa
         place(tables_.type, built.type, n, n + kRowPadding);
         place(tables_.quality, built.quality, n, n + kRowPadding);
         place(tables_.blockDirection, built.blockDirection, n, n);
-        place(tables_.distance, built.distance, n * n, n * n + kRowPadding);
-        place(tables_.direction, built.direction, n * n, n * n + kRowPadding);
-        place(tables_.relativeAngle, built.relativeAngle, n * n, n * n + kRowPadding);
-        place(tables_.neighbours, built.neighbours, n * n, n * n);
+        place(tables_.neighbours, neighbours.data(), neighbours.size(), neighbours.size());
         place(tables_.neighbourCount, built.neighbourCount, n, n);
+        place(tables_.neighbourStart, starts.data(), n, n);
         place(tables_.pairLength, built.pairLength, listed, listed);
         place(tables_.pairFirst, built.pairFirst, listed, listed);
         place(tables_.pairSecond, built.pairSecond, listed, listed);
@@ -929,6 +1054,7 @@ bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspa
         return false;
     at = storage_;
     placeAll();
+    tables_.distance = tables_.direction = tables_.relativeAngle = nullptr;
     tables_.capacity = built.count;
     tables_.count = built.count;
     tables_.gridWidth = built.gridWidth;

@@ -113,43 +113,84 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
+// The same sixteen B pairs at a time, turned round: for each block of B
+// pairs (sorted by length), every A pair of about their lengths. The vote
+// counts do not depend on the order in which they are cast, and the long
+// inner loops keep the branches predictable.
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
+    const SetPairTables& A = ws->tablesA;
     const SetPairTables& B = *ws->b;
     const int nb = B.count;
+    // Locals: the compiler cannot tell that the votes written below leave
+    // the tables' pointers alone.
+    const int16_t* __restrict lengthA = A.pairLength;
+    const int16_t* __restrict relativeA = A.pairRelativeAngle;
+    const int16_t* __restrict directionA = A.pairDirection;
+    const int16_t* __restrict localFirstA = A.pairLocalFirst;
+    const int16_t* __restrict localSecondA = A.pairLocalSecond;
+    const uint8_t* __restrict firstA = A.pairFirst;
+    const uint8_t* __restrict secondA = A.pairSecond;
+    const uint8_t* __restrict firstB = B.pairFirst;
+    const uint8_t* __restrict secondB = B.pairSecond;
+    const int16_t* __restrict similarity = ws->similarity;
+    int32_t* __restrict votes = ws->votes;
+    const int tolerance = params->distanceTolerance;
+    const int topA = A.longestPair + 1;
     // d <= tolerance is d < tolerance + 1; d >= 360 - tolerance is d > 359 - tolerance.
+    const __m256i lengthLimit = _mm256_set1_epi16(static_cast<int16_t>(tolerance + 1));
     const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
     const __m256i angleHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->angleTolerance));
     const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
-    PairQuery q;
-    for (int p = 0; p <= a && MakeQuery(ws->tablesA, B, p, b, params->distanceTolerance, &q); ++p) {
-        const __m256i relative = _mm256_set1_epi16(static_cast<int16_t>(q.relativeAngle));
-        const __m256i direction = _mm256_set1_epi16(static_cast<int16_t>(q.direction));
-        const __m256i localFirst = _mm256_set1_epi16(static_cast<int16_t>(q.localFirst));
-        const __m256i localSecond = _mm256_set1_epi16(static_cast<int16_t>(q.localSecond));
-        const int last = q.end - 1;
-        for (int k = q.begin; k <= last; k += 16) {
-            // Lanes past `end` belong to longer pairs or to the padding.
-            const int lanes = std::min(16, q.end - k);
-            // The two tests that pass least often first: most blocks end there.
-            __m256i m = WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k)),
-                                    relative, angleLow, angleHigh);
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k)),
-                                                localFirst, angleLow, angleHigh));
-            if (_mm256_testz_si256(m, m))
-                continue;
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k)),
-                                                direction, rotationLow, rotationHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k)),
-                                                localSecond, angleLow, angleHigh));
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The A pairs that vote: up to a, while their B window starts at or
+    // before b (a window runs on past b); the B pairs: up to the end of the
+    // last one's window.
+    int voting = 0;
+    PairQuery q{};
+    int highest = 1;
+    while (highest * 2 <= a + 1)
+        highest *= 2;
+    for (int step = highest; step > 0; step >>= 1)
+        if (voting + step <= a + 1 && MakeQuery(A, B, voting + step - 1, b, tolerance, &q))
+            voting += step;
+    if (voting == 0)
+        return;
+    MakeQuery(A, B, voting - 1, b, tolerance, &q);
+    const int endB = q.end;
+    for (int k = 0; k < endB; k += 16) {
+        const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(endB - k)), lanes);
+        const __m256i lengthB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLength + k));
+        const __m256i relativeB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k));
+        const __m256i directionB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k));
+        const __m256i localFirstB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k));
+        const __m256i localSecondB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k));
+        // The voting A pairs within the tolerance of the block's shortest
+        // and longest pair.
+        const int shortest = B.pairLength[k];
+        const int longest = B.pairLength[std::min(k + 15, endB - 1)];
+        const int from = A.firstOfLength[std::clamp(shortest - tolerance, 0, topA)];
+        const int to = std::min(static_cast<int>(A.firstOfLength[std::clamp(longest + tolerance + 1, 0, topA)]), voting);
+        for (int p = from; p < to; ++p) {
+            __m256i m = _mm256_cmpgt_epi16(lengthLimit,
+                                           _mm256_abs_epi16(_mm256_sub_epi16(lengthB, _mm256_set1_epi16(lengthA[p]))));
+            m = _mm256_and_si256(m, inside);
+            m = _mm256_and_si256(m, WithinLanes(relativeB, _mm256_set1_epi16(relativeA[p]), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinLanes(localFirstB, _mm256_set1_epi16(localFirstA[p]), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinLanes(directionB, _mm256_set1_epi16(directionA[p]), rotationLow, rotationHigh));
+            m = _mm256_and_si256(m, WithinLanes(localSecondB, _mm256_set1_epi16(localSecondA[p]), angleLow, angleHigh));
             auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-            if (lanes < 16)
-                bits &= (1u << (2 * lanes)) - 1;
+            const int a1 = firstA[p], a2 = secondA[p];
             while (bits) {
-                const int lane = __builtin_ctz(bits) / 2;
-                bits &= ~(3u << (2 * lane));
-                CastVote(ws, nb, q, k + lane);
+                const int i = k + __builtin_ctz(bits) / 2;
+                bits &= bits - 1;
+                bits &= bits - 1;
+                const int b1 = firstB[i], b2 = secondB[i];
+                if (similarity[a1 * nb + b1] != 0 && similarity[a2 * nb + b2] != 0) {
+                    ++votes[a1 * nb + b1];
+                    ++votes[a2 * nb + b2];
+                }
             }
         }
     }

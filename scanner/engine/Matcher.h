@@ -56,6 +56,7 @@ struct SetPairTables {
     int16_t* y;
     uint8_t* type;
     uint8_t* quality;
+    // Null in a stored set's tables (PairTableRow works rows out).
     int16_t* distance;              // count x count
     int16_t* direction;             // count x count, 0..359
     int16_t* relativeAngle;         // count x count, 0..359
@@ -78,8 +79,9 @@ struct SetPairTables {
     // l = 0..longestPair + 1.
     int16_t* firstOfLength;
     int32_t longestPair;
-    uint8_t* neighbours;            // count x count
+    uint8_t* neighbours;            // count x count, or the lists one after another
     int16_t* neighbourCount;
+    int16_t* neighbourStart;        // where each list starts (null: rows of count)
 };
 
 struct MatchCandidate {
@@ -117,6 +119,7 @@ struct MatchWorkspace {
     int32_t* bestVotes;             // CA (voting); projected y (alignment)
     int16_t* partnerOfB;            // CB: -1 free, -2 outside A's area
     int32_t* weights;               // CA: neighbour weights of the rescoring
+    int16_t* rowsOfB;               // 3 x (CB + kRowPadding): a row of B's square tables
 };
 
 struct MatchResult {
@@ -165,6 +168,8 @@ public:
     // Minutiae of the set as it came (before the matcher's capacity).
     int Count() const { return count_; }
     size_t Bytes() const { return bytes_; }
+    // Asks the processor to bring the tables into its caches.
+    void Prefetch() const;
 
 private:
     SetPairTables tables_{};
@@ -197,6 +202,14 @@ void RefineScore(MatchWorkspace* workspace, const MatchParams* params, const Mat
                  MatchResult* second);
 void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
 void NoOrientationCheck(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
+
+// Row i of the distance, relative-angle and direction tables exactly as
+// BuildPairTables fills them, worked out from the minutiae (each output has
+// room for count + kRowPadding entries); and single entries, from the
+// tables when they are there.
+void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction);
+int PairDirection(const SetPairTables& t, int i, int j);
+int PairRelativeAngle(const SetPairTables& t, int i, int j);
 
 // --- Table arithmetic -------------------------------------------------------
 
