@@ -1,6 +1,7 @@
 #include "app/AdminLoginDlg.h"
 
 #include <cstring>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
@@ -65,7 +66,8 @@ CAdminLoginDlg::CAdminLoginDlg(AdminPrivilegeList* pAdmin, wxWindow* pParent)
     ostrel::ui::AddFormRow(grid, this, "User ID", m_editAdminID);
     ostrel::ui::AddFormRow(grid, this, "Password", m_editPassword);
     ostrel::ui::LayoutFormDialog(this, grid, m_editStatus,
-                                 new wxButton(this, IDC_BUTTON_SERVER_SETTING, "Server Setting"), "Login");
+                                 new wxButton(this, IDC_BUTTON_SERVER_SETTING, "Server Setting"), "Login",
+                                 m_work.Indicator());
     CentreOnScreen();
 
     Bind(wxEVT_INIT_DIALOG, &CAdminLoginDlg::OnInitDialog, this);
@@ -131,18 +133,28 @@ void CAdminLoginDlg::CreateFirstAdministrator()
         return;
     m_strAdminID = editor.m_strAdminID;
     m_strPassword = editor.m_strPassword;
-    LoginInfo info = MakeLoginInfo(m_strAdminID, m_strPassword, ADMIN_LEVEL_ADMINISTRATOR);
-    int result = OSTREL_CALL(Bastion, InsertLoginInfo, &info);
-    WipePassword(info);
-    if (result < 0) {
-        ostrel::ui::MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, this);
-        return;
-    }
-    WriteAccountLog(m_strAdminID, info, "insert");
+    // The server derives the password's digest: that takes a while, and the
+    // dialog stays responsive meanwhile.
+    auto info = std::make_shared<LoginInfo>(MakeLoginInfo(m_strAdminID, m_strPassword, ADMIN_LEVEL_ADMINISTRATOR));
+    m_work.Run(
+        [info] {
+            const int result = OSTREL_CALL(Bastion, InsertLoginInfo, info.get());
+            WipePassword(*info);
+            return result;
+        },
+        [this, info, id = m_strAdminID](int result) {
+            if (result < 0) {
+                ostrel::ui::MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, this);
+                return;
+            }
+            WriteAccountLog(id, *info, "insert");
+        });
 }
 
 void CAdminLoginDlg::OnBnClickedServerSetting(wxCommandEvent&)
 {
+    if (m_work.IsRunning())
+        return;
     ConnectServerDlg server(this);
     const bool saved = server.ShowModal() == wxID_OK;
     if (saved) {
@@ -170,6 +182,10 @@ void CAdminLoginDlg::OnBnClickedServerSetting(wxCommandEvent&)
 
 void CAdminLoginDlg::OnOK(wxCommandEvent&)
 {
+    // A login or the first administrator's record is on its way: a second
+    // click starts nothing.
+    if (m_work.IsRunning())
+        return;
     UpdateData(true);
     if (m_strAdminID.empty()) {
         ostrel::ui::MessageBoxId(IDS_ENTER_ADMIN_ID, wxOK, this);
@@ -187,16 +203,29 @@ void CAdminLoginDlg::OnOK(wxCommandEvent&)
         return;
     }
 
-    LoginInfo info = MakeLoginInfo(m_strAdminID, m_strPassword, 0);
-    CObLinkedList rights;
-    int result = OSTREL_CALL(Bastion, SelectLoginInfo, &info, &rights);
-    WipePassword(info);
-    if (result < 0) {
-        ostrel::ui::MessageBoxId(IDS_INVALID_LOGIN, wxOK | wxICON_ERROR, this);
-        return;
-    }
-    WriteAccountLog(m_strAdminID, info, "login");
-    FillAdminPrivilegeList(m_pAdmin, info.nLevel, info.szAdminID, &rights);
-    rights.RemoveAll();
-    ostrel::ui::EndDialog(this, wxID_OK);
+    // The server derives the typed password's digest: that takes a while,
+    // and the dialog stays responsive meanwhile.
+    struct Attempt {
+        LoginInfo info;
+        CObLinkedList rights;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    attempt->info = MakeLoginInfo(m_strAdminID, m_strPassword, 0);
+    m_work.Run(
+        [attempt] {
+            const int result = OSTREL_CALL(Bastion, SelectLoginInfo, &attempt->info, &attempt->rights);
+            WipePassword(attempt->info);
+            return result;
+        },
+        [this, attempt, id = m_strAdminID](int result) {
+            if (result < 0) {
+                attempt->rights.RemoveAll();
+                ostrel::ui::MessageBoxId(IDS_INVALID_LOGIN, wxOK | wxICON_ERROR, this);
+                return;
+            }
+            WriteAccountLog(id, attempt->info, "login");
+            FillAdminPrivilegeList(m_pAdmin, attempt->info.nLevel, attempt->info.szAdminID, &attempt->rights);
+            attempt->rights.RemoveAll();
+            ostrel::ui::EndDialog(this, wxID_OK);
+        });
 }

@@ -7,6 +7,8 @@
 
 #include <wx/dialog.h>
 
+#include "platform/ui/DialogWork.h"
+
 class AdminPrivilegeList;
 class wxTextCtrl;
 
@@ -32,6 +34,10 @@ public:
     // Moves the members into the controls (false) or the controls into the members (true).
     void UpdateData(bool bSaveAndValidate);
 
+    // True while a login or the first administrator's record is on its way
+    // (the password digest takes a while); the dialog shows it is busy.
+    bool IsBusy() const { return m_work.IsRunning(); }
+
     wxString m_strStatus;
     wxString m_strAdminID;
     wxString m_strPassword;
@@ -48,4 +54,5 @@ private:
 
     AdminPrivilegeList* m_pAdmin;
     wxTextCtrl* m_editStatus = nullptr;
+    ostrel::ui::DialogWork m_work{this};
 };

@@ -48,7 +48,8 @@ ConnectServerDlg::ConnectServerDlg(wxWindow* pParent)
     auto* grid = ostrel::ui::MakeFormGrid();
     ostrel::ui::AddFormRow(grid, this, "Server IP", m_ctrlIPAddress);
     ostrel::ui::AddFormRow(grid, this, "Server Port", m_editPort, false);
-    ostrel::ui::LayoutFormDialog(this, grid, m_editStatus, new wxButton(this, IDC_BUTTON_TEST, "Test"), "Save");
+    ostrel::ui::LayoutFormDialog(this, grid, m_editStatus, new wxButton(this, IDC_BUTTON_TEST, "Test"), "Save",
+                                 m_work.Indicator());
     CentreOnParent();
 
     Bind(wxEVT_INIT_DIALOG, &ConnectServerDlg::OnInitDialog, this);
@@ -78,6 +79,8 @@ void ConnectServerDlg::OnInitDialog(wxInitDialogEvent&)
 
 void ConnectServerDlg::OnBnClickedTest(wxCommandEvent&)
 {
+    if (m_work.IsRunning())
+        return;
     UpdateData(true);
     OSTREL_CALL(Bastion, DisconnectFromServer);
     m_bConnected = false;
@@ -86,22 +89,29 @@ void ConnectServerDlg::OnBnClickedTest(wxCommandEvent&)
     m_editStatus->Update();
 
     m_strAddress = m_ctrlIPAddress->GetValue().Left(kAddressLength);
-    const wxScopedCharBuffer address = m_strAddress.utf8_str();
-    int result = OSTREL_CALL(Bastion, ConnectToServer, address.data(), m_nPort);
-    if (result < 0) {
-        m_strStatus = ostrel::ui::LoadString(IDS_CANNOT_CONNECT);
-    } else {
-        m_strStatus = ostrel::ui::LoadString(IDS_CONNECTED);
-        m_nConnectResult = result;
-        m_bConnected = true;
-        m_strConnectedAddress = m_strAddress;
-        m_nConnectedPort = m_nPort;
-    }
-    UpdateData(false);
+    // Connecting may take a while (a server opens its database); the dialog
+    // stays responsive meanwhile.
+    const std::string address = m_strAddress.utf8_string();
+    const int port = m_nPort;
+    m_work.Run([address, port] { return OSTREL_CALL(Bastion, ConnectToServer, address.c_str(), port); },
+               [this, port, tested = m_strAddress](int result) {
+                   if (result < 0) {
+                       m_strStatus = ostrel::ui::LoadString(IDS_CANNOT_CONNECT);
+                   } else {
+                       m_strStatus = ostrel::ui::LoadString(IDS_CONNECTED);
+                       m_nConnectResult = result;
+                       m_bConnected = true;
+                       m_strConnectedAddress = tested;
+                       m_nConnectedPort = port;
+                   }
+                   UpdateData(false);
+               });
 }
 
 void ConnectServerDlg::OnOK(wxCommandEvent&)
 {
+    if (m_work.IsRunning())
+        return;
     UpdateData(true);
     m_strAddress = m_ctrlIPAddress->GetValue().Left(kAddressLength);
     if (!WriteIniString(m_strAddress.utf8_str().data(), ini::kServerIP, "IP") ||

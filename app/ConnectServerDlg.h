@@ -6,6 +6,8 @@
 
 #include <wx/dialog.h>
 
+#include "platform/ui/DialogWork.h"
+
 class wxTextCtrl;
 
 class ConnectServerDlg : public wxDialog {
@@ -27,6 +29,9 @@ public:
     // Moves the members into the controls (false) or the controls into the members (true).
     void UpdateData(bool bSaveAndValidate);
 
+    // True while a Test connects; the dialog shows it is busy.
+    bool IsBusy() const { return m_work.IsRunning(); }
+
     int m_nPort = 1480;
     wxTextCtrl* m_ctrlIPAddress = nullptr;
     wxString m_strAddress;
@@ -41,6 +46,7 @@ public:
 private:
     wxTextCtrl* m_editPort = nullptr;
     wxTextCtrl* m_editStatus = nullptr;
+    ostrel::ui::DialogWork m_work{this};
 };
 
 // The server port of a text as the settings file and the dialogs read it: a

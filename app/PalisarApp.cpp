@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -13,8 +15,10 @@
 
 #include "app/AdminLoginDlg.h"
 #include "app/core/Digest.h"
+#include "app/core/KeyText.h"
 #include "app/core/ServerVersion.h"
 #include "app/records/ops/BastionOps.h"
+#include "platform/cardreader/DesktopCardReader.h"
 #include "platform/ui/MessageBox.h"
 
 namespace {
@@ -57,6 +61,8 @@ CPalisarApp::CPalisarApp()
 {
     SetLoggedInAdmin(m_pAdminPrivilegeList.get());
     m_pCardLayout = static_cast<unsigned char*>(std::calloc(1, kCardLayoutSize));
+    KeyFromText(kDefaultKeyText, m_DefaultKeyA);
+    KeyFromText(kDefaultKeyText, m_DefaultKeyB);
 }
 
 CPalisarApp::~CPalisarApp()
@@ -73,6 +79,8 @@ CPalisarApp::~CPalisarApp()
     m_pCardLayout = nullptr;
     m_TAEventConfigList.RemoveAll();
     m_LocalDB.Close();
+    for (uint8_t* key : {m_DefaultKeyA, m_WorkKeyA, m_SavedKeyA, m_DefaultKeyB, m_WorkKeyB, m_SavedKeyB})
+        WipeMemory(key, 32);
 }
 
 bool CPalisarApp::OnInit()
@@ -128,6 +136,9 @@ bool CPalisarApp::InitInstance()
 
     // The card layout the desktop card reader works with; never fails.
     LoadCardLayout();
+    // The desktop card reader opens with that layout; without one the console runs on.
+    m_pCardReader = CDesktopCardReader::GetInstance();
+    m_bCardReaderReady = m_pCardReader->Open(m_pCardLayout) == 0 ? 1 : 0;
 
     m_pMainFrame = CreateMainFrame();
     if (!m_pMainFrame)
@@ -204,6 +215,12 @@ void CPalisarApp::LoadSettings()
     // A site may set its own password salt; every console of the site must
     // then carry the same text. Without it the built-in value holds.
     SetPasswordSalt(ReadIniString(ini::kSecurity, "PasswordSalt"));
+    // The default keys likewise: the keys on the server were wrapped with them.
+    for (auto [name, key] : {std::pair{"DefaultKeyA", m_DefaultKeyA}, std::pair{"DefaultKeyB", m_DefaultKeyB}}) {
+        std::string text = ReadIniString(ini::kSecurity, name);
+        KeyFromText(text.empty() ? std::string_view(kDefaultKeyText) : std::string_view(text), key);
+        WipeMemory(text.data(), text.size());
+    }
 }
 
 wxFrame* CPalisarApp::CreateMainFrame()

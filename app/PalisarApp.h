@@ -20,6 +20,7 @@
 #include "platform/reportdb/LocalDatabase.h"
 #include "app/records/UserCacheEntry.h"
 
+class CDesktopCardReader;
 class wxFrame;
 class wxWindow;
 
@@ -42,7 +43,8 @@ public:
     // 0 after the message that says why the program ends.
     int CheckServerVersion();
     // Reads the settings file (writing missing keys with their defaults) into
-    // the option flags and m_IniSettings, and takes the password salt from it.
+    // the option flags and m_IniSettings, and takes the password salt and the
+    // default keys from it.
     void LoadSettings();
 
     // Device lookups over the device list view's list (first match; while the
@@ -75,6 +77,36 @@ public:
     // cannot be read (or nothing is stored) the built-in layout takes over.
     void LoadCardLayout();
 
+    // ---- The data key and the encryption modes ----
+
+    // Start-up loads, in this order, once the frame's popups exist.
+    void LoadPersonalEncryptionOption();
+    void LoadPersonalKey();
+    void LoadTemplateOptions();
+    void LoadDataKey();
+    // Wraps the working key with its default key into `out` (32 bytes); the
+    // working key is current afterwards.
+    void WrapDataKey(uint8_t out[32]);
+    void WrapPersonalKey(uint8_t out[32]);
+    // Stores the wrapped data key on the server; false after saying it failed.
+    bool StoreDataKey();
+    // Asks for a new data key; after OK it is the working key, not stored and
+    // not current until the Fingerprint options are saved. Answers 1.
+    int ChangeDataKey();
+    // After a new template format was written: every stored template deleted
+    // and every reader given the format. False after saying what failed.
+    bool ApplyTemplateFormatChange();
+    // After a new encryption flag was written, or with a new working key:
+    // the key stored, every template enciphered again, the Kavio terminals
+    // given the setting; on a failure everything goes back to the saved state.
+    void ApplyTemplateEncryptionChange();
+    bool ReencipherAllTemplates();
+    bool DeleteAllUserTemplates();
+    // Whether the working data key is known to be on the server. A key made at
+    // start-up whose storing failed is stored now; nothing may be enciphered
+    // with the key while this answers false.
+    bool EnsureDataKeyStored();
+
     // Stores the alarm-sound flag and redraws the monitoring view's realtime
     // event list when the administrator may see Monitoring. The alarm-sound
     // worker calls it too: the redraw then happens on the UI thread.
@@ -91,10 +123,28 @@ public:
     uint32_t m_dwServerAddress = 0;
     int m_bTemplateEncryption = 0;
     int m_nTemplateFormat = 0;
+    // The format and flag the stored templates and the readers were last brought to.
+    int m_nTemplateFormatSaved = 0;
+    int m_bTemplateEncryptionSaved = 0;
+    int m_bPersonalEncryption = 0;
+    int m_bPersonalEncryptionSaved = 0;
+    // Keys: the default keys (from the settings file) wrap the working keys on
+    // the server; the saved data key is the one the stored templates are
+    // enciphered with. Never shown, logged or stored in the clear.
+    uint8_t m_DefaultKeyA[32] = {};
+    uint8_t m_WorkKeyA[32] = {};
+    uint8_t m_SavedKeyA[32] = {};
+    uint8_t m_DefaultKeyB[32] = {};
+    uint8_t m_WorkKeyB[32] = {};
+    uint8_t m_SavedKeyB[32] = {};
+    // Where the working data key stands with the server.
+    enum DataKeyState { kDataKeyUnknown, kDataKeyUnstored, kDataKeyStored };
+    int m_nDataKeyState = kDataKeyUnknown;
     std::atomic<int> m_bAlarmSoundPlaying = 0; // written by the alarm-sound worker too
     int m_bSelectionLoading = 0;
     int m_bTreeReload = 0;
-    int m_bCardReaderReady = 0;
+    int m_bCardReaderReady = 0;            // the desktop card reader opened
+    CDesktopCardReader* m_pCardReader = nullptr; // the desktop card reader, set at start-up
     unsigned char* m_pCardLayout = nullptr; // 128 zeroed bytes
     int m_nSyncTime = 0;
     int m_nLockDevice = 0;

@@ -20,7 +20,7 @@ inline constexpr char kFP[] = "FP";                       // EnrollDevice, Advan
 inline constexpr char kLocalReader[] = "LocalReader";     // Count, Reader1 ... ReaderN
 inline constexpr char kDeviceTime[] = "DeviceTime";       // "<device ID>" = device clock
 inline constexpr char kEventProfile[] = "EventProfile";   // ShowMode, Index
-inline constexpr char kSecurity[] = "Security";           // PasswordSalt (not written by the console)
+inline constexpr char kSecurity[] = "Security";           // PasswordSalt, DefaultKeyA, DefaultKeyB (never written by the console)
 inline constexpr int kDefaultServerPort = 1480;
 } // namespace ini
 

@@ -117,12 +117,16 @@ function(ostrel_fuzz name)
   endif()
 endfunction()
 
-# ostrel_bench(<name> SOURCES ... LIBS ...): one Google Benchmark program.
+# ostrel_bench(<name> [OWN_MAIN] SOURCES ... LIBS ...): one Google Benchmark
+# program; OWN_MAIN for a program that starts what it needs (windows) itself.
 function(ostrel_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${OSTREL_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
+  endif()
 endfunction()

@@ -1,19 +1,33 @@
 #!/bin/sh
-# Installs what building, running and testing the console needs on Debian 12.
+# Installs the Debian 12 packages that are missing:
+#   sh scripts/deps.sh        what building and running the console needs
+#   sh scripts/deps.sh test   that, and the test tools
+# Run it as your own user: only the installation itself runs as root, through
+# sudo (as root, apt-get runs directly).
 set -e
-PACKAGES="build-essential cmake ninja-build ccache pkg-config git
-  libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev
-  libusb-1.0-0-dev libudev-dev libcurl4-openssl-dev gsoap libgsoap-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xauth fonts-dejavu-core"
+PACKAGES="build-essential cmake ninja-build ccache pkg-config
+  libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  libpcsclite-dev librsvg2-common fonts-dejavu-core"
+# librsvg2-common draws the desktop theme's SVG icons (the busy spinner among them).
+if [ "$1" = "test" ]; then
+  PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev xvfb xauth xdotool"
+fi
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-if [ -n "$missing" ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These packages are missing:$missing" >&2
+    echo "Installing them needs root: install sudo, or run 'su -c \"sh scripts/deps.sh${1:+ $1}\"' once." >&2
+    exit 1
+  fi
+  SUDO=sudo
+  echo "Installing the missing packages with sudo:$missing"
 fi
+$SUDO apt-get update
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what is missing; builds the fuzz targets with clang and runs each
-# for a bounded count; then builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them all (window tests under Xvfb).
+# Installs what is missing, the test tools included (sudo only for that);
+# builds the fuzz targets with clang and runs each for a bounded count; then
+# builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them all (window tests under Xvfb). Run it as your own user (CI runs
+# it as root).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/deps.sh
+sh scripts/deps.sh test
 JOBS=$(nproc)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \

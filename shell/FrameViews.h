@@ -57,4 +57,19 @@ public:
     virtual void SelectTab(int index) = 0;
 };
 
+// What the frame asks of the user list view (page kPageUserList).
+class CUserListPage {
+public:
+    virtual ~CUserListPage() = default;
+    // Loads the users of a department (0: every user); while the application's
+    // reload flag is clear, the department shown already is not read again.
+    // 1, or 0 when the server could not be read.
+    virtual int LoadUserList(int nDepartmentIdn) = 0;
+    // Shows the rows loaded.
+    virtual void RefillReport() = 0;
+    // Users in the database, and users of the last load.
+    virtual int GetTotalUsers() const = 0;
+    virtual int GetRowCount() const = 0;
+};
+
 } // namespace ostrel::shell

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include <wx/config.h>
 #include <wx/display.h>
@@ -10,6 +11,7 @@
 #include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "app/PalisarApp.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PopupPump.h"
 #include "shell/CaptionBar.h"
+#include "shell/Commands.h"
 #include "shell/FrameRights.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/PSSplitterWnd.h"
@@ -42,6 +45,9 @@ constexpr int IDS_BUILDING_MENU_TREE = 10801;
 constexpr int IDS_QUIT_QUESTION = 10865;
 constexpr int IDS_APP_TITLE = 57344;
 constexpr int kTreeImageCount = 70;
+// How long after the frame is first shown a placement that did not come from
+// the frame itself counts as the window manager's.
+constexpr int kPlacementWindowMs = 2000;
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -105,6 +111,8 @@ CMainFrame::CMainFrame(IScannerLayer* scannerLayer) : m_pScannerLayer(scannerLay
 
 CMainFrame::~CMainFrame()
 {
+    if (GetFrameServices() == this)
+        SetFrameServices(nullptr);
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp); app && app->m_pMainFrame == this)
@@ -177,6 +185,9 @@ bool CMainFrame::OnCreate()
         return false;
     }
     SetMenuBar(menuBar);
+    // Entries get their tooltips once their menus stand in the menu bar.
+    for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
+        MarkPendingEntries(menuBar->GetMenu(i));
 
     if (!CreateToolBarStandard()) {
         ostrel::ui::MessageBox("Failed to create toolbar\n");
@@ -187,10 +198,12 @@ bool CMainFrame::OnCreate()
     SetMinSize(wxSize(1024, 768));
     RestoreWindowPos();
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CorrectPlacementOfWindowManager();
         RememberNormalRect();
         event.Skip();
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        CorrectPlacementOfWindowManager();
         RememberNormalRect();
         event.Skip();
     });
@@ -201,12 +214,65 @@ wxMenuBar* CMainFrame::CreateMenuBar()
 {
     auto* menuBar = new wxMenuBar;
     auto* file = new wxMenu;
+    file->Append(ID_FILE_IMPORT, "Import");
+    file->Append(ID_FILE_EXPORT, "Export");
+    file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit");
     menuBar->Append(file, "&File");
 
     auto* view = new wxMenu;
+    auto* eventView = new wxMenu;
+    auto* eventViewUser = new wxMenu;
+    const int eventDays = TheApp().m_IniSettings.nEventViewUser;
+    for (const auto& [id, label, days] : {std::tuple{ID_EVENT_VIEW_USER_1DAY, "1 day", 1},
+                                          std::tuple{ID_EVENT_VIEW_USER_3DAY, "3 day", 3},
+                                          std::tuple{ID_EVENT_VIEW_USER_7DAY, "7 day", 7}})
+        eventViewUser->AppendCheckItem(id, label)->Check(days == eventDays);
+    eventView->AppendSubMenu(eventViewUser, "User");
+    view->AppendSubMenu(eventView, "Event View");
     view->AppendCheckItem(ID_VIEW_STATUS_BAR, "&Status Bar");
     menuBar->Append(view, "&View");
+
+    auto* option = new wxMenu;
+    option->Append(ID_OPTION_FINGERPRINT, "Fingerprint");
+    auto* mifare = new wxMenu;
+    mifare->Append(ID_OPTION_MIFARE_SITEKEY, "Mifare Sitekey");
+    mifare->Append(ID_OPTION_MIFARE_LAYOUT, "Mifare Layout");
+    option->AppendSubMenu(mifare, "Mifare Card");
+    auto* iclass = new wxMenu;
+    iclass->Append(ID_OPTION_ICLASS_SITEKEY, "iCLASS Sitekey");
+    iclass->Append(ID_OPTION_ICLASS_LAYOUT, "iCLASS Layout");
+    option->AppendSubMenu(iclass, "iCLASS Card");
+    auto* user = new wxMenu;
+    user->Append(ID_OPTION_USER_CUSTOM_FIELD, "Custom Field Setting");
+    auto* transfer = new wxMenu;
+    transfer->AppendCheckItem(ID_OPTION_TRANSFER_AUTO, "Auto")->Check(TheApp().m_nTransferMode == 1);
+    transfer->AppendCheckItem(ID_OPTION_TRANSFER_MANUAL, "Manual")->Check(TheApp().m_nTransferMode != 1);
+    user->AppendSubMenu(transfer, "Transfer Mode");
+    option->AppendSubMenu(user, "User");
+    auto* device = new wxMenu;
+    device->Append(ID_OPTION_DEVICE_SEARCH, "Device Search/Add");
+    device->Append(ID_OPTION_FACTORY_DEFAULT, "Factory Default");
+    device->Append(ID_OPTION_FIRMWARE_UPGRADE, "Firmware Upgrade");
+    device->Append(ID_OPTION_DEVICE_TIME, "Device Time");
+    device->Append(ID_OPTION_AUTO_LOCKING, "Automatic Locking");
+    device->AppendSeparator();
+    device->Append(ID_OPTION_LOCK_ALL_DEVICES, "&Lock All Devices");
+    device->Append(ID_OPTION_UNLOCK_ALL_DEVICES, "&Unlock All Devices");
+    option->AppendSubMenu(device, "Device");
+    auto* event = new wxMenu;
+    event->Append(ID_OPTION_ALARM_SETTING, "Alarm Setting");
+    event->Append(ID_OPTION_SOUND_SETTING, "Sound Setting");
+    event->Append(ID_OPTION_OUTPUT_PORT_SETTING, "Output Port Setting");
+    event->Append(ID_OPTION_PROFILE_IMAGE_SETTING, "Profile Image Setting");
+    option->AppendSubMenu(event, "Event");
+    option->Append(ID_OPTION_SCHEDULE, "Schedule");
+    menuBar->Append(option, "&Option");
+
+    auto* administrator = new wxMenu;
+    administrator->Append(ID_ADMIN_ACCOUNT, "Admin Account");
+    administrator->Append(ID_ADMIN_ACCESS_LOG, "Access Log");
+    menuBar->Append(administrator, "&Administrator");
 
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, "&About VARNEK Ostrel...");
@@ -229,6 +295,16 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     return menuBar;
 }
 
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    // A command with nothing behind it stays disabled, whatever its own rule.
+    if (event.GetEventType() == wxEVT_UPDATE_UI && PendingReason(event.GetId())) {
+        static_cast<wxUpdateUIEvent&>(event).Enable(false);
+        return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
 bool CMainFrame::CreateToolBarStandard()
 {
     wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "Standard");
@@ -247,8 +323,12 @@ bool CMainFrame::CreateToolBarStandard()
         {ID_REFRESH, "toolbar_refresh.png", "Refresh"},
         {ID_FIND_USER, "toolbar_find_user.png", "Find User"},
     };
-    for (const auto& tool : tools)
-        toolBar->AddTool(tool.id, tool.label, ostrel::ui::LoadEmbeddedBitmap(tool.image), tool.label);
+    for (const auto& tool : tools) {
+        toolBar->AddTool(tool.id, tool.label, ostrel::ui::LoadEmbeddedBitmap(tool.image),
+                         PendingToolTip(tool.label, tool.id));
+        if (PendingReason(tool.id))
+            toolBar->EnableTool(tool.id, false);
+    }
     toolBar->AddSeparator();
     toolBar->Realize();
     return true;
@@ -265,6 +345,14 @@ bool CMainFrame::OnCreateClient()
     m_bMessageShown = 0;
     m_pProgressDlg = new CProgressDlg(this);
     m_bProgressShown = 0;
+    SetFrameServices(this);
+
+    // The encryption setting and the keys, before any view needs them.
+    CPalisarApp& app = TheApp();
+    app.LoadPersonalEncryptionOption();
+    app.LoadPersonalKey();
+    app.LoadTemplateOptions();
+    app.LoadDataKey();
 
     ShowSplashTextByID(IDS_BUILDING_MENU_TREE);
     CreateShortcutBar();
@@ -476,12 +564,74 @@ void CMainFrame::RestoreWindowPos()
             m_rcNormal = GetPlacementRect();
             if (placement.bMaximized)
                 Maximize();
+            KeepPlacementAtShow(false);
             return;
         }
     }
     SetSize(wxRect(0, 0, 1024, 768));
     Centre();
     m_rcNormal = GetPlacementRect();
+    KeepPlacementAtShow(true);
+}
+
+void CMainFrame::KeepPlacementAtShow(bool centre)
+{
+    m_bCentreAtShow = centre;
+    m_ptWanted = GetPosition();
+    m_bCheckPlacement = false;
+    Bind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+}
+
+void CMainFrame::OnFirstShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown())
+        return;
+    Unbind(wxEVT_SHOW, &CMainFrame::OnFirstShow, this);
+    // A window manager may place a new window by its own rule and ignore the
+    // position asked for (openbox does): a placement elsewhere that does not
+    // come from the frame itself, shortly after showing, is the window
+    // manager's, and the frame moves back where it belongs, once. Later moves
+    // are the operator's.
+    m_bCheckPlacement = true;
+    m_placementDeadline = wxGetLocalTimeMillis() + kPlacementWindowMs;
+}
+
+void CMainFrame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    ++m_nOwnPlacements;
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+    --m_nOwnPlacements;
+}
+
+void CMainFrame::CorrectPlacementOfWindowManager()
+{
+    if (!m_bCheckPlacement || m_nOwnPlacements > 0)
+        return;
+    if (IsMaximized() || IsIconized() || wxGetLocalTimeMillis() > m_placementDeadline) {
+        m_bCheckPlacement = false;
+        return;
+    }
+    // Until the window has its real size, wx reports a passing one.
+    const wxSize size = GetSize();
+    if (size.x < GetMinSize().x || size.y < GetMinSize().y)
+        return;
+    const wxPoint wanted = m_bCentreAtShow ? CentredPosition() : m_ptWanted;
+    if (GetPosition() == wanted)
+        return;
+    m_bCheckPlacement = false;
+    CallAfter([this, wanted] {
+        if (!IsMaximized())
+            Move(wanted);
+    });
+}
+
+wxPoint CMainFrame::CentredPosition() const
+{
+    int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = GetSize();
+    return wxPoint(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
 }
 
 void CMainFrame::RememberNormalRect()

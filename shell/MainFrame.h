@@ -12,9 +12,11 @@
 
 #include <wx/frame.h>
 #include <wx/imaglist.h>
+#include <wx/longlong.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
 
+#include "app/FrameServices.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
 #include "shell/FrameViews.h"
@@ -59,9 +61,37 @@ enum FrameCommand {
     ID_REFRESH = CommandId(32773),
     ID_FIND_USER = CommandId(32774),
     ID_VIEW_STATUS_BAR = CommandId(32775), // the framework's status bar switch
+    // The menu's commands.
+    ID_FILE_IMPORT = CommandId(32800),
+    ID_FILE_EXPORT = CommandId(32801),
+    ID_EVENT_VIEW_USER_1DAY = CommandId(32806),
+    ID_EVENT_VIEW_USER_3DAY = CommandId(32807),
+    ID_EVENT_VIEW_USER_7DAY = CommandId(32808),
+    ID_OPTION_FINGERPRINT = CommandId(32815),
+    ID_OPTION_MIFARE_SITEKEY = CommandId(32819),
+    ID_OPTION_MIFARE_LAYOUT = CommandId(32820),
+    ID_OPTION_ICLASS_SITEKEY = CommandId(32829),
+    ID_OPTION_ICLASS_LAYOUT = CommandId(32830),
+    ID_OPTION_USER_CUSTOM_FIELD = CommandId(32823),
+    ID_OPTION_TRANSFER_AUTO = CommandId(32886),
+    ID_OPTION_TRANSFER_MANUAL = CommandId(32887),
+    ID_OPTION_DEVICE_SEARCH = CommandId(32828),
+    ID_OPTION_FACTORY_DEFAULT = CommandId(32824),
+    ID_OPTION_FIRMWARE_UPGRADE = CommandId(32821),
+    ID_OPTION_DEVICE_TIME = CommandId(32817),
+    ID_OPTION_AUTO_LOCKING = CommandId(32818),
+    ID_OPTION_LOCK_ALL_DEVICES = CommandId(32883),
+    ID_OPTION_UNLOCK_ALL_DEVICES = CommandId(32884),
+    ID_OPTION_ALARM_SETTING = CommandId(32827),
+    ID_OPTION_SOUND_SETTING = CommandId(32812),
+    ID_OPTION_OUTPUT_PORT_SETTING = CommandId(32813),
+    ID_OPTION_PROFILE_IMAGE_SETTING = CommandId(33097),
+    ID_OPTION_SCHEDULE = CommandId(33135),
+    ID_ADMIN_ACCOUNT = CommandId(32822),
+    ID_ADMIN_ACCESS_LOG = CommandId(33096),
 };
 
-class CMainFrame : public wxFrame {
+class CMainFrame : public wxFrame, public IFrameServices {
 public:
     // Starts the scanner layer and makes the matcher; the window comes with LoadFrame.
     explicit CMainFrame(ostrel::shell::IScannerLayer* scannerLayer = ostrel::shell::GetScannerLayer());
@@ -73,11 +103,11 @@ public:
 
     // Status popups. The message window hides after `hideAfterMs` (0: until
     // HideMessageDlgs); the progress window hides 2000 ms after 100 percent.
-    void ShowMessageDlg(const wxString& text, int hideAfterMs);
-    void ShowMessageDlgByID(int stringId, int hideAfterMs);
+    void ShowMessageDlg(const wxString& text, int hideAfterMs) override;
+    void ShowMessageDlgByID(int stringId, int hideAfterMs) override;
     void ShowProgressDlg(const wxString& text, int percent);
-    void ShowProgressDlgByID(int stringId, int percent);
-    void HideMessageDlgs();
+    void ShowProgressDlgByID(int stringId, int percent) override;
+    void HideMessageDlgs() override;
     void ShowSplashText(const wxString& text);
     void ShowSplashTextByID(int stringId);
 
@@ -194,7 +224,8 @@ public:
     void GetUsedZIOSlots(uint32_t nDeviceID, int used[4]);
     void GetUsedLiftBoardSlots(uint32_t nDeviceID, int used[10]);
     // The device's item shows its connection status.
-    void SetDeviceIcon(int nStatus, uint32_t nDeviceID);
+    void SetDeviceIcon(int nStatus, uint32_t nDeviceID) override;
+    bool HasDeviceTree() const override { return m_pDeviceTree != nullptr; }
     // The state the selected Device item shows: -9998, -313, -9997 or 0.
     int GetSelectedDeviceState();
     void SetCameraStatus(uint32_t nCameraID, int nStatus);
@@ -280,6 +311,18 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // Where the frame asked to be when it is first shown: centred on its
+    // screen (first start) or at the restored placement.
+    void KeepPlacementAtShow(bool centre);
+    void OnFirstShow(wxShowEvent& event);
+    // Moves the frame back where it asked to be when the window manager put
+    // it elsewhere on showing it.
+    void CorrectPlacementOfWindowManager();
+    // Every placement the frame makes itself passes here.
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+    // Keeps every command of the pending table disabled (shell/Commands.h).
+    bool TryBefore(wxEvent& event) override;
+    wxPoint CentredPosition() const;
     // The placement saved and restored: the window's position and its size
     // without the window manager's frame around it.
     wxRect GetPlacementRect() const;
@@ -308,6 +351,11 @@ private:
     ostrel::shell::IScannerLayer* m_pScannerLayer = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxRect m_rcNormal;
+    bool m_bCentreAtShow = false;
+    wxPoint m_ptWanted;
+    bool m_bCheckPlacement = false;
+    int m_nOwnPlacements = 0;
+    wxLongLong m_placementDeadline;
     // One busy-cursor level is held per popup while it is shown.
     bool m_bMessageBusy = false;
     bool m_bProgressBusy = false;

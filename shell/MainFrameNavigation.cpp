@@ -223,6 +223,10 @@ void CMainFrame::ShowUserSelection()
     if (!record)
         return;
     if (record->nItemID == 0 || record->nType == TREE_DEPARTMENT) {
+        if (auto* list = dynamic_cast<CUserListPage*>(m_pViews[kPageUserList])) {
+            list->LoadUserList(static_cast<int>(record->nItemID));
+            list->RefillReport();
+        }
         ShowPage(kPageUserList);
         if (record->nItemID == 0 && TheApp().m_bSelectionLoading) {
             TheApp().m_bSelectionLoading = 0;
@@ -285,11 +289,18 @@ void CMainFrame::UpdateCaptionBar()
     CShortcutPane* pane = nullptr;
     wxString line1;
     int count = 0;
+    int shownCount = -1; // users the list shows, when it is shown
     switch (m_nMode) {
     case kModeUser:
         pane = m_pPaneUser;
-        for (const TreeItemData* record : m_listUsers.Items<TreeItemData>())
-            count += record->nType == TREE_USER ? 1 : 0;
+        if (const auto* list = dynamic_cast<const CUserListPage*>(m_pViews[kPageUserList])) {
+            count = list->GetTotalUsers();
+            if (m_nPageIndex == kPageUserList)
+                shownCount = list->GetRowCount();
+        } else {
+            for (const TreeItemData* record : m_listUsers.Items<TreeItemData>())
+                count += record->nType == TREE_USER ? 1 : 0;
+        }
         line1 = wxString::Format("Total : %d", count);
         break;
     case kModeDevice:
@@ -305,7 +316,8 @@ void CMainFrame::UpdateCaptionBar()
         return;
     CPSMainTreeCtrl* tree = GetActiveTreeCtrl();
     const wxString selected = tree && m_hSelectedItem.IsOk() ? tree->GetItemText(m_hSelectedItem) : wxString();
-    pane->SetDetailsLines(line1, wxString::Format("Selected : %s", selected));
+    pane->SetDetailsLines(line1, shownCount >= 0 ? wxString::Format("Selected : %s (%d)", selected, shownCount)
+                                                 : wxString::Format("Selected : %s", selected));
 }
 
 void CMainFrame::ReloadSelection()

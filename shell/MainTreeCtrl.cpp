@@ -5,6 +5,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/Commands.h"
 #include "shell/FrameRights.h"
 #include "shell/MainFrame.h"
 
@@ -343,6 +344,8 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
         const bool handled = GetEventHandler()->ProcessEvent(update);
         menuItem->Enable(handled && update.GetSetEnabled() ? update.GetEnabled() : false);
     }
+    // A command with nothing behind it stays disabled and says why.
+    MarkPendingEntries(menu.get());
     return menu;
 }
 

@@ -12,6 +12,7 @@
 #include "app/core/AdminPrivilege.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 
@@ -124,10 +125,22 @@ bool CTaskPanel::IsItemEnabled(int itemId) const
     return it != m_links.end() && it->second->IsEnabled();
 }
 
-void CTaskPanel::ClickItem(int itemId)
+void CTaskPanel::SetItemToolTip(int itemId, const wxString& text)
 {
-    if (IsItemEnabled(itemId) && m_onNotify)
-        m_onNotify(1, itemId);
+    auto it = m_links.find(itemId);
+    if (it != m_links.end())
+        it->second->SetToolTip(text);
+}
+
+wxString CTaskPanel::GetItemToolTip(int itemId) const
+{
+    auto it = m_links.find(itemId);
+    return it != m_links.end() ? it->second->GetToolTipText() : wxString();
+}
+
+bool CTaskPanel::ClickItem(int itemId)
+{
+    return IsItemEnabled(itemId) && m_onNotify && m_onNotify(1, itemId) != 0;
 }
 
 void CShortcutPane::SetDetailsLines(const wxString& line1, const wxString& line2)
@@ -162,14 +175,24 @@ bool CShortcutPane::CreateItems(wxWindow* bar, bool editLabels, int taskPanelHei
 void CShortcutPane::CreateTaskPanel()
 {
     m_wndTaskPanel = new CTaskPanel(this, 98);
-    m_wndTaskPanel->SetNotifyHandler([this](int code, int itemId) { OnTaskPanelNotify(code, itemId); });
+    m_wndTaskPanel->SetNotifyHandler([this](int code, int itemId) { return OnTaskPanelNotify(code, itemId); });
     m_pTaskGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kTaskGroupCaption));
 }
 
-void CShortcutPane::AddTaskLink(int itemId, int icon, bool enabled)
+void CShortcutPane::AddTaskLink(int itemId, int icon, bool allowed)
 {
     m_wndTaskPanel->AddLinkItem(m_pTaskGroup, itemId, ostrel::ui::LoadString(itemId), icon);
-    m_wndTaskPanel->EnableItem(itemId, enabled);
+    m_taskAllowed[itemId] = allowed;
+    const char* pending = PendingReason(itemId);
+    m_wndTaskPanel->EnableItem(itemId, allowed && !pending);
+    if (pending)
+        m_wndTaskPanel->SetItemToolTip(itemId, pending);
+}
+
+bool CShortcutPane::IsTaskAllowed(int itemId) const
+{
+    auto it = m_taskAllowed.find(itemId);
+    return it != m_taskAllowed.end() && it->second;
 }
 
 bool CShortcutPaneUser::CreatePane(wxWindow* bar, const wxString& caption)
@@ -192,14 +215,12 @@ void CShortcutPaneUser::FillTaskPanel()
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
 }
 
-void CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
+int CShortcutPaneUser::OnTaskPanelNotify(int, int)
 {
-    if (code != 1)
-        return;
     // The user wizards and transfer windows open from here once they exist;
     // without the user page's custom fields the export and import wizards
     // do not open.
-    (void)itemId;
+    return 0;
 }
 
 int CShortcutPaneDevice::CreateItems(wxWindow* bar)
@@ -216,13 +237,11 @@ void CShortcutPaneDevice::FillTaskPanel()
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
 }
 
-void CShortcutPaneDevice::OnTaskPanelNotify(int code, int itemId)
+int CShortcutPaneDevice::OnTaskPanelNotify(int, int)
 {
-    if (code != 1)
-        return;
     // The device search wizard and the firmware upgrade open from here once
     // they exist.
-    (void)itemId;
+    return 0;
 }
 
 int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
@@ -241,10 +260,10 @@ void CShortcutPaneMonitoring::FillTaskPanel()
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
 }
 
-void CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
+int CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
 {
     if (code != 1)
-        return;
+        return 0;
     CMainFrame* frame = GetMainFrame();
     const bool onLogList = frame && frame->m_nMode == kModeMonitoring && frame->m_nTabIndex == kLogListTab &&
                            frame->GetView(kPageMonitoring);
@@ -258,6 +277,8 @@ void CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
         if (!onLogList && frame)
             frame->ShowMonitoringPage(kLogListTab);
         break;
-    default: break;
+    default: return 0;
     }
+    // The export, upload and deletion themselves come with the log list.
+    return 1;
 }

@@ -16,10 +16,11 @@ class wxGenericHyperlinkCtrl;
 class wxStaticText;
 
 // A panel of groups, each a caption over link items and text lines. A click
-// on an enabled link calls the notify handler with code 1 and the link's id.
+// on an enabled link calls the notify handler with code 1 and the link's id;
+// the handler answers 1 when it acted.
 class CTaskPanel : public wxPanel {
 public:
-    using NotifyHandler = std::function<void(int code, int itemId)>;
+    using NotifyHandler = std::function<int(int code, int itemId)>;
 
     CTaskPanel(wxWindow* parent, wxWindowID id);
 
@@ -34,13 +35,16 @@ public:
 
     void EnableItem(int itemId, bool enable);
     bool IsItemEnabled(int itemId) const;
+    void SetItemToolTip(int itemId, const wxString& text);
+    wxString GetItemToolTip(int itemId) const;
     bool HasItem(int itemId) const { return m_links.count(itemId) != 0; }
     // Ids of the link items in the order they were added.
     const std::vector<int>& ItemIds() const { return m_order; }
 
     void SetNotifyHandler(NotifyHandler handler) { m_onNotify = std::move(handler); }
-    // What a click on the item does (the operator's click comes here too).
-    void ClickItem(int itemId);
+    // What a click on the item does (the operator's click comes here too):
+    // true when an enabled item's action ran.
+    bool ClickItem(int itemId);
 
 private:
     struct Group {
@@ -77,8 +81,13 @@ public:
     // The two lines of the "Details" group, the first in bold.
     void SetDetailsLines(const wxString& line1, const wxString& line2);
 
-    // A click on a task item (code 1).
-    virtual void OnTaskPanelNotify(int code, int itemId) = 0;
+    // A click on a task item (code 1); 1 when the item's action ran, 0 when
+    // nothing is behind it.
+    virtual int OnTaskPanelNotify(int code, int itemId) = 0;
+
+    // Whether the administrator's rights allow a task item (it is enabled
+    // when, besides, its command is built: shell/Commands.h).
+    bool IsTaskAllowed(int itemId) const;
 
 protected:
     // Creates the pane window in the shortcut bar with its tree (with in-place
@@ -86,13 +95,15 @@ protected:
     bool CreateItems(wxWindow* bar, bool editLabels, int taskPanelHeight);
     void CreateTaskPanel();
     virtual void FillTaskPanel() = 0;
-    // The Task group's links of the table, the Details group's two lines.
-    void AddTaskLink(int itemId, int icon, bool enabled);
+    // A link of the Task group, enabled when the rights allow it and its
+    // command is built.
+    void AddTaskLink(int itemId, int icon, bool allowed);
 
     CTaskPanel* m_wndTaskPanel = nullptr;
     int m_pTaskGroup = -1;
     int m_pDetailsGroup = -1;
     CPSMainTreeCtrl* m_pTree = nullptr;
+    std::map<int, bool> m_taskAllowed;
 };
 
 class CShortcutPaneUser : public CShortcutPane {
@@ -100,7 +111,7 @@ public:
     // Creates the User pane in the shortcut bar, the bar's pane captions in a
     // bold font. False when the window cannot be made.
     bool CreatePane(wxWindow* bar, const wxString& caption);
-    void OnTaskPanelNotify(int code, int itemId) override;
+    int OnTaskPanelNotify(int code, int itemId) override;
 
     // The title of the open "Manage Users in Device" window.
     wxString m_strReceiveTitle = "Default";
@@ -112,7 +123,7 @@ protected:
 class CShortcutPaneDevice : public CShortcutPane {
 public:
     int CreateItems(wxWindow* bar);
-    void OnTaskPanelNotify(int code, int itemId) override;
+    int OnTaskPanelNotify(int code, int itemId) override;
 
 protected:
     void FillTaskPanel() override;
@@ -121,7 +132,7 @@ protected:
 class CShortcutPaneMonitoring : public CShortcutPane {
 public:
     int CreateItems(wxWindow* bar);
-    void OnTaskPanelNotify(int code, int itemId) override;
+    int OnTaskPanelNotify(int code, int itemId) override;
 
 protected:
     void FillTaskPanel() override;

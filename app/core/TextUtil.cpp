@@ -153,6 +153,24 @@ std::string KeyToHex(const uint8_t key[32])
     return s;
 }
 
+void HexToKey(std::string_view text, uint8_t key[32])
+{
+    auto nibble = [&](size_t i) -> uint8_t {
+        if (i >= text.size())
+            return 0;
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            return static_cast<uint8_t>(c - '0');
+        if (c >= 'a' && c <= 'f')
+            return static_cast<uint8_t>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F')
+            return static_cast<uint8_t>(c - 'A' + 10);
+        return 0;
+    };
+    for (size_t i = 0; i < 32; ++i)
+        key[i] = static_cast<uint8_t>(nibble(2 * i) << 4 | nibble(2 * i + 1));
+}
+
 int CompareInts(const void* a, const void* b)
 {
     int x = *static_cast<const int*>(a);

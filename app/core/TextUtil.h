@@ -20,6 +20,10 @@ std::string EscapeSqlQuotes(std::string_view text);
 
 // 64 lower-case hexadecimal digits of 32 bytes, first byte first.
 std::string KeyToHex(const uint8_t key[32]);
+// 32 bytes from the first 64 characters of a hexadecimal key text, two per
+// byte, high nibble first, either case; a position past the end of the text,
+// or a character that is no hexadecimal digit, counts as "0".
+void HexToKey(std::string_view text, uint8_t key[32]);
 
 // qsort comparator of two ints: negative, 0 or positive as the first is
 // smaller, equal or larger.

@@ -1,6 +1,7 @@
 #include "app/PalisarApp.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "users/UserListView.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ protected:
     wxFrame* CreateMainFrame() override
     {
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
+        RegisterUserViews();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

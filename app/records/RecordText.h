@@ -16,7 +16,8 @@ inline void CopyRecordText(char* dest, size_t size, std::string_view text)
     if (n < text.size())
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
             --n;
-    std::memcpy(dest, text.data(), n);
+    if (n > 0) // an empty view may have no data at all
+        std::memcpy(dest, text.data(), n);
     dest[n] = '\0';
 }
 

@@ -14,4 +14,17 @@ void EndDialog(wxDialog* dialog, int code)
     dialog->Hide();
 }
 
+void EndDialogFromInit(wxDialog* dialog, int code)
+{
+    dialog->SetReturnCode(code);
+    if (!dialog->IsModal()) {
+        dialog->Hide();
+        return;
+    }
+    dialog->CallAfter([dialog, code] {
+        if (dialog->IsModal())
+            dialog->EndModal(code);
+    });
+}
+
 } // namespace ostrel::ui

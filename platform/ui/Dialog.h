@@ -11,4 +11,8 @@ namespace ostrel::ui {
 // dialog's return code and hides it.
 void EndDialog(wxDialog* dialog, int code);
 
+// The same from the dialog's init handler: a modal loop is not running yet
+// there, so the end is posted to come once it runs.
+void EndDialogFromInit(wxDialog* dialog, int code);
+
 } // namespace ostrel::ui

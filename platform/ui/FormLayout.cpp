@@ -25,16 +25,20 @@ void AddFormRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, 
 wxTextCtrl* MakeStatusLine(wxWindow* parent, int id)
 {
     auto* status = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_READONLY | wxTE_CENTRE);
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_CENTRE | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
     status->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    status->SetMinSize(wxSize(-1, status->GetCharHeight() * 2 + 12));
     return status;
 }
 
-void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel)
+void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel,
+                      wxWindow* busy)
 {
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     if (side)
         buttons->Add(side);
+    if (busy)
+        buttons->Add(busy, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 12);
     buttons->AddStretchSpacer();
     auto* standard = new wxStdDialogButtonSizer;
     auto* ok = new wxButton(dialog, wxID_OK, okLabel);

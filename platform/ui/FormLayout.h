@@ -21,12 +21,15 @@ wxFlexGridSizer* MakeFormGrid();
 void AddFormRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, wxWindow* field,
                 bool expand = true);
 
-// The read-only, centred status line of the connection dialogs.
+// The read-only, centred status line of the connection dialogs: room for two
+// lines, a longer text wraps (and can be selected and copied).
 wxTextCtrl* MakeStatusLine(wxWindow* parent, int id);
 
 // Lays the grid, the status line and the button row out in the dialog and
-// sizes it: `side` stands on the left, the default button (wxID_OK, labelled
-// `okLabel`) and Cancel on the right.
-void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel);
+// sizes it: `side` stands on the left, then `busy` (an activity indicator,
+// may be null), the default button (wxID_OK, labelled `okLabel`) and Cancel
+// on the right.
+void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel,
+                      wxWindow* busy = nullptr);
 
 } // namespace ostrel::ui

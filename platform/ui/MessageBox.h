@@ -15,6 +15,13 @@ namespace ostrel::ui {
 int MessageBox(const wxString& text, long style = wxOK, wxWindow* parent = nullptr);
 int MessageBoxId(int stringId, long style = wxOK, wxWindow* parent = nullptr);
 
+// The platform's other button sets. wx has Yes, No, OK and Cancel only, so
+// these are wx's buttons relabelled: Abort/Retry/Ignore are Yes/No/Cancel,
+// Retry/Cancel is OK/Cancel. The answer is wxID_ABORT, wxID_RETRY, wxID_IGNORE
+// or wxID_CANCEL; closing an Abort/Retry/Ignore box answers Ignore.
+enum class BoxButtons { AbortRetryIgnore, RetryCancel };
+int MessageBox(const wxString& text, BoxButtons buttons, long icon, wxWindow* parent = nullptr);
+
 // The string-table text of an id as a wx text.
 wxString LoadString(int id);
 

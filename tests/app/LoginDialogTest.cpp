@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include <wx/timer.h>
+
 #include "app/core/AdminPrivilege.h"
 #include "app/records/AccessLogInfo.h"
 #include "app/core/ManagerHub.h"
@@ -56,10 +58,13 @@ protected:
         ASSERT_EQ(OSTREL_CALL(Bastion, InsertLoginInfo, &info), 0);
     }
     static std::string Status(const CAdminLoginDlg& dialog) { return dialog.m_strStatus.ToStdString(); }
+    // The operator's click on Login once the dialog is ready, and its answer.
     static void Press(CAdminLoginDlg& dialog)
     {
+        Settle(&dialog);
         wxCommandEvent click;
         dialog.OnOK(click);
+        Settle(&dialog);
     }
 
     struct AuditEntry {
@@ -302,6 +307,7 @@ TEST_F(Login, ServerDialogLeavesTheLoginWithTheConnectionThatReallyExists)
                 server->m_ctrlIPAddress->ChangeValue(step.address);
                 static_cast<wxTextCtrl*>(server->FindWindow(ConnectServerDlg::IDC_EDIT_PORT))->ChangeValue(step.port);
                 server->OnBnClickedTest(click);
+                Settle(server);
             }
             if (!c.save)
                 return wxID_CANCEL;
@@ -334,6 +340,7 @@ TEST_F(Login, TestOnAServerWithoutAdministratorsOpensTheFirstAdministratorEditor
         server->m_ctrlIPAddress->ChangeValue("127.0.0.1");
         wxCommandEvent click;
         server->OnBnClickedTest(click);
+        Settle(server);
         EXPECT_EQ(server->m_strStatus, "Connected to server");
         EXPECT_EQ(server->m_nConnectResult, 0);
         return wxID_CANCEL;
@@ -342,6 +349,7 @@ TEST_F(Login, TestOnAServerWithoutAdministratorsOpensTheFirstAdministratorEditor
     ExpectAccountEditor("first", "pw", "pw", &levels);
     wxCommandEvent click;
     dialog.OnBnClickedServerSetting(click);
+    Settle(&dialog);
     EXPECT_EQ(levels, std::vector<std::string>{"Administrator"});
     EXPECT_EQ(dialog.m_strAdminID, "first");
     EXPECT_EQ(ReadIniString(ini::kServerIP, "IP"), "");
@@ -351,3 +359,117 @@ TEST_F(Login, TestOnAServerWithoutAdministratorsOpensTheFirstAdministratorEditor
 }
 
 } // namespace
+
+namespace {
+
+// Counts the UI thread's timer ticks and the dialog's repaints while its work runs.
+// A picture of the busy dialog is taken on the fifth tick.
+struct UiThreadWatch {
+    wxTimer timer;
+    int ticksWhileBusy = 0;
+    int paintsWhileBusy = 0;
+
+    template <class Dialog>
+    UiThreadWatch(Dialog& dialog, const std::string& screenshot)
+    {
+        timer.Bind(wxEVT_TIMER, [this, &dialog, screenshot](wxTimerEvent&) {
+            if (!dialog.IsBusy())
+                return;
+            if (++ticksWhileBusy == 5)
+                SaveScreenshot(&dialog, screenshot, false);
+            dialog.Refresh();
+        });
+        dialog.Bind(wxEVT_PAINT, [this, &dialog](wxPaintEvent& event) {
+            paintsWhileBusy += dialog.IsBusy() ? 1 : 0;
+            event.Skip();
+        });
+        timer.Start(10);
+    }
+};
+
+bool ButtonEnabled(wxWindow* dialog, int id)
+{
+    wxWindow* button = dialog->FindWindow(id);
+    return button && button->IsEnabled();
+}
+
+} // namespace
+
+TEST_F(Login, SlowPasswordDigestLeavesTheDialogPaintingAndASecondClickStartsNothing)
+{
+    // A digest that takes a noticeable time, as the stored count makes it in use.
+    ASSERT_EQ(Store::SetOption("AdminPasswordIterations", "100000"), 0);
+    AddAccount("root", "pw");
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    CAdminLoginDlg dialog(&admin);
+    dialog.InitDialog();
+    dialog.Show();
+    dialog.m_editAdminID->ChangeValue("root");
+    dialog.m_editPassword->ChangeValue("pw");
+    PumpPending();
+    ostrel::sim::Reset();
+
+    UiThreadWatch watch(dialog, "login_busy.png");
+    wxCommandEvent click;
+    dialog.OnOK(click);
+    ASSERT_TRUE(dialog.IsBusy());
+    // Busy: nothing can be typed or pressed, closing is refused.
+    for (int id : {int(wxID_OK), int(wxID_CANCEL), int(CAdminLoginDlg::IDC_BUTTON_SERVER_SETTING)})
+        EXPECT_FALSE(ButtonEnabled(&dialog, id)) << id;
+    EXPECT_FALSE(dialog.m_editPassword->IsEnabled());
+    EXPECT_FALSE(dialog.Close());
+    dialog.OnOK(click); // the operator clicks again
+
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsBusy(); }, 60000));
+    EXPECT_GE(watch.ticksWhileBusy, 3) << "the UI thread handled no events during the login";
+    EXPECT_GE(watch.paintsWhileBusy, 1) << "the dialog did not repaint during the login";
+    EXPECT_EQ(ostrel::sim::CallCount("SelectLoginInfo"), 1);
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(admin.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
+    ASSERT_EQ(AuditTrail().size(), 1u);
+    EXPECT_TRUE(ButtonEnabled(&dialog, wxID_OK));
+    EXPECT_TRUE(dialog.m_editPassword->IsEnabled());
+}
+
+// The first administrator's record and the server dialog's Test also run off
+// the UI thread: the dialog stays busy until the answer is back, and a second
+// click does not start the work again.
+TEST_F(Login, FirstAdministratorAndServerTestAnswerOnTheUiThreadOnce)
+{
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    ostrel::sim::SetDelay("InsertLoginInfo", 300);
+    ExpectAccountEditor("first", "pw", "pw");
+    CAdminLoginDlg dialog(&admin);
+    dialog.InitDialog();
+    EXPECT_TRUE(dialog.IsBusy());
+    wxCommandEvent click;
+    dialog.OnOK(click); // refused while the record is on its way: no message, no login
+    EXPECT_TRUE(MessageTexts().empty());
+    Settle(&dialog);
+    EXPECT_EQ(ostrel::sim::CallCount("InsertLoginInfo"), 1);
+    EXPECT_NE(dialog.GetReturnCode(), wxID_OK);
+    ASSERT_EQ(AuditTrail().size(), 1u);
+    EXPECT_EQ(AuditTrail()[0].action, "insert");
+
+    ostrel::sim::SetDelay("ConnectToServer", 300);
+    ConnectServerDlg server(&dialog);
+    server.InitDialog();
+    server.Show();
+    server.m_ctrlIPAddress->ChangeValue("localhost");
+    const int callsBefore = ostrel::sim::CallCount("ConnectToServer");
+    UiThreadWatch watch(server, "server_test_busy.png");
+    server.OnBnClickedTest(click);
+    ASSERT_TRUE(server.IsBusy());
+    EXPECT_EQ(server.m_strStatus, "Connecting...");
+    EXPECT_FALSE(ButtonEnabled(&server, ConnectServerDlg::IDC_BUTTON_TEST));
+    EXPECT_FALSE(ButtonEnabled(&server, wxID_OK));
+    server.OnBnClickedTest(click);
+    server.OnOK(click); // Save waits for the Test too
+    Settle(&server);
+    EXPECT_GE(watch.ticksWhileBusy, 3);
+    EXPECT_EQ(ostrel::sim::CallCount("ConnectToServer"), callsBefore + 1);
+    EXPECT_EQ(server.m_strStatus, "Connected to server");
+    EXPECT_TRUE(server.m_bConnected);
+    EXPECT_NE(server.GetReturnCode(), wxID_OK);
+    EXPECT_TRUE(ButtonEnabled(&server, ConnectServerDlg::IDC_BUTTON_TEST));
+}

@@ -44,6 +44,13 @@ Dialog* As(wxDialog* dialog)
     return typed;
 }
 
+// Waits until a dialog's background work (a login, the first administrator's
+// record, a server Test) has come back.
+template <class Dialog>
+void Settle(Dialog* dialog)
+{
+    ASSERT_TRUE(PumpUntil([dialog] { return !dialog->IsBusy(); }, 60000)) << "the dialog stayed busy";
+}
 
 // Answers the account editor: fills it and presses OK; the answer is what the
 // editor's own checks decide. `levels` receives the drop-down's entries.
@@ -75,10 +82,12 @@ inline void ExpectLogin(const std::string& id, const std::string& password)
         if (!login)
             return wxID_CANCEL;
         login->InitDialog();
+        Settle(login);
         login->m_editAdminID->ChangeValue(id);
         login->m_editPassword->ChangeValue(password);
         wxCommandEvent click;
         login->OnOK(click);
+        Settle(login);
         return login->GetReturnCode() == wxID_OK ? wxID_OK : wxID_CANCEL;
     });
 }

@@ -9,6 +9,8 @@
 #include "app/PalisarApp.h"
 #include "app/core/Digest.h"
 #include "app/records/ops/BastionOps.h"
+#include "platform/cardreader/DesktopCardReader.h"
+#include "platform/cardreader/SimulatedCard.h"
 #include "tests/app/LoginDriving.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
@@ -49,7 +51,7 @@ void CopyProgramFolder(const fs::path& to, const std::vector<std::string>& leave
 }
 
 class Startup : public UiTest {
-protected:
+public:
     TempDir folder;
     ScopedStore store;
     void SetUp() override
@@ -146,6 +148,37 @@ TEST_F(Startup, LoginFillsTheAdministratorAndKeepsTheServerAddressInUse)
     EXPECT_TRUE(MessageTexts().empty());
 }
 
+// Starts the console with a simulated desktop card reader, attached or not.
+void StartWithCardReader(Startup& test, bool attached)
+{
+    auto reader = std::make_unique<ostrel::cardreader::SimulatedCardReader>();
+    reader->attached = attached;
+    ostrel::cardreader::SetCardReaderDevice(std::move(reader));
+    test.UseFolder();
+    ExpectLogin("root", "pw");
+    ExpectAccountEditor("root", "pw", "pw"); // opened by the login: the server has no administrator
+    ASSERT_TRUE(App().InitInstance());
+    ASSERT_EQ(App().m_pCardReader, CDesktopCardReader::GetInstance());
+    // Opened with the built-in layout: nothing is stored yet.
+    EXPECT_EQ(App().m_pCardReader->m_Config.layout.nTemplateSize, 382);
+    EXPECT_EQ(App().m_pCardReader->m_Config.layout.nStartBlock[3], 126);
+    EXPECT_TRUE(App().m_pMainFrame);
+    EXPECT_TRUE(MessageTexts().empty());
+    ostrel::cardreader::SetCardReaderDevice(nullptr);
+}
+
+TEST_F(Startup, DesktopCardReaderOpensWithTheCardLayout)
+{
+    StartWithCardReader(*this, true);
+    EXPECT_EQ(App().m_bCardReaderReady, 1);
+}
+
+TEST_F(Startup, AbsentDesktopCardReaderLeavesTheReadyFlagOffAndStartupGoesOn)
+{
+    StartWithCardReader(*this, false);
+    EXPECT_EQ(App().m_bCardReaderReady, 0);
+}
+
 TEST_F(Startup, LeavingTheLoginEndsStartupWithoutAMessage)
 {
     UseFolder();
@@ -227,7 +260,8 @@ TEST_F(Startup, VersionCheckComparesDottedNumbersAndNamesWhatItCouldNotRead)
         if (c.message) {
             ASSERT_EQ(MessageTexts().size(), 1u);
             EXPECT_NE(MessageTexts()[0].find(c.message), std::string::npos) << MessageTexts()[0];
-            EXPECT_EQ(Modals()[0].className, "wxMessageDialog");
+            EXPECT_TRUE(Modals()[0].isMessageBox);
+            EXPECT_TRUE(Modals()[0].style & wxICON_ERROR);
         }
     }
     SetManagerHub(nullptr);

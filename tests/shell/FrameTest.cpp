@@ -75,6 +75,39 @@ TEST_F(Frame, FirstStartOpensAtTheSmallestSizeCentredOnTheScreen)
     EXPECT_EQ(frame->GetSize(), wxSize(1024, 768));
 }
 
+TEST_F(Frame, WindowManagerPlacingTheFrameElsewhereAtShowSeesItMovedBack)
+{
+    // A window manager (openbox, for one) may put a new window where its own
+    // rule says, whatever position the window asked for.
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "restored placement" : "first start");
+        if (saved)
+            WriteWindowPlacement({40, 30, 1100, 800, false});
+        FrameHolder<> frame(nullptr);
+        frame->Show();
+        PumpPending();
+        const wxRect screen = wxDisplay(0u).GetClientArea();
+        const wxPoint wanted = saved ? wxPoint(40, 30)
+                                     : wxPoint(screen.x + (screen.width - frame->GetSize().x) / 2,
+                                               screen.y + (screen.height - frame->GetSize().y) / 2);
+        EXPECT_EQ(frame->GetPosition(), wanted);
+        // What the window manager did: a move from outside the program.
+        bool placedElsewhere = false;
+        frame->Bind(wxEVT_MOVE, [&](wxMoveEvent& event) {
+            placedElsewhere |= event.GetPosition() == wxPoint(0, 0);
+            event.Skip();
+        });
+        const std::string command = "xdotool search --name '^VARNEK Ostrel V1.02$' windowmove 0 0";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(PumpUntil([&] { return placedElsewhere; }, 1500));
+        EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == wanted; }, 1500)) << frame->GetPosition().x;
+        // Where the operator moves it afterwards, it stays.
+        frame->Move(10, 12);
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(frame->GetPosition(), wxPoint(10, 12));
+    }
+}
+
 TEST_F(Frame, SecondStartRestoresThePlacementSavedAtClosing)
 {
     {

@@ -1,13 +1,19 @@
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/dcmemory.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 
 #include "app/PalisarApp.h"
 #include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
+#include "platform/ui/MessageBox.h"
+#include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
@@ -37,6 +43,15 @@ void LogIn(int level, const char* adminId = "admin", std::initializer_list<Privi
     for (const PrivilegeInfo& right : rights)
         AddRecordCopy(list, right);
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
+}
+
+// Calls `visit` for an item and every item below it, parents first.
+void ForEachTreeItem(const wxTreeCtrl& tree, const wxTreeItemId& item, const std::function<void(wxTreeItemId)>& visit)
+{
+    visit(item);
+    wxTreeItemIdValue cookie;
+    for (auto child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie))
+        ForEachTreeItem(tree, child, visit);
 }
 
 // A store with departments, users and devices, and the libraries over it.
@@ -78,14 +93,10 @@ protected:
     static wxTreeItemId Find(CPSMainTreeCtrl* tree, const char* text)
     {
         wxTreeItemId found;
-        std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId item) {
+        ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
             if (!found.IsOk() && tree->GetItemText(item) == text)
                 found = item;
-            wxTreeItemIdValue cookie;
-            for (auto c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
-                walk(c);
-        };
-        walk(tree->GetRootItem());
+        });
         return found;
     }
     // An operator's click on a tree item.
@@ -488,8 +499,11 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         FrameHolder<> frame(nullptr);
         auto flags = [](CShortcutPane* pane) {
             std::string text;
-            for (int id : pane->GetTaskPanel()->ItemIds())
-                text += pane->GetTaskPanel()->IsItemEnabled(id) ? '1' : '0';
+            for (int id : pane->GetTaskPanel()->ItemIds()) {
+                text += pane->IsTaskAllowed(id) ? '1' : '0';
+                // Enabled only when, besides, something is built behind it.
+                EXPECT_EQ(pane->GetTaskPanel()->IsItemEnabled(id), pane->IsTaskAllowed(id) && !PendingReason(id));
+            }
             return text;
         };
         ASSERT_TRUE(frame->m_pPaneUser && frame->m_pPaneDevice) << c.level;
@@ -502,9 +516,10 @@ TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)
 {
     FrameHolder<> frame(nullptr);
     ExpectMessageBox(wxID_OK);
-    frame->m_pPaneMonitoring->GetTaskPanel()->ClickItem(TASK_EXPORT_LOG);
+    // The links wait for the log list; what their handler does already:
+    frame->m_pPaneMonitoring->OnTaskPanelNotify(1, TASK_EXPORT_LOG);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Select Log List Tab, first."});
-    frame->m_pPaneMonitoring->GetTaskPanel()->ClickItem(TASK_DELETE_LOG);
+    frame->m_pPaneMonitoring->OnTaskPanelNotify(1, TASK_DELETE_LOG);
     EXPECT_EQ(frame->m_nMode, kModeMonitoring);
     EXPECT_EQ(frame->m_nTabIndex, 1);
 }
@@ -513,24 +528,14 @@ TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)
 // OSTREL_SCREENSHOT_DIR names a folder.
 TEST_F(Navigation, ScreenshotsOfTheThreeModes)
 {
-    const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
-    if (!folder)
+    if (ScreenshotFolder().empty())
         GTEST_SKIP() << "OSTREL_SCREENSHOT_DIR not set";
     AddLocalReader(600);
     FrameHolder<> frame(nullptr);
     frame->Show();
     frame->m_pUserTree->ExpandAll();
     Click(frame->m_pUserTree, "Sales");
-    auto shoot = [&](const char* name) {
-        PumpUntil([] { return false; }, 1000);
-        frame->Refresh();
-        frame->Update();
-        PumpUntil([] { return false; }, 500);
-        const std::string command = "import -window root -crop " + std::to_string(frame->GetSize().x) + "x" +
-                                    std::to_string(frame->GetSize().y) + "+" + std::to_string(frame->GetPosition().x) +
-                                    "+" + std::to_string(frame->GetPosition().y) + " " + (fs::path(folder) / name).string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    };
+    auto shoot = [&](const char* name) { SaveScreenshot(frame.frame, name); };
     shoot("mode_user.png");
     frame->GetShortcutBar()->ClickItem(kItemDevice);
     frame->m_pDeviceTree->ExpandAll();
@@ -541,3 +546,178 @@ TEST_F(Navigation, ScreenshotsOfTheThreeModes)
 }
 
 } // namespace
+
+namespace {
+
+// What a walk over the console's controls found.
+struct Walk {
+    std::vector<std::string> idle;   // enabled, yet nothing ran
+    std::vector<std::string> silent; // disabled for want of a command, without saying why
+    int ran = 0;                     // enabled controls whose command ran
+
+    void Disabled(const std::string& name, int id, const wxString& tip)
+    {
+        if (const char* reason = PendingReason(id); reason && !tip.Contains(reason))
+            silent.push_back(name + " (tooltip \"" + tip.utf8_string() + "\")");
+    }
+    void Clicked(const std::string& name, bool handled)
+    {
+        if (handled)
+            ++ran;
+        else
+            idle.push_back(name);
+    }
+};
+
+// Clicks every enabled entry of a menu (submenus included) through `target`.
+void WalkMenu(wxMenu* menu, wxEvtHandler* target, const std::string& path, Walk& walk)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator())
+            continue;
+        const std::string name = path + " > " + item->GetItemLabelText().utf8_string();
+        if (wxMenu* sub = item->GetSubMenu()) {
+            WalkMenu(sub, target, name, walk);
+            continue;
+        }
+        if (!item->IsEnabled()) {
+            walk.Disabled(name, item->GetId(), item->GetHelp());
+            continue;
+        }
+        wxCommandEvent click(wxEVT_MENU, item->GetId());
+        click.SetEventObject(menu);
+        walk.Clicked(name, target->ProcessEvent(click));
+    }
+}
+
+// The tree item that shows a record of that type and id (none: not IsOk).
+wxTreeItemId FindRecordItem(CPSMainTreeCtrl* tree, int type, uint32_t id)
+{
+    wxTreeItemId found;
+    ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
+        const TreeItemData* record = tree->GetItemRecord(item);
+        if (!found.IsOk() && record && record->nType == type && record->nItemID == id)
+            found = item;
+    });
+    return found;
+}
+
+void WalkModeControls(CMainFrame* frame, int mode, Walk& walk)
+{
+    const std::string modeName = mode == kModeUser ? "User" : mode == kModeDevice ? "Device" : "Monitoring";
+    wxMenuBar* menuBar = frame->GetMenuBar();
+    for (size_t i = 0; i < menuBar->GetMenuCount(); ++i) {
+        wxMenu* menu = menuBar->GetMenu(i);
+        menu->UpdateUI(frame->GetEventHandler());
+        WalkMenu(menu, frame->GetEventHandler(), modeName + ": menu " + menuBar->GetMenuLabelText(i).utf8_string(),
+                 walk);
+    }
+
+    wxToolBar* toolBar = frame->GetToolBar();
+    toolBar->UpdateWindowUI(wxUPDATE_UI_NONE);
+    for (size_t i = 0; i < toolBar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(i));
+        if (tool->IsSeparator())
+            continue;
+        const std::string name = modeName + ": toolbar " + tool->GetLabel().utf8_string();
+        if (!toolBar->GetToolEnabled(tool->GetId())) {
+            walk.Disabled(name, tool->GetId(), tool->GetShortHelp());
+            continue;
+        }
+        wxCommandEvent click(wxEVT_TOOL, tool->GetId());
+        click.SetEventObject(toolBar);
+        walk.Clicked(name, toolBar->GetEventHandler()->ProcessEvent(click));
+    }
+
+    CShortcutPane* pane = mode == kModeUser     ? static_cast<CShortcutPane*>(frame->m_pPaneUser)
+                          : mode == kModeDevice ? static_cast<CShortcutPane*>(frame->m_pPaneDevice)
+                                                : static_cast<CShortcutPane*>(frame->m_pPaneMonitoring);
+    CTaskPanel* tasks = pane->GetTaskPanel();
+    for (int id : tasks->ItemIds()) {
+        const std::string name = modeName + ": task " + ostrel::ui::LoadString(id).utf8_string();
+        if (!tasks->IsItemEnabled(id))
+            walk.Disabled(name, id, tasks->GetItemToolTip(id));
+        else
+            walk.Clicked(name, tasks->ClickItem(id));
+    }
+
+    // The context menu of every item of the mode's tree.
+    CPSMainTreeCtrl* tree = pane->GetTree();
+    std::vector<std::pair<int, uint32_t>> records;
+    ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) {
+        if (const TreeItemData* record = tree->GetItemRecord(item))
+            records.emplace_back(record->nType, record->nItemID);
+    });
+    ASSERT_FALSE(records.empty()) << modeName;
+    for (const auto& [type, id] : records) {
+        // A command may have rebuilt the tree: the item is looked up again.
+        const wxTreeItemId item = FindRecordItem(tree, type, id);
+        ASSERT_TRUE(item.IsOk()) << type << "/" << id;
+        tree->m_hCurrentItem = item;
+        std::unique_ptr<wxMenu> menu = tree->MakeContextMenu();
+        WalkMenu(menu.get(), tree->GetEventHandler(),
+                 modeName + ": context menu of " + tree->GetItemText(item).utf8_string(), walk);
+    }
+}
+
+} // namespace
+
+TEST_F(Navigation, WalkOverEveryControlOfEveryModeFindsNoEnabledOneThatDoesNothing)
+{
+    struct Case {
+        const char* name;
+        int level;
+        std::vector<PrivilegeInfo> rights;
+    };
+    const Case cases[] = {
+        {"administrator", ADMIN_LEVEL_ADMINISTRATOR, {}},
+        {"manager", ADMIN_LEVEL_MANAGER, {}},
+        {"custom", ADMIN_LEVEL_CUSTOM_FIRST,
+         {Right(FEATURE_USER, PERMISSION_ALL), Right(FEATURE_DEVICE, PERMISSION_MODIFY),
+          Right(FEATURE_MONITORING, PERMISSION_READ)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObLinkedList list;
+        for (const PrivilegeInfo& right : c.rights)
+            AddRecordCopy(list, right);
+        FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), c.level, "admin", &list);
+        FrameHolder<> frame(nullptr);
+        ASSERT_TRUE(frame.loaded);
+        // The commands' own dialogs are not driven here: each is answered No.
+        AnswerAllDialogs(wxID_NO);
+        Walk walk;
+        for (int item : {kItemUser, kItemDevice, kItemMonitoring}) {
+            frame->GetShortcutBar()->ClickItem(item);
+            PumpPending();
+            WalkModeControls(frame.frame, frame->m_nMode, walk);
+        }
+        ClearModals();
+        EXPECT_TRUE(walk.idle.empty()) << "enabled and doing nothing:\n" << testing::PrintToString(walk.idle);
+        EXPECT_TRUE(walk.silent.empty()) << "disabled without the reason:\n" << testing::PrintToString(walk.silent);
+        EXPECT_GT(walk.ran, 0);
+    }
+}
+
+// The README's list of disabled commands says what the table says: one item
+// per reason, none for a command that has been built since.
+TEST(DisabledCommands, AreListedInTheReadmeByTheirReason)
+{
+    const char* source = std::getenv("OSTREL_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream readme(fs::path(source) / "README.md");
+    ASSERT_TRUE(readme.good());
+    std::vector<std::string> listed;
+    bool inList = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("#", 0) == 0)
+            inList = line == "### Commands shown disabled";
+        else if (inList && line.rfind("- ", 0) == 0)
+            listed.push_back(line.substr(2, line.find(':') - 2) + ".");
+    }
+    std::set<std::string> reasons;
+    for (const PendingCommand& command : PendingCommands())
+        reasons.insert(command.reason);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), reasons);
+    EXPECT_EQ(listed.size(), reasons.size()) << "a reason is listed twice";
+}

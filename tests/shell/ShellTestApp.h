@@ -29,6 +29,8 @@ public:
     ~ScopedConsoleFolders();
     std::filesystem::path ProgramFolder() const { return m_program.Path(); }
     std::filesystem::path RuntimeFolder() const { return m_runtime.Path(); }
+    // The window-state values' file.
+    std::string StateFile() const { return m_state.File("ostrel.conf"); }
 
 private:
     TempDir m_state;

@@ -3,6 +3,7 @@
 // Helpers of the shell's window tests: tree records, a textual picture of a
 // tree, and the console's application object over a temporary program folder.
 
+#include <initializer_list>
 #include <string>
 
 #include <wx/treectrl.h>
@@ -45,11 +46,22 @@ inline std::string Picture(const wxTreeCtrl& tree, const wxTreeItemId& item, boo
     return children.empty() ? text : text + "(" + children + ")";
 }
 
-// Sets the logged-in administrator's level (and no custom rights).
-inline void LogInAs(int level, const char* adminId = "admin")
+// A custom level's right on a whole feature.
+inline PrivilegeInfo FeatureRight(int feature, int permission)
 {
-    CObLinkedList none;
-    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &none);
+    PrivilegeInfo right{};
+    right.nFeature = feature;
+    right.nPermission = permission;
+    return right;
+}
+
+// Sets the logged-in administrator's level and custom rights.
+inline void LogInAs(int level, const char* adminId = "admin", std::initializer_list<PrivilegeInfo> rights = {})
+{
+    CObLinkedList list;
+    for (const PrivilegeInfo& right : rights)
+        AddRecordCopy(list, right);
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
 }
 
 } // namespace ostrel::test

@@ -92,4 +92,20 @@ inline void SeedNamed(const char* table, uint32_t id, const std::string& name)
     ASSERT_EQ(rc, 0) << name;
 }
 
+// An output signal pattern of the alarm signal list.
+inline void SeedAlarmSignal(const std::string& name, int64_t delay, int64_t count, int64_t on, int64_t off)
+{
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement insert(db, "INSERT INTO alarm_wave(name, delay, count, on_time, off_time)"
+                                     " VALUES (?, ?, ?, ?, ?)");
+        insert.bind(1, name);
+        insert.bind(2, delay);
+        insert.bind(3, count);
+        insert.bind(4, on);
+        insert.bind(5, off);
+        return insert.exec() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(rc, 0) << name;
+}
+
 } // namespace ostrel::test

@@ -1,6 +1,7 @@
 #include "tests/support/UiTesting.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -10,6 +11,8 @@
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/gdicmn.h>
+#include <wx/window.h>
 
 namespace ostrel::test {
 namespace {
@@ -19,6 +22,7 @@ public:
     std::deque<std::function<int(wxDialog*)>> expected;
     std::vector<ModalRecord> seen;
     int answerAll = wxID_NONE;
+    int answerEvery = wxID_NONE;
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -26,9 +30,12 @@ protected:
         ModalRecord record;
         record.className = wxString(dialog->GetClassInfo()->GetClassName()).ToStdString();
         record.title = dialog->GetTitle().ToStdString(wxConvUTF8);
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (box)
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (box) {
+            record.isMessageBox = true;
             record.message = box->GetMessage().ToStdString(wxConvUTF8);
+            record.style = box->GetMessageDialogStyle();
+        }
 
         int result = wxID_CANCEL;
         if (!expected.empty()) {
@@ -37,6 +44,8 @@ protected:
             result = handler(dialog);
         } else if (box && answerAll != wxID_NONE) {
             result = answerAll;
+        } else if (answerEvery != wxID_NONE) {
+            result = answerEvery;
         } else {
             ADD_FAILURE() << "Unexpected modal dialog " << record.className << " \"" << record.title
                           << "\": " << record.message;
@@ -70,7 +79,7 @@ void ExpectModal(std::function<int(wxDialog*)> handler)
 void ExpectMessageBox(int answer)
 {
     Hook().expected.push_back([answer](wxDialog* dialog) {
-        EXPECT_TRUE(dynamic_cast<wxMessageDialog*>(dialog) != nullptr)
+        EXPECT_TRUE(dynamic_cast<wxMessageDialogBase*>(dialog) != nullptr)
             << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
         return answer;
     });
@@ -79,6 +88,11 @@ void ExpectMessageBox(int answer)
 void AnswerAllMessageBoxes(int answer)
 {
     Hook().answerAll = answer;
+}
+
+void AnswerAllDialogs(int answer)
+{
+    Hook().answerEvery = answer;
 }
 
 const std::vector<ModalRecord>& Modals()
@@ -90,7 +104,7 @@ std::vector<std::string> MessageTexts()
 {
     std::vector<std::string> texts;
     for (const auto& record : Hook().seen)
-        if (record.className.find("MessageDialog") != std::string::npos)
+        if (record.isMessageBox)
             texts.push_back(record.message);
     return texts;
 }
@@ -100,6 +114,7 @@ void ClearModals()
     Hook().expected.clear();
     Hook().seen.clear();
     Hook().answerAll = wxID_NONE;
+    Hook().answerEvery = wxID_NONE;
 }
 
 size_t PendingModals()
@@ -135,6 +150,35 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+std::string ScreenshotFolder()
+{
+    const char* folder = std::getenv("OSTREL_SCREENSHOT_DIR");
+    return folder ? folder : "";
+}
+
+void SaveScreenshot(wxWindow* window, const std::string& name, bool settle)
+{
+    const std::string folder = ScreenshotFolder();
+    if (folder.empty())
+        return;
+    if (settle) {
+        PumpUntil([] { return false; }, 800);
+        window->Refresh();
+        window->Update();
+        PumpUntil([] { return false; }, 300);
+    }
+    wxRect rect = window->GetScreenRect();
+    // The window manager's frame: about a title bar above and a border around.
+    rect.Inflate(4, 4);
+    rect.y -= 24;
+    rect.height += 24;
+    rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                std::to_string(rect.y) + " '" + folder + "/" + name + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 void UiTest::SetUp()

@@ -17,9 +17,11 @@
 namespace ostrel::test {
 
 struct ModalRecord {
-    std::string className; // wx class name of the dialog, e.g. "wxMessageDialog"
+    std::string className; // wx class name of the dialog
     std::string title;
+    bool isMessageBox = false;
     std::string message;   // the text of a message box, empty for other dialogs
+    long style = 0;        // a message box's buttons and icon (wxOK, wxICON_ERROR, ...)
     int result = 0;
 };
 
@@ -33,6 +35,9 @@ void ExpectMessageBox(int answer = wxID_OK);
 // Answers every message box from now on with the given id until cleared
 // (for code that shows many boxes whose texts the test reads afterwards).
 void AnswerAllMessageBoxes(int answer);
+// Answers every dialog, message boxes included, with the given id until
+// cleared (for a walk over commands whose dialogs the test does not drive).
+void AnswerAllDialogs(int answer);
 
 // Every modal dialog seen since the last ClearModals(), in order.
 const std::vector<ModalRecord>& Modals();
@@ -48,6 +53,14 @@ size_t PendingModals();
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the events that are pending now.
 void PumpPending();
+
+// Pictures for a person to look at: the folder OSTREL_SCREENSHOT_DIR names,
+// empty when unset (tests then take none).
+std::string ScreenshotFolder();
+// Saves what the screen shows inside `window`'s frame, title bar and border
+// included where a window manager draws them, as <folder>/<name>; first lets
+// the window paint, unless `settle` is false (a caller inside an event handler).
+void SaveScreenshot(wxWindow* window, const std::string& name, bool settle = true);
 
 // Fixture for window tests: starts each test with no record and no
 // expectation, and fails a test that left expectations unused.

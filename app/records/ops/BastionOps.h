@@ -4,6 +4,8 @@
 // administrator accounts and the options the server keeps.
 
 #include "app/records/AdminRecords.h"
+#include "app/records/DeviceListItem.h"
+#include "app/records/EncryptionRecords.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/ObLinkedList.h"
 
@@ -22,3 +24,33 @@ OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin);
 OSTREL_EXPORT int SelectAdminOption(CObLinkedList* pOptions);
 // Appends the server application options (AdminOptionInfo records).
 OSTREL_EXPORT int SelectServerAppOption(CObLinkedList* pOptions);
+// Stores the value text of the record's option type, replacing what was
+// stored for that type. 0, or a negative code.
+OSTREL_EXPORT int UpdateAdminOption(AdminOptionInfo* pOption);
+
+// The template cipher: one current key per library instance, made current by
+// SetKey for the calls that follow (32 zero bytes until the first SetKey).
+// Every buffer keeps its length: a template enciphers into the same 384 (or
+// 2000) bytes, a key wraps into 32 bytes. 0, or a negative code with the
+// buffer unchanged.
+OSTREL_EXPORT int SetKey(const unsigned char* pKey);
+// Wraps the 32-byte key with the current key into pOut (32 bytes).
+OSTREL_EXPORT int SetEncryptKey(const unsigned char* pKey, unsigned char* pOut);
+// Unwraps a 32-byte wrapped key with the current key into pOut (32 bytes).
+OSTREL_EXPORT int SetDecryptKey(const unsigned char* pWrapped, unsigned char* pOut);
+// Enciphers / deciphers a 384-byte fingerprint template in place.
+OSTREL_EXPORT int SetEncryptTemplate(unsigned char* pTemplate);
+OSTREL_EXPORT int SetDecryptTemplate(unsigned char* pTemplate);
+// Enciphers / deciphers a 2000-byte face template in place.
+OSTREL_EXPORT int SetEncryptFaceTemplate(unsigned char* pTemplate);
+OSTREL_EXPORT int SetDecryptFaceTemplate(unsigned char* pTemplate);
+// The key check block of a 32-byte key into pOut (nLength bytes, 1 to 8160):
+// the same key always gives the same block, and the block does not give the
+// key back. The current key is not changed.
+OSTREL_EXPORT int GetEncryptBuffer(const unsigned char* pKey, unsigned char* pOut, int nLength);
+
+// A Kavio terminal's encryption setting: its flag and the key check block of
+// its key. 0, or a negative code (-313: the terminal is locked).
+OSTREL_EXPORT int GetEncryptionConfigFromDevice(DeviceListItem* pDevice, DeviceEncryptionConfig* pConfig);
+// Gives the terminal the flag and the data key of the record. 0, or a negative code.
+OSTREL_EXPORT int SetEncryptionConfigToDevice(DeviceListItem* pDevice, DeviceEncryptionConfig* pConfig);

@@ -3,10 +3,13 @@
 // Operations of the device library (Fleet), as both sides see them: the
 // library defines them, the console resolves them by name through the hub.
 
+#include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/ObLinkedList.h"
+#include "app/records/ReaderSections.h"
+#include "app/records/SiteKeyBlock.h"
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
 
@@ -25,6 +28,18 @@ OSTREL_EXPORT int SelectMifareLayout(int nKind, MifareLayout* pLayout);
 // Stores the layout of a card kind. 0, or a negative code.
 OSTREL_EXPORT int UpdateMifareLayout(int nKind, const MifareLayout* pLayout);
 
+// A reader's smart-card configuration (128 bytes): the Mifare operations
+// serve Mifare and iCLASS readers, the iCLASS ones iCLASS readers only
+// (-303 for another reader). The console changes only the fields it names
+// and writes the record back whole. 0, or a negative code.
+OSTREL_EXPORT int GetMifareConfigFromDevice(DeviceListItem* pDevice, MifareConfig* pConfig);
+OSTREL_EXPORT int SetMifareConfigToDevice(DeviceListItem* pDevice, const MifareConfig* pConfig);
+OSTREL_EXPORT int GetiClassConfigFromDevice(DeviceListItem* pDevice, MifareConfig* pConfig);
+OSTREL_EXPORT int SetiClassConfigToDevice(DeviceListItem* pDevice, const MifareConfig* pConfig);
+// Gives a card reader new primary and secondary site keys; the block's
+// current primary key must be the reader's (-314 otherwise). 0, or a negative code.
+OSTREL_EXPORT int SetMifareKeyToDevice(DeviceListItem* pDevice, const SiteKeyBlock* pKeys);
+
 // Appends the T&A event keys of the reader (of every reader when pDevice is
 // null), by device ID and key. 0 or more: the number appended.
 OSTREL_EXPORT int SelectTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pList);
@@ -32,3 +47,36 @@ OSTREL_EXPORT int SelectTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
 // records of the list (their device ID is taken from pDevice). 0, or a
 // negative code (-306 for a reader the server does not know).
 OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pList);
+
+// Deletes every user the reader holds. 0, or a negative code.
+OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
+
+// The operation-mode section of the Kavio, Tarvo and Lunet readers: the
+// operation-mode record (not kept yet: pass null) and the fingerprint matching
+// options, each filled or written when its pointer is not null. A reader of
+// another model than the operation's gives -307. 0, or a negative code.
+OSTREL_EXPORT int SelectOPModeInfoFromKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int UpdateOPModeInfoToKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int SelectOPModeInfoFromTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int UpdateOPModeInfoToTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int SelectOPModeInfoFromLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int UpdateOPModeInfoToLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+
+// The whole-device record of the Orvex family (Orvex, Wenlo, Yarrow, Rundo)
+// and of the Selka: a read fills every section the reader keeps; a write
+// stores the flagged sections of the update and leaves the others as they
+// are, all or nothing. The lists are not kept yet: a read leaves them as they
+// are and a write ignores them. 0, or a negative code.
+OSTREL_EXPORT int GetDeviceInfoFromORVX(DeviceListItem* pDevice, DeviceInfo* pInfo);
+OSTREL_EXPORT int SetDeviceInfoToORVX(DeviceListItem* pDevice, DeviceInfoUpdate* pUpdate);
+OSTREL_EXPORT int GetDeviceInfoFromSLK(DeviceListItem* pDevice, DeviceInfoSLK* pInfo);
+OSTREL_EXPORT int SetDeviceInfoToSLK(DeviceListItem* pDevice, DeviceInfoUpdateSLK* pUpdate);
+
+// Appends the output signal patterns of the alarm signal list (AlarmWaveInfo),
+// in id order. 0 or more: the number appended.
+OSTREL_EXPORT int SelectAlarmWaveInfo(CObLinkedList* pList);
+
+// Shows a notice text on the reader's screen: zero-terminated UTF-8 within a
+// 1024-byte buffer. 0 = shown; -303 for a model without a notice screen,
+// -307 for a text without its terminator within the buffer.
+OSTREL_EXPORT int SetNoticeToDevice(DeviceListItem* pDevice, const char* szNotice);

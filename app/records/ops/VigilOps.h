@@ -7,3 +7,7 @@
 
 // Stores one audit entry under its category ('A' administrators, 'U' users, 0 other).
 OSTREL_EXPORT int UpdateAccessLogList(AccessLogInfo* pEntry, int nCategory);
+
+// Drops the template problem log's entries written at or before the local
+// wall-clock time. 0 or more: the number dropped.
+OSTREL_EXPORT int DeleteTPLLogList(int nTime);

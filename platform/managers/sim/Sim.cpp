@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/records/DeviceListItem.h"
 #include "platform/managers/store/Store.h"
 
 namespace ostrel::sim {
@@ -25,6 +26,16 @@ std::map<std::string, int> g_calls;
 
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
+
+// 0 when the reader exists and is connected, else the code of why not.
+int ReaderReachable(SQLite::Database& db, uint32_t deviceId)
+{
+    SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
+    query.bind(1, static_cast<int64_t>(deviceId));
+    if (!query.executeStep())
+        return kCannotFindDevice;
+    return query.getColumn(0).getInt() == 0 ? kDeviceNotReachable : 0;
+}
 
 } // namespace
 
@@ -118,12 +129,8 @@ int SetConnected(uint32_t deviceId, bool connected)
 int SetControl(uint32_t deviceId, int enable)
 {
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT connected FROM sim_reader_state WHERE device_id = ?");
-        query.bind(1, static_cast<int64_t>(deviceId));
-        if (!query.executeStep())
-            return kCannotFindDevice;
-        if (query.getColumn(0).getInt() == 0)
-            return kDeviceNotReachable;
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
         SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
         update.bind(1, enable ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -138,6 +145,99 @@ int GetControl(uint32_t deviceId)
         SQLite::Statement query(db, "SELECT control_enabled FROM sim_reader_state WHERE device_id = ?");
         query.bind(1, static_cast<int64_t>(deviceId));
         return query.executeStep() ? query.getColumn(0).getInt() : kCannotFindDevice;
+    });
+}
+
+int GetModel(uint32_t deviceId)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT model FROM device WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        return query.executeStep() ? query.getColumn(0).getInt() : kCannotFindDevice;
+    });
+}
+
+int CheckReachable(uint32_t deviceId)
+{
+    return store::WithDb([&](SQLite::Database& db) { return ReaderReachable(db, deviceId); });
+}
+
+int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement write(db, "INSERT INTO sim_reader_section(device_id, section, data) VALUES (?, ?, ?)"
+                                    " ON CONFLICT(device_id, section) DO UPDATE SET data = excluded.data");
+        write.bind(1, static_cast<int64_t>(deviceId));
+        write.bind(2, section);
+        write.bind(3, data.data(), static_cast<int>(data.size()));
+        write.exec();
+        return 0;
+    });
+}
+
+int PutReaderUser(uint32_t deviceId, uint32_t userId)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement reader(db, "SELECT 1 FROM sim_reader_state WHERE device_id = ?");
+        reader.bind(1, static_cast<int64_t>(deviceId));
+        if (!reader.executeStep())
+            return kCannotFindDevice;
+        SQLite::Statement put(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
+        put.bind(1, static_cast<int64_t>(deviceId));
+        put.bind(2, static_cast<int64_t>(userId));
+        put.exec();
+        return 0;
+    });
+}
+
+int ReadSection(uint32_t deviceId, const std::string& section, std::string& data)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT data FROM sim_reader_section WHERE device_id = ? AND section = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        query.bind(2, section);
+        if (!query.executeStep())
+            return store::kNotFound;
+        const SQLite::Column column = query.getColumn(0);
+        data.assign(static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes()));
+        return 0;
+    });
+}
+
+bool HasNoticeDisplay(uint32_t model)
+{
+    return model == MODEL_KAVIO || model == MODEL_TARVO || model == MODEL_ULVAN || model == MODEL_VIMRA;
+}
+
+std::vector<uint32_t> ReaderUsers(uint32_t deviceId)
+{
+    std::vector<uint32_t> users;
+    store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT user_id FROM sim_reader_user WHERE device_id = ? ORDER BY user_id");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        while (query.executeStep())
+            users.push_back(static_cast<uint32_t>(query.getColumn(0).getInt64()));
+        return 0;
+    });
+    return users;
+}
+
+int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count)
+{
+    if (count > 0 && !userIds)
+        return store::kInvalidParam;
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        if (int unreachable = ReaderReachable(db, deviceId))
+            return unreachable;
+        SQLite::Statement remove(db, "DELETE FROM sim_reader_user WHERE device_id = ? AND user_id = ?");
+        int deleted = 0;
+        for (int i = 0; i < count; ++i) {
+            remove.reset();
+            remove.bind(1, static_cast<int64_t>(deviceId));
+            remove.bind(2, static_cast<int64_t>(userIds[i]));
+            deleted += remove.exec();
+        }
+        return deleted;
     });
 }
 

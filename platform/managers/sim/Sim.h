@@ -4,8 +4,11 @@
 // store; what is kept here is the test's hand on them: injected failures and
 // delays, and a count of the calls each operation received.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace ostrel::sim {
 
@@ -31,5 +34,77 @@ int SetConnected(uint32_t deviceId, bool connected);
 int SetControl(uint32_t deviceId, int enable);
 // 1 or 0, or a negative code when the reader does not exist.
 int GetControl(uint32_t deviceId);
+
+// The model code of a reader on the network, or -401 when there is none.
+int GetModel(uint32_t deviceId);
+// 0 when the reader answers: -401 when it is not on the network, -201 when it
+// is not connected.
+int CheckReachable(uint32_t deviceId);
+// A reader's configuration section, kept as the record's own bytes: written
+// whole, read back as written. Reading a section never written gives -306.
+int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data);
+int ReadSection(uint32_t deviceId, const std::string& section, std::string& data);
+
+// What each model has.
+// The readers with a screen that shows the operator's notice text.
+bool HasNoticeDisplay(uint32_t model);
+
+// The users a reader holds, by numeric user ID. Putting a user the reader
+// holds already changes nothing; 0 or a negative code.
+int PutReaderUser(uint32_t deviceId, uint32_t userId);
+// The reader's users in ascending order; empty for an unknown reader.
+std::vector<uint32_t> ReaderUsers(uint32_t deviceId);
+// Deletes the listed users from a connected reader (IDs it does not hold are
+// skipped): the number deleted, or a negative code when the reader does not
+// exist or cannot be reached.
+int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count);
+// Deletes every user the reader holds. 0 or a negative code.
+int DeleteAllReaderUsers(uint32_t deviceId);
+
+// ---- What a reader holds ----
+//
+// A reader's configuration is kept by section, as the records' own bytes; the
+// sections each model has, their sizes and their defaults are the model's
+// rules (ReaderModels.cpp, one place per model).
+
+// Section names.
+inline constexpr char kSectionMatchingOption[] = "matching_option"; // MatchingOptionInfo (Kavio, Tarvo, Lunet)
+inline constexpr char kSectionEncryption[] = "encryption";          // flag and key check block (Kavio)
+// Smart cards (readers whose model text names Mifare or iCLASS).
+inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
+inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
+// The sections of the first generation's whole-device record.
+inline constexpr char kSectionOpMode[] = "devinfo.opmode";
+inline constexpr char kSectionNetwork[] = "devinfo.network";
+inline constexpr char kSectionNetworkValues[] = "devinfo.network_values";
+inline constexpr char kSectionBlock272[] = "devinfo.block272";
+inline constexpr char kSectionWiegand[] = "devinfo.wiegand";
+inline constexpr char kSectionTA[] = "devinfo.ta";
+inline constexpr char kSectionDisplay[] = "devinfo.display";
+
+// Result codes of the readers.
+inline constexpr int kReaderNotFound = -401;    // "Cannot find device"
+inline constexpr int kReaderUnreachable = -201; // not connected
+inline constexpr int kReaderLocked = -313;      // the reader is locked
+inline constexpr int kNoSuchSection = -307;     // the model has no such section
+
+// 0 when the reader exists, is connected and is not locked; otherwise its code.
+int CheckReader(uint32_t deviceId);
+// The start of a library operation on a reader: counts the call, applies an
+// injected delay or failure, checks the reader and, when `models` names any,
+// that the reader is of one of them (else kNoSuchSection). 0 or the code to answer.
+int BeginReaderCall(const char* operation, uint32_t deviceId, std::initializer_list<uint32_t> models = {});
+// The reader's model code, or kReaderNotFound.
+int ReaderModel(uint32_t deviceId);
+// Whether the model has the section, and its size (0 when it has none).
+size_t SectionSize(uint32_t model, const std::string& section);
+// Copies the section into `data` (exactly its size): what was last written,
+// or the model's defaults. 0 stored, 1 defaults, or a negative code.
+int ReadSection(uint32_t deviceId, const std::string& section, void* data, size_t size);
+// Stores the section (exactly its size). 0 or a negative code.
+int WriteSection(uint32_t deviceId, const std::string& section, const void* data, size_t size);
+
+// Lock state of a reader.
+int SetLocked(uint32_t deviceId, bool locked);
 
 } // namespace ostrel::sim

@@ -1,4 +1,4 @@
-// Fuzz target: UTF-8 decoding and the local-charset conversions over any bytes.
+// Fuzz target: UTF-8 decoding, the local-charset conversions and the key text over any bytes.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -33,5 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     std::string local;
     Utf8ToLocalCharset(text.c_str(), local, "ISO-8859-1");
+
+    // A stored key text: any text reads as 32 bytes that write back as the
+    // same lower-case digits.
+    uint8_t key[32];
+    HexToKey(in, key);
+    uint8_t again[32];
+    HexToKey(KeyToHex(key), again);
+    if (std::memcmp(key, again, sizeof key) != 0)
+        __builtin_trap();
     return 0;
 }

@@ -1,0 +1,92 @@
+#include "platform/managers/sim/ReaderModels.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <span>
+
+#include "app/records/DeviceListItem.h"
+#include "platform/managers/sim/Sim.h"
+
+namespace ostrel::sim {
+namespace {
+
+void PutInt(uint8_t* data, size_t offset, int32_t value)
+{
+    std::memcpy(data + offset, &value, sizeof value);
+}
+
+// Matching options out of the factory: the Kavio keeps its own codes for the
+// security level, fast mode, image quality and 1:N delay, Tarvo and Lunet small
+// ordinals. Template format 0 (the system's own), encryption off.
+void KavioMatchingDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 1680);  // security level: Normal
+    PutInt(data, 8, 1723);  // 1:N fast mode: Auto
+    PutInt(data, 12, 321);  // image quality: Normal
+    data[16] = 1;           // view image
+    PutInt(data, 20, 4);    // sensitivity
+    PutInt(data, 24, 10);   // scan timeout, seconds
+    PutInt(data, 28, 1910); // 1:N delay: 0 s
+}
+
+void NewerMatchingDefaults(uint8_t* data)
+{
+    PutInt(data, 8, 3); // 1:N fast mode: Auto
+    PutInt(data, 12, 1);
+    data[16] = 1;
+    PutInt(data, 20, 4);
+    PutInt(data, 24, 10);
+}
+
+// The readers made with a card module (the model text says which kind) keep
+// its configuration and site keys; their defaults are the card kind's
+// (SmartCardReader.cpp).
+#define OSTREL_SMART_CARD_SECTIONS {kSectionSmartCard, 128, nullptr}, {kSectionSiteKeys, 12, nullptr}
+
+constexpr SectionRule kKavio[] = {
+    {kSectionMatchingOption, 48, KavioMatchingDefaults},
+    {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
+    OSTREL_SMART_CARD_SECTIONS,
+};
+constexpr SectionRule kNewer[] = {
+    {kSectionMatchingOption, 48, NewerMatchingDefaults},
+    OSTREL_SMART_CARD_SECTIONS,
+};
+
+// The first generation keeps its whole-device record by section; only the
+// display section differs in length (Selka).
+#define OSTREL_DEVICE_INFO_SECTIONS(displaySize)                                                           \
+    {kSectionOpMode, 100, nullptr}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
+        {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, nullptr}, {kSectionTA, 12, nullptr},       \
+        {kSectionDisplay, displaySize, nullptr}
+constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516), OSTREL_SMART_CARD_SECTIONS};
+#undef OSTREL_DEVICE_INFO_SECTIONS
+#undef OSTREL_SMART_CARD_SECTIONS
+
+std::span<const SectionRule> SectionsOf(uint32_t model)
+{
+    switch (model) {
+    case MODEL_KAVIO: return kKavio;
+    case MODEL_TARVO:
+    case MODEL_LUNET: return kNewer;
+    case MODEL_ORVEX:
+    case MODEL_WENLO:
+    case MODEL_YARROW:
+    case MODEL_RUNDO: return kOrvexFamily;
+    case MODEL_SELKA: return kSelka;
+    default: return {};
+    }
+}
+
+} // namespace
+
+const SectionRule* FindSectionRule(uint32_t model, std::string_view section)
+{
+    for (const SectionRule& rule : SectionsOf(model))
+        if (section == rule.name)
+            return &rule;
+    return nullptr;
+}
+
+} // namespace ostrel::sim

@@ -1,0 +1,22 @@
+#pragma once
+
+// The per-model rules of the simulated readers: which configuration sections
+// a model has, their sizes and their factory defaults.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ostrel::sim {
+
+struct SectionRule {
+    const char* name;
+    size_t size;
+    // Writes the factory default into `data` (already zeroed, `size` bytes); may be null.
+    void (*fillDefault)(uint8_t* data);
+};
+
+// The rule of a model's section, or null when the model has no such section.
+const SectionRule* FindSectionRule(uint32_t model, std::string_view section);
+
+} // namespace ostrel::sim

@@ -1,0 +1,16 @@
+// The template problem log.
+
+#include "app/records/ops/VigilOps.h"
+#include "platform/managers/sim/Sim.h"
+#include "platform/managers/store/Store.h"
+
+OSTREL_EXPORT int DeleteTPLLogList(int nTime)
+{
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement remove(db, "DELETE FROM tpl_log WHERE logged_at <= ?");
+        remove.bind(1, nTime);
+        return remove.exec();
+    });
+}

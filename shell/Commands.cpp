@@ -1,0 +1,143 @@
+#include "shell/Commands.h"
+
+#include <algorithm>
+
+#include <wx/menu.h>
+
+#include "platform/ui/MenuTips.h"
+#include "shell/MainFrame.h"
+#include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutPanes.h"
+
+namespace ostrel::shell {
+namespace {
+
+// What is missing, in plain words; the README's list names the same texts.
+constexpr char kImportWizard[] = "The user import wizard is not built yet.";
+constexpr char kExportWizard[] = "The user export wizard is not built yet.";
+constexpr char kExport[] = "The user export wizard and the event log list are not built yet.";
+constexpr char kUserPages[] = "The user pages are not built yet.";
+constexpr char kFingerprintOptions[] = "The fingerprint options dialog is not built yet.";
+constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
+constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
+constexpr char kCustomFields[] = "The user custom-field dialog is not built yet.";
+constexpr char kDeviceSearch[] = "The device search wizard is not built yet.";
+constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
+constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
+constexpr char kDeviceTime[] = "The device time option dialog is not built yet.";
+constexpr char kAutoLocking[] = "The automatic locking dialog is not built yet.";
+constexpr char kLocking[] = "Locking and unlocking the local readers is not built yet.";
+constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
+constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
+constexpr char kAdminAccounts[] = "The administrator account list is not built yet.";
+constexpr char kAccessLog[] = "The access-log window is not built yet.";
+constexpr char kFindUser[] = "The find-user dialog is not built yet.";
+constexpr char kAddRemoveUsers[] = "Adding and deleting departments and users is not built yet.";
+constexpr char kTransfer[] = "Sending users to the readers and managing the users in a reader are not built yet.";
+constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
+constexpr char kRename[] = "Renaming tree items is not built yet.";
+constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
+constexpr char kSerialDevice[] = "Adding a reader behind another one (serial) is not built yet.";
+constexpr char kRemoveDevice[] = "Removing devices is not built yet.";
+constexpr char kReconnectReset[] = "Reconnecting and resetting a reader are not built yet.";
+
+// One line per command. Delete a command's line when its handler is bound.
+constexpr PendingCommand kPending[] = {
+    // Menu
+    {ID_FILE_IMPORT, kImportWizard},
+    {ID_FILE_EXPORT, kExport},
+    {ID_EVENT_VIEW_USER_1DAY, kUserPages},
+    {ID_EVENT_VIEW_USER_3DAY, kUserPages},
+    {ID_EVENT_VIEW_USER_7DAY, kUserPages},
+    {ID_OPTION_FINGERPRINT, kFingerprintOptions},
+    {ID_OPTION_MIFARE_SITEKEY, kSiteKeys},
+    {ID_OPTION_MIFARE_LAYOUT, kCardLayouts},
+    {ID_OPTION_ICLASS_SITEKEY, kSiteKeys},
+    {ID_OPTION_ICLASS_LAYOUT, kCardLayouts},
+    {ID_OPTION_USER_CUSTOM_FIELD, kCustomFields},
+    {ID_OPTION_TRANSFER_AUTO, kUserPages},
+    {ID_OPTION_TRANSFER_MANUAL, kUserPages},
+    {ID_OPTION_DEVICE_SEARCH, kDeviceSearch},
+    {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},
+    {ID_OPTION_FIRMWARE_UPGRADE, kFirmwareUpgrade},
+    {ID_OPTION_DEVICE_TIME, kDeviceTime},
+    {ID_OPTION_AUTO_LOCKING, kAutoLocking},
+    {ID_OPTION_LOCK_ALL_DEVICES, kLocking},
+    {ID_OPTION_UNLOCK_ALL_DEVICES, kLocking},
+    {ID_OPTION_ALARM_SETTING, kAlarmSettings},
+    {ID_OPTION_SOUND_SETTING, kAlarmSettings},
+    {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
+    {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
+    {ID_OPTION_SCHEDULE, kSchedule},
+    {ID_ADMIN_ACCOUNT, kAdminAccounts},
+    {ID_ADMIN_ACCESS_LOG, kAccessLog},
+    // Toolbar
+    {ID_FIND_USER, kFindUser},
+    // Task links
+    {TASK_ADD_NEW_USER, kAddRemoveUsers},
+    {TASK_EXPORT_USER, kExportWizard},
+    {TASK_IMPORT_USER, kImportWizard},
+    {TASK_TRANSFER_ALL_USERS, kTransfer},
+    {TASK_MANAGE_USERS_IN_DEVICE, kTransfer},
+    {TASK_ADD_DEVICE, kDeviceSearch},
+    {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
+    {TASK_EXPORT_LOG, kLogList},
+    {TASK_UPLOAD_LOG, kLogList},
+    {TASK_DELETE_LOG, kLogList},
+    // User tree
+    {ID_USERTREE_ADD_DEPARTMENT, kAddRemoveUsers},
+    {ID_USERTREE_DELETE_DEPARTMENT, kAddRemoveUsers},
+    {ID_USERTREE_ADD_USER, kAddRemoveUsers},
+    {ID_USERTREE_DELETE_USER, kAddRemoveUsers},
+    {ID_USERTREE_EXPORT_USER, kExportWizard},
+    {ID_USERTREE_COMMON_SETTING, kCommonSetting},
+    {ID_USERTREE_RENAME, kRename},
+    {ID_USERTREE_TRANSFER_USERS, kTransfer},
+    {ID_USERTREE_MANAGE_USERS, kTransfer},
+    // Device tree
+    {ID_DEVICETREE_ADD_DEVICE, kDeviceSearch},
+    {ID_DEVICETREE_ADD_DEVICE_SERIAL, kSerialDevice},
+    {ID_DEVICETREE_REMOVE_DEVICE, kRemoveDevice},
+    {ID_DEVICETREE_RECONNECT, kReconnectReset},
+    {ID_DEVICETREE_RESET, kReconnectReset},
+    {ID_DEVICETREE_RENAME, kRename},
+};
+
+} // namespace
+
+std::span<const PendingCommand> PendingCommands()
+{
+    return kPending;
+}
+
+const char* PendingReason(int id)
+{
+    auto it = std::find_if(std::begin(kPending), std::end(kPending),
+                           [id](const PendingCommand& command) { return command.id == id; });
+    return it == std::end(kPending) ? nullptr : it->reason;
+}
+
+void MarkPendingEntries(wxMenu* menu)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (wxMenu* sub = item->GetSubMenu()) {
+            MarkPendingEntries(sub);
+            continue;
+        }
+        if (const char* reason = PendingReason(item->GetId())) {
+            item->Enable(false);
+            item->SetHelp(reason);
+            ostrel::ui::SetMenuItemToolTip(item, reason);
+        }
+    }
+}
+
+wxString PendingToolTip(const wxString& label, int id)
+{
+    const char* reason = PendingReason(id);
+    if (!reason)
+        return label;
+    return label + "\n" + reason;
+}
+
+} // namespace ostrel::shell

@@ -1,0 +1,225 @@
+// The report grid: rows made on demand, sorting, grouping, selection and the
+// saved layout.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/headerctrl.h>
+#include <wx/sizer.h>
+
+#include "platform/ui/ReportGrid.h"
+#include "tests/support/UiTesting.h"
+
+using namespace ostrel::test;
+using ostrel::ui::CReportGrid;
+using ostrel::ui::ReportColumn;
+
+namespace {
+
+struct Person {
+    const char* id;
+    const char* name;
+    const char* team;
+};
+
+class ReportGridTest : public UiTest {
+protected:
+    wxFrame* frame = nullptr;
+    CReportGrid* grid = nullptr;
+    std::vector<Person> people;
+    mutable long textCalls = 0;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        frame = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(600, 400));
+        grid = new CReportGrid(frame, wxID_ANY);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(grid, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        grid->SetCellSource(
+            [this](size_t record, int item) -> wxString {
+                ++textCalls;
+                const Person& p = people[record];
+                return item == 0 ? p.id : item == 1 ? p.name : p.team;
+            },
+            [this](size_t record, int) { return std::stod(people[record].id); });
+        AddColumns(*grid);
+        frame->Show();
+        frame->Layout();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        PumpPending();
+        UiTest::TearDown();
+    }
+    static void AddColumns(CReportGrid& g)
+    {
+        ReportColumn id;
+        id.item = 0;
+        id.caption = "ID";
+        id.width = 60;
+        id.numeric = true;
+        g.AddColumn(id);
+        ReportColumn name;
+        name.item = 1;
+        name.caption = "Name";
+        name.width = 120;
+        g.AddColumn(name);
+        ReportColumn team;
+        team.item = 2;
+        team.caption = "Team";
+        team.width = 100;
+        g.AddColumn(team);
+    }
+    void Show(std::vector<Person> list)
+    {
+        people = std::move(list);
+        grid->SetRecordCount(people.size());
+        grid->Populate();
+    }
+    std::vector<std::string> Column(int item) const
+    {
+        std::vector<std::string> texts;
+        for (long row = 0; row < grid->GetRowCount(); ++row)
+            texts.push_back(grid->GetRowText(row, item).utf8_string());
+        return texts;
+    }
+};
+
+TEST_F(ReportGridTest, TurnsOnlyTheRowsOnScreenIntoText)
+{
+    std::vector<Person> many(100000, Person{"1", "Someone", "Works"});
+    textCalls = 0;
+    Show(many);
+    grid->GetBody()->Refresh();
+    ASSERT_TRUE(PumpUntil([this] { return textCalls > 0; }));
+    EXPECT_EQ(grid->GetRowCount(), 100000);
+    // A few paints of one screen of rows, nothing near the records' count.
+    const long perScreen = grid->GetBody()->GetClientSize().y / grid->GetRowHeight() + 2;
+    const long bound = perScreen * 3 * 20;
+    PumpPending();
+    EXPECT_LE(textCalls, bound);
+
+    // Scrolling to the end draws the last rows only.
+    textCalls = 0;
+    grid->SetTopRow(99990);
+    ASSERT_TRUE(PumpUntil([this] { return textCalls > 0; }));
+    PumpPending();
+    EXPECT_LE(textCalls, bound);
+}
+
+TEST_F(ReportGridTest, SortsNumbersAsNumbersAndTextsWithoutRegardToCase)
+{
+    Show({{"100", "cy", "B"}, {"9", "Ann", "A"}, {"10", "bo", "A"}});
+    grid->SetSortOrder(0, true);
+    grid->Populate();
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"9", "10", "100"}));
+    grid->SetSortOrder(1, false);
+    grid->Populate();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"cy", "bo", "Ann"}));
+    // A click on the sorted column's header turns the direction round.
+    grid->OnHeaderClick(1);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Ann", "bo", "cy"}));
+}
+
+TEST_F(ReportGridTest, GroupsRecordsUnderCollapsibleGroupRows)
+{
+    Show({{"1", "Ann", "Works"}, {"2", "Bo", "Sales"}, {"3", "Cy", "Works"}});
+    grid->AddGroupItem(2);
+    grid->Populate();
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Team: Sales (1 items)", "Bo", "Team: Works (2 items)", "Ann", "Cy"}));
+    EXPECT_TRUE(grid->IsGroupRow(0));
+
+    grid->CollapseAllGroups();
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    grid->ToggleGroup(1);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Team: Sales (1 items)", "Team: Works (2 items)", "Ann", "Cy"}));
+    grid->ExpandAllGroups();
+    EXPECT_EQ(grid->GetRowCount(), 5);
+
+    // "Show in groups" without a grouping column groups by the sorted column.
+    grid->RemoveGroupItem(2);
+    grid->SetSortOrder(0, false);
+    grid->SetShowGroups(true);
+    grid->Populate();
+    EXPECT_EQ(Column(1).front(), "ID: 1 (1 items)");
+}
+
+TEST_F(ReportGridTest, SelectsWithKeysAndClicksAndHandsOutRecordsInRowOrder)
+{
+    Show({{"1", "Ann", "W"}, {"2", "Bo", "W"}, {"3", "Cy", "W"}, {"4", "Dee", "W"}});
+    grid->OnBodyMouse(1, wxPoint(), 0, false, false); // click row 1
+    grid->OnBodyKey(WXK_DOWN, false, true);           // shift+down
+    grid->OnBodyKey(WXK_DOWN, false, true);
+    EXPECT_EQ(grid->GetSelectedRecords(), (std::vector<size_t>{1, 2, 3}));
+    grid->OnBodyMouse(2, wxPoint(), 0, true, false); // ctrl+click takes row 2 out
+    EXPECT_EQ(grid->GetSelectedRecords(), (std::vector<size_t>{1, 3}));
+
+    // A right click outside the selection selects that row alone and reaches the handler.
+    long clicked = -1;
+    grid->SetRowRightClickHandler([&](long row, const wxPoint&) { clicked = row; });
+    grid->OnBodyMouse(0, wxPoint(), 1, false, false);
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(grid->GetSelectedRecords(), std::vector<size_t>{0});
+    grid->OnBodyKey('A', true, false);
+    EXPECT_EQ(grid->GetSelectedRecords().size(), 4u);
+}
+
+TEST_F(ReportGridTest, LayoutComesBackAsSavedAndAForeignValueChangesNothing)
+{
+    Show({{"1", "Ann", "W"}, {"2", "Bo", "S"}});
+    grid->SetColumnWidth(1, 173);
+    grid->SetColumnVisible(2, false);
+    grid->SetColumnAlignment(0, ostrel::ui::kAlignRight);
+    grid->SetSortOrder(1, false);
+    grid->AddGroupItem(0);
+    grid->ShowGroupBox(true);
+    // The operator drags "Name" in front of "ID".
+    wxArrayInt order;
+    order.push_back(1);
+    order.push_back(0);
+    order.push_back(2);
+    grid->GetHeader()->SetColumnsOrder(order);
+    grid->OnHeaderReorder(1, 0);
+    const std::vector<unsigned char> saved = grid->SaveLayout();
+
+    CReportGrid other(frame, wxID_ANY);
+    AddColumns(other);
+    ASSERT_TRUE(other.LoadLayout(saved));
+    ASSERT_EQ(other.GetColumns().size(), 3u);
+    EXPECT_EQ(other.GetColumns()[0].item, 1);
+    EXPECT_EQ(other.FindColumn(1)->width, 173);
+    EXPECT_FALSE(other.FindColumn(2)->visible);
+    EXPECT_EQ(other.FindColumn(0)->alignment, ostrel::ui::kAlignRight);
+    EXPECT_EQ(other.GetSortItem(), 1);
+    EXPECT_FALSE(other.IsSortAscending());
+    EXPECT_EQ(other.GetGroupItems(), std::vector<int>{0});
+    EXPECT_TRUE(other.IsGroupBoxShown());
+    EXPECT_EQ(other.SaveLayout(), saved);
+
+    const std::string damaged[] = {"", "something else\n", std::string(saved.begin(), saved.end()) + "column 1 x\n",
+                                   std::string(saved.begin(), saved.end()) + "colour 3\n"};
+    for (const std::string& text : damaged) {
+        CReportGrid fresh(frame, wxID_ANY);
+        AddColumns(fresh);
+        EXPECT_FALSE(fresh.LoadLayout(std::vector<unsigned char>(text.begin(), text.end()))) << text;
+        EXPECT_EQ(fresh.FindColumn(1)->width, 120);
+        EXPECT_EQ(fresh.GetColumns()[0].item, 0);
+    }
+
+    // Columns the grid no longer has are passed over; the others take the layout.
+    CReportGrid fewer(frame, wxID_ANY);
+    ReportColumn name;
+    name.item = 1;
+    name.caption = "Name";
+    fewer.AddColumn(name);
+    ASSERT_TRUE(fewer.LoadLayout(saved));
+    EXPECT_EQ(fewer.FindColumn(1)->width, 173);
+    EXPECT_EQ(fewer.GetGroupItems(), std::vector<int>{});
+}
+
+} // namespace
