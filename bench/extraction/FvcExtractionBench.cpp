@@ -11,6 +11,7 @@
 
 #include "bench/support/FvcImages.h"
 #include "scanner/Extractor.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,7 @@ void ExtractionMemory(benchmark::State& state, const fvc::Image& image)
         int length = 0, quality = 0;
         ExtractFromImage(extractor, image.pixels.data(), image.width, image.height, tpl, &length, &quality);
         state.counters["kept_KiB"] = static_cast<double>(fvc::HeapInUse() - heapBefore) / 1024;
+        state.counters["workspace_KiB"] = static_cast<double>(extractor->workspace->Bytes()) / 1024;
         state.counters["peak_rise_KiB"] = static_cast<double>(fvc::PeakResidentBytes() - peakBefore) / 1024;
         DeleteExtractor(extractor);
     }

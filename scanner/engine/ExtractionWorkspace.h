@@ -73,8 +73,9 @@ struct ExtractionWorkspace {
     ScratchImage source, meanImage, directionImage;
     ScratchArray<uint8_t> blockMaps;
     std::unique_ptr<CandidateList> candidates;
-    // Window sums and means (column sums, steps, one row of sums; the byte
-    // planes of up to three means).
+    // Window sums and means (column sums, prefix sums, one row of sums,
+    // reciprocals; the byte plane of a mean and the three planes of the
+    // binarisation means).
     ScratchArray<int32_t> windowColumns, windowPrefix, windowRow, windowColumnsB, windowPrefixB, windowRowB;
     ScratchArray<double> windowReciprocals;
     ScratchArray<uint8_t> meanPlanes, binarizationMeans;

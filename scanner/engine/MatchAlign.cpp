@@ -175,21 +175,50 @@ OSTREL_AVX2 inline __m256i WideShorts(const int16_t* p)
     return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// A Rigid applied to eight points at once.
+struct RigidLanes {
+    __m256i c, s, tx, ty;
+
+    OSTREL_AVX2 explicit RigidLanes(const Rigid& r)
+        : c(_mm256_set1_epi32(r.c)), s(_mm256_set1_epi32(r.s)), tx(_mm256_set1_epi32(r.tx)),
+          ty(_mm256_set1_epi32(r.ty))
+    {
+    }
+    // (v + 512) >> 10 of the rotated coordinate.
+    OSTREL_AVX2 static __m256i Round(__m256i v)
+    {
+        return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(512)), 10);
+    }
+    OSTREL_AVX2 __m256i X(__m256i x, __m256i y) const
+    {
+        return _mm256_add_epi32(Round(_mm256_sub_epi32(_mm256_mullo_epi32(c, x), _mm256_mullo_epi32(s, y))), tx);
+    }
+    OSTREL_AVX2 __m256i Y(__m256i x, __m256i y) const
+    {
+        return _mm256_add_epi32(Round(_mm256_add_epi32(_mm256_mullo_epi32(s, x), _mm256_mullo_epi32(c, y))), ty);
+    }
+    OSTREL_AVX2 __m256i InverseX(__m256i u, __m256i v) const
+    {
+        const __m256i du = _mm256_sub_epi32(u, tx), dv = _mm256_sub_epi32(v, ty);
+        return Round(_mm256_add_epi32(_mm256_mullo_epi32(c, du), _mm256_mullo_epi32(s, dv)));
+    }
+    OSTREL_AVX2 __m256i InverseY(__m256i u, __m256i v) const
+    {
+        const __m256i du = _mm256_sub_epi32(u, tx), dv = _mm256_sub_epi32(v, ty);
+        return Round(_mm256_sub_epi32(_mm256_mullo_epi32(c, dv), _mm256_mullo_epi32(s, du)));
+    }
+};
+
 // The same eight minutiae at a time (the per-minutia arrays are padded).
 OSTREL_AVX2 int ProjectAAvx2(MatchWorkspace* ws, const Rigid& rigid, int a0, int a1)
 {
     const SetPairTables& A = ws->tablesA;
     const SetPairTables& B = *ws->b;
-    const __m256i c = _mm256_set1_epi32(rigid.c), s = _mm256_set1_epi32(rigid.s);
-    const __m256i tx = _mm256_set1_epi32(rigid.tx), ty = _mm256_set1_epi32(rigid.ty);
-    const __m256i half = _mm256_set1_epi32(512);
+    const RigidLanes r(rigid);
     int overlap = 0;
     for (int p = 0; p < A.count; p += 8) {
         const __m256i ax = WideShorts(A.x + p), ay = WideShorts(A.y + p);
-        const __m256i x = _mm256_add_epi32(
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(c, ax), _mm256_mullo_epi32(s, ay)), half), 10), tx);
-        const __m256i y = _mm256_add_epi32(
-            _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, ax), _mm256_mullo_epi32(c, ay)), half), 10), ty);
+        const __m256i x = r.X(ax, ay), y = r.Y(ax, ay);
         const __m256i in = _mm256_and_si256(InAreaLanes(B, x, y), TakenLanes(p, A.count, a0, a1));
         overlap += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(ws->bestPartner + p),
@@ -203,17 +232,12 @@ OSTREL_AVX2 int ProjectBAvx2(MatchWorkspace* ws, const Rigid& rigid, int b0, int
 {
     const SetPairTables& A = ws->tablesA;
     const SetPairTables& B = *ws->b;
-    const __m256i c = _mm256_set1_epi32(rigid.c), s = _mm256_set1_epi32(rigid.s);
-    const __m256i tx = _mm256_set1_epi32(rigid.tx), ty = _mm256_set1_epi32(rigid.ty);
-    const __m256i half = _mm256_set1_epi32(512);
+    const RigidLanes r(rigid);
     int overlap = 0;
     for (int q = 0; q < B.count; q += 8) {
-        const __m256i u = _mm256_sub_epi32(WideShorts(B.x + q), tx), v = _mm256_sub_epi32(WideShorts(B.y + q), ty);
-        const __m256i x = _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(c, u), _mm256_mullo_epi32(s, v)), half), 10);
-        const __m256i y = _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(c, v), _mm256_mullo_epi32(s, u)), half), 10);
-        const __m256i in = _mm256_and_si256(InAreaLanes(A, x, y), TakenLanes(q, B.count, b0, b1));
+        const __m256i bx = WideShorts(B.x + q), by = WideShorts(B.y + q);
+        const __m256i in =
+            _mm256_and_si256(InAreaLanes(A, r.InverseX(bx, by), r.InverseY(bx, by)), TakenLanes(q, B.count, b0, b1));
         overlap += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))));
         const __m256i partner = _mm256_blendv_epi8(_mm256_set1_epi32(-2), _mm256_set1_epi32(-1), in);
         const __m256i packed = _mm256_packs_epi32(partner, partner);
@@ -632,9 +656,7 @@ void CompareBlocks(const SetPairTables* a, const SetPairTables* b, const Rigid& 
 OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* b, const Rigid& rigid, int t0,
                                    int* comparedOut, int* agreeOut)
 {
-    const __m256i c = _mm256_set1_epi32(rigid.c), s = _mm256_set1_epi32(rigid.s);
-    const __m256i tx = _mm256_set1_epi32(rigid.tx), ty = _mm256_set1_epi32(rigid.ty);
-    const __m256i half = _mm256_set1_epi32(512);
+    const RigidLanes rl(rigid);
     const __m256i none = _mm256_set1_epi32(kBlockBackground);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i turn = _mm256_set1_epi32(t0);
@@ -652,20 +674,8 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
             __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, none),
                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(a->gridWidth), column));
             const __m256i px = _mm256_add_epi32(_mm256_slli_epi32(column, 4), _mm256_set1_epi32(8));
-            const __m256i x = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(c, px),
-                                                                                     _mm256_mullo_epi32(s, py)),
-                                                                    half),
-                                                   10),
-                                 tx),
-                4);
-            const __m256i y = _mm256_srai_epi32(
-                _mm256_add_epi32(_mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, px),
-                                                                                     _mm256_mullo_epi32(c, py)),
-                                                                    half),
-                                                   10),
-                                 ty),
-                4);
+            const __m256i x = _mm256_srai_epi32(rl.X(px, py), 4);
+            const __m256i y = _mm256_srai_epi32(rl.Y(px, py), 4);
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(widthB, x)));
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero), _mm256_cmpgt_epi32(heightB, y)));
             const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(y, 6), x);

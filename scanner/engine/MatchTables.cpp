@@ -10,6 +10,7 @@
 #include <numbers>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -877,11 +878,12 @@ void BuildTables(const MinutiaeSet* set, SetPairTables* tables, const MatchParam
         BuildPairTables(set, tables, params);
 }
 
+// Set a against set b, or against a stored set's tables.
 template <bool Standard>
-int Match(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
-          MatchResult* result, int rebuildA)
+int Match(const MinutiaeSet* a, const MinutiaeSet* b, const StoredPairTables* stored, MatchWorkspace* ws,
+          const MatchParams* params, MatchResult* result, int rebuildA)
 {
-    if (a->count < 4 || b->count < 4)
+    if (a->count < 4 || (stored ? stored->Count() : b->count) < 4)
         return 0;
     ResetMatchResult(result, std::min(a->count, ws->tablesA.capacity));
     ws->setA = a;
@@ -889,24 +891,12 @@ int Match(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const 
     PrepareAngleWindows(ws, params);
     if (rebuildA)
         BuildTables<Standard>(a, &ws->tablesA, params);
-    BuildTables<Standard>(b, &ws->tablesB, params);
-    ws->b = &ws->tablesB;
-    return ScoreTables<Standard>(ws, params, result);
-}
-
-template <bool Standard>
-int MatchStored(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* ws, const MatchParams* params,
-                MatchResult* result, int rebuildA)
-{
-    if (a->count < 4 || b.Count() < 4)
-        return 0;
-    ResetMatchResult(result, std::min(a->count, ws->tablesA.capacity));
-    ws->setA = a;
-    ws->setB = nullptr;
-    PrepareAngleWindows(ws, params);
-    if (rebuildA)
-        BuildTables<Standard>(a, &ws->tablesA, params);
-    ws->b = &b.Tables();
+    if (stored) {
+        ws->b = &stored->Tables();
+    } else {
+        BuildTables<Standard>(b, &ws->tablesB, params);
+        ws->b = &ws->tablesB;
+    }
     const int score = ScoreTables<Standard>(ws, params, result);
     ws->b = &ws->tablesB;
     return score;
@@ -917,48 +907,40 @@ int MatchStored(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace*
 int MatchMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
                   MatchResult* result, int rebuildA)
 {
-    return Match<false>(a, b, ws, params, result, rebuildA);
+    return Match<false>(a, b, nullptr, ws, params, result, rebuildA);
 }
 
 int MatchStandardMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws,
                           const MatchParams* params, MatchResult* result, int rebuildA)
 {
-    return Match<true>(a, b, ws, params, result, rebuildA);
+    return Match<true>(a, b, nullptr, ws, params, result, rebuildA);
 }
 
 int MatchStoredMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* ws,
                         const MatchParams* params, MatchResult* result, int rebuildA)
 {
-    return MatchStored<false>(a, b, ws, params, result, rebuildA);
+    return Match<false>(a, nullptr, &b, ws, params, result, rebuildA);
 }
 
 int MatchStoredStandardMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* ws,
                                 const MatchParams* params, MatchResult* result, int rebuildA)
 {
-    return MatchStored<true>(a, b, ws, params, result, rebuildA);
+    return Match<true>(a, nullptr, &b, ws, params, result, rebuildA);
 }
 
 StoredPairTables::StoredPairTables(StoredPairTables&& other) noexcept
-    : tables_(other.tables_), storage_(other.storage_), bytes_(other.bytes_), count_(other.count_)
 {
-    other.storage_ = nullptr;
-    other.tables_ = SetPairTables{};
-    other.bytes_ = 0;
-    other.count_ = 0;
+    *this = std::move(other);
 }
 
 StoredPairTables& StoredPairTables::operator=(StoredPairTables&& other) noexcept
 {
     if (this != &other) {
         free(storage_);
-        tables_ = other.tables_;
-        storage_ = other.storage_;
-        bytes_ = other.bytes_;
-        count_ = other.count_;
-        other.storage_ = nullptr;
-        other.tables_ = SetPairTables{};
-        other.bytes_ = 0;
-        other.count_ = 0;
+        tables_ = std::exchange(other.tables_, SetPairTables{});
+        storage_ = std::exchange(other.storage_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+        count_ = std::exchange(other.count_, 0);
     }
     return *this;
 }

@@ -778,7 +778,7 @@ void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, u
     if (width <= 0 || height <= 0)
         return;
     const WorkspaceFor ws(workspace);
-    uint8_t* means = ws->meanPlanes.Get(3 * static_cast<size_t>(width) * height);
+    uint8_t* means = ws->binarizationMeans.Get(3 * static_cast<size_t>(width) * height);
     BinarizationMeans(params, width, height, grey, means, &*ws);
     BinarizeTwoWindowsWithMeans(width, height, grey, binary, means);
 }
@@ -830,7 +830,7 @@ void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uin
     if (width <= 0 || height <= 0)
         return;
     const WorkspaceFor ws(workspace);
-    uint8_t* means = ws->meanPlanes.Get(3 * static_cast<size_t>(width) * height);
+    uint8_t* means = ws->binarizationMeans.Get(3 * static_cast<size_t>(width) * height);
     BinarizationMeans(params, width, height, grey, means, &*ws);
     BinarizeAdaptiveWithMeans(params, width, height, grey, density, means);
 }
