@@ -1,7 +1,5 @@
 #include "scanner/DigentSensor.h"
 
-#include <chrono>
-
 namespace {
 
 std::mutex g_entryMutex;
@@ -17,12 +15,6 @@ DigentEntryPoints EntryPoints()
 }
 
 } // namespace
-
-uint32_t GetTickCount32()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void CDigentSensor::SetEntryPoints(const DigentEntryPoints& entryPoints)
 {
@@ -102,19 +94,11 @@ int CDigentSensor::CaptureRawImage(uint8_t** image, int* width, int* height)
     m_idleEvent.Reset();
     const uint32_t start = GetTickCount32();
 
-    bool ok = dfp.captureImage && dfp.captureImage(handle, m_nCaptureSetting, m_image) == 1;
-    while (ok) {
-        if (DetectFinger(m_image)) {
-            *image = m_image;
-            break;
-        }
-        if (m_nCaptureTimeout != 0 && GetTickCount32() - start > static_cast<uint32_t>(m_nCaptureTimeout))
-            ok = false;
-        else if (m_abortEvent.IsSet())
-            ok = false;
-        else
-            ok = dfp.captureImage(handle, m_nCaptureSetting, m_image) == 1;
-    }
+    const bool ok = WaitForFinger(
+        start, [&] { return dfp.captureImage && dfp.captureImage(handle, m_nCaptureSetting, m_image) == 1; },
+        [&] { return DetectFinger(m_image) == 1; });
+    if (ok)
+        *image = m_image;
 
     m_idleEvent.Set();
     if (dfp.close)

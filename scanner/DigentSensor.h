@@ -46,6 +46,3 @@ private:
     template <class Call>
     int CallOpened(Call call);
 };
-
-// Milliseconds of a 32-bit tick counter (wraps after 49.7 days).
-uint32_t GetTickCount32();

@@ -33,6 +33,12 @@ void CManualResetEvent::Wait() const
     m_cv.wait(lock, [&] { return m_signalled; });
 }
 
+uint32_t GetTickCount32()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 CFingerprintSensor::CFingerprintSensor() = default;
 CFingerprintSensor::~CFingerprintSensor() = default;
 

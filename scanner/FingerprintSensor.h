@@ -25,6 +25,9 @@ private:
     bool m_signalled;
 };
 
+// Milliseconds of a 32-bit tick counter (wraps after 49.7 days).
+uint32_t GetTickCount32();
+
 class CFingerprintSensor {
 public:
     CFingerprintSensor();
@@ -53,6 +56,30 @@ public:
     // 1 when the device can still be opened.
     virtual int IsConnected() = 0;
 
+protected:
+    // The capture loop of the sensors that test each image for a finger:
+    // `take` (one image, true when it came) until `fingerOn` finds a finger;
+    // false when an image does not come, the capture time-out (counted from
+    // `start`) has passed or an abort was asked for. The time-out and the
+    // abort are looked at once per image.
+    template <class Take, class FingerOn>
+    bool WaitForFinger(uint32_t start, Take take, FingerOn fingerOn)
+    {
+        if (!take())
+            return false;
+        for (;;) {
+            if (fingerOn())
+                return true;
+            if (m_nCaptureTimeout != 0 && GetTickCount32() - start > static_cast<uint32_t>(m_nCaptureTimeout))
+                return false;
+            if (m_abortEvent.IsSet())
+                return false;
+            if (!take())
+                return false;
+        }
+    }
+
+public:
     int m_nCaptureTimeout = 5000;      // ms; 0 = no limit
     int m_nFingerWindowCount = 0;      // windows that must pass the finger test
     int m_nFingerVarianceThreshold = 0;

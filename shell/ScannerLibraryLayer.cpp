@@ -3,6 +3,7 @@
 #include "platform/ui/MessageBox.h"
 #include "scanner/Extractor.h"
 #include "scanner/ScannerLibrary.h"
+#include "scanner/VeltaraSensors.h"
 
 #include <wx/app.h>
 
@@ -23,6 +24,7 @@ public:
     int InitScanners() override
     {
         SetScannerNoticeHandler(&ShowNotice, nullptr);
+        RegisterCaptureModuleSensors();
         return ::InitScanners();
     }
     int UninitScanners() override { return ::UninitScanners(); }

@@ -1,11 +1,13 @@
-// The main frame over the real scanner library: scanners on the simulated
-// USB bus, changes handed to the frame on its UI thread.
+// The main frame over the real scanner library and the real drivers of the
+// maker's capture modules: modules on the simulated USB bus, changes handed
+// to the frame on its UI thread.
 
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "scanner/Extractor.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "platform/usb/SimulatedCaptureModules.h"
 #include "tests/scanner/library/ScannerTesting.h"
 #include "tests/shell/ShellTestApp.h"
 #include "tests/shell/ShellTesting.h"
@@ -27,7 +29,6 @@ protected:
         LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
         ostrel::usb::SetUsbBus(&bus);
         SetScannerVendorId(kMakerVendorId);
-        RegisterModuleSensors();
     }
     void TearDown() override
     {
@@ -37,7 +38,11 @@ protected:
     }
     std::string Plug(int type, const std::string& serial)
     {
-        return bus.Plug(kMakerVendorId, ProductOfType(type), NameOfType(type), MakeModule(serial));
+        using Model = ostrel::usb::SimulatedKmtModule::Model;
+        const Model model = type == kSensorVeltaraWJ ? Model::KMT730WQ : Model::KMT640WQ;
+        auto module = std::make_shared<ostrel::usb::SimulatedKmtModule>(model);
+        module->SetIdentity(serial);
+        return bus.Plug(kMakerVendorId, ProductOfType(type), NameOfType(type), module);
     }
 };
 
