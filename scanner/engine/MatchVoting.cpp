@@ -258,7 +258,23 @@ void RankCandidates(MatchWorkspace* ws)
         ws->bestPartner[i] = best;
         ws->bestVotes[i] = nb > 0 ? row[best] : 0;
     }
-    // Descending votes; equal counts keep index order.
+    // Descending votes; equal counts keep index order. Few distinct counts
+    // (the usual case) are sorted by counting, the rest by insertion.
+    int most = 0;
+    for (int i = 0; i < na; ++i)
+        most = std::max(most, ws->bestVotes[i]);
+    constexpr int kCountingLimit = 255;
+    if (most <= kCountingLimit) {
+        int start[kCountingLimit + 2] = {};
+        for (int i = 0; i < na; ++i)
+            ++start[most - ws->bestVotes[i] + 1];
+        for (int v = 1; v <= most + 1; ++v)
+            start[v] += start[v - 1];
+        for (int i = 0; i < na; ++i)
+            ws->candidates[start[most - ws->bestVotes[i]]++] =
+                MatchCandidate{static_cast<uint8_t>(i), static_cast<uint8_t>(ws->bestPartner[i]), ws->bestVotes[i]};
+        return;
+    }
     for (int i = 0; i < na; ++i) {
         const MatchCandidate c{static_cast<uint8_t>(i), static_cast<uint8_t>(ws->bestPartner[i]), ws->bestVotes[i]};
         int at = i;
