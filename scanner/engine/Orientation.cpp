@@ -326,6 +326,30 @@ __attribute__((target("avx2"))) inline __m256i ScaleDiagonal(__m256i a)
     return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
 }
 
+// trunc(a / b) for 0 <= a < 2^30, b > 0 and a quotient below 2^16: a
+// division of floats is off by at most one, and one multiplication puts it
+// right.
+__attribute__((target("avx2"))) inline __m256i SmallQuotient(__m256i a, __m256i b)
+{
+    __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(b)));
+    const __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, b));
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));                  // r < 0: one less
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(b, _mm256_set1_epi32(1)))); // r >= b: one more
+    return q;
+}
+
+// trunc(x / 30) for |x| < 2^31 by a multiplication: (|x| + 1/2) / 30 lies
+// at least 1/60 away from the integers, far beyond the rounding of a double.
+__attribute__((target("avx2"))) inline __m256i DivideBy30(__m256i x)
+{
+    const __m256i ax = _mm256_abs_epi32(x);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d r = _mm256_set1_pd(1.0 / 30);
+    const __m256d lo = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ax)), half), r);
+    const __m256d hi = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ax, 1)), half), r);
+    return _mm256_sign_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo)), x);
+}
+
 __attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i whenSet, __m256i otherwise)
 {
     return _mm256_blendv_epi8(otherwise, whenSet, mask);
@@ -371,7 +395,18 @@ __attribute__((target("avx2"))) void OrientationOfSumsAvx2(int n, const int32_t*
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(three, PX), Y),
                              _mm256_add_epi32(_mm256_mullo_epi32(three, PY), X)),
             _mm256_set1_epi32(15));
-        const __m256i G = DivideTruncated(numerator, Select(flat, _mm256_set1_epi32(1), N));
+        // N < 0 where the window is not flat: G = -trunc(numerator / |N|),
+        // |G| <= 15 (flat lanes are replaced below); a quotient of 2^16 or
+        // more, which the float division could miss, takes the doubles.
+        const __m256i flatOrN = Select(flat, _mm256_set1_epi32(1), N);
+        const __m256i absN = _mm256_abs_epi32(flatOrN);
+        const __m256i absNumerator = _mm256_abs_epi32(numerator);
+        const __m256i bigG = _mm256_andnot_si256(
+            flat, _mm256_cmpgt_epi32(_mm256_srli_epi32(absNumerator, 16), _mm256_sub_epi32(absN, _mm256_set1_epi32(1))));
+        const __m256i G =
+            _mm256_testz_si256(bigG, bigG)
+                ? _mm256_sign_epi32(SmallQuotient(absNumerator, absN), _mm256_sub_epi32(_mm256_setzero_si256(), numerator))
+                : DivideTruncated(numerator, flatOrN);
         __m256i o = _mm256_add_epi32(base, G);
         o = _mm256_andnot_si256(_mm256_cmpeq_epi32(o, _mm256_set1_epi32(kOrientationCodes)), o);
         o = Select(flat, _mm256_set1_epi32(kNoOrientation), o);
@@ -384,14 +419,23 @@ __attribute__((target("avx2"))) void OrientationOfSumsAvx2(int n, const int32_t*
         const __m256i yBelow = _mm256_cmpgt_epi32(X, Y);
         const __m256i S = Select(yBelow, Y, X);
         const __m256i P = Select(yBelow, PY, PX);
-        const __m256i K = DivideTruncated(
-            _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(15), _mm256_abs_epi32(G)), _mm256_sub_epi32(P, S)),
-            _mm256_set1_epi32(30));
+        const __m256i K = DivideBy30(
+            _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(15), _mm256_abs_epi32(G)), _mm256_sub_epi32(P, S)));
         const __m256i reduced = _mm256_andnot_si256(_mm256_cmpgt_epi32(K, S), _mm256_sub_epi32(S, K));
         const __m256i PK = _mm256_add_epi32(P, K);
         const __m256i noDivisor = _mm256_cmpeq_epi32(PK, _mm256_setzero_si256());
-        __m256i u = DivideTruncated(_mm256_mullo_epi32(reduced, _mm256_set1_epi32(255)),
-                                    Select(noDivisor, _mm256_set1_epi32(1), PK));
+        const __m256i divisor = Select(noDivisor, _mm256_set1_epi32(1), PK);
+        const __m256i numeratorU = _mm256_mullo_epi32(reduced, _mm256_set1_epi32(255));
+        // A negative divisor or a quotient of 2^16 or more (both rare) take
+        // the division of doubles.
+        const __m256i unusual = _mm256_andnot_si256(
+            _mm256_or_si256(flat, noDivisor),
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), divisor),
+                            _mm256_cmpgt_epi32(_mm256_srli_epi32(numeratorU, 16),
+                                               _mm256_sub_epi32(divisor, _mm256_set1_epi32(1)))));
+        __m256i u = _mm256_testz_si256(unusual, unusual)
+                        ? SmallQuotient(numeratorU, Select(flat, _mm256_set1_epi32(1), divisor))
+                        : DivideTruncated(numeratorU, divisor);
         const __m256i belowFlat = _mm256_xor_si256(_mm256_cmpgt_epi32(C, _mm256_set1_epi32(flatLimit)),
                                                    _mm256_set1_epi32(-1));
         u = Select(_mm256_or_si256(_mm256_or_si256(noDivisor, belowFlat), flat), _mm256_set1_epi32(255), u);

@@ -142,18 +142,6 @@ int AngleDifference(int a, int b)
     return d > 180 ? 360 - d : d;
 }
 
-int CrossingNumber(uint8_t* const* image, int row, int column)
-{
-    int n = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int j = (i + 1) % 8;
-        if (image[row + kNeighbourDy[i]][column + kNeighbourDx[i]] == 255 &&
-            image[row + kNeighbourDy[j]][column + kNeighbourDx[j]] == 0)
-            ++n;
-    }
-    return n;
-}
-
 int NeighbourCode(uint8_t* const* image, int row, int column)
 {
     int code = 0;

@@ -19,7 +19,20 @@ constexpr int kMoveDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
 
 // Steps from a background to a ridge neighbour walking once round the eight
 // neighbours: 1 ridge ending, 3 bifurcation. The pixel must be off the frame.
-int CrossingNumber(uint8_t* const* image, int row, int column);
+// (Inline: the skeleton stages call it for every ridge pixel.)
+inline int CrossingNumber(uint8_t* const* image, int row, int column)
+{
+    const uint8_t* up = image[row - 1];
+    const uint8_t* at = image[row];
+    const uint8_t* dn = image[row + 1];
+    // The neighbours clockwise from the one above, and the first again.
+    const uint8_t ring[9] = {up[column],     up[column + 1], at[column + 1], dn[column + 1], dn[column],
+                             dn[column - 1], at[column - 1], up[column - 1], up[column]};
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+        n += (ring[i] == 255) & (ring[i + 1] == 0);
+    return n;
+}
 // Bit i set when neighbour i is a ridge pixel.
 int NeighbourCode(uint8_t* const* image, int row, int column);
 int CountRidgeNeighbours(uint8_t* const* image, int column, int row);

@@ -56,16 +56,37 @@ OSTREL_AVX2 void RowWindowSumsAvx2(const int32_t* __restrict column, int width, 
         v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
         v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
         v = _mm256_add_epi32(v, _mm256_shuffle_epi32(_mm256_permute2x128_si256(v, v, 0x08), 0xFF));
-        v = _mm256_add_epi32(v, carry);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), v);
-        carry = _mm256_permutevar8x32_epi32(v, last);
+        // The carry waits on one addition a block, not on the block's sums.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(prefix + x + 1), _mm256_add_epi32(v, carry));
+        carry = _mm256_add_epi32(carry, _mm256_permutevar8x32_epi32(v, last));
     }
     int32_t run = prefix[x];
     for (; x < width; ++x) {
         run += column[x];
         prefix[x + 1] = run;
     }
-    const Middle m = ClippedWindowsFromPrefix(prefix, width, radius, out);
+    Middle m;
+    if (width >= 2 * radius + 17) {
+        // The clipped windows eight at a time too: at the left they start at
+        // column 0, at the right they end at the last column.
+        m = {radius, width - radius};
+        int left = 0;
+        for (; left + 8 <= radius; left += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + left),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + left + radius + 1)));
+        for (; left < radius; ++left)
+            out[left] = prefix[left + radius + 1];
+        const __m256i total = _mm256_set1_epi32(prefix[width]);
+        int right = m.to;
+        for (; right + 8 <= width; right += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + right),
+                                _mm256_sub_epi32(total, _mm256_loadu_si256(
+                                                            reinterpret_cast<const __m256i*>(prefix + right - radius))));
+        for (; right < width; ++right)
+            out[right] = prefix[width] - prefix[right - radius];
+    } else {
+        m = ClippedWindowsFromPrefix(prefix, width, radius, out);
+    }
     int i = m.from;
     for (; i + 8 <= m.to; i += 8) {
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prefix + i + radius + 1));
