@@ -10,6 +10,7 @@
 #include "app/AccountText.h"
 #include "app/AdminAddAccounts.h"
 #include "app/ConnectServerDlg.h"
+#include "app/ServerDetail.h"
 #include "app/core/AdminPrivilege.h"
 #include "app/core/Digest.h"
 #include "app/core/ManagerHub.h"
@@ -90,8 +91,10 @@ void CAdminLoginDlg::UpdateData(bool bSaveAndValidate)
 void CAdminLoginDlg::ShowStatus(int nStringId)
 {
     m_strStatus = ostrel::ui::LoadString(nStringId);
-    m_editStatus->ChangeValue(m_strStatus);
-    m_editStatus->Update();
+    // After a connection attempt: what stands in the way, if anything.
+    if (nStringId == IDS_CANNOT_CONNECT || nStringId == IDS_CONNECTED)
+        m_strStatus = WithServerConnectionDetail(m_strStatus);
+    ostrel::ui::SetStatusLine(m_editStatus, m_strStatus);
 }
 
 void CAdminLoginDlg::OnInitDialog(wxInitDialogEvent&)

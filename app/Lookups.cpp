@@ -76,10 +76,8 @@ int CPalisarApp::GetDeviceType(uint32_t nDeviceID)
 
 bool CPalisarApp::IsLocalReader(uint32_t nDeviceID)
 {
-    const int count = IniTextToInt(ReadIniString(ini::kLocalReader, "Count"));
-    for (int i = 1; i <= count; ++i) {
-        std::string key = "Reader" + std::to_string(i);
-        int value = IniTextToInt(ReadIniString(ini::kLocalReader, key.c_str()));
+    // One read of the file; only the slots it holds can list a reader.
+    for (const auto& [slot, value] : ReadLocalReaderSlots().slots) {
         // 0 and -1 are free slots; other IDs compare by their 32 bits, so an
         // ID of 2^31 or more (written as a negative number) is found too.
         if (value != 0 && value != -1 && static_cast<uint32_t>(value) == nDeviceID)

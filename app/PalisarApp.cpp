@@ -1,5 +1,6 @@
 #include "app/PalisarApp.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <wx/thread.h>
 
 #include "app/AdminLoginDlg.h"
+#include "app/Registry.h"
 #include "app/core/Digest.h"
 #include "app/core/KeyText.h"
 #include "app/core/ServerVersion.h"
@@ -52,6 +54,20 @@ bool FindOption(const CObLinkedList& options, int32_t type, std::string& value)
         }
     }
     return found;
+}
+
+// Why the console cannot start without putting its libraries or files where
+// others could have put them; empty when it can. Its libraries come only from
+// its own folder, and its window layout only goes to the user's own folder.
+std::string StartRefusal(const std::string& exeFolder)
+{
+    if (exeFolder.empty())
+        return "VARNEK Ostrel cannot start: its program folder cannot be found (/proc/self/exe cannot be read), "
+               "and its libraries are loaded from there only.";
+    if (!RegistryHasFile())
+        return "VARNEK Ostrel cannot start: neither HOME nor XDG_CONFIG_HOME is set, so it has no folder of "
+               "your own for its window layout. Set HOME and start it again.";
+    return {};
 }
 
 } // namespace
@@ -116,6 +132,11 @@ bool CPalisarApp::InitInstance()
     // The executable folder, then the hub, which loads the authentication
     // library at once (a message box needs the toolkit, so this waits for it).
     m_szExeFolder = ExecutableFolder();
+    if (const std::string refusal = StartRefusal(m_szExeFolder); !refusal.empty()) {
+        std::fprintf(stderr, "ostrel: %s\n", refusal.c_str());
+        ostrel::ui::MessageBox(wxString::FromUTF8(refusal), wxOK | wxICON_ERROR);
+        return false;
+    }
     SetExecutableFolder(m_szExeFolder);
     m_pManagerHub = std::make_unique<CManagerHub>(m_szExeFolder, [this](const std::string& text) { ShowMessage(text); });
     SetManagerHub(m_pManagerHub.get());

@@ -1,10 +1,19 @@
 #include "app/Registry.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
+#include <wx/sstream.h>
+
+#include "app/core/FileReplace.h"
+#include "app/core/IniText.h"
 
 namespace {
 
@@ -15,10 +24,39 @@ wxString Key(const wxString& section, const wxString& entry)
     return "/" + section + "/" + entry;
 }
 
+// A window-state file that the parser would stop on (a section that appears
+// again, a key without a name: see IniText.h) is the console's own file gone
+// wrong: each such line is told once on standard error and the lines are
+// dropped from the file before it is read.
+void DropLinesTheParserStopsOn(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The text as the parser decodes it, in UTF-8.
+    const IniTextScan scan = ScanIniText(wxString(bytes.data(), wxConvAuto(), bytes.size()).utf8_string());
+    if (scan.problems.empty())
+        return;
+    for (const auto& problem : scan.problems)
+        std::fprintf(stderr, "ostrel: %s:%zu: %s\n", path.c_str(), problem.line, problem.what.c_str());
+    std::string text;
+    for (size_t n = 0; n < scan.lines.size(); ++n)
+        if (!scan.ignored[n])
+            text += scan.lines[n] + "\n";
+    ReplaceFile(path, text);
+}
+
 wxFileConfig* Open(const std::string& path)
 {
+    if (path.empty()) {
+        // No private place for the file: values last for this run only.
+        wxStringInputStream nothing(wxEmptyString);
+        auto* config = new wxFileConfig(nothing);
+        config->SetExpandEnvVars(false);
+        return config;
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    DropLinesTheParserStopsOn(path);
     wxLogNull quiet;
     auto* config = new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(path), wxEmptyString,
                                     wxCONFIG_USE_LOCAL_FILE);
@@ -37,8 +75,13 @@ std::string DefaultRegistryFilePath()
     else if (const char* home = std::getenv("HOME"); home && *home)
         base = std::filesystem::path(home) / ".config";
     else
-        base = std::filesystem::temp_directory_path();
+        return {};
     return (base / "varnek-ostrel" / "ostrel.conf").string();
+}
+
+bool RegistryHasFile()
+{
+    return !g_path.empty() || !DefaultRegistryFilePath().empty();
 }
 
 wxConfigBase& GetRegistry()

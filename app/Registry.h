@@ -20,10 +20,14 @@ inline constexpr char kPalisarShortcutBar[] = "Palisar/ShortcutBar";  // read af
 inline constexpr char kWindowPlacement[] = "WindowPlacement";         // frame position and size
 } // namespace reg
 
-// Where the file lives by default.
+// Where the file lives by default; empty when neither XDG_CONFIG_HOME nor HOME
+// is set (the file is never put in a folder other users can reach).
 std::string DefaultRegistryFilePath();
+// Whether the registry is kept in a file: one was opened by name, or the
+// default place exists. Without one, values last only as long as the process.
+bool RegistryHasFile();
 // The process's registry; opened on first use from DefaultRegistryFilePath()
-// (or the file of the last OpenRegistry).
+// (or the file of the last OpenRegistry); kept in memory only when there is no file.
 wxConfigBase& GetRegistry();
 // Opens another file as the registry (tests use a temporary one); an empty
 // path goes back to the default file.

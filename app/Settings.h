@@ -6,6 +6,7 @@
 // console) may edit it between calls.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // Sections and keys of the settings file.
@@ -38,6 +39,18 @@ bool WriteIniString(const char* value, const char* section, const char* key);
 // sign and decimal digits; anything else reads as 0. Values beyond 32 bits
 // keep their low 32 bits, so "2147483648" and "-2147483648" are the same.
 int IniTextToInt(const std::string& text);
+
+// The [LocalReader] list as one read of the settings file: Count and the
+// slots 1..Count that the file holds (slot number -> value). A slot the file
+// lacks holds 0, a free slot; an absurd Count costs nothing.
+struct LocalReaderSlots {
+    int count = 0;
+    std::map<int, int> slots;
+};
+LocalReaderSlots ReadLocalReaderSlots();
+// The first slot in 1..Count that holds `value` (a slot the file lacks holds
+// 0), or 0 when none does.
+int FirstLocalReaderSlot(const LocalReaderSlots& list, int value);
 
 // The [LocalReader] list of the readers attached to this PC. Adding a listed
 // reader changes nothing; a free slot ("-1") is reused before the list grows.

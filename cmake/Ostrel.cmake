@@ -88,22 +88,33 @@ if(OSTREL_FUZZ)
     message(FATAL_ERROR "OSTREL_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
   endif()
   # Undefined behaviour stops the run as in the sanitizer build, instead of a line in a log.
+  # -O1 as libFuzzer builds usually are: extraction and matching runs would
+  # otherwise take seconds each.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_all)
 endif()
 
-# ostrel_fuzz(<name> SOURCES ... LIBS ... [SEEDS <seed-maker sources>])
+# ostrel_fuzz(<name> SOURCES ... LIBS ... [SEEDS <seed-maker sources>] [RUNS n] [MAX_LEN bytes])
 # Builds fuzz_<name> (a libFuzzer target) into <build>/fuzz/. With SEEDS, also
 # builds seeds_<name>, a program that writes a seed corpus into the folder
 # given as its only argument. scripts/run-fuzz.sh runs every target for a
-# bounded number of runs over its seeds.
+# bounded number of runs over its seeds: RUNS lowers that number for a target
+# whose every run is heavy, MAX_LEN raises the input size from 4096 bytes.
 function(ostrel_fuzz name)
   if(NOT OSTREL_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RUNS;MAX_LEN" "SOURCES;LIBS;SEEDS" ${ARGN})
+  foreach(option RUNS MAX_LEN)
+    string(TOLOWER ${option} file)
+    if(ARG_${option})
+      file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.${file} "${ARG_${option}}\n")
+    else()
+      file(REMOVE ${CMAKE_BINARY_DIR}/fuzz/${name}.${file})
+    endif()
+  endforeach()
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

@@ -67,10 +67,9 @@ void CDeviceTreeDialog::ClickTreeItem(const wxTreeItemId& item, bool onCheckBox)
 
 void CDeviceTreeDialog::OnTreeLeftDown(wxMouseEvent& event)
 {
-    int flags = 0;
-    const wxTreeItemId item = m_treeDevice->HitTest(event.GetPosition(), flags);
-    const bool onItem = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEM | wxTREE_HITTEST_ONITEMSTATEICON));
-    ClickTreeItem(onItem ? item : wxTreeItemId(), onItem && (flags & wxTREE_HITTEST_ONITEMSTATEICON));
+    bool onCheckBox = false;
+    const wxTreeItemId item = m_treeDevice->HitTestClick(event.GetPosition(), onCheckBox);
+    ClickTreeItem(item, onCheckBox);
     // The tree goes on with its own handling (expanding, selecting).
     event.Skip();
 }

@@ -72,4 +72,15 @@ public:
     virtual int GetRowCount() const = 0;
 };
 
+// What the frame asks of the user basic page (page kPageUserBasic).
+class CUserBasicPage {
+public:
+    virtual ~CUserBasicPage() = default;
+    // Loads the user; 1, or 0 when the index is negative or a read failed.
+    virtual int LoadUser(int nUserIdn) = 0;
+    // The tabs of its tab control.
+    virtual int GetTabCount() const = 0;
+    virtual void SelectTab(int index) = 0;
+};
+
 } // namespace ostrel::shell

@@ -943,6 +943,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     FlushRegistry();
 
     DeleteTempFiles({});
+    RemoveFreshTempImageFolder();
     if (IniTextToInt(ReadIniString(ini::kOption, "LockDevice")) != 0)
         LockAllDevices();
     Destroy();

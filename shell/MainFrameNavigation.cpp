@@ -236,6 +236,13 @@ void CMainFrame::ShowUserSelection()
         }
         return;
     }
+    if (auto* basic = dynamic_cast<CUserBasicPage*>(m_pViews[kPageUserBasic])) {
+        basic->LoadUser(static_cast<int>(record->nItemID));
+        if (basic->GetTabCount() > 0) {
+            m_nTabIndex = std::clamp(m_nTabIndex, 0, basic->GetTabCount() - 1);
+            basic->SelectTab(m_nTabIndex);
+        }
+    }
     ShowPage(kPageUserBasic);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
+#include "app/records/RecordText.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Commands.h"
 #include "shell/FrameRights.h"
@@ -177,6 +178,15 @@ void CPSMainTreeCtrl::ReloadSelection()
 {
     if (CMainFrame* frame = GetMainFrame())
         frame->ReloadSelection();
+}
+
+void CPSMainTreeCtrl::RenameTreeItem(TreeItemData* pRecord, const wxString& name)
+{
+    wxCHECK_RET(pRecord, "a record of the tree");
+    CopyRecordText(pRecord->szName, name.utf8_string());
+    const wxTreeItemId item(pRecord->hTreeItem);
+    if (item.IsOk())
+        SetItemText(item, wxString::FromUTF8(pRecord->szName));
 }
 
 void CPSMainTreeCtrl::RefreshAlarmZones()

@@ -57,6 +57,8 @@ public:
     int SelectTreeItemData(const TreeItemData* pRecord);
     // Shows the current selection again with the reload flag set.
     void ReloadSelection();
+    // Gives the record and its item a new name (at most 63 bytes).
+    void RenameTreeItem(TreeItemData* pRecord, const wxString& name);
     // Rebuilds the Monitoring tree and finds the watched alarm door again.
     void RefreshAlarmZones();
     // The first child of `parent` whose text is `text` (case-sensitive).

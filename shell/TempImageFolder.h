@@ -3,6 +3,7 @@
 // The console's temporary image folder (photos and event images on their way
 // to a window), private to the user who runs the console.
 
+#include <cstddef>
 #include <string>
 
 namespace ostrel::shell {
@@ -19,8 +20,19 @@ std::string GetTempImageFolder();
 // there is none (then nothing waits to be emptied).
 std::string FindTempImageFolder();
 
+// Writes `size` bytes as the file `name` (a plain file name) of the folder:
+// a file of that name is deleted first and the new one is created exclusively,
+// never through a link, readable by the user alone. The file's path, or an
+// empty text when it could not be written whole (nothing is left then).
+std::string WriteTempImageFile(const std::string& name, const void* data, size_t size);
+
 // Forgets the folder chosen so far; the next GetTempImageFolder chooses again.
 void ResetTempImageFolder();
+
+// At exit: a fresh mkdtemp folder handed out during the run is removed whole,
+// sub-folders included (links deleted, never followed), and forgotten. The
+// runtime folder's "Palisar10" is left for the next run.
+void RemoveFreshTempImageFolder();
 
 // Deletes every file of `folder` at every level and keeps the sub-folders.
 // Symbolic links are deleted themselves and never followed, so nothing

@@ -288,6 +288,15 @@ void CPSTreeCtrl::UpdateParentChecks(const wxTreeItemId& changed, bool newState)
         SetCheck(root, ComputeSubtreeCheck(root, changed, newState));
 }
 
+wxTreeItemId CPSTreeCtrl::HitTestClick(const wxPoint& point, bool& onCheckBox)
+{
+    int flags = 0;
+    const wxTreeItemId item = HitTest(point, flags);
+    const bool onItem = item.IsOk() && (flags & (wxTREE_HITTEST_ONITEM | wxTREE_HITTEST_ONITEMSTATEICON));
+    onCheckBox = onItem && (flags & wxTREE_HITTEST_ONITEMSTATEICON);
+    return onItem ? item : wxTreeItemId();
+}
+
 wxTreeItemId CPSTreeCtrl::GetFirstRootItem() const
 {
     wxTreeItemId root = GetRootItem();

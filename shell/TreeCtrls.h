@@ -49,6 +49,10 @@ public:
     // Recomputes the checks above a changed item, under the tree's first root.
     void UpdateParentChecks(const wxTreeItemId& changed, bool newState);
 
+    // The item a click at `point` lands on (none when it is not on an item's
+    // label, icon or box) and whether it hit the item's check box.
+    wxTreeItemId HitTestClick(const wxPoint& point, bool& onCheckBox);
+
     // The first root item (the first top-level item when the root is hidden).
     wxTreeItemId GetFirstRootItem() const;
 

@@ -139,5 +139,6 @@ private:
     void UpdateCaption();
 };
 
-// Registers the user list as page 0 of the main frame's view stack.
+// Registers the user views: the user list as page 0 of the main frame's view
+// stack, the user basic page as page 1.
 void RegisterUserViews();

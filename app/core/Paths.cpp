@@ -16,10 +16,15 @@ std::string GetExecutableFolder()
         if (!g_folder.empty())
             return g_folder;
     }
+    return ProgramFolderOf("/proc/self/exe");
+}
+
+std::string ProgramFolderOf(const std::string& link)
+{
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return std::filesystem::current_path(ec).string();
+    auto exe = std::filesystem::read_symlink(link, ec);
+    if (ec || !exe.is_absolute())
+        return {};
     return exe.parent_path().string();
 }
 
@@ -31,5 +36,8 @@ void SetExecutableFolder(const std::string& folder)
 
 std::string GetExeFolderPath(const std::string& fileName)
 {
-    return (std::filesystem::path(GetExecutableFolder()) / fileName).string();
+    const std::string folder = GetExecutableFolder();
+    if (folder.empty())
+        return {};
+    return (std::filesystem::path(folder) / fileName).string();
 }

@@ -258,6 +258,9 @@ static_assert(sizeof(PrivateInfoRecord) == 368);
 static_assert(offsetof(PrivateInfoRecord, szMessage) == 288);
 static_assert(offsetof(PrivateInfoRecord, bPhoto) == 352);
 
+// A user's photo: the bytes of a PNG or JPEG file, at most this many.
+constexpr int kMaxUserPhotoBytes = 524288;
+
 // One department as the user library lists it. The console reads the id, the
 // key text and the name; the record's total size is the library's.
 struct DepartmentInfo {
@@ -367,3 +370,12 @@ struct UserDeviceProgress {
 };
 // Returns 0 to let the library go on.
 using UserDeviceProgressCallback = int (*)(UserDeviceProgress* pProgress);
+
+// A user that a reader still has to receive (12 bytes): left with the server
+// when sending the user to that reader failed.
+struct UserDeviceUpdateInfo {
+    uint32_t nUserIdn;
+    uint32_t nDeviceID;
+    int32_t nKind;            // 0: the user's whole record
+};
+static_assert(sizeof(UserDeviceUpdateInfo) == 12);

@@ -35,9 +35,9 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// The "Data Source" of a "key=value;key=value" connection string; a value may
-// be written in double quotes when it holds a ';'.
-std::string DataSource(const std::string& connection)
+} // namespace
+
+std::string CLocalDatabase::DataSourceOf(const std::string& connection)
 {
     size_t pos = 0;
     while (pos < connection.size()) {
@@ -51,11 +51,21 @@ std::string DataSource(const std::string& connection)
         std::string value;
         size_t next;
         if (valueStart < connection.size() && connection[valueStart] == '"') {
-            size_t close = connection.find('"', valueStart + 1);
-            if (close == std::string::npos)
-                return {};
-            value = connection.substr(valueStart + 1, close - valueStart - 1);
-            next = connection.find(';', close);
+            // Quoted: up to the lone closing quote; "" stands for one '"'.
+            size_t at = valueStart + 1;
+            for (;;) {
+                const size_t quote = connection.find('"', at);
+                if (quote == std::string::npos)
+                    return {};
+                value.append(connection, at, quote - at);
+                if (quote + 1 < connection.size() && connection[quote + 1] == '"') {
+                    value += '"';
+                    at = quote + 2;
+                    continue;
+                }
+                next = connection.find(';', quote);
+                break;
+            }
         } else {
             next = connection.find(';', valueStart);
             value = Trim(connection.substr(valueStart, next == std::string::npos ? std::string::npos : next - valueStart));
@@ -68,6 +78,8 @@ std::string DataSource(const std::string& connection)
     }
     return {};
 }
+
+namespace {
 
 DbValue ColumnValue(sqlite3_stmt* statement, int column)
 {
@@ -147,11 +159,17 @@ CLocalDatabase::~CLocalDatabase()
 
 std::string CLocalDatabase::ConnectionString(const std::string& path)
 {
-    // A path that holds ';' or starts or ends with a blank goes in double quotes.
-    const bool quote = path.find(';') != std::string::npos ||
+    // A path that holds ';' or '"' or starts or ends with a blank goes in
+    // double quotes, each '"' in it doubled.
+    const bool quote = path.find_first_of(";\"") != std::string::npos ||
                        (!path.empty() && (std::isspace(static_cast<unsigned char>(path.front())) ||
                                           std::isspace(static_cast<unsigned char>(path.back()))));
-    return quote ? "Data Source=\"" + path + "\";" : "Data Source=" + path + ";";
+    if (!quote)
+        return "Data Source=" + path + ";";
+    std::string quoted;
+    for (char c : path)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return "Data Source=\"" + quoted + "\";";
 }
 
 void CLocalDatabase::Close()
@@ -181,7 +199,7 @@ void CLocalDatabase::SetSqliteError(const char* description)
 bool CLocalDatabase::Open(const std::string& connection)
 {
     Close();
-    std::string path = DataSource(connection);
+    std::string path = DataSourceOf(connection);
     if (path.empty()) {
         SetSqliteError("The connection string names no Data Source.");
         return false;
@@ -206,16 +224,16 @@ bool CLocalDatabase::Open(const std::string& connection)
     return true;
 }
 
-sqlite3_stmt* CLocalDatabase::Prepare(const std::string& sql, const std::vector<DbValue>& params)
+sqlite3_stmt* CLocalDatabase::PrepareOne(sqlite3* db, const std::string& sql, std::string& error)
 {
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(m_pConnection, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail) != SQLITE_OK) {
-        SetSqliteError(sqlite3_errmsg(m_pConnection));
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
         return nullptr;
     }
     if (!statement) {
-        SetSqliteError("The command text holds no statement.");
+        error = "The command text holds no statement.";
         return nullptr;
     }
     // Whatever follows the first statement may only be blanks, ';' or comments.
@@ -223,16 +241,27 @@ sqlite3_stmt* CLocalDatabase::Prepare(const std::string& sql, const std::vector<
     while (tail && tail < end) {
         sqlite3_stmt* extra = nullptr;
         const char* next = nullptr;
-        int rc = sqlite3_prepare_v2(m_pConnection, tail, static_cast<int>(end - tail), &extra, &next);
+        int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &extra, &next);
         sqlite3_finalize(extra);
         if (rc != SQLITE_OK || extra) {
             sqlite3_finalize(statement);
-            SetSqliteError("The command text holds more than one statement.");
+            error = "The command text holds more than one statement.";
             return nullptr;
         }
         if (next == tail)
             break;
         tail = next;
+    }
+    return statement;
+}
+
+sqlite3_stmt* CLocalDatabase::Prepare(const std::string& sql, const std::vector<DbValue>& params)
+{
+    std::string error;
+    sqlite3_stmt* statement = PrepareOne(m_pConnection, sql, error);
+    if (!statement) {
+        SetSqliteError(error.c_str());
+        return nullptr;
     }
     if (sqlite3_bind_parameter_count(statement) != static_cast<int>(params.size())) {
         char text[96];

@@ -83,9 +83,16 @@ public:
     // The outcome of the last call.
     const char* GetMessage() const { return m_szMessage; }
 
-    // The connection string for a database file (its path in double quotes
-    // when it holds a ';' or starts or ends with a blank).
+    // The connection string for a database file (its path in double quotes,
+    // each '"' doubled, when it holds a ';' or '"' or starts or ends with a
+    // blank).
     static std::string ConnectionString(const std::string& path);
+    // The "Data Source" of a "key=value;key=value" connection string; a value
+    // may be written in double quotes ("" for a '"' in it). Empty when none.
+    static std::string DataSourceOf(const std::string& connection);
+    // Prepares the one statement of `sql` on `db`; null with the reason in
+    // `error` when the text holds none, more than one, or an SQL error.
+    static struct sqlite3_stmt* PrepareOne(struct sqlite3* db, const std::string& sql, std::string& error);
 
 private:
     // Error text in the wrapper's fixed layout.

@@ -6,6 +6,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
 
 namespace ostrel::ui {
 
@@ -22,13 +25,45 @@ void AddFormRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, 
     grid->Add(field, expand ? 1 : 0, expand ? wxEXPAND : 0);
 }
 
+namespace {
+
+// The height of the status line for `lines` lines of text.
+int StatusHeight(wxTextCtrl* status, int lines)
+{
+    return status->GetSizeFromTextSize(-1, lines * status->GetCharHeight()).y;
+}
+
+} // namespace
+
 wxTextCtrl* MakeStatusLine(wxWindow* parent, int id)
 {
     auto* status = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_CENTRE | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
+                                  wxTE_READONLY | wxTE_CENTRE | wxTE_MULTILINE | wxTE_NO_VSCROLL | wxTE_BESTWRAP);
     status->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    status->SetMinSize(wxSize(-1, status->GetCharHeight() * 2 + 12));
+    status->SetMinSize(wxSize(-1, StatusHeight(status, 1)));
     return status;
+}
+
+void SetStatusLine(wxTextCtrl* status, const wxString& text)
+{
+    status->ChangeValue(text);
+    status->SetToolTip(text);
+    // Lines the text takes at the line's width (blank for the margins).
+    const int width = std::max(1, status->GetClientSize().x - 2 * status->GetCharWidth());
+    int lines = 0;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0'))
+        lines += std::max(1, (status->GetTextExtent(paragraph).x + width - 1) / width);
+    lines = std::clamp(lines, 1, 4);
+    const int height = StatusHeight(status, lines);
+    if (status->GetMinSize().y != height) {
+        status->SetMinSize(wxSize(-1, height));
+        if (wxWindow* top = wxGetTopLevelParent(status)) {
+            top->Layout();
+            top->SetSize(top->GetBestSize().y > top->GetSize().y ? wxSize(top->GetSize().x, top->GetBestSize().y)
+                                                                : top->GetSize());
+        }
+    }
+    status->Update();
 }
 
 void LayoutFormDialog(wxDialog* dialog, wxSizer* grid, wxWindow* status, wxButton* side, const wxString& okLabel,

@@ -21,9 +21,12 @@ wxFlexGridSizer* MakeFormGrid();
 void AddFormRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, wxWindow* field,
                 bool expand = true);
 
-// The read-only, centred status line of the connection dialogs: room for two
-// lines, a longer text wraps (and can be selected and copied).
+// The read-only, centred status line of the connection dialogs. A text too
+// long for one line wraps instead of being cut (see SetStatusLine).
 wxTextCtrl* MakeStatusLine(wxWindow* parent, int id);
+// Shows `text` in the status line: the line grows to the lines the text needs
+// (at most four; the tooltip holds it whole) and the dialog with it.
+void SetStatusLine(wxTextCtrl* status, const wxString& text);
 
 // Lays the grid, the status line and the button row out in the dialog and
 // sizes it: `side` stands on the left, then `busy` (an activity indicator,

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <wx/timer.h>
 
@@ -10,8 +14,10 @@
 #include "app/Settings.h"
 #include "platform/managers/sim/Sim.h"
 #include "tests/app/LoginDriving.h"
+#include "tests/support/FileRights.h"
 #include "tests/support/TempDir.h"
 
+namespace fs = std::filesystem;
 using namespace ostrel::test;
 using ostrel::store::Store;
 
@@ -169,6 +175,73 @@ TEST_F(Login, NewServerCreatesTheFirstAdministratorWhoThenLogsIn)
     }
     for (const char* suffix : {"", "-wal"})
         EXPECT_EQ(FileBytes(store.DatabasePath() + suffix).find(password), std::string::npos) << suffix;
+}
+
+TEST_F(Login, StoreThatDoesNotOpenIsNamedWithItsCauseInTheStatusAndOnStandardError)
+{
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    const fs::path locked = folder.Path() / "locked";
+    fs::create_directory(locked);
+    ::chmod(locked.c_str(), 0555);
+    const std::string text = folder.File("notes.txt");
+    std::ofstream(text) << "not a store\n";
+    ::chmod(text.c_str(), 0600);
+    const std::string newer = store.Folder().string() + "/newer.db";
+    ASSERT_EQ(Store::Open(newer), 0);
+    ASSERT_EQ(ostrel::store::WithDb([](SQLite::Database& db) {
+                  db.exec("PRAGMA user_version = 100000");
+                  return 0;
+              }),
+              0);
+    Store::Close();
+    struct Case {
+        std::string path;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {(locked / "ostrel.db").string(), "Permission denied"},
+        {text, "not a database"},
+        {newer, "schema newer than this console knows"},
+    };
+    for (const Case& c : cases) {
+        setenv("OSTREL_STORE", c.path.c_str(), 1);
+        const std::string before = FileBytes(c.path);
+        CAdminLoginDlg dialog(&admin);
+        testing::internal::CaptureStderr();
+        {
+            ScopedFileRightsEnforced rights;
+            dialog.InitDialog();
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string expected = "Cannot connect to server: Store " + c.path + ": ";
+        EXPECT_EQ(Status(dialog).rfind(expected, 0), 0u) << Status(dialog);
+        EXPECT_NE(Status(dialog).find(c.cause), std::string::npos) << Status(dialog);
+        EXPECT_EQ(printed, "ostrel: " + Status(dialog) + "\n");
+        EXPECT_FALSE(dialog.m_bConnected);
+        EXPECT_EQ(FileBytes(c.path), before) << c.path;
+    }
+}
+
+TEST_F(Login, ReadOnlyStoreLetsTheAdministratorLogInAndSaysItIsReadOnly)
+{
+    AddAccount("root", "pw");
+    WriteSettings(folder.Path(), "[ServerIP]\nIP=127.0.0.1\n");
+    Store::Close();
+    ::chmod(store.DatabasePath().c_str(), 0444);
+    ScopedFileRightsEnforced rights;
+    CAdminLoginDlg dialog(&admin);
+    testing::internal::CaptureStderr();
+    dialog.InitDialog();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialog.m_bConnected);
+    EXPECT_EQ(Status(dialog), "Connected to server: Store " + store.DatabasePath() +
+                                  ": read-only, logins work but changes cannot be saved");
+    ExpectMessageBox(); // the audit entry cannot be written
+    dialog.m_editAdminID->ChangeValue("root");
+    dialog.m_editPassword->ChangeValue("pw");
+    Press(dialog);
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(admin.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
 }
 
 TEST_F(Login, RefusedLoginsKeepTheDialogOpenWithWhatWasTyped)

@@ -131,6 +131,11 @@ TEST_F(Lookups, LocalReadersComeFromTheSettingsFile)
     EXPECT_FALSE(App().IsLocalReader(5));
     EXPECT_FALSE(App().IsLocalReader(0xFFFFFFFFu)); // a free slot never matches
     EXPECT_TRUE(App().IsLocalReader(2147483648u));
+
+    // A hand-edited count far beyond the slots there are costs one read.
+    WriteIniString("1000000000", "LocalReader", "Count");
+    EXPECT_TRUE(App().IsLocalReader(2147483648u));
+    EXPECT_FALSE(App().IsLocalReader(6));
 }
 
 TEST_F(Lookups, OptionFlagsAreWrittenBack)

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/core/Paths.h"
 #include "app/core/TimeConv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 using ostrel::test::TempDir;
@@ -168,6 +170,81 @@ TEST_F(SettingsFile, LocalReaderListKeepsOneEntryPerReaderAndReusesFreedSlots)
     EXPECT_EQ(ReadIniString("LocalReader", "Reader3"), "404");
 }
 
+TEST_F(SettingsFile, LocalReaderListIsReadOnceWhateverItsCount)
+{
+    // Hand-edited: a count far beyond the slots there are.
+    WriteFile(Path(), "[LocalReader]\nCount=1000000000\nReader2=-1\nReader7=77\nreader9=99\nReader07=5\n"
+                      "Reader1000000001=8\n");
+    const LocalReaderSlots list = ReadLocalReaderSlots();
+    EXPECT_EQ(list.count, 1000000000);
+    EXPECT_EQ(list.slots, (std::map<int, int>{{2, -1}, {7, 77}, {9, 99}}));
+
+    struct Case {
+        int value;
+        int slot; // the first slot holding it; 0: none
+    };
+    const Case cases[] = {{77, 7}, {-1, 2}, {99, 9}, {0, 1}, {5, 0}, {8, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstLocalReaderSlot(list, c.value), c.slot) << c.value;
+    EXPECT_EQ(FirstLocalReaderSlot({3, {{1, 4}, {2, 0}}}, 0), 2);
+    EXPECT_EQ(FirstLocalReaderSlot({2, {{1, 4}, {2, 5}}}, 0), 0);
+    EXPECT_EQ(FirstLocalReaderSlot({3, {{1, 4}, {2, 5}}}, 0), 3);
+
+    AddLocalReader(77); // listed: nothing changes
+    AddLocalReader(5);  // takes the free slot
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader2"), "5");
+    AddLocalReader(6); // no free slot left: the list grows
+    EXPECT_EQ(ReadIniString("LocalReader", "Count"), "1000000001");
+    EXPECT_EQ(ReadIniString("LocalReader", "Reader1000000001"), "6");
+    RemoveLocalReader(99);
+    EXPECT_EQ(ReadIniString("LocalReader", "reader9"), "-1");
+
+    // Counted to the largest number: nothing more fits, nothing is written.
+    WriteFile(Path(), "[LocalReader]\nCount=2147483647\nReader1=3\n");
+    AddLocalReader(4);
+    EXPECT_EQ(ReadFile(Path()), "[LocalReader]\nCount=2147483647\nReader1=3\n");
+}
+
+TEST_F(SettingsFile, RepeatedSectionsAndNamelessKeysAreToldOnceAndLeftOutButKeptInTheFile)
+{
+    const std::string text = "[A]\nx=1\n[B]\nk=2\n=5\n[A]\ny=3\n; note\n[a]\nz=4\n[C]\nc=1\n";
+    WriteFile(Path(), text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadIniString("A", "x"), "1");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "ostrel: " + Path() + ":5: a key without a name; the line is left out\n"
+                    "ostrel: " + Path() + ":6: section [A] appears again; it is left out with its keys\n"
+                    "ostrel: " + Path() + ":9: section [a] appears again; it is left out with its keys\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadIniString("A", "y"), ""); // the first [A] holds
+    EXPECT_EQ(ReadIniString("a", "z"), "");
+    EXPECT_EQ(ReadIniString("B", "k"), "2");
+    EXPECT_EQ(ReadIniString("C", "c"), "1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // told once
+
+    // A write keeps every line where it was.
+    ASSERT_TRUE(WriteIniString("7", "C", "d"));
+    EXPECT_EQ(ReadFile(Path()), text + "d=7\n");
+    ASSERT_TRUE(WriteIniString("8", "A", "x"));
+    EXPECT_EQ(ReadFile(Path()), "[A]\nx=8\n[B]\nk=2\n=5\n[A]\ny=3\n; note\n[a]\nz=4\n[C]\nc=1\nd=7\n");
+    const IniSettings settings = LoadIniSettings(); // writes its defaults around them
+    EXPECT_EQ(settings.nDefaultACGroup, 254);
+    EXPECT_NE(ReadFile(Path()).find("=5\n[A]\ny=3\n; note\n[a]\nz=4\n"), std::string::npos);
+
+    // Texts the parser would stop on: each reads without a stop (a stop
+    // fails the test) and the first section holds.
+    const char* tricky[] = {
+        "[A]\nv=1\n[a/b]\nv=5\n[A/B]\nv=2\n", "[A/]\nv=1\n[A]\nv=2\n", "[../A]\nv=1\n[A]\nv=2\n", "\t=5\n[A]\nv=1\n",
+        "[A]\nv=1\n==\n",          "[A]\r\nv=1\r\n[A]\r\nv=2\r\n", "[A\\]]\nv=3\n[A\\]]\nv=4\n[A]\nv=1\n",
+    };
+    testing::internal::CaptureStderr();
+    for (const char* t : tricky) {
+        WriteFile(Path(), t);
+        EXPECT_EQ(ReadIniString("A", "v"), "1") << t;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
 struct RegistryFile : ::testing::Test {
     TempDir folder;
     void SetUp() override { OpenRegistry(folder.File("conf/ostrel.conf")); }
@@ -198,6 +275,36 @@ TEST_F(RegistryFile, ValuesSurviveReopeningTheFile)
     EXPECT_EQ(placement.width, 1024);
     EXPECT_EQ(placement.height, 700);
     EXPECT_TRUE(placement.bMaximized);
+}
+
+TEST_F(RegistryFile, DamagedFileLosesOnlyTheLinesTheParserWouldStopOn)
+{
+    const std::string path = folder.File("conf/damaged.conf");
+    WriteFile(path, "[WindowPlacement]\nX=40\nY=30\nWidth=1100\nHeight=800\n=1\n[ShortcutBar]\nSelected=2\n"
+                    "[windowplacement]\nX=999\n");
+    testing::internal::CaptureStderr();
+    OpenRegistry(path);
+    WindowPlacement placement;
+    EXPECT_TRUE(ReadWindowPlacement(placement)); // a stop of the parser would fail the test
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ostrel: " + path + ":6: a key without a name; the line is left out\n"
+              "ostrel: " + path + ":9: section [windowplacement] appears again; it is left out with its keys\n");
+    EXPECT_EQ(placement.x, 40);
+    EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 2);
+    EXPECT_EQ(ReadFile(path), "[WindowPlacement]\nX=40\nY=30\nWidth=1100\nHeight=800\n[ShortcutBar]\nSelected=2\n");
+}
+
+TEST(Registry, WithoutAFolderOfTheUsersOwnValuesLastForTheRunOnly)
+{
+    ostrel::test::ScopedEnv home("HOME", std::nullopt), config("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(DefaultRegistryFilePath(), "");
+    OpenRegistry("");
+    EXPECT_FALSE(RegistryHasFile());
+    EXPECT_TRUE(WriteProfileInt(reg::kShortcutBar, "Selected", 3));
+    EXPECT_EQ(GetProfileInt(reg::kShortcutBar, "Selected", -1), 3);
+    ostrel::test::ScopedEnv configHome("XDG_CONFIG_HOME", "/somewhere");
+    EXPECT_TRUE(RegistryHasFile());
+    EXPECT_EQ(DefaultRegistryFilePath(), "/somewhere/varnek-ostrel/ostrel.conf");
 }
 
 TEST_F(RegistryFile, NothingKeptGivesNoPlacement)

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -12,6 +13,7 @@
 #include "platform/cardreader/DesktopCardReader.h"
 #include "platform/cardreader/SimulatedCard.h"
 #include "tests/app/LoginDriving.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTesting.h"
 
@@ -83,6 +85,34 @@ public:
         App().folder = folder.Path().string();
     }
 };
+
+TEST_F(Startup, WithoutItsProgramFolderOrAPrivateFolderTheConsoleRefusesToStart)
+{
+    struct Case {
+        bool programFolderKnown;
+        std::optional<std::string> home, configHome;
+        const char* names; // what the refusal names
+    };
+    const Case cases[] = {
+        {false, "/home/a", std::nullopt, "/proc/self/exe"},
+        {true, std::nullopt, std::nullopt, "neither HOME nor XDG_CONFIG_HOME is set"},
+        {true, std::nullopt, "", "neither HOME nor XDG_CONFIG_HOME is set"},
+    };
+    CopyProgramFolder(folder.Path(), {});
+    for (const Case& c : cases) {
+        ScopedEnv home("HOME", c.home), config("XDG_CONFIG_HOME", c.configHome);
+        App().folder = c.programFolderKnown ? folder.Path().string() : "";
+        ClearModals();
+        ExpectMessageBox(wxID_OK);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(App().InitInstance());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(MessageTexts().size(), 1u);
+        EXPECT_NE(MessageTexts()[0].find(c.names), std::string::npos) << MessageTexts()[0];
+        EXPECT_NE(printed.find("ostrel: " + MessageTexts()[0] + "\n"), std::string::npos) << printed;
+        EXPECT_FALSE(App().m_pManagerHub) << "no library is loaded";
+    }
+}
 
 TEST_F(Startup, MissingReportDatabaseEndsStartupBeforeTheOtherLibrariesLoad)
 {

@@ -74,16 +74,7 @@ protected:
     }
     static wxTreeItemId Find(CDeviceTreeDialog& dialog, const char* text)
     {
-        wxTreeItemId found;
-        std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId item) {
-            if (!found.IsOk() && dialog.m_treeDevice->GetItemText(item) == text)
-                found = item;
-            wxTreeItemIdValue cookie;
-            for (auto c = dialog.m_treeDevice->GetFirstChild(item, cookie); c.IsOk();
-                 c = dialog.m_treeDevice->GetNextChild(item, cookie))
-                walk(c);
-        };
-        walk(dialog.m_treeDevice->GetRootItem());
+        const wxTreeItemId found = FindItemByText(*dialog.m_treeDevice, text);
         EXPECT_TRUE(found.IsOk()) << text;
         return found;
     }

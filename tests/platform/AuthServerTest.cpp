@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +94,35 @@ TEST_F(AuthServer, OnlyAnAddressOfThisMachineConnectsAtAnyPort)
     OSTREL_CALL(Bastion, DisconnectFromServer);
     EXPECT_FALSE(Store::IsOpen());
     EXPECT_LT(Login("anyone", "x"), 0);
+}
+
+TEST_F(AuthServer, ConnectionDetailNamesTheStoreAndTheCauseWholeOrCutBeforeACharacter)
+{
+    char text[256];
+    EXPECT_EQ(OSTREL_CALL(Bastion, GetServerConnectionDetail, text, static_cast<int>(sizeof text)), 0);
+    EXPECT_STREQ(text, "");
+
+    // A store file that is not a database, in a folder whose name holds a
+    // two-byte character.
+    const std::string folder = store.Folder().string() + "/caf\xC3\xA9";
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/notes.txt";
+    std::ofstream(path) << "not a store";
+    setenv("OSTREL_STORE", path.c_str(), 1);
+    EXPECT_LT(OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480), 0);
+    const std::string whole = "Store " + path + ": not a database";
+    EXPECT_EQ(OSTREL_CALL(Bastion, GetServerConnectionDetail, text, static_cast<int>(sizeof text)),
+              static_cast<int>(whole.size()));
+    EXPECT_EQ(text, whole);
+    // Room for "Store /...caf" and the first byte of the character only.
+    const int cut = static_cast<int>(whole.find("\xC3")) + 2;
+    EXPECT_EQ(OSTREL_CALL(Bastion, GetServerConnectionDetail, text, cut), cut - 2);
+    EXPECT_EQ(text, whole.substr(0, cut - 2));
+    EXPECT_EQ(OSTREL_CALL(Bastion, GetServerConnectionDetail, text, 0), ostrel::store::kInvalidParam);
+
+    // Another server address drops the store and its detail.
+    EXPECT_LT(OSTREL_CALL(Bastion, ConnectToServer, "10.0.0.5", 1480), 0);
+    EXPECT_EQ(OSTREL_CALL(Bastion, GetServerConnectionDetail, text, static_cast<int>(sizeof text)), 0);
 }
 
 TEST_F(AuthServer, NewServerHasNoAdministratorUntilTheFirstIsStored)

@@ -126,6 +126,15 @@ TEST_F(ReportDb, DataSourceMayBeQuotedWhenThePathHoldsASemicolon)
     std::ofstream(inFolder).close();
     ASSERT_TRUE(db.Open(CLocalDatabase::ConnectionString(inFolder))) << Message();
     EXPECT_TRUE(db.Execute("INSERT INTO tb_report (sUserID) VALUES (?)", {int64_t{2}}));
+
+    // Every path comes back from its connection string as it went in.
+    for (const std::string path : {"/a/b.mdb", "/a;b", "/a\"b;c", "\"/x", "/x\"", " /x", "/x ", "/q\"\";\"", "", "/a=b"})
+        EXPECT_EQ(CLocalDatabase::DataSourceOf(CLocalDatabase::ConnectionString(path)), path)
+            << CLocalDatabase::ConnectionString(path);
+    std::filesystem::create_directories(folder.Path() / "Site \"A\"; east");
+    const std::string quoted = folder.File("Site \"A\"; east/VARNEK_vql.mdb");
+    std::ofstream(quoted).close();
+    ASSERT_TRUE(db.Open(CLocalDatabase::ConnectionString(quoted))) << Message();
 }
 
 } // namespace

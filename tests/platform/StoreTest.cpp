@@ -53,8 +53,8 @@ TEST_F(StoreFixture, SchemaStepThatFailsLeavesNothingOfItselfBehind)
     EXPECT_FALSE(store::Store::IsOpen());
 
     SQLite::Database db(path, SQLite::OPEN_READONLY);
-    EXPECT_EQ(CountRows(db, "SELECT count(*) FROM sqlite_master WHERE name = 'server_option'"), 0);
-    EXPECT_EQ(CountRows(db, "SELECT count(*) FROM schema_migrations"), 0);
+    EXPECT_EQ(CountRows(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('server_option', 'schema_migrations')"),
+              0);
 }
 
 TEST_F(StoreFixture, ConsolesStartedTogetherOnAFreshStoreAllOpenIt)

@@ -1,6 +1,7 @@
 // The user library's user operations over a fresh store, and the simulated
 // readers' users.
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@ using namespace ostrel::test;
 namespace {
 
 constexpr int kNotFound = -306;
+constexpr int kInvalidParam = -307;
 
 UserBasicInfo User(const char* userId, const char* name, int department = 0)
 {
@@ -303,6 +305,118 @@ TEST_F(UserLibrary, DeletesUsersOnEveryReaderAndReportsTheReaderThatFailed)
     EXPECT_EQ(ostrel::sim::ReaderUsers(500), std::vector<uint32_t>{8});
     EXPECT_EQ(ostrel::sim::ReaderUsers(510), (std::vector<uint32_t>{7, 8, 9}));
     EXPECT_EQ(ostrel::sim::ReaderUsers(520), std::vector<uint32_t>{8});
+}
+
+TEST_F(UserLibrary, PrivateInformationReadsBackAsWrittenAndZeroBeforeAnyWrite)
+{
+    const int index = Insert(User("31", "Ann"));
+    PrivateInfoRecord info{};
+    info.nDisplayDays = 99;
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserPrivateInfo, index, &info), 0);
+    const PrivateInfoRecord zero{};
+    EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+
+    CopyRecordText(info.szUserID, "31");
+    CopyRecordText(info.szDepartment, "Sales");
+    CopyRecordText(info.szMessage, "See the front desk");
+    info.bPhoto = 1;
+    info.nDisplayDays = 7;
+    info.nDisplayCount = 2;
+    info.nPhotoChecksum = 0xFEDCBA98u;
+    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserPrivateInfo, index, &info), 0);
+    PrivateInfoRecord read{};
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserPrivateInfo, index, &read), 0);
+    EXPECT_EQ(std::memcmp(&read, &info, sizeof info), 0);
+
+    EXPECT_EQ(OSTREL_CALL(Roster, SelectUserPrivateInfo, 999, &read), kNotFound);
+    EXPECT_EQ(OSTREL_CALL(Roster, UpdateUserPrivateInfo, 999, &info), kNotFound);
+}
+
+TEST_F(UserLibrary, PhotoIsReadIntoTheCallersBufferOnlyWhenItFits)
+{
+    const int index = Insert(User("32", "Bo"));
+    std::vector<uint8_t> buffer(64, 0xAA);
+    int length = -1;
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, index, buffer.data(), 64, &length), 0);
+    EXPECT_EQ(length, 0);
+
+    const std::vector<uint8_t> photo = {0x89, 'P', 'N', 'G', 0, 1, 2, 3, 0xFF};
+    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserImageInfo, index, photo.data(), 9), 0);
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, index, buffer.data(), 64, &length), 0);
+    ASSERT_EQ(length, 9);
+    EXPECT_TRUE(std::equal(photo.begin(), photo.end(), buffer.begin()));
+
+    // A buffer too small gets nothing, and the length it would need.
+    std::vector<uint8_t> small(8, 0xAA);
+    EXPECT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, index, small.data(), 8, &length), kInvalidParam);
+    EXPECT_EQ(length, 9);
+    EXPECT_EQ(small, std::vector<uint8_t>(8, 0xAA));
+
+    // Photos above the size limit, or empty, are refused; the stored one stays.
+    const std::vector<uint8_t> huge(static_cast<size_t>(kMaxUserPhotoBytes) + 1, 7);
+    EXPECT_EQ(OSTREL_CALL(Roster, UpdateUserImageInfo, index, huge.data(), kMaxUserPhotoBytes + 1), kInvalidParam);
+    EXPECT_EQ(OSTREL_CALL(Roster, UpdateUserImageInfo, index, photo.data(), 0), kInvalidParam);
+    ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserImageInfo, index, huge.data(), kMaxUserPhotoBytes), 0);
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, index, small.data(), 8, &length), kInvalidParam);
+    EXPECT_EQ(length, kMaxUserPhotoBytes);
+
+    ASSERT_EQ(OSTREL_CALL(Roster, DeleteUserImageInfo, index), 0);
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, index, buffer.data(), 64, &length), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(OSTREL_CALL(Roster, DeleteUserImageInfo, 999), kNotFound);
+    EXPECT_EQ(OSTREL_CALL(Roster, SelectUserImageInfo, 999, buffer.data(), 64, &length), kNotFound);
+}
+
+TEST_F(UserLibrary, SendsAUserToEveryReaderAndReportsEachReadersOutcome)
+{
+    const int index = Insert(User("4001", "Ann"));
+    SeedDevice(500, MODEL_KAVIO, "500");
+    SeedDevice(510, MODEL_TARVO, "510");
+    ASSERT_EQ(ostrel::sim::SetConnected(510, false), 0);
+    CObLinkedList devices;
+    for (uint32_t id : {500u, 510u, 530u}) { // 530 is on no network
+        DeviceListItem device{};
+        device.nDeviceID = id;
+        AddRecordCopy(devices, device);
+    }
+    static std::vector<UserDeviceProgress> heard;
+    heard.clear();
+    auto collect = [](UserDeviceProgress* p) {
+        heard.push_back(*p);
+        return 0;
+    };
+    const uint8_t key[32] = {1};
+    EXPECT_EQ(OSTREL_CALL(Roster, SetUserToDevice, index, &devices, 1, key, collect), 0);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].nDeviceID, 500u);
+    EXPECT_EQ(heard[0].nUserIdn, static_cast<uint32_t>(index));
+    EXPECT_EQ(heard[0].nResult, 0);
+    EXPECT_EQ(heard[1].nResult, -201);
+    EXPECT_EQ(heard[2].nResult, -401);
+    EXPECT_EQ(ostrel::sim::ReaderUsers(500), std::vector<uint32_t>{4001});
+    EXPECT_TRUE(ostrel::sim::ReaderUsers(510).empty());
+
+    // A user the server does not know goes nowhere and no reader is reported.
+    heard.clear();
+    EXPECT_EQ(OSTREL_CALL(Roster, SetUserToDevice, 999, &devices, 0, nullptr, collect), kNotFound);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(UserLibrary, KeepsOnePendingUpdatePerUserAndReader)
+{
+    const int index = Insert(User("4002", "Bo"));
+    SeedDevice(500, MODEL_KAVIO, "500");
+    UserDeviceUpdateInfo update{static_cast<uint32_t>(index), 500, 0};
+    EXPECT_EQ(OSTREL_CALL(Roster, InsertUserDeviceUpdateInfo, &update), 0);
+    EXPECT_EQ(OSTREL_CALL(Roster, InsertUserDeviceUpdateInfo, &update), 0);
+    EXPECT_EQ(ostrel::store::WithDb([](SQLite::Database& db) {
+                  return db.execAndGet("SELECT count(*) FROM user_device_update WHERE device_id = 500").getInt();
+              }),
+              1);
+    UserDeviceUpdateInfo unknownUser{999, 500, 0};
+    UserDeviceUpdateInfo unknownReader{static_cast<uint32_t>(index), 777, 0};
+    EXPECT_EQ(OSTREL_CALL(Roster, InsertUserDeviceUpdateInfo, &unknownUser), kNotFound);
+    EXPECT_EQ(OSTREL_CALL(Roster, InsertUserDeviceUpdateInfo, &unknownReader), kNotFound);
 }
 
 TEST_F(UserLibrary, TemplateLogPurgeDropsEntriesUpToTheBound)

@@ -15,6 +15,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ShortcutBar.h"
 #include "shell/TempImageFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/shell/ShellTestApp.h"
 
 namespace fs = std::filesystem;
@@ -318,6 +319,34 @@ TEST_F(Frame, ScannerChangesReachTheFrameOnlyThroughItsEventQueue)
     EXPECT_EQ(layer.uninitCalls, 1);
     EXPECT_EQ(layer.deletedMatchers, 1);
     EXPECT_EQ(layer.callback, nullptr);
+    TheApp().m_nTemplateFormat = 0;
+}
+
+TEST_F(Frame, ClosingRemovesAFreshTemporaryFolderWholeAndKeepsTheRuntimeOne)
+{
+    TempDir tmp, outside;
+    WriteFile(outside.Path() / "keep.txt");
+    ScopedEnv tmpdir("TMPDIR", tmp.Path().string());
+    for (bool withRuntime : {false, true}) {
+        SCOPED_TRACE(withRuntime ? "runtime folder" : "fresh folder");
+        ScopedEnv runtime("XDG_RUNTIME_DIR",
+                          withRuntime ? std::optional(folders.RuntimeFolder().string()) : std::nullopt);
+        ResetTempImageFolder();
+        const fs::path temp = GetTempImageFolder();
+        fs::create_directories(temp / "event" / "2024");
+        WriteFile(temp / "event" / "2024" / "b.jpg");
+        fs::create_directory_symlink(outside.Path(), temp / "linked-folder");
+        {
+            FrameHolder<> frame(nullptr);
+            ExpectMessageBox(wxID_YES);
+            frame->Close();
+            ASSERT_TRUE(frame.WaitDestroyed());
+        }
+        EXPECT_EQ(fs::exists(temp), withRuntime);
+        EXPECT_TRUE(fs::is_empty(tmp.Path()));
+        EXPECT_TRUE(fs::exists(outside.Path() / "keep.txt"));
+        ClearModals();
+    }
     TheApp().m_nTemplateFormat = 0;
 }
 

@@ -46,6 +46,21 @@ inline std::string Picture(const wxTreeCtrl& tree, const wxTreeItemId& item, boo
     return children.empty() ? text : text + "(" + children + ")";
 }
 
+// The first item of the tree (in tree order, from `from` or the root) whose
+// text is `text`; none when there is none.
+inline wxTreeItemId FindItemByText(const wxTreeCtrl& tree, const wxString& text, wxTreeItemId from = {})
+{
+    if (!from.IsOk())
+        from = tree.GetRootItem();
+    if (!from.IsOk() || tree.GetItemText(from) == text)
+        return from;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(from, cookie); child.IsOk(); child = tree.GetNextChild(from, cookie))
+        if (wxTreeItemId found = FindItemByText(tree, text, child); found.IsOk())
+            return found;
+    return {};
+}
+
 // A custom level's right on a whole feature.
 inline PrivilegeInfo FeatureRight(int feature, int permission)
 {

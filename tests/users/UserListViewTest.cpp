@@ -23,9 +23,7 @@
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutPanes.h"
 #include "shell/StatusPopups.h"
-#include "tests/shell/ShellTestApp.h"
-#include "tests/shell/ShellTesting.h"
-#include "tests/support/SeedStore.h"
+#include "tests/users/UserViewsTesting.h"
 #include "users/UserListView.h"
 
 using namespace ostrel::test;
@@ -38,40 +36,13 @@ int CountIn(const char* sql)
     return ostrel::store::WithDb([&](SQLite::Database& db) { return db.execAndGet(sql).getInt(); });
 }
 
-class UserList : public UiTest {
+class UserList : public UserViewsTest {
 protected:
-    ScopedConsoleFolders folders;
-    std::unique_ptr<FrameHolder<>> holder;
-    CObLinkedList devices;
-
     void SetUp() override
     {
-        UiTest::SetUp();
-        SeedDepartment(1, 0, "Sales");
-        SeedDepartment(2, 1, "North");
-        SeedDepartment(3, 0, "Works");
-        SeedUser(10, "4001", "Ann Berg", 2);
-        SeedUser(11, "4002", "Bo Lind", 1);
-        SeedUser(12, "4003", "Cy Holm", 3);
+        UserViewsTest::SetUp();
         SeedUser(13, "4004", "Dee Nord", 0);
-        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
-        RegisterUserViews();
     }
-    void TearDown() override
-    {
-        holder.reset();
-        TheApp().m_pDeviceList = nullptr;
-        ClearFrameViews();
-        LogInAs(-1);
-        UiTest::TearDown();
-    }
-    CMainFrame* Open()
-    {
-        holder = std::make_unique<FrameHolder<>>(nullptr);
-        EXPECT_TRUE(holder->loaded);
-        return holder->frame;
-    }
-    CMainFrame* Frame() const { return holder->frame; }
     CUserListView* View() const { return dynamic_cast<CUserListView*>(Frame()->GetView(kPageUserList)); }
     ostrel::ui::CReportGrid* Report() const { return View()->m_wndReport; }
 
@@ -106,31 +77,15 @@ protected:
             return command;
         };
     }
-    // Devices of the frame's device list (the device list view's role).
     void UseDevices(std::initializer_list<uint32_t> ids)
     {
-        for (uint32_t id : ids) {
-            SeedDevice(id, MODEL_KAVIO, std::to_string(id));
-            DeviceListItem device{};
-            device.nDeviceID = id;
-            device.nModel = MODEL_KAVIO;
-            AddRecordCopy(devices, device);
-        }
-        TheApp().m_pDeviceList = &devices;
+        for (uint32_t id : ids)
+            UseDevice(id);
     }
     void SelectDepartment(const char* name)
     {
         CPSMainTreeCtrl* tree = Frame()->m_pUserTree;
-        std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
-            if (tree->GetItemText(item) == name)
-                return item;
-            wxTreeItemIdValue cookie;
-            for (auto c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
-                if (wxTreeItemId found = find(c); found.IsOk())
-                    return found;
-            return {};
-        };
-        const wxTreeItemId item = find(tree->GetRootItem());
+        const wxTreeItemId item = FindItemByText(*tree, name);
         ASSERT_TRUE(item.IsOk()) << name;
         tree->SelectItem(item);
         PumpPending();

@@ -87,6 +87,20 @@ OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
 // removes every stored template.
 OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
 
+// A user's private information; a user who never had any reads as a zeroed
+// record. -306 for an unknown user.
+OSTREL_EXPORT int SelectUserPrivateInfo(int nUserIdn, PrivateInfoRecord* pInfo);
+OSTREL_EXPORT int UpdateUserPrivateInfo(int nUserIdn, PrivateInfoRecord* pInfo);
+
+// A user's photo into `pBuffer`, which holds `nCapacity` bytes; its length
+// into `pLength` (0 without a photo). A photo larger than the buffer is not
+// copied: kInvalidParam, with its length in `pLength`. -306 for an unknown user.
+OSTREL_EXPORT int SelectUserImageInfo(int nUserIdn, uint8_t* pBuffer, int nCapacity, int* pLength);
+// Stores the bytes of a photo file (1 to kMaxUserPhotoBytes; else kInvalidParam).
+OSTREL_EXPORT int UpdateUserImageInfo(int nUserIdn, const uint8_t* pImage, int nLength);
+// Removes the user's photo (a user without one is left as he is).
+OSTREL_EXPORT int DeleteUserImageInfo(int nUserIdn);
+
 // Appends every department as DepartmentInfo (key text and name are the
 // department's name), in id order.
 OSTREL_EXPORT int SelectDepartmentInfoList(CObLinkedList* pList);
@@ -98,3 +112,16 @@ OSTREL_EXPORT int SelectDepartmentInfoList(CObLinkedList* pList);
 // tried).
 OSTREL_EXPORT int DelMultiUsersFromDevice(int nCount, const uint32_t* pUserIDs, CObLinkedList* pDevices,
                                           UserDeviceProgressCallback pProgress);
+
+// Sends one user to every reader of the DeviceListItem list, device by device;
+// `pProgress` (may be null) hears of each device's outcome during the call,
+// with the user's index. `bEncrypted` and `pDataKey` (32 bytes) say whether
+// and with which key the stored templates are enciphered. 0 once every reader
+// was tried (the readers' own results go only to the callback); a negative
+// code when the user cannot be sent at all (-306 for an unknown user).
+OSTREL_EXPORT int SetUserToDevice(int nUserIdn, CObLinkedList* pDevices, int bEncrypted, const uint8_t* pDataKey,
+                                  UserDeviceProgressCallback pProgress);
+// Leaves a pending update with the server: the reader still has to receive
+// the user. Leaving the same one twice keeps one. -306 for an unknown user or
+// reader.
+OSTREL_EXPORT int InsertUserDeviceUpdateInfo(UserDeviceUpdateInfo* pInfo);

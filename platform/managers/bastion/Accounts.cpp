@@ -164,7 +164,7 @@ OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin)
     // The slow part runs without holding the store.
     std::vector<uint8_t> digest = Derive(pLogin->szPassword, salt, iterations);
 
-    return WithDb([&](SQLite::Database& db) {
+    return WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT OR IGNORE INTO admin_account(admin_id, level_id, salt, iterations, digest)"
                                      " VALUES (?, ?, ?, ?, ?)");
         insert.bind(1, id);

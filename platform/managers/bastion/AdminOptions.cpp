@@ -13,7 +13,7 @@ OSTREL_EXPORT int UpdateAdminOption(AdminOptionInfo* pOption)
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
     const std::string value(pOption->szValue, strnlen(pOption->szValue, sizeof pOption->szValue));
-    return ostrel::store::WithDb([&](SQLite::Database& db) {
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "INSERT INTO admin_option(option_type, value) VALUES (?, ?)"
                                      " ON CONFLICT(option_type) DO UPDATE SET value = excluded.value");
         update.bind(1, pOption->nType);

@@ -3,6 +3,7 @@
 // The embedded server: an address of this machine, at any port, opens the
 // local store and answers as the server. Any other address does not connect.
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -70,6 +71,19 @@ OSTREL_EXPORT int DisconnectFromServer()
     ostrel::sim::Intercept(__func__, 0);
     Store::Close();
     return 0;
+}
+
+OSTREL_EXPORT int GetServerConnectionDetail(char* szText, int nSize)
+{
+    if (!szText || nSize <= 0)
+        return kInvalidParam;
+    const std::string detail = Store::Problem();
+    size_t n = std::min(detail.size(), static_cast<size_t>(nSize - 1));
+    while (n > 0 && n < detail.size() && (static_cast<unsigned char>(detail[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(szText, detail.data(), n);
+    szText[n] = '\0';
+    return static_cast<int>(n);
 }
 
 OSTREL_EXPORT int SelectAdminOption(CObLinkedList* pOptions)

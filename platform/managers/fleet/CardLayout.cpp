@@ -39,7 +39,7 @@ OSTREL_EXPORT int UpdateMifareLayout(int nKind, const MifareLayout* pLayout)
         return ostrel::store::kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    return ostrel::store::WithDb([&](SQLite::Database& db) {
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "INSERT OR REPLACE INTO card_layout(kind, cis_block, template_count,"
                                      " template_size, start_block1, start_block2, start_block3, start_block4)"
                                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?)");

@@ -55,12 +55,14 @@ OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
     if (int injected = ostrel::sim::Intercept(__func__, pDevice->nDeviceID))
         return injected;
     const int64_t deviceId = pDevice->nDeviceID;
-    return ostrel::store::WithDb([&](SQLite::Database& db) {
+    // The reader is checked and its keys replaced in one unit of work.
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement known(db, "SELECT 1 FROM device WHERE device_id = ?");
         known.bind(1, deviceId);
-        if (!known.executeStep())
+        const bool isKnown = known.executeStep();
+        known.reset();
+        if (!isKnown)
             return ostrel::store::kNotFound;
-        SQLite::Transaction transaction(db);
         SQLite::Statement clear(db, "DELETE FROM ta_event_config WHERE device_id = ?");
         clear.bind(1, deviceId);
         clear.exec();
@@ -82,7 +84,6 @@ OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
             insert.exec();
             insert.reset();
         }
-        transaction.commit();
         return 0;
     });
 }

@@ -10,22 +10,17 @@
 
 #include "app/records/ops/RosterOps.h"
 #include "platform/managers/roster/UserRecordText.h"
+#include "platform/managers/roster/UserStore.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 
 using namespace ostrel::store;
 using ostrel::roster::FieldText;
+using ostrel::roster::UserExists;
 
 namespace {
 
 constexpr int kOutOfMemory = -309;
-
-bool UserExists(SQLite::Database& db, int nUserIdn)
-{
-    SQLite::Statement query(db, "SELECT 1 FROM user_info WHERE user_index = ?");
-    query.bind(1, nUserIdn);
-    return query.executeStep();
-}
 
 // Replaces a user's ordered list in one of the per-user tables: `insertSql`
 // takes the user index and the position as its first two values, `bind` the

@@ -108,7 +108,7 @@ int WriteSection(uint32_t deviceId, const std::string& section, const void* data
 
 int SetLocked(uint32_t deviceId, bool locked)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "UPDATE sim_reader_state SET locked = ? WHERE device_id = ?");
         update.bind(1, locked ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -118,7 +118,7 @@ int SetLocked(uint32_t deviceId, bool locked)
 
 int DeleteAllReaderUsers(uint32_t deviceId)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement remove(db, "DELETE FROM sim_reader_user WHERE device_id = ?");
         remove.bind(1, static_cast<int64_t>(deviceId));
         remove.exec();

@@ -94,8 +94,7 @@ int Intercept(const char* operation, uint32_t deviceId)
 int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const std::string& ipAddress,
               bool registered)
 {
-    return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+    return store::WithWriteTx([&](SQLite::Database& db) {
         // A reader put on the network again keeps what hangs on it (its state,
         // configuration and memberships): the row is updated, never replaced.
         SQLite::Statement device(db, "INSERT INTO device(device_id, name, model, ip_address, registered)"
@@ -111,14 +110,13 @@ int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const 
         SQLite::Statement state(db, "INSERT OR IGNORE INTO sim_reader_state(device_id) VALUES (?)");
         state.bind(1, static_cast<int64_t>(deviceId));
         state.exec();
-        transaction.commit();
         return 0;
     });
 }
 
 int SetConnected(uint32_t deviceId, bool connected)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement update(db, "UPDATE sim_reader_state SET connected = ? WHERE device_id = ?");
         update.bind(1, connected ? 1 : 0);
         update.bind(2, static_cast<int64_t>(deviceId));
@@ -128,7 +126,7 @@ int SetConnected(uint32_t deviceId, bool connected)
 
 int SetControl(uint32_t deviceId, int enable)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         if (int unreachable = ReaderReachable(db, deviceId))
             return unreachable;
         SQLite::Statement update(db, "UPDATE sim_reader_state SET control_enabled = ? WHERE device_id = ?");
@@ -164,7 +162,7 @@ int CheckReachable(uint32_t deviceId)
 
 int WriteSection(uint32_t deviceId, const std::string& section, const std::string& data)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement write(db, "INSERT INTO sim_reader_section(device_id, section, data) VALUES (?, ?, ?)"
                                     " ON CONFLICT(device_id, section) DO UPDATE SET data = excluded.data");
         write.bind(1, static_cast<int64_t>(deviceId));
@@ -177,11 +175,27 @@ int WriteSection(uint32_t deviceId, const std::string& section, const std::strin
 
 int PutReaderUser(uint32_t deviceId, uint32_t userId)
 {
-    return store::WithDb([&](SQLite::Database& db) {
+    return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement reader(db, "SELECT 1 FROM sim_reader_state WHERE device_id = ?");
         reader.bind(1, static_cast<int64_t>(deviceId));
-        if (!reader.executeStep())
+        const bool known = reader.executeStep();
+        reader.reset();
+        if (!known)
             return kCannotFindDevice;
+        SQLite::Statement put(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
+        put.bind(1, static_cast<int64_t>(deviceId));
+        put.bind(2, static_cast<int64_t>(userId));
+        put.exec();
+        return 0;
+    });
+}
+
+int SendReaderUser(uint32_t deviceId, uint32_t userId)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        // A locked reader takes no user either.
+        if (int state = CheckReader(deviceId); state < 0)
+            return state;
         SQLite::Statement put(db, "INSERT OR IGNORE INTO sim_reader_user(device_id, user_id) VALUES (?, ?)");
         put.bind(1, static_cast<int64_t>(deviceId));
         put.bind(2, static_cast<int64_t>(userId));

@@ -52,6 +52,9 @@ bool HasNoticeDisplay(uint32_t model);
 // The users a reader holds, by numeric user ID. Putting a user the reader
 // holds already changes nothing; 0 or a negative code.
 int PutReaderUser(uint32_t deviceId, uint32_t userId);
+// Puts a user on a connected, unlocked reader (one it holds already stays as
+// it is): 0, or the code of CheckReader.
+int SendReaderUser(uint32_t deviceId, uint32_t userId);
 // The reader's users in ascending order; empty for an unknown reader.
 std::vector<uint32_t> ReaderUsers(uint32_t deviceId);
 // Deletes the listed users from a connected reader (IDs it does not hold are

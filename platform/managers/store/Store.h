@@ -24,8 +24,10 @@ constexpr int kDbError = -502;      // "DB initialize error": a statement failed
 constexpr int kNotFound = -306;     // "Not found"
 constexpr int kInvalidParam = -307; // "Invalid parameter"
 
-// Where the embedded store lives: $OSTREL_STORE when set, otherwise
-// $XDG_DATA_HOME/varnek-ostrel/ostrel.db (or ~/.local/share/varnek-ostrel/ostrel.db).
+// Where the embedded store lives: $OSTREL_STORE when set (a file path, never
+// an SQLite URI), otherwise $XDG_DATA_HOME/varnek-ostrel/ostrel.db (or
+// $HOME/.local/share/varnek-ostrel/ostrel.db). Empty when none of them is set:
+// the store never falls back to a folder other users can reach.
 std::string DefaultStorePath();
 
 class Session;
@@ -34,10 +36,23 @@ class Store {
 public:
     // Opens (creating and migrating when needed) the database file. 0 or a
     // negative code. Opening while open closes the previous database first.
+    //
+    // A new store is created private: missing folders 0700, the file 0600 (its
+    // -wal and -shm files take the file's mode). An existing store that other
+    // users can read is opened with a warning on standard error. A store that
+    // cannot be written opens for reading when it needs no schema step
+    // (IsReadOnly). A store written by a newer console (a schema step this one
+    // does not know) is refused. A failed open writes nothing to the file.
     static int Open(const std::string& path);
     static void Close();
     static bool IsOpen();
     static std::string Path();
+    // True while the open store can only be read.
+    static bool IsReadOnly();
+    // One line naming the store file and the cause when the last Open failed
+    // ("Store /x/ostrel.db: not a database") or the open store is read-only;
+    // empty otherwise, and after Close.
+    static std::string Problem();
 
     // Number of schema steps applied (PRAGMA user_version).
     static int SchemaVersion();
@@ -85,6 +100,8 @@ int WithDb(Work&& work)
 // or more; a negative result or an exception rolls everything back. Called
 // inside another write transaction, it joins that one. Every read-then-write
 // operation of the libraries goes through here.
+// A store that another process is writing is waited for, up to the busy
+// timeout, before the transaction begins.
 int WithWriteTxImpl(void* context, int (*call)(void*, SQLite::Database&));
 
 template <class Work>

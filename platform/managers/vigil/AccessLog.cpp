@@ -23,7 +23,7 @@ OSTREL_EXPORT int UpdateAccessLogList(AccessLogInfo* pEntry, int nCategory)
         return kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    return WithDb([&](SQLite::Database& db) {
+    return WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT INTO access_log(category, admin_id, address, action, entry)"
                                      " VALUES (?, ?, ?, ?, ?)");
         insert.bind(1, nCategory);
