@@ -752,6 +752,19 @@ void BinarizationMeans(const ExtractionParams* params, int width, int height, ui
     windowsums::Mean(width, height, params->binarizeRadiusLarge, grey, means + 2 * n, *ws);
 }
 
+namespace {
+
+// The binarisation means of every pixel in the workspace's buffer.
+const uint8_t* MeansInWorkspace(const ExtractionParams* params, int width, int height, uint8_t* const* grey,
+                                ExtractionWorkspace& ws)
+{
+    uint8_t* means = ws.binarizationMeans.Get(3 * static_cast<size_t>(width) * height);
+    BinarizationMeans(params, width, height, grey, means, &ws);
+    return means;
+}
+
+} // namespace
+
 void BinarizeLocalMean(int width, int height, uint8_t** image, int radius, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
@@ -778,9 +791,7 @@ void BinarizeTwoWindows(const ExtractionParams* params, int width, int height, u
     if (width <= 0 || height <= 0)
         return;
     const WorkspaceFor ws(workspace);
-    uint8_t* means = ws->binarizationMeans.Get(3 * static_cast<size_t>(width) * height);
-    BinarizationMeans(params, width, height, grey, means, &*ws);
-    BinarizeTwoWindowsWithMeans(width, height, grey, binary, means);
+    BinarizeTwoWindowsWithMeans(width, height, grey, binary, MeansInWorkspace(params, width, height, grey, *ws));
 }
 
 void EdgeDensityMap(int width, int height, uint8_t** binary, uint8_t* const* directions, int radius,
@@ -830,9 +841,7 @@ void BinarizeAdaptive(const ExtractionParams* params, int width, int height, uin
     if (width <= 0 || height <= 0)
         return;
     const WorkspaceFor ws(workspace);
-    uint8_t* means = ws->binarizationMeans.Get(3 * static_cast<size_t>(width) * height);
-    BinarizationMeans(params, width, height, grey, means, &*ws);
-    BinarizeAdaptiveWithMeans(params, width, height, grey, density, means);
+    BinarizeAdaptiveWithMeans(params, width, height, grey, density, MeansInWorkspace(params, width, height, grey, *ws));
 }
 
 void MajorityFilter(int width, int height, uint8_t** binary, ExtractionWorkspace* workspace)
