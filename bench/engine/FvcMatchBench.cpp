@@ -124,6 +124,10 @@ const FingerprintGallery& GalleryOf(int format)
         for (const fvc::GalleryEntry& e : fvc::Gallery(format, kGallerySize))
             if (g->Add(e.tpl.data(), key++) != kMatcherOk)
                 std::fprintf(stderr, "gallery template %lld refused\n", static_cast<long long>(key - 1));
+        // Said here, not as a counter: the CSV output wants every case of a
+        // run to have the same counters.
+        std::fprintf(stderr, "Gallery of %zu %s templates: %.1f MiB\n", g->Size(), FormatName(format),
+                     static_cast<double>(g->Bytes()) / (1 << 20));
     }
     return *g;
 }
@@ -141,7 +145,6 @@ void GalleryOneCore(benchmark::State& state, const fvc::Set& set, int format)
         compared += static_cast<int64_t>(scores.size());
     }
     state.SetItemsProcessed(compared);
-    state.counters["gallery_MiB"] = static_cast<double>(gallery.Bytes()) / (1 << 20);
 }
 
 // 1:N through the gallery on `threads` threads: every probe of the four sets
