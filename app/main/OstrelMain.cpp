@@ -1,4 +1,5 @@
 #include "app/PalisarApp.h"
+#include "devices/DeviceListView.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserListView.h"
@@ -13,6 +14,7 @@ protected:
     {
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
+        RegisterDeviceViews();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
