@@ -1,12 +1,14 @@
 #include "scanner/Extractor.h"
 #include "scanner/ScannerLibrary.h"
 
+#include "scanner/engine/ExtractionWorkspace.h"
 #include "scanner/engine/ImagePreparation.h"
 #include "scanner/engine/MinutiaeExtraction.h"
 #include "scanner/engine/StandardRecords.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -39,13 +41,16 @@ int ExtractFromImage(FingerprintExtractor* extractor, const uint8_t* image, int 
     ExtractionParams* params = &extractor->params;
     const int newWidth = width * params->workResolution / 500;
     const int newHeight = height * params->workResolution / 500;
-    uint8_t** rows = Alloc2D(newWidth, newHeight);
-    if (!rows)
+    ExtractionWorkspace* ws = extractor->workspace;
+    uint8_t** rows;
+    try {
+        rows = ws->input.Reset(newWidth, newHeight);
+    } catch (const std::bad_alloc&) {
         return kMatcherError;
-    RescaleImage(image, width, height, 500, rows, newWidth, newHeight, params->workResolution);
+    }
+    RescaleImage(image, width, height, 500, rows, newWidth, newHeight, params->workResolution, ws);
     const int found = ExtractMinutiae(params, newWidth, newHeight, rows, extractor->minutiae,
-                                      extractor->singularPoints, kTemplateSizeLimit);
-    Free2D(rows);
+                                      extractor->singularPoints, kTemplateSizeLimit, ws);
     if (quality)
         *quality = extractor->singularPoints->imageQuality;
     if (!found)

@@ -1,10 +1,13 @@
 #include "scanner/Extractor.h"
 #include "scanner/StatusText.h"
 
+#include "scanner/engine/ExtractionWorkspace.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -37,7 +40,9 @@ int CreateExtractor(FingerprintExtractor** extractor)
     if (!e)
         return kMatcherError;
     SetExtractorMode(e, kExtractorMode);
-    if (!AllocMinutiaeSet(&e->minutiae, &e->singularPoints)) {
+    e->workspace = new (std::nothrow) ExtractionWorkspace();
+    if (!e->workspace || !AllocMinutiaeSet(&e->minutiae, &e->singularPoints)) {
+        delete e->workspace;
         free(e);
         return kMatcherError;
     }
@@ -52,6 +57,7 @@ int DeleteExtractor(FingerprintExtractor* extractor)
     if (!extractor)
         return kMatcherInvalidParameters;
     FreeMinutiaeSet(extractor->minutiae, extractor->singularPoints);
+    delete extractor->workspace;
     free(extractor);
     return kMatcherOk;
 }

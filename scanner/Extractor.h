@@ -24,6 +24,10 @@ constexpr int kTemplateTypeMismatch = -411;
 constexpr int kExtractorMode = 1004;
 constexpr int kDefaultSecurityLevel = 4;
 
+struct ExtractionWorkspace;
+
+// An extractor serves one extraction at a time: each thread that extracts
+// makes its own.
 struct FingerprintExtractor {
     int32_t mode;                        // 1004
     ExtractionParams params;
@@ -31,6 +35,7 @@ struct FingerprintExtractor {
     SingularPointBlock* singularPoints;
     int32_t templateSizeLimit;           // 384
     int32_t templateFormat;              // 2001 as created
+    ExtractionWorkspace* workspace;      // buffers kept between extractions
 };
 
 struct FingerprintMatcher; // defined with the matcher

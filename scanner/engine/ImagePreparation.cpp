@@ -1,5 +1,6 @@
 #include "scanner/engine/ImagePreparation.h"
 
+#include "scanner/engine/VectorInstructions.h"
 #include "scanner/engine/WindowSums.h"
 
 #include <algorithm>
@@ -8,10 +9,16 @@
 #include <vector>
 
 void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, uint8_t** rows, int newWidth,
-                  int newHeight, int targetUnit)
+                  int newHeight, int targetUnit, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0 || newWidth <= 0 || newHeight <= 0 || sourceUnit <= 0 || targetUnit <= 0)
         return;
+    if (sourceUnit == targetUnit && newWidth == width && newHeight == height) {
+        // Every sample falls on a pixel: the image as it is.
+        for (int y = 0; y < height; ++y)
+            memcpy(rows[y], image + static_cast<size_t>(y) * width, width);
+        return;
+    }
     // Source index and fraction (1/1024) of every output index.
     auto source = [&](int i, int limit, int& s, int& f) {
         const int64_t scaled = static_cast<int64_t>(i) * sourceUnit * 1024 / targetUnit;
@@ -23,13 +30,14 @@ void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, u
         }
     };
 
-    std::vector<uint8_t> across(static_cast<size_t>(newWidth) * height);
+    const WorkspaceFor ws(workspace);
+    uint8_t* across = ws->rescaleRows.Get(static_cast<size_t>(newWidth) * height);
     std::vector<int> cols(newWidth), fracs(newWidth);
     for (int i = 0; i < newWidth; ++i)
         source(i, width, cols[i], fracs[i]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = image + static_cast<size_t>(y) * width;
-        uint8_t* out = across.data() + static_cast<size_t>(y) * newWidth;
+        uint8_t* out = across + static_cast<size_t>(y) * newWidth;
         for (int i = 0; i < newWidth; ++i) {
             const int s = cols[i];
             const int f = fracs[i];
@@ -40,7 +48,7 @@ void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, u
     for (int j = 0; j < newHeight; ++j) {
         int s, f;
         source(j, height, s, f);
-        const uint8_t* a = across.data() + static_cast<size_t>(s) * newWidth;
+        const uint8_t* a = across + static_cast<size_t>(s) * newWidth;
         uint8_t* out = rows[j];
         if (s == height - 1) {
             memcpy(out, a, newWidth);
@@ -419,67 +427,114 @@ void EqualizeForeground(const ExtractionParams* params, uint8_t* const* rowsIn, 
                         rowsOut[y][x] = lookup[rowsOut[y][x]];
 }
 
-void BoxMean(int width, int height, uint8_t** rows, int radius)
-{
-    std::vector<int32_t> mean;
-    windowsums::Mean(width, height, radius, rows, mean);
-    for (int y = 0; y < height; ++y) {
-        const int32_t* m = mean.data() + static_cast<size_t>(y) * width;
-        uint8_t* r = rows[y];
-        for (int x = 0; x < width; ++x)
-            r[x] = static_cast<uint8_t>(m[x]);
-    }
-}
-
-void BoxMean3(int width, int height, uint8_t** rows)
-{
-    BoxMean(width, height, rows, 1);
-}
-
-void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius)
+void BoxMean(int width, int height, uint8_t** rows, int radius, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
-    std::vector<uint8_t> spread(static_cast<size_t>(width) * height);
+    const WorkspaceFor ws(workspace);
+    uint8_t* mean = ws->meanPlanes.Get(static_cast<size_t>(width) * height);
+    windowsums::Mean(width, height, radius, rows, mean, *ws);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            spread[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(std::abs(mean[y][x] - grey[y][x]));
-    std::vector<int32_t> sums(spread.size());
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return spread.data() + static_cast<size_t>(y) * width; }, sums.data());
-    // The reciprocals of the window areas and of every contrast range.
-    const int side = 2 * radius + 1;
-    std::vector<double> areaReciprocal(static_cast<size_t>(side) * side + 1);
-    for (size_t a = 1; a < areaReciprocal.size(); ++a)
-        areaReciprocal[a] = 1.0 / static_cast<double>(a);
-    double rangeReciprocal[256];
-    for (int r = 1; r < 256; ++r)
-        rangeReciprocal[r] = 1.0 / r;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = grey[y];
-        uint8_t* out = mean[y];
-        for (int x = 0; x < width; ++x) {
-            const int d = windowsums::DivideByReciprocal(sums[static_cast<size_t>(y) * width + x],
-                                                         areaReciprocal[windowsums::WindowArea(x, y, width, height, radius)]);
-            const int low = std::max(0, out[x] - d);
-            const int high = std::min(255, out[x] + d);
-            const int i = in[x];
-            if (low == high)
-                out[x] = static_cast<uint8_t>(i);
-            else if (i <= low)
-                out[x] = 0;
-            else if (i >= high)
-                out[x] = 255;
-            else
-                out[x] = static_cast<uint8_t>(windowsums::DivideByReciprocal((i - low) * 255, rangeReciprocal[high - low]));
-        }
+        memcpy(rows[y], mean + static_cast<size_t>(y) * width, width);
+}
+
+void BoxMean3(int width, int height, uint8_t** rows, ExtractionWorkspace* workspace)
+{
+    BoxMean(width, height, rows, 1, workspace);
+}
+
+namespace {
+
+OSTREL_INLINE void SpreadRow(int width, const uint8_t* __restrict mean, const uint8_t* __restrict grey,
+                             uint8_t* __restrict spread)
+{
+    for (int x = 0; x < width; ++x)
+        spread[x] = static_cast<uint8_t>(std::abs(mean[x] - grey[x]));
+}
+
+// The contrast stretch of a row from its window sums of the spread: the
+// quotients are taken as doubles, which give the integer quotient exactly
+// for 31-bit numerators and divisors (a quotient that is not whole lies at
+// least 1 / divisor below the next integer, beyond the rounding).
+OSTREL_INLINE void StretchRow(int width, const int32_t* __restrict sums, const int32_t* __restrict columns,
+                              int rowsIn, const uint8_t* __restrict grey, uint8_t* __restrict out)
+{
+    for (int x = 0; x < width; ++x) {
+        const int d = static_cast<int>(static_cast<double>(sums[x]) / static_cast<double>(columns[x] * rowsIn));
+        const int m = out[x];
+        const int low = std::max(0, m - d);
+        const int high = std::min(255, m + d);
+        const int i = grey[x];
+        const int range = high - low;
+        // Clamped to 0..255, the stretch is 0 at or below low and 255 at or
+        // above high. Masks rather than branches pick the result, so that
+        // the loop stays one vector loop.
+        const int stretched =
+            static_cast<int>(static_cast<double>((i - low) * 255) / static_cast<double>(range + (range == 0)));
+        const int flat = -static_cast<int>(range == 0);
+        out[x] = static_cast<uint8_t>((flat & i) | (~flat & std::clamp(stretched, 0, 255)));
     }
 }
 
+#ifdef OSTREL_ENGINE_AVX2
+OSTREL_AVX2 void SpreadRowAvx2(int width, const uint8_t* mean, const uint8_t* grey, uint8_t* spread)
+{
+    SpreadRow(width, mean, grey, spread);
+}
+OSTREL_AVX2 void StretchRowAvx2(int width, const int32_t* sums, const int32_t* columns, int rowsIn,
+                                const uint8_t* grey, uint8_t* out)
+{
+    StretchRow(width, sums, columns, rowsIn, grey, out);
+}
+#endif
+
+} // namespace
+
+void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius,
+                       ExtractionWorkspace* workspace)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const WorkspaceFor ws(workspace);
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* spread = ws->planeA.Get(w * height);
+    for (int y = 0; y < height; ++y)
+        OSTREL_VECTOR_OR_PORTABLE(SpreadRow, width, mean[y], grey[y], spread + y * w);
+    windowsums::RowSums sums(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
+    int32_t* row = ws->windowRow.Get(w);
+    // The columns of every pixel's clipped window.
+    int32_t* columns = ws->windowRowB.Get(w);
+    for (int x = 0; x < width; ++x)
+        columns[x] = std::min(x + radius, width - 1) - std::max(x - radius, 0) + 1;
+    for (int y = 0; y < height; ++y) {
+        sums.Next(y, [&](int r) { return spread + r * w; }, row);
+        const int rowsIn = std::min(y + radius, height - 1) - std::max(y - radius, 0) + 1;
+        OSTREL_VECTOR_OR_PORTABLE(StretchRow, width, row, columns, rowsIn, grey[y], mean[y]);
+    }
+}
+
+namespace {
+
+OSTREL_INLINE void MaskRows(int width, int height, uint8_t** image, uint8_t* const* directions)
+{
+    for (int y = 0; y < height; ++y) {
+        uint8_t* __restrict row = image[y];
+        const uint8_t* __restrict dir = directions[y];
+        for (int x = 0; x < width; ++x)
+            row[x] = (dir[x] & kBackgroundBit) ? 255 : row[x];
+    }
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+OSTREL_AVX2 void MaskRowsAvx2(int width, int height, uint8_t** image, uint8_t* const* directions)
+{
+    MaskRows(width, height, image, directions);
+}
+#endif
+
+} // namespace
+
 void MaskImage(int width, int height, uint8_t** image, uint8_t* const* directions)
 {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (directions[y][x] & kBackgroundBit)
-                image[y][x] = 255;
+    OSTREL_VECTOR_OR_PORTABLE(MaskRows, width, height, image, directions);
 }

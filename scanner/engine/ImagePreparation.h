@@ -5,12 +5,13 @@
 // contrast normalisation and blanking the background of the binary image.
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 
 // Bilinear rescaling in 1/1024 fixed point of a packed image (width x height
 // bytes) into the caller's rows of newWidth x newHeight; the caller chooses
 // newWidth = width x targetUnit / sourceUnit (likewise the height).
 void RescaleImage(const uint8_t* image, int width, int height, int sourceUnit, uint8_t** rows, int newWidth,
-                  int newHeight, int targetUnit);
+                  int newHeight, int targetUnit, ExtractionWorkspace* workspace = nullptr);
 
 // Crops the image to the finger on blocks of blockSize pixels: width, height
 // and rows may shrink, and originX, originY, cropWidth, cropHeight of the
@@ -30,12 +31,13 @@ void CleanBlockMask(uint8_t* mask, int across, int down);
 
 // In place: every pixel becomes the integer mean of the clipped window
 // (3 x 3 for BoxMean3, (2r+1) x (2r+1) for BoxMean).
-void BoxMean3(int width, int height, uint8_t** rows);
-void BoxMean(int width, int height, uint8_t** rows, int radius);
+void BoxMean3(int width, int height, uint8_t** rows, ExtractionWorkspace* workspace = nullptr);
+void BoxMean(int width, int height, uint8_t** rows, int radius, ExtractionWorkspace* workspace = nullptr);
 
 // Local contrast stretch of the grey image around its window mean; the result
 // replaces the mean rows.
-void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius);
+void NormalizeContrast(int width, int height, uint8_t* const* grey, uint8_t** mean, int radius,
+                       ExtractionWorkspace* workspace = nullptr);
 
 // Image pixel = 255 where the direction byte has its background bit set.
 void MaskImage(int width, int height, uint8_t** image, uint8_t* const* directions);

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef OSTREL_ENGINE_AVX2
+#include <immintrin.h>
+#define OSTREL_ALIGN_AVX2 1
+#endif
+
 namespace {
 
 // E x E / n, or (E / n) x E for large E: the product stays within 32 bits.
@@ -62,7 +67,7 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
                    int normaliser, int low, int high)
 {
     const SetPairTables& A = ws->tablesA;
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int na = A.count;
     const int nb = B.count;
     int16_t* partnerOfB = ws->partnerOfB;
@@ -81,7 +86,7 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
         int cA = 1;
         for (int i = 0; i < A.neighbourCount[p]; ++i)
             cA += pairing[nA[i]] >= 0;
-        const uint8_t* nB = B.neighbours + q * nb;
+        const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
         int cB = 1;
         for (int i = 0; i < B.neighbourCount[q]; ++i)
             cB += partnerOfB[nB[i]] >= 0;
@@ -96,10 +101,233 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
     return SquaredScore(e, normaliser);
 }
 
+// A's minutiae moved onto B by the alignment: projX, projY (bestPartner,
+// bestVotes) where a minutia lands in B's area, else projX -1. Returns how many land in B's area (the anchor couple
+// left out).
+int ProjectA(MatchWorkspace* ws, const Rigid& rigid, int a0, int a1)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    int overlap = 0;
+    for (int p = 0; p < A.count; ++p) {
+        ws->bestPartner[p] = -1;
+        if (p == a0 || p == a1)
+            continue;
+        const int x = rigid.X(A.x[p], A.y[p]);
+        const int y = rigid.Y(A.x[p], A.y[p]);
+        if (InArea(B, x, y)) {
+            ++overlap;
+            ws->bestPartner[p] = x;
+            ws->bestVotes[p] = y;
+        }
+    }
+    return overlap;
+}
+
+// B's minutiae moved back onto A: partnerOfB -1 where one lands in A's area
+// (free), else -2. Returns how many land there (the anchor couple left out).
+int ProjectB(MatchWorkspace* ws, const Rigid& rigid, int b0, int b1)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    int overlap = 0;
+    for (int q = 0; q < B.count; ++q) {
+        ws->partnerOfB[q] = -2;
+        const int x = rigid.InverseX(B.x[q], B.y[q]);
+        const int y = rigid.InverseY(B.x[q], B.y[q]);
+        if (q != b0 && q != b1 && InArea(A, x, y)) {
+            ws->partnerOfB[q] = -1;
+            ++overlap;
+        }
+    }
+    return overlap;
+}
+
+#ifdef OSTREL_ALIGN_AVX2
+
+// InArea of eight points: inside the grid, on a block with a direction (the
+// block maps are padded for the gather's four-byte reads).
+OSTREL_AVX2 inline __m256i InAreaLanes(const SetPairTables& t, __m256i x, __m256i y)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i none = _mm256_set1_epi32(kBlockBackground);
+    __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridWidth * 16), x));
+    inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero),
+                                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridHeight * 16), y)));
+    const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(y, 4), 6), _mm256_srai_epi32(x, 4));
+    const __m256i block = _mm256_and_si256(
+        _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&t.blocks[0][0]), index, inside, 1),
+        _mm256_set1_epi32(0xFF));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi32(block, none), inside);
+}
+
+// Lanes p .. p + 7 that are below n and neither of two left-out indices.
+OSTREL_AVX2 inline __m256i TakenLanes(int p, int n, int left1, int left2)
+{
+    const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(p), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i out = _mm256_or_si256(_mm256_cmpeq_epi32(index, _mm256_set1_epi32(left1)),
+                                        _mm256_cmpeq_epi32(index, _mm256_set1_epi32(left2)));
+    return _mm256_andnot_si256(out, _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index));
+}
+
+OSTREL_AVX2 inline __m256i WideShorts(const int16_t* p)
+{
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// A Rigid applied to eight points at once.
+struct RigidLanes {
+    __m256i c, s, tx, ty;
+
+    OSTREL_AVX2 explicit RigidLanes(const Rigid& r)
+        : c(_mm256_set1_epi32(r.c)), s(_mm256_set1_epi32(r.s)), tx(_mm256_set1_epi32(r.tx)),
+          ty(_mm256_set1_epi32(r.ty))
+    {
+    }
+    // (v + 512) >> 10 of the rotated coordinate.
+    OSTREL_AVX2 static __m256i Round(__m256i v)
+    {
+        return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(512)), 10);
+    }
+    OSTREL_AVX2 __m256i X(__m256i x, __m256i y) const
+    {
+        return _mm256_add_epi32(Round(_mm256_sub_epi32(_mm256_mullo_epi32(c, x), _mm256_mullo_epi32(s, y))), tx);
+    }
+    OSTREL_AVX2 __m256i Y(__m256i x, __m256i y) const
+    {
+        return _mm256_add_epi32(Round(_mm256_add_epi32(_mm256_mullo_epi32(s, x), _mm256_mullo_epi32(c, y))), ty);
+    }
+    OSTREL_AVX2 __m256i InverseX(__m256i u, __m256i v) const
+    {
+        const __m256i du = _mm256_sub_epi32(u, tx), dv = _mm256_sub_epi32(v, ty);
+        return Round(_mm256_add_epi32(_mm256_mullo_epi32(c, du), _mm256_mullo_epi32(s, dv)));
+    }
+    OSTREL_AVX2 __m256i InverseY(__m256i u, __m256i v) const
+    {
+        const __m256i du = _mm256_sub_epi32(u, tx), dv = _mm256_sub_epi32(v, ty);
+        return Round(_mm256_sub_epi32(_mm256_mullo_epi32(c, dv), _mm256_mullo_epi32(s, du)));
+    }
+};
+
+// The same eight minutiae at a time (the per-minutia arrays are padded).
+OSTREL_AVX2 int ProjectAAvx2(MatchWorkspace* ws, const Rigid& rigid, int a0, int a1)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    const RigidLanes r(rigid);
+    int overlap = 0;
+    for (int p = 0; p < A.count; p += 8) {
+        const __m256i ax = WideShorts(A.x + p), ay = WideShorts(A.y + p);
+        const __m256i x = r.X(ax, ay), y = r.Y(ax, ay);
+        const __m256i in = _mm256_and_si256(InAreaLanes(B, x, y), TakenLanes(p, A.count, a0, a1));
+        overlap += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ws->bestPartner + p),
+                            _mm256_blendv_epi8(_mm256_set1_epi32(-1), x, in));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ws->bestVotes + p), y);
+    }
+    return overlap;
+}
+
+OSTREL_AVX2 int ProjectBAvx2(MatchWorkspace* ws, const Rigid& rigid, int b0, int b1)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    const RigidLanes r(rigid);
+    int overlap = 0;
+    for (int q = 0; q < B.count; q += 8) {
+        const __m256i bx = WideShorts(B.x + q), by = WideShorts(B.y + q);
+        const __m256i in =
+            _mm256_and_si256(InAreaLanes(A, r.InverseX(bx, by), r.InverseY(bx, by)), TakenLanes(q, B.count, b0, b1));
+        overlap += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(in))));
+        const __m256i partner = _mm256_blendv_epi8(_mm256_set1_epi32(-2), _mm256_set1_epi32(-1), in);
+        const __m256i packed = _mm256_packs_epi32(partner, partner);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ws->partnerOfB + q),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    }
+    return overlap;
+}
+
+#endif
+
+// An anchor's rows of the tables.
+struct AnchorRows {
+    const int16_t *distA0, *relA0, *dirA0, *distB0, *relB0, *dirB0;
+    int rotation0, nb;
+};
+
+#ifdef OSTREL_ALIGN_AVX2
+
+OSTREL_AVX2 inline __m256i LoadShorts(const int16_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Lanes whose |x| lies within the tolerance of a full turn (x = -359..359).
+OSTREL_AVX2 inline __m256i WithinTurn(__m256i x, __m256i low, __m256i high)
+{
+    const __m256i d = _mm256_abs_epi16(x);
+    return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
+}
+
+// The compatible lists of every A minutia j: the B minutiae k, in order,
+// whose pair (j, k) is consistent with the anchor (none when j's pair with
+// the anchor is shorter than minPairLength), sixteen at a time; the tables
+// are padded for the reads past nb.
+OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+{
+    const int nb = r.nb;
+    const int tol = params->distanceTolerance;
+    const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
+    const __m256i angleHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->angleTolerance));
+    const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
+    const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
+    const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
+    const __m256i full = _mm256_set1_epi16(360);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int j = 0; j < na; ++j) {
+        const int length = r.distA0[j];
+        int listed = 0;
+        if (length >= params->minPairLength) {
+            const __m256i low =
+                _mm256_set1_epi16(static_cast<int16_t>(std::max(length - tol, params->minPairLength) - 1));
+            const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+            const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+            const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+            const int16_t* sim = ws->similarity + j * nb;
+            const int16_t* rot = ws->rotation + j * nb;
+            uint8_t* list = ws->compatibleLists + j * nb;
+            // Every test on every block: a test that skipped blocks would
+            // branch on the data, unpredictably.
+            for (int k = 0; k < nb; k += 16) {
+                const __m256i dB = LoadShorts(r.distB0 + k);
+                __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
+                m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
+                __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+                t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+                m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
+                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
+                auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
+                if (nb - k < 16)
+                    bits &= (1u << (2 * (nb - k))) - 1;
+                while (bits) {
+                    list[listed++] = static_cast<uint8_t>(k + __builtin_ctz(bits) / 2);
+                    bits &= bits - 1;
+                    bits &= bits - 1;
+                }
+            }
+        }
+        ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
+    }
+}
+
+#endif
+
 int SizeNormaliser(const MatchWorkspace* ws)
 {
     const int na = ws->tablesA.count;
-    const int nb = ws->tablesB.count;
+    const int nb = ws->b->count;
     return (3 * std::min(na, nb) + std::max(na, nb)) / 4;
 }
 
@@ -108,7 +336,7 @@ int SizeNormaliser(const MatchWorkspace* ws)
 void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* result)
 {
     const SetPairTables& A = ws->tablesA;
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int na = A.count;
     const int nb = B.count;
     const uint8_t* angleOk = ws->angleWindow + 360;
@@ -143,82 +371,107 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         const int b0 = cand[ai].indexB;
         const int rotation0 = ws->rotation[a0 * nb + b0];
 
-        // Pairs consistent with the anchor.
-        memset(ws->compatible, 0, static_cast<size_t>(na) * nb);
         const int16_t* distA0 = A.distance + a0 * na;
         const int16_t* relA0 = A.relativeAngle + a0 * na;
         const int16_t* dirA0 = A.direction + a0 * na;
-        const int16_t* distB0 = B.distance + b0 * nb;
-        const int16_t* relB0 = B.relativeAngle + b0 * nb;
-        const int16_t* dirB0 = B.direction + b0 * nb;
-        for (int j = 0; j < na; ++j) {
-            int listed = 0;
+        const int16_t* distB0;
+        const int16_t* relB0;
+        const int16_t* dirB0;
+        if (B.distance) {
+            distB0 = B.distance + b0 * nb;
+            relB0 = B.relativeAngle + b0 * nb;
+            dirB0 = B.direction + b0 * nb;
+        } else {
+            // A stored set keeps no square tables: the anchor's row.
+            int16_t* rows = ws->rowsOfB;
+            const int stride = nb + kRowPadding;
+            PairTableRow(B, b0, rows, rows + stride, rows + 2 * stride);
+            distB0 = rows;
+            relB0 = rows + stride;
+            dirB0 = rows + 2 * stride;
+        }
+        // Whether pair (j, k) is consistent with the anchor (the turn t of
+        // the pair directions is given back).
+        auto consistent = [&](int j, int k, int& t) {
             const int length = distA0[j];
-            if (length >= params->minPairLength) {
-                const int low = std::max(length - tol, params->minPairLength);
-                const int high = length + tol;
-                const uint8_t* sims = ws->similarityLists + j * nb;
-                const int16_t* rotJ = ws->rotation + j * nb;
-                uint8_t* list = ws->compatibleLists + j * nb;
-                uint8_t* compatible = ws->compatible + j * nb;
-                for (int i = 0; i < ws->similarityCounts[j]; ++i) {
-                    const int k = sims[i];
-                    const int dB = distB0[k];
-                    if (dB < low || dB > high)
-                        continue;
-                    if (!angleOk[relB0[k] - relA0[j]])
-                        continue;
-                    int t = dirB0[k] - dirA0[j];
-                    if (t < 0)
-                        t += 360;
-                    if (!rotationOk[t] || !angleOk[rotation0 - t] || !angleOk[rotJ[k] - t])
-                        continue;
-                    compatible[k] = 1;
-                    list[listed++] = static_cast<uint8_t>(k);
+            if (length < params->minPairLength || ws->similarity[j * nb + k] == 0)
+                return false;
+            const int dB = distB0[k];
+            if (dB < std::max(length - tol, params->minPairLength) || dB > length + tol)
+                return false;
+            if (!angleOk[relB0[k] - relA0[j]])
+                return false;
+            t = dirB0[k] - dirA0[j];
+            if (t < 0)
+                t += 360;
+            return rotationOk[t] && angleOk[rotation0 - t] && angleOk[ws->rotation[j * nb + k] - t];
+        };
+        // The second candidates the anchor aligns with: consistent with it,
+        // far enough from it, with agreeing block directions. Without any
+        // the anchor gives nothing and its compatible lists are not needed.
+        bool aligning[kMatchCapacity];
+        int turns[kMatchCapacity];
+        bool any = false;
+        // Every test is made (all indices stay in their tables) and the
+        // results are combined without branches, which the data would
+        // make unpredictable.
+        for (int si = 0; si < seconds; ++si) {
+            const int a1 = cand[si].indexA;
+            const int b1 = cand[si].indexB;
+            const int length = distA0[a1];
+            const int dB = distB0[b1];
+            int t = dirB0[b1] - dirA0[a1];
+            t += (t < 0) * 360;
+            int d = t - (t >= 180) * 180 + A.blockDirection[a0];
+            d -= (d >= 180) * 180;
+            d = std::abs(d - B.blockDirection[b0]);
+            const bool fits = (length >= params->minPairLength) & (ws->similarity[a1 * nb + b1] != 0) &
+                              (dB >= std::max(length - tol, params->minPairLength)) & (dB <= length + tol) &
+                              (angleOk[relB0[b1] - relA0[a1]] != 0) & (rotationOk[t] != 0) &
+                              (angleOk[rotation0 - t] != 0) & (angleOk[ws->rotation[a1 * nb + b1] - t] != 0) &
+                              (length >= params->minAnchorDistance) & ((d <= 15) | (d >= 165));
+            aligning[si] = fits;
+            turns[si] = t;
+            any = any | fits;
+        }
+        if (!any)
+            continue;
+
+        // Pairs consistent with the anchor, by A minutia.
+        const AnchorRows rows{distA0, relA0, dirA0, distB0, relB0, dirB0, rotation0, nb};
+#ifdef OSTREL_ALIGN_AVX2
+        if (VectorInstructionsInUse())
+            CompatibleListsAvx2(ws, params, rows, na);
+        else
+#endif
+        {
+            for (int j = 0; j < na; ++j) {
+                int listed = 0;
+                if (distA0[j] >= params->minPairLength) {
+                    const uint8_t* sims = ws->similarityLists + j * nb;
+                    uint8_t* list = ws->compatibleLists + j * nb;
+                    for (int i = 0; i < ws->similarityCounts[j]; ++i) {
+                        const int k = sims[i];
+                        int t;
+                        if (consistent(j, k, t))
+                            list[listed++] = static_cast<uint8_t>(k);
+                    }
                 }
+                ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
             }
-            ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
         }
 
         for (int si = 0; si < seconds; ++si) {
             const int a1 = cand[si].indexA;
             const int b1 = cand[si].indexB;
-            if (ws->compatible[a1 * nb + b1] && distA0[a1] >= params->minAnchorDistance) {
-                int t = dirB0[b1] - dirA0[a1];
-                if (t < 0)
-                    t += 360;
-                int d = (t < 180 ? t : t - 180) + A.blockDirection[a0];
-                if (d >= 180)
-                    d -= 180;
-                d -= B.blockDirection[b0];
-                if (std::abs(d) <= 15 || std::abs(d) >= 165) {
+            if (aligning[si]) {
+                const int t = turns[si];
+                {
                     const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
-                    int overlapA = 0;
-                    for (int p = 0; p < na; ++p) {
-                        projX[p] = -1;
-                        if (p == a0 || p == a1)
-                            continue;
-                        const int x = rigid.X(A.x[p], A.y[p]);
-                        const int y = rigid.Y(A.x[p], A.y[p]);
-                        if (InArea(B, x, y)) {
-                            ++overlapA;
-                            if (ws->compatibleCounts[p] > 0) {
-                                projX[p] = x;
-                                projY[p] = y;
-                            }
-                        }
-                    }
+                    const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
                     int overlapB = 0;
                     if (overlapA >= minOverlap) {
-                        for (int q = 0; q < nb; ++q) {
-                            partnerOfB[q] = -2;
-                            const int x = rigid.InverseX(B.x[q], B.y[q]);
-                            const int y = rigid.InverseY(B.x[q], B.y[q]);
-                            if (q != b0 && q != b1 && InArea(A, x, y)) {
-                                partnerOfB[q] = -1;
-                                ++overlapB;
-                            }
-                        }
+                        overlapB = OSTREL_VECTOR_OR_PORTABLE(ProjectB, ws, rigid, b0, b1);
                         partnerOfB[b0] = static_cast<int16_t>(a0);
                         partnerOfB[b1] = static_cast<int16_t>(a1);
                     }
@@ -285,7 +538,7 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
 void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResult* first, MatchResult* second)
 {
     const SetPairTables& A = ws->tablesA;
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int na = A.count;
     const int nb = B.count;
     const uint8_t* angleOk = ws->angleWindow + 360;
@@ -312,7 +565,7 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
             if (j == k || (k == first->anchor1 && j == first->anchor2) || (k == first->anchor2 && j == first->anchor1))
                 continue;
             const int J = first->pairing[j];
-            int t = B.direction[K * nb + J] - A.direction[k * na + j];
+            int t = PairDirection(B, K, J) - A.direction[k * na + j];
             if (t < 0)
                 t += 360;
             const Rigid rigid = Rigid::OnAnchor(t, A.x[k], A.y[k], B.x[K], B.y[K]);
@@ -330,7 +583,7 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
                     continue;
                 if (!angleOk[ws->rotation[p * nb + P] - t])
                     continue;
-                if (!angleOk[A.relativeAngle[k * na + p] - B.relativeAngle[K * nb + P]])
+                if (!angleOk[A.relativeAngle[k * na + p] - PairRelativeAngle(B, K, P)])
                     continue;
                 accepted[pi] = true;
                 ++count;
@@ -359,11 +612,13 @@ void RefineScore(MatchWorkspace* ws, const MatchParams* params, const MatchResul
     second->score = second->score / SizeNormaliser(ws) / 100;
 }
 
-void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b, MatchResult* result)
+namespace {
+
+// The blocks of A with a direction that land on a block of B with one, and
+// those of them whose directions agree within 15 degrees after the turn.
+void CompareBlocks(const SetPairTables* a, const SetPairTables* b, const Rigid& rigid, int t0, int* comparedOut,
+                   int* agreeOut)
 {
-    const int t = result->rotation;
-    const int t0 = t < 180 ? t : t - 180;
-    const Rigid rigid{CosTable(t), SinTable(t), result->translationX, result->translationY};
     int compared = 0;
     int agree = 0;
     for (int r = 0; r < a->gridHeight; ++r) {
@@ -389,6 +644,70 @@ void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b,
                 ++agree;
         }
     }
+    *comparedOut = compared;
+    *agreeOut = agree;
+}
+
+#ifdef OSTREL_ALIGN_AVX2
+
+// The same eight blocks of a row at a time; a block's column x / 16 is
+// taken as x >> 4, which decides 0 < x / 16 < width alike and gives the same
+// column where it holds.
+OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* b, const Rigid& rigid, int t0,
+                                   int* comparedOut, int* agreeOut)
+{
+    const RigidLanes rl(rigid);
+    const __m256i none = _mm256_set1_epi32(kBlockBackground);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i turn = _mm256_set1_epi32(t0);
+    const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i widthB = _mm256_set1_epi32(b->gridWidth), heightB = _mm256_set1_epi32(b->gridHeight);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int compared = 0;
+    int agree = 0;
+    for (int r = 0; r < a->gridHeight; ++r) {
+        const __m256i py = _mm256_set1_epi32(16 * r + 8);
+        for (int col = 0; col < a->gridWidth; col += 8) {
+            const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(col), lanes);
+            const __m256i v =
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->blocks[r][col])));
+            __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, none),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(a->gridWidth), column));
+            const __m256i px = _mm256_add_epi32(_mm256_slli_epi32(column, 4), _mm256_set1_epi32(8));
+            const __m256i x = _mm256_srai_epi32(rl.X(px, py), 4);
+            const __m256i y = _mm256_srai_epi32(rl.Y(px, py), 4);
+            take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(widthB, x)));
+            take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero), _mm256_cmpgt_epi32(heightB, y)));
+            const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(y, 6), x);
+            const __m256i w = _mm256_and_si256(
+                _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&b->blocks[0][0]), index, take, 1),
+                _mm256_set1_epi32(0xFF));
+            take = _mm256_andnot_si256(_mm256_cmpeq_epi32(w, none), take);
+            __m256i d = _mm256_add_epi32(v, turn);
+            d = _mm256_sub_epi32(d, _mm256_and_si256(_mm256_cmpgt_epi32(d, _mm256_set1_epi32(179)), c180));
+            __m256i e = _mm256_abs_epi32(_mm256_sub_epi32(d, w));
+            e = _mm256_min_epi32(e, _mm256_sub_epi32(c180, e));
+            const __m256i agrees = _mm256_and_si256(take, _mm256_cmpgt_epi32(_mm256_set1_epi32(16), e));
+            compared += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(take))));
+            agree += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(agrees))));
+        }
+    }
+    *comparedOut = compared;
+    *agreeOut = agree;
+}
+
+#endif
+
+} // namespace
+
+void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b, MatchResult* result)
+{
+    const int t = result->rotation;
+    const int t0 = t < 180 ? t : t - 180;
+    const Rigid rigid{CosTable(t), SinTable(t), result->translationX, result->translationY};
+    int compared = 0;
+    int agree = 0;
+    OSTREL_VECTOR_OR_PORTABLE(CompareBlocks, a, b, rigid, t0, &compared, &agree);
     if (compared == 0) {
         result->score = 0;
         return;

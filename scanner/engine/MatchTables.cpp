@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -218,16 +222,40 @@ __attribute__((target("avx2"))) inline __m128i Narrow(__m256i v)
 // arctangent are taken in single precision: for lengths below 2^21 and
 // sides below 1024 neither rounds across an integer, so the truncated
 // results equal the integer ones.
-__attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
+// Direction of eight vectors, as Direction gives it.
+__attribute__((target("avx2"))) inline __m256i DirectionLanes(__m256i dx, __m256i dy)
 {
-    const int16_t* xs = t->x;
-    const int16_t* ys = t->y;
-    const int16_t* angles = t->anglePrime;
     const int32_t* arctan = Tables().arctanWide;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i c90 = _mm256_set1_epi32(90);
     const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i c360 = _mm256_set1_epi32(360);
+    const __m256i ax = _mm256_abs_epi32(dx);
+    const __m256i ay = _mm256_abs_epi32(dy);
+    const __m256i steep = _mm256_cmpgt_epi32(ay, ax);
+    const __m256i small = _mm256_min_epi32(ax, ay);
+    const __m256i large = _mm256_max_epi32(ax, ay);
+    const __m256i still = _mm256_cmpeq_epi32(large, zero);
+    const __m256i divisor = _mm256_blendv_epi8(large, one, still);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(small, 10)),
+                                                        _mm256_cvtepi32_ps(divisor)));
+    const __m256i g = _mm256_i32gather_epi32(arctan, q, 4);
+    const __m256i c = _mm256_blendv_epi8(g, _mm256_sub_epi32(c90, g), steep);
+    const __m256i up = _mm256_cmpgt_epi32(zero, dy);
+    const __m256i left = _mm256_cmpgt_epi32(zero, dx);
+    const __m256i right = _mm256_blendv_epi8(c, _mm256_sub_epi32(c360, c), up);
+    const __m256i leftSide = _mm256_blendv_epi8(_mm256_sub_epi32(c180, c), _mm256_add_epi32(c180, c), up);
+    const __m256i dir = _mm256_blendv_epi8(right, leftSide, left);
+    return _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(dir, c360), still), dir);
+}
+
+__attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
+{
+    const int16_t* xs = t->x;
+    const int16_t* ys = t->y;
+    const int16_t* angles = t->anglePrime;
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i c360 = _mm256_set1_epi32(360);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i longest = zero;
@@ -247,23 +275,7 @@ __attribute__((target("avx2"))) int UpperTriangleAvx2(SetPairTables* t, int n)
             const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
             longest = _mm256_max_epi32(longest, _mm256_and_si256(d, valid));
 
-            const __m256i ax = _mm256_abs_epi32(dx);
-            const __m256i ay = _mm256_abs_epi32(dy);
-            const __m256i steep = _mm256_cmpgt_epi32(ay, ax);
-            const __m256i small = _mm256_min_epi32(ax, ay);
-            const __m256i large = _mm256_max_epi32(ax, ay);
-            const __m256i still = _mm256_cmpeq_epi32(large, zero);
-            const __m256i divisor = _mm256_blendv_epi8(large, one, still);
-            const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(small, 10)),
-                                                                _mm256_cvtepi32_ps(divisor)));
-            const __m256i g = _mm256_i32gather_epi32(arctan, q, 4);
-            const __m256i c = _mm256_blendv_epi8(g, _mm256_sub_epi32(c90, g), steep);
-            const __m256i up = _mm256_cmpgt_epi32(zero, dy);
-            const __m256i left = _mm256_cmpgt_epi32(zero, dx);
-            const __m256i right = _mm256_blendv_epi8(c, _mm256_sub_epi32(c360, c), up);
-            const __m256i leftSide = _mm256_blendv_epi8(_mm256_sub_epi32(c180, c), _mm256_add_epi32(c180, c), up);
-            __m256i dir = _mm256_blendv_epi8(right, leftSide, left);
-            dir = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi32(dir, c360), still), dir);
+            const __m256i dir = DirectionLanes(dx, dy);
 
             __m256i r = _mm256_sub_epi32(aj, ai);
             r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(zero, r), c360));
@@ -333,7 +345,103 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
     }
 }
 
+// Row i of the square tables as BuildGeometry fills them: the entries of
+// the upper triangle from (x, y) of row i to column k, those of the lower one
+// turned round from column k's row; each row has kRowPadding entries more.
+void PairRowPortable(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
+{
+    const int xi = t.x[i], yi = t.y[i], ai = t.anglePrime[i];
+    for (int k = 0; k < t.count; ++k) {
+        const int dx = t.x[k] - xi;
+        const int dy = t.y[k] - yi;
+        distance[k] = static_cast<int16_t>(FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy)));
+        int r = t.anglePrime[k] - ai;
+        r += r < 0 ? 360 : 0;
+        relative[k] = static_cast<int16_t>(r);
+        int d = 0;
+        if (k > i) {
+            d = Direction(dx, dy);
+        } else if (k < i) {
+            const int forward = Direction(-dx, -dy);
+            d = forward + 180 - 360 * (forward >= 180);
+        }
+        direction[k] = static_cast<int16_t>(d);
+    }
+}
+
+#ifdef OSTREL_GEOMETRY_AVX2
+
+__attribute__((target("avx2"))) void PairRowAvx2(const SetPairTables& t, int i, int16_t* distance, int16_t* relative,
+                                                 int16_t* direction)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c180 = _mm256_set1_epi32(180);
+    const __m256i c360 = _mm256_set1_epi32(360);
+    const __m256i xi = _mm256_set1_epi32(t.x[i]);
+    const __m256i yi = _mm256_set1_epi32(t.y[i]);
+    const __m256i ai = _mm256_set1_epi32(t.anglePrime[i]);
+    const __m256i row = _mm256_set1_epi32(i);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < t.count; k += 8) {
+        const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(k), lanes);
+        const __m256i dx = _mm256_sub_epi32(
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.x + k))), xi);
+        const __m256i dy = _mm256_sub_epi32(
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.y + k))), yi);
+        const __m256i ak = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.anglePrime + k)));
+        const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+        const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
+        // Below the diagonal the direction is that of the column's row,
+        // turned half round.
+        const __m256i lower = _mm256_cmpgt_epi32(row, column);
+        const __m256i sign = _mm256_or_si256(lower, _mm256_set1_epi32(1)); // -1 below, 1 above
+        __m256i dir = DirectionLanes(_mm256_sign_epi32(dx, sign), _mm256_sign_epi32(dy, sign));
+        const __m256i turned = _mm256_sub_epi32(_mm256_add_epi32(dir, c180),
+                                                _mm256_and_si256(_mm256_cmpgt_epi32(dir, _mm256_set1_epi32(179)), c360));
+        dir = _mm256_blendv_epi8(dir, turned, lower);
+        dir = _mm256_andnot_si256(_mm256_cmpeq_epi32(row, column), dir);
+        __m256i r = _mm256_sub_epi32(ak, ai);
+        r = _mm256_add_epi32(r, _mm256_and_si256(_mm256_cmpgt_epi32(zero, r), c360));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(distance + k), Narrow(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(relative + k), Narrow(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + k), Narrow(dir));
+    }
+}
+
+#endif
+
 } // namespace
+
+void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
+{
+#ifdef OSTREL_GEOMETRY_AVX2
+    if (gVector) {
+        PairRowAvx2(t, i, distance, relative, direction);
+        return;
+    }
+#endif
+    PairRowPortable(t, i, distance, relative, direction);
+}
+
+int PairDirection(const SetPairTables& t, int i, int j)
+{
+    if (t.direction)
+        return t.direction[i * t.count + j];
+    if (i == j)
+        return 0;
+    if (i < j)
+        return Direction(t.x[j] - t.x[i], t.y[j] - t.y[i]);
+    const int forward = Direction(t.x[i] - t.x[j], t.y[i] - t.y[j]);
+    return forward + 180 - 360 * (forward >= 180);
+}
+
+int PairRelativeAngle(const SetPairTables& t, int i, int j)
+{
+    if (t.relativeAngle)
+        return t.relativeAngle[i * t.count + j];
+    const int r = t.anglePrime[j] - t.anglePrime[i];
+    return r + (r < 0 ? 360 : 0);
+}
 
 void SetMatchDefaults(MatchParams* p)
 {
@@ -390,15 +498,16 @@ bool AllocPairTables(SetPairTables* t, int capacity)
     const size_t c = static_cast<size_t>(capacity);
     const size_t pairs = c * (c > 0 ? c - 1 : 0) / 2 + 1;
     t->capacity = capacity;
-    // The per-minutia arrays are read eight at a time: padded.
-    t->x = Zeroed<int16_t>(c + 8);
-    t->y = Zeroed<int16_t>(c + 8);
-    t->type = Zeroed<uint8_t>(c);
-    t->quality = Zeroed<uint8_t>(c);
-    t->distance = Zeroed<int16_t>(c * c);
-    t->direction = Zeroed<int16_t>(c * c);
-    t->relativeAngle = Zeroed<int16_t>(c * c);
-    t->anglePrime = Zeroed<int16_t>(c + 8);
+    // The per-minutia arrays are read sixteen at a time: padded.
+    t->x = Zeroed<int16_t>(c + kRowPadding);
+    t->y = Zeroed<int16_t>(c + kRowPadding);
+    t->type = Zeroed<uint8_t>(c + kRowPadding);
+    t->quality = Zeroed<uint8_t>(c + kRowPadding);
+    // Square tables are read sixteen entries at a time past a row's end.
+    t->distance = Zeroed<int16_t>(c * c + kRowPadding);
+    t->direction = Zeroed<int16_t>(c * c + kRowPadding);
+    t->relativeAngle = Zeroed<int16_t>(c * c + kRowPadding);
+    t->anglePrime = Zeroed<int16_t>(c + kRowPadding);
     t->blockDirection = Zeroed<uint8_t>(c);
     const size_t listed = pairs + kPairListPadding;
     t->pairLength = Zeroed<int16_t>(listed);
@@ -411,10 +520,12 @@ bool AllocPairTables(SetPairTables* t, int capacity)
     t->firstOfLength = Zeroed<int16_t>(kPairLengthBins + 2);
     t->neighbours = Zeroed<uint8_t>(c * c);
     t->neighbourCount = Zeroed<int16_t>(c);
+    // Block maps are read four bytes at a time (gathers): padded by a row.
+    t->blocks = static_cast<uint8_t(*)[kBlockMapSize]>(calloc(kBlockMapSize + 1, kBlockMapSize));
     if (!t->x || !t->y || !t->type || !t->quality || !t->distance || !t->direction || !t->relativeAngle ||
         !t->anglePrime || !t->blockDirection || !t->pairLength || !t->pairFirst || !t->pairSecond || !t->pairRelativeAngle ||
         !t->pairDirection || !t->pairLocalFirst || !t->pairLocalSecond || !t->firstOfLength || !t->neighbours ||
-        !t->neighbourCount) {
+        !t->neighbourCount || !t->blocks) {
         FreePairTables(t);
         return false;
     }
@@ -444,6 +555,7 @@ void FreePairTables(SetPairTables* t)
     free(t->firstOfLength);
     free(t->neighbours);
     free(t->neighbourCount);
+    free(t->blocks);
     memset(t, 0, sizeof *t);
 }
 
@@ -459,30 +571,33 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     }
     const size_t ca = static_cast<size_t>(ws->tablesA.capacity);
     const size_t cb = static_cast<size_t>(ws->tablesB.capacity);
-    ws->similarity = Zeroed<int16_t>(ca * cb);
-    ws->rotation = Zeroed<int16_t>(ca * cb);
+    ws->similarity = Zeroed<int16_t>(ca * cb + kRowPadding);
+    ws->rotation = Zeroed<int16_t>(ca * cb + kRowPadding);
     ws->candidates = Zeroed<MatchCandidate>(ca);
     ws->similarityLists = Zeroed<uint8_t>(ca * cb);
     ws->similarityCounts = Zeroed<uint8_t>(ca);
     ws->votes = Zeroed<int32_t>(ca * cb);
-    ws->compatible = Zeroed<uint8_t>(ca * cb);
-    ws->compatibleLists = Zeroed<uint8_t>(ca * cb);
-    ws->compatibleCounts = Zeroed<uint8_t>(ca);
-    ws->bestPartner = Zeroed<int32_t>(ca);
-    ws->bestVotes = Zeroed<int32_t>(ca);
-    ws->partnerOfB = Zeroed<int16_t>(cb);
+    ws->compatibleLists = Zeroed<uint8_t>(ca * cb + kRowPadding);
+    // Read and written eight or sixteen at a time: padded.
+    ws->compatibleCounts = Zeroed<uint8_t>(ca + kRowPadding);
+    ws->bestPartner = Zeroed<int32_t>(ca + kRowPadding);
+    ws->bestVotes = Zeroed<int32_t>(ca + kRowPadding);
+    ws->partnerOfB = Zeroed<int16_t>(cb + kRowPadding);
     ws->weights = Zeroed<int32_t>(ca);
+    ws->rowsOfB = Zeroed<int16_t>(3 * (cb + kRowPadding));
     if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
-        !ws->votes || !ws->compatible || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
-        !ws->bestVotes || !ws->partnerOfB || !ws->weights) {
+        !ws->votes || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
+        !ws->bestVotes || !ws->partnerOfB || !ws->weights || !ws->rowsOfB) {
         FreeMatchWorkspace(ws);
         return false;
     }
+    ws->b = &ws->tablesB;
     ws->windowAngleTolerance = -1;
     PrepareAngleWindows(ws, params);
     for (int d = 0; d < 256; ++d)
         ws->qualityWeights[d] =
             static_cast<uint8_t>(d < params->qualityRange ? 100 - 100 * d / params->qualityRange : 0);
+    ws->qualityRange = params->qualityRange;
     return true;
 }
 
@@ -496,13 +611,13 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     free(ws->similarityLists);
     free(ws->similarityCounts);
     free(ws->votes);
-    free(ws->compatible);
     free(ws->compatibleLists);
     free(ws->compatibleCounts);
     free(ws->bestPartner);
     free(ws->bestVotes);
     free(ws->partnerOfB);
     free(ws->weights);
+    free(ws->rowsOfB);
     memset(ws, 0, sizeof *ws);
 }
 
@@ -540,7 +655,7 @@ void BuildPairTables(const MinutiaeSet* set, SetPairTables* t, const MatchParams
     const int n = t->count;
 
     // Block directions in degrees over the grid; everything else has none.
-    memset(t->blocks, kBlockBackground, sizeof t->blocks);
+    memset(t->blocks, kBlockBackground, kBlockMapSize * kBlockMapSize);
     for (int r = 0; r < t->gridHeight; ++r) {
         for (int c = 0; c < t->gridWidth; ++c) {
             const uint8_t v = set->blockMap[r][c];
@@ -582,7 +697,7 @@ void BuildStandardPairTables(const MinutiaeSet* set, SetPairTables* t, const Mat
     // first minutiae.
     t->gridWidth = maxX / 16 + 1;
     t->gridHeight = maxY / 16 + 1;
-    memset(t->blocks, kBlockBackground, sizeof t->blocks);
+    memset(t->blocks, kBlockBackground, kBlockMapSize * kBlockMapSize);
     for (int r = minY / 16; r < t->gridHeight; ++r)
         for (int c = minX / 16; c < t->gridWidth; ++c)
             t->blocks[r][c] = kStandardForegroundBlock;
@@ -595,7 +710,7 @@ template <bool Standard>
 void Similarity(MatchWorkspace* ws, const MatchParams* params)
 {
     const SetPairTables& a = ws->tablesA;
-    const SetPairTables& b = ws->tablesB;
+    const SetPairTables& b = *ws->b;
     const int na = a.count;
     const int nb = b.count;
     const int window = params->angleTolerance + params->rotationLimit;
@@ -637,50 +752,114 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
     }
 }
 
+#ifdef OSTREL_GEOMETRY_AVX2
+
+// The same sixteen B minutiae at a time, without the lists (the vector
+// path of the alignment reads the table itself). The quality weight
+// 100 - 100 d / range is worked out with a division of floats, which gives
+// the integer quotient exactly here (100 d < 2^24, and a quotient that is
+// not whole lies at least 1 / range below the next integer); the tables are
+// padded for the reads past nb.
+template <bool Standard>
+OSTREL_AVX2 void SimilarityAvx2(MatchWorkspace* ws, const MatchParams* params)
+{
+    const SetPairTables& a = ws->tablesA;
+    const SetPairTables& b = *ws->b;
+    const int na = a.count;
+    const int nb = b.count;
+    const int window = params->angleTolerance + params->rotationLimit;
+    const __m256i full = _mm256_set1_epi16(360);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i insideLow = _mm256_set1_epi16(static_cast<int16_t>(window + 1));
+    const __m256i insideHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - window));
+    const __m256i range = _mm256_set1_epi16(static_cast<int16_t>(ws->qualityRange));
+    const __m256 rangeF = _mm256_set1_ps(static_cast<float>(ws->qualityRange));
+    const __m256i hundred = _mm256_set1_epi16(100);
+    const __m256i matching = _mm256_set1_epi16(Standard ? 500 : 10);
+    const __m256i mismatching =
+        _mm256_set1_epi16(static_cast<int16_t>(Standard ? 50 * params->typeMismatchSimilarity : params->typeMismatchSimilarity));
+    for (int i = 0; i < na; ++i) {
+        const __m256i angleA = _mm256_set1_epi16(a.anglePrime[i]);
+        const __m256i typeA = _mm256_set1_epi16(a.type[i]);
+        const __m256i qualityA = _mm256_set1_epi16(a.quality[i]);
+        int16_t* sim = ws->similarity + i * nb;
+        int16_t* rot = ws->rotation + i * nb;
+        for (int k = 0; k < nb; k += 16) {
+            __m256i r = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.anglePrime + k)), angleA);
+            r = _mm256_add_epi16(r, _mm256_and_si256(_mm256_cmpgt_epi16(zero, r), full));
+            const __m256i typeB =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.type + k)));
+            __m256i s = _mm256_blendv_epi8(mismatching, matching, _mm256_cmpeq_epi16(typeB, typeA));
+            if (!Standard) {
+                const __m256i qualityB =
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.quality + k)));
+                const __m256i d = _mm256_abs_epi16(_mm256_sub_epi16(qualityB, qualityA));
+                const __m256i n = _mm256_mullo_epi16(d, hundred);
+                const __m256i q0 = _mm256_cvttps_epi32(
+                    _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(n))), rangeF));
+                const __m256i q1 = _mm256_cvttps_epi32(
+                    _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(n, 1))), rangeF));
+                const __m256i q = _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
+                const __m256i weight = _mm256_and_si256(_mm256_sub_epi16(hundred, q), _mm256_cmpgt_epi16(range, d));
+                s = _mm256_mullo_epi16(s, weight);
+            }
+            // A turn beyond the window: impossible pair.
+            const __m256i inside = _mm256_or_si256(_mm256_cmpgt_epi16(insideLow, r), _mm256_cmpgt_epi16(r, insideHigh));
+            s = _mm256_and_si256(s, inside);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sim + k), s);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rot + k), r);
+        }
+    }
+}
+
+#endif
+
 } // namespace
 
 void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
 {
+#ifdef OSTREL_GEOMETRY_AVX2
+    // The weights follow the workspace's range (the vector path works them
+    // out from it).
+    if (gVector && ws->qualityRange > 0 && ws->qualityRange < 256) {
+        SimilarityAvx2<false>(ws, params);
+        return;
+    }
+#endif
     Similarity<false>(ws, params);
 }
 
 void ComputeStandardSimilarity(MatchWorkspace* ws, const MatchParams* params)
 {
+#ifdef OSTREL_GEOMETRY_AVX2
+    if (gVector) {
+        SimilarityAvx2<true>(ws, params);
+        return;
+    }
+#endif
     Similarity<true>(ws, params);
 }
 
 namespace {
 
+// The stages after the tables: similarity, voting, alignment and the
+// checks, on ws->tablesA and *ws->b.
 template <bool Standard>
-int Match(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
-          MatchResult* result, int rebuildA)
+int ScoreTables(MatchWorkspace* ws, const MatchParams* params, MatchResult* result)
 {
-    if (a->count < 4 || b->count < 4)
-        return 0;
-    ResetMatchResult(result, std::min(a->count, ws->tablesA.capacity));
-    ws->setA = a;
-    ws->setB = b;
-    PrepareAngleWindows(ws, params);
-    if (Standard) {
-        if (rebuildA)
-            BuildStandardPairTables(a, &ws->tablesA, params);
-        BuildStandardPairTables(b, &ws->tablesB, params);
+    if (Standard)
         ComputeStandardSimilarity(ws, params);
-    } else {
-        if (rebuildA)
-            BuildPairTables(a, &ws->tablesA, params);
-        BuildPairTables(b, &ws->tablesB, params);
+    else
         ComputeMinutiaSimilarity(ws, params);
-    }
     VoteCandidatePairs(ws, params);
     AlignAndScore(ws, params, result);
     if (!Standard && result->score != 0)
-        CheckOrientationConsistency(&ws->tablesA, &ws->tablesB, result);
+        CheckOrientationConsistency(&ws->tablesA, ws->b, result);
     if (result->score > 0 && result->score < 1000) {
         MatchResult second;
         RefineScore(ws, params, result, &second);
         if (!Standard && second.score != 0)
-            CheckOrientationConsistency(&ws->tablesA, &ws->tablesB, &second);
+            CheckOrientationConsistency(&ws->tablesA, ws->b, &second);
         result->score = (result->score + second.score) / 2;
     }
     if (Standard)
@@ -690,18 +869,182 @@ int Match(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const 
     return result->score;
 }
 
+template <bool Standard>
+void BuildTables(const MinutiaeSet* set, SetPairTables* tables, const MatchParams* params)
+{
+    if (Standard)
+        BuildStandardPairTables(set, tables, params);
+    else
+        BuildPairTables(set, tables, params);
+}
+
+// Set a against set b, or against a stored set's tables.
+template <bool Standard>
+int Match(const MinutiaeSet* a, const MinutiaeSet* b, const StoredPairTables* stored, MatchWorkspace* ws,
+          const MatchParams* params, MatchResult* result, int rebuildA)
+{
+    if (a->count < 4 || (stored ? stored->Count() : b->count) < 4)
+        return 0;
+    ResetMatchResult(result, std::min(a->count, ws->tablesA.capacity));
+    ws->setA = a;
+    ws->setB = b;
+    PrepareAngleWindows(ws, params);
+    if (rebuildA)
+        BuildTables<Standard>(a, &ws->tablesA, params);
+    if (stored) {
+        ws->b = &stored->Tables();
+    } else {
+        BuildTables<Standard>(b, &ws->tablesB, params);
+        ws->b = &ws->tablesB;
+    }
+    const int score = ScoreTables<Standard>(ws, params, result);
+    ws->b = &ws->tablesB;
+    return score;
+}
+
 } // namespace
 
 int MatchMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws, const MatchParams* params,
                   MatchResult* result, int rebuildA)
 {
-    return Match<false>(a, b, ws, params, result, rebuildA);
+    return Match<false>(a, b, nullptr, ws, params, result, rebuildA);
 }
 
 int MatchStandardMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* ws,
                           const MatchParams* params, MatchResult* result, int rebuildA)
 {
-    return Match<true>(a, b, ws, params, result, rebuildA);
+    return Match<true>(a, b, nullptr, ws, params, result, rebuildA);
+}
+
+int MatchStoredMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* ws,
+                        const MatchParams* params, MatchResult* result, int rebuildA)
+{
+    return Match<false>(a, nullptr, &b, ws, params, result, rebuildA);
+}
+
+int MatchStoredStandardMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* ws,
+                                const MatchParams* params, MatchResult* result, int rebuildA)
+{
+    return Match<true>(a, nullptr, &b, ws, params, result, rebuildA);
+}
+
+StoredPairTables::StoredPairTables(StoredPairTables&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+StoredPairTables& StoredPairTables::operator=(StoredPairTables&& other) noexcept
+{
+    if (this != &other) {
+        free(storage_);
+        tables_ = std::exchange(other.tables_, SetPairTables{});
+        storage_ = std::exchange(other.storage_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+StoredPairTables::~StoredPairTables()
+{
+    free(storage_);
+}
+
+void StoredPairTables::Prefetch() const
+{
+    for (size_t at = 0; at < bytes_ - sizeof *this; at += 64)
+        __builtin_prefetch(storage_ + at);
+}
+
+bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspace* ws, const MatchParams* params)
+{
+    free(storage_);
+    storage_ = nullptr;
+    tables_ = SetPairTables{};
+    bytes_ = 0;
+    count_ = set->count;
+    SetPairTables& built = ws->tablesB;
+    if (set->count >= 4) {
+        if (standard)
+            BuildStandardPairTables(set, &built, params);
+        else
+            BuildPairTables(set, &built, params);
+    } else {
+        built.count = 0;
+        built.pairCount = 0;
+        built.longestPair = 0;
+        built.gridWidth = built.gridHeight = 0;
+    }
+    // One block, each array padded to 32 bytes as the vector paths read
+    // past their ends (pair lists by their
+    // sentinel entries, the others by kRowPadding). A first pass measures,
+    // the second copies.
+    const size_t n = static_cast<size_t>(built.count);
+    const size_t listed = static_cast<size_t>(built.pairCount) + kPairListPadding;
+    // The square tables are not kept (an alignment works out the rows it
+    // needs); the neighbour lists are kept one after another.
+    std::vector<uint8_t> neighbours;
+    std::vector<int16_t> starts(n);
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            starts[i] = static_cast<int16_t>(neighbours.size());
+            neighbours.insert(neighbours.end(), built.neighbours + i * n, built.neighbours + i * n + built.neighbourCount[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const size_t lengths = static_cast<size_t>(built.longestPair) + 2;
+    const size_t rows = static_cast<size_t>(std::max(built.gridHeight, 1));
+    size_t total = 0;
+    uint8_t* at = nullptr;
+    auto place = [&](auto*& member, const auto* from, size_t count, size_t room) {
+        using T = std::remove_cv_t<std::remove_reference_t<decltype(*from)>>;
+        const size_t bytes = (room * sizeof(T) + 31) & ~size_t{31};
+        if (at) {
+            member = reinterpret_cast<T*>(at);
+            memset(at, 0, bytes);
+            if (count)
+                memcpy(at, from, count * sizeof(T));
+            at += bytes;
+        } else {
+            total += bytes;
+        }
+    };
+    auto placeAll = [&] {
+        place(tables_.x, built.x, n, n + kRowPadding);
+        place(tables_.y, built.y, n, n + kRowPadding);
+        place(tables_.anglePrime, built.anglePrime, n, n + kRowPadding);
+        place(tables_.type, built.type, n, n + kRowPadding);
+        place(tables_.quality, built.quality, n, n + kRowPadding);
+        place(tables_.blockDirection, built.blockDirection, n, n);
+        place(tables_.neighbours, neighbours.data(), neighbours.size(), neighbours.size());
+        place(tables_.neighbourCount, built.neighbourCount, n, n);
+        place(tables_.neighbourStart, starts.data(), n, n);
+        place(tables_.pairLength, built.pairLength, listed, listed);
+        place(tables_.pairFirst, built.pairFirst, listed, listed);
+        place(tables_.pairSecond, built.pairSecond, listed, listed);
+        place(tables_.pairRelativeAngle, built.pairRelativeAngle, listed, listed);
+        place(tables_.pairDirection, built.pairDirection, listed, listed);
+        place(tables_.pairLocalFirst, built.pairLocalFirst, listed, listed);
+        place(tables_.pairLocalSecond, built.pairLocalSecond, listed, listed);
+        place(tables_.firstOfLength, built.firstOfLength, lengths, lengths);
+        place(tables_.blocks, built.blocks, rows, rows + 1);
+    };
+    placeAll();
+    storage_ = static_cast<uint8_t*>(aligned_alloc(32, total));
+    if (!storage_)
+        return false;
+    at = storage_;
+    placeAll();
+    tables_.distance = tables_.direction = tables_.relativeAngle = nullptr;
+    tables_.capacity = built.count;
+    tables_.count = built.count;
+    tables_.gridWidth = built.gridWidth;
+    tables_.gridHeight = built.gridHeight;
+    tables_.pairCount = built.pairCount;
+    tables_.longestPair = built.longestPair;
+    bytes_ = total + sizeof *this;
+    return true;
 }
 
 int MatchThreshold(int templateFormat, int securityLevel)

@@ -76,7 +76,7 @@ inline bool MakeQuery(const SetPairTables& A, const SetPairTables& B, int p, int
 
 inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int b1 = B.pairFirst[k];
     const int b2 = B.pairSecond[k];
     if (ws->similarity[q.first * nb + b1] != 0 && ws->similarity[q.second * nb + b2] != 0) {
@@ -87,7 +87,7 @@ inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 
 void VotePortable(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& B = *ws->b;
     const int nb = B.count;
     const int angle = params->angleTolerance;
     const int rotation = params->rotationLimit;
@@ -113,43 +113,129 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
+// The same sixteen B pairs at a time, turned round: for each block of B
+// pairs (sorted by length), every A pair of about their lengths. The vote
+// counts do not depend on the order in which they are cast, and the long
+// inner loops keep the branches predictable.
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
-    const SetPairTables& B = ws->tablesB;
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
     const int nb = B.count;
+    // Locals: the compiler cannot tell that the votes written below leave
+    // the tables' pointers alone.
+    const int16_t* __restrict lengthA = A.pairLength;
+    const int16_t* __restrict relativeA = A.pairRelativeAngle;
+    const int16_t* __restrict directionA = A.pairDirection;
+    const int16_t* __restrict localFirstA = A.pairLocalFirst;
+    const int16_t* __restrict localSecondA = A.pairLocalSecond;
+    const uint8_t* __restrict firstA = A.pairFirst;
+    const uint8_t* __restrict secondA = A.pairSecond;
+    const uint8_t* __restrict firstB = B.pairFirst;
+    const uint8_t* __restrict secondB = B.pairSecond;
+    const int16_t* __restrict similarity = ws->similarity;
+    int32_t* __restrict votes = ws->votes;
+    const int tolerance = params->distanceTolerance;
+    const int topA = A.longestPair + 1;
     // d <= tolerance is d < tolerance + 1; d >= 360 - tolerance is d > 359 - tolerance.
+    const __m256i lengthLimit = _mm256_set1_epi16(static_cast<int16_t>(tolerance + 1));
     const __m256i angleLow = _mm256_set1_epi16(static_cast<int16_t>(params->angleTolerance + 1));
     const __m256i angleHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->angleTolerance));
     const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
-    PairQuery q;
-    for (int p = 0; p <= a && MakeQuery(ws->tablesA, B, p, b, params->distanceTolerance, &q); ++p) {
-        const __m256i relative = _mm256_set1_epi16(static_cast<int16_t>(q.relativeAngle));
-        const __m256i direction = _mm256_set1_epi16(static_cast<int16_t>(q.direction));
-        const __m256i localFirst = _mm256_set1_epi16(static_cast<int16_t>(q.localFirst));
-        const __m256i localSecond = _mm256_set1_epi16(static_cast<int16_t>(q.localSecond));
-        const int last = q.end - 1;
-        for (int k = q.begin; k <= last; k += 16) {
-            // Lanes past `end` belong to longer pairs or to the padding.
-            const int lanes = std::min(16, q.end - k);
-            __m256i m = WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k)),
-                                    relative, angleLow, angleHigh);
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k)),
-                                                direction, rotationLow, rotationHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k)),
-                                                localFirst, angleLow, angleHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k)),
-                                                localSecond, angleLow, angleHigh));
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    // The A pairs that vote: up to a, while their B window starts at or
+    // before b (a window runs on past b); the B pairs: up to the end of the
+    // last one's window.
+    int voting = 0;
+    PairQuery q{};
+    int highest = 1;
+    while (highest * 2 <= a + 1)
+        highest *= 2;
+    for (int step = highest; step > 0; step >>= 1)
+        if (voting + step <= a + 1 && MakeQuery(A, B, voting + step - 1, b, tolerance, &q))
+            voting += step;
+    if (voting == 0)
+        return;
+    MakeQuery(A, B, voting - 1, b, tolerance, &q);
+    const int endB = q.end;
+    for (int k = 0; k < endB; k += 16) {
+        const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(endB - k)), lanes);
+        const __m256i lengthB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLength + k));
+        const __m256i relativeB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + k));
+        const __m256i directionB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + k));
+        const __m256i localFirstB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + k));
+        const __m256i localSecondB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + k));
+        // The voting A pairs within the tolerance of the block's shortest
+        // and longest pair.
+        const int shortest = B.pairLength[k];
+        const int longest = B.pairLength[std::min(k + 15, endB - 1)];
+        const int from = A.firstOfLength[std::clamp(shortest - tolerance, 0, topA)];
+        const int to = std::min(static_cast<int>(A.firstOfLength[std::clamp(longest + tolerance + 1, 0, topA)]), voting);
+        for (int p = from; p < to; ++p) {
+            __m256i m = _mm256_cmpgt_epi16(lengthLimit,
+                                           _mm256_abs_epi16(_mm256_sub_epi16(lengthB, _mm256_set1_epi16(lengthA[p]))));
+            m = _mm256_and_si256(m, inside);
+            m = _mm256_and_si256(m, WithinLanes(relativeB, _mm256_set1_epi16(relativeA[p]), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinLanes(localFirstB, _mm256_set1_epi16(localFirstA[p]), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinLanes(directionB, _mm256_set1_epi16(directionA[p]), rotationLow, rotationHigh));
+            m = _mm256_and_si256(m, WithinLanes(localSecondB, _mm256_set1_epi16(localSecondA[p]), angleLow, angleHigh));
             auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-            if (lanes < 16)
-                bits &= (1u << (2 * lanes)) - 1;
+            const int a1 = firstA[p], a2 = secondA[p];
             while (bits) {
-                const int lane = __builtin_ctz(bits) / 2;
-                bits &= ~(3u << (2 * lane));
-                CastVote(ws, nb, q, k + lane);
+                const int i = k + __builtin_ctz(bits) / 2;
+                bits &= bits - 1;
+                bits &= bits - 1;
+                const int b1 = firstB[i], b2 = secondB[i];
+                if (similarity[a1 * nb + b1] != 0 && similarity[a2 * nb + b2] != 0) {
+                    ++votes[a1 * nb + b1];
+                    ++votes[a2 * nb + b2];
+                }
             }
         }
     }
+}
+
+#endif
+
+// The first B minutia with the most votes in a row of n (n > 0).
+int BestInRow(const int32_t* row, int n)
+{
+    int best = 0;
+    for (int k = 1; k < n; ++k)
+        if (row[k] > row[best])
+            best = k;
+    return best;
+}
+
+#ifdef OSTREL_VOTE_AVX2
+
+// The same: the largest count eight at a time, then its first place.
+__attribute__((target("avx2"))) int BestInRowAvx2(const int32_t* row, int n)
+{
+    int k = 0;
+    int most = row[0];
+    if (n >= 8) {
+        __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+        for (k = 8; k + 8 <= n; k += 8)
+            m = _mm256_max_epi32(m, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k)));
+        __m128i h = _mm_max_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+        most = _mm_cvtsi128_si32(h);
+    }
+    for (; k < n; ++k)
+        most = std::max(most, row[k]);
+    const __m256i wanted = _mm256_set1_epi32(most);
+    for (k = 0; k + 8 <= n; k += 8) {
+        const auto hits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k)), wanted))));
+        if (hits)
+            return k + __builtin_ctz(hits);
+    }
+    while (row[k] != most)
+        ++k;
+    return k;
 }
 
 #endif
@@ -158,17 +244,37 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
 void RankCandidates(MatchWorkspace* ws)
 {
     const int na = ws->tablesA.count;
-    const int nb = ws->tablesB.count;
+    const int nb = ws->b->count;
     for (int i = 0; i < na; ++i) {
         const int32_t* row = ws->votes + i * nb;
         int best = 0;
-        for (int k = 1; k < nb; ++k)
-            if (row[k] > row[best])
-                best = k;
+        if (nb > 0) {
+#ifdef OSTREL_VOTE_AVX2
+            best = VectorInstructionsInUse() ? BestInRowAvx2(row, nb) : BestInRow(row, nb);
+#else
+            best = BestInRow(row, nb);
+#endif
+        }
         ws->bestPartner[i] = best;
         ws->bestVotes[i] = nb > 0 ? row[best] : 0;
     }
-    // Descending votes; equal counts keep index order.
+    // Descending votes; equal counts keep index order. Few distinct counts
+    // (the usual case) are sorted by counting, the rest by insertion.
+    int most = 0;
+    for (int i = 0; i < na; ++i)
+        most = std::max(most, ws->bestVotes[i]);
+    constexpr int kCountingLimit = 255;
+    if (most <= kCountingLimit) {
+        int start[kCountingLimit + 2] = {};
+        for (int i = 0; i < na; ++i)
+            ++start[most - ws->bestVotes[i] + 1];
+        for (int v = 1; v <= most + 1; ++v)
+            start[v] += start[v - 1];
+        for (int i = 0; i < na; ++i)
+            ws->candidates[start[most - ws->bestVotes[i]]++] =
+                MatchCandidate{static_cast<uint8_t>(i), static_cast<uint8_t>(ws->bestPartner[i]), ws->bestVotes[i]};
+        return;
+    }
     for (int i = 0; i < na; ++i) {
         const MatchCandidate c{static_cast<uint8_t>(i), static_cast<uint8_t>(ws->bestPartner[i]), ws->bestVotes[i]};
         int at = i;
@@ -182,9 +288,9 @@ void RankCandidates(MatchWorkspace* ws)
 
 void Vote(MatchWorkspace* ws, const MatchParams* params)
 {
-    memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->tablesB.count);
+    memset(ws->votes, 0, sizeof(int32_t) * ws->tablesA.count * ws->b->count);
     int a, b;
-    TrimPairLists(ws->tablesA, ws->tablesB, &a, &b);
+    TrimPairLists(ws->tablesA, *ws->b, &a, &b);
 #ifdef OSTREL_VOTE_AVX2
     if (VectorInstructionsInUse())
         VoteAvx2(ws, params, a, b);

@@ -5,6 +5,7 @@
 // nothing (the workspace is allocated once).
 
 #include "scanner/engine/MinutiaeSet.h"
+#include "scanner/engine/VectorInstructions.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ constexpr int kAngleWindowSize = 2 * 360;
 // Entries of sentinel length after the last listed pair (the voting reads
 // pairs in blocks of 16).
 constexpr int kPairListPadding = 16;
+// Entries after the square tables and the similarity and rotation tables
+// (rows are read sixteen entries at a time).
+constexpr int kRowPadding = 16;
 
 struct MatchParams {
     int32_t rotationLimit;          // 90
@@ -52,12 +56,15 @@ struct SetPairTables {
     int16_t* y;
     uint8_t* type;
     uint8_t* quality;
+    // Null in a stored set's tables (PairTableRow works rows out).
     int16_t* distance;              // count x count
     int16_t* direction;             // count x count, 0..359
     int16_t* relativeAngle;         // count x count, 0..359
     int16_t* anglePrime;            // 360 - angle, 0 stays 0
     uint8_t* blockDirection;        // block direction under each minutia
-    uint8_t blocks[kBlockMapSize][kBlockMapSize]; // degrees, 255 no direction
+    // Block directions in degrees, 255 no direction: the rows of the grid
+    // (all 64 in a workspace's tables, gridHeight in a stored set's).
+    uint8_t (*blocks)[kBlockMapSize];
     // The sorted pair list: pairs longer than minPairLength by ascending
     // length, equal lengths in index order, as parallel arrays of pairCount
     // entries and kPairListPadding entries of the sentinel length.
@@ -72,8 +79,9 @@ struct SetPairTables {
     // l = 0..longestPair + 1.
     int16_t* firstOfLength;
     int32_t longestPair;
-    uint8_t* neighbours;            // count x count
+    uint8_t* neighbours;            // count x count, or the lists one after another
     int16_t* neighbourCount;
+    int16_t* neighbourStart;        // where each list starts (null: rows of count)
 };
 
 struct MatchCandidate {
@@ -86,11 +94,14 @@ struct MatchCandidate {
 struct MatchWorkspace {
     SetPairTables tablesA;
     SetPairTables tablesB;
+    // The B tables of the comparison: tablesB, or a stored set's tables.
+    const SetPairTables* b;
     int16_t* similarity;            // CA x CB, 0 = impossible pair
     int16_t* rotation;              // CA x CB, 0..359
     MatchCandidate* candidates;     // CA
-    uint8_t qualityWeights[256];
-    uint8_t* similarityLists;       // CA x CB
+    uint8_t qualityWeights[256];    // by quality difference, for qualityRange
+    int32_t qualityRange;
+    uint8_t* similarityLists;       // CA x CB (made for the portable path only)
     uint8_t* similarityCounts;      // CA
     // Angle windows of the current parameters: angleWindow[d + 360] is set
     // when a difference d (-359..359) lies within the angle tolerance of a
@@ -102,13 +113,13 @@ struct MatchWorkspace {
     const MinutiaeSet* setA;
     const MinutiaeSet* setB;
     int32_t* votes;                 // CA x CB
-    uint8_t* compatible;            // CA x CB
     uint8_t* compatibleLists;       // CA x CB
     uint8_t* compatibleCounts;      // CA
     int32_t* bestPartner;           // CA (voting); projected x (alignment)
     int32_t* bestVotes;             // CA (voting); projected y (alignment)
     int16_t* partnerOfB;            // CB: -1 free, -2 outside A's area
     int32_t* weights;               // CA: neighbour weights of the rescoring
+    int16_t* rowsOfB;               // 3 x (CB + kRowPadding): a row of B's square tables
 };
 
 struct MatchResult {
@@ -138,6 +149,43 @@ int MatchMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* wo
 int MatchStandardMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* workspace,
                           const MatchParams* params, MatchResult* result, int rebuildA);
 
+// A set's B tables built once (when the set is stored or loaded) for 1:N
+// comparisons, in one block of exactly the size the set needs.
+class StoredPairTables {
+public:
+    StoredPairTables() = default;
+    StoredPairTables(const StoredPairTables&) = delete;
+    StoredPairTables& operator=(const StoredPairTables&) = delete;
+    StoredPairTables(StoredPairTables&&) noexcept;
+    StoredPairTables& operator=(StoredPairTables&&) noexcept;
+    ~StoredPairTables();
+
+    // The tables of an own set (standard = false) or of a set read from an
+    // ISO or ANSI record, built in the workspace's B tables and kept. False
+    // when memory runs out.
+    bool Build(const MinutiaeSet* set, bool standard, MatchWorkspace* workspace, const MatchParams* params);
+    const SetPairTables& Tables() const { return tables_; }
+    // Minutiae of the set as it came (before the matcher's capacity).
+    int Count() const { return count_; }
+    size_t Bytes() const { return bytes_; }
+    // Asks the processor to bring the tables into its caches.
+    void Prefetch() const;
+
+private:
+    SetPairTables tables_{};
+    uint8_t* storage_ = nullptr;
+    size_t bytes_ = 0;
+    int count_ = 0;
+};
+
+// The score of probe a against a stored set: the same as MatchMinutiae or
+// MatchStandardMinutiae(a, set, ...) for the set the tables were built from
+// (with the same parameters). rebuildA as there.
+int MatchStoredMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* workspace,
+                        const MatchParams* params, MatchResult* result, int rebuildA);
+int MatchStoredStandardMinutiae(const MinutiaeSet* a, const StoredPairTables& b, MatchWorkspace* workspace,
+                                const MatchParams* params, MatchResult* result, int rebuildA);
+
 // --- Stages -----------------------------------------------------------------
 
 void ResetMatchResult(MatchResult* result, int countA);
@@ -149,16 +197,19 @@ void ComputeMinutiaSimilarity(MatchWorkspace* workspace, const MatchParams* para
 void ComputeStandardSimilarity(MatchWorkspace* workspace, const MatchParams* params);
 void VoteCandidatePairs(MatchWorkspace* workspace, const MatchParams* params);
 
-// The table building and the voting use AVX2 where the processor has it;
-// false makes them take the one-at-a-time path that every processor runs
-// (same results; tests compare the two). Not for use while matching.
-void SetVectorInstructions(bool enabled);
-bool VectorInstructionsInUse();
 void AlignAndScore(MatchWorkspace* workspace, const MatchParams* params, MatchResult* result);
 void RefineScore(MatchWorkspace* workspace, const MatchParams* params, const MatchResult* first,
                  MatchResult* second);
 void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
 void NoOrientationCheck(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
+
+// Row i of the distance, relative-angle and direction tables exactly as
+// BuildPairTables fills them, worked out from the minutiae (each output has
+// room for count + kRowPadding entries); and single entries, from the
+// tables when they are there.
+void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction);
+int PairDirection(const SetPairTables& t, int i, int j);
+int PairRelativeAngle(const SetPairTables& t, int i, int j);
 
 // --- Table arithmetic -------------------------------------------------------
 

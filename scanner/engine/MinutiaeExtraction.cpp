@@ -23,15 +23,19 @@ int Rescale(int value, int to, int from)
 
 // The binarisation of the grey image I, with A as scratch.
 void Binarize(const ExtractionParams* params, int w, int h, uint8_t** image, uint8_t** scratch,
-              uint8_t* const* directions)
+              uint8_t* const* directions, ExtractionWorkspace& ws)
 {
     if (params->adaptiveBinarization) {
-        BinarizeTwoWindows(params, w, h, image, scratch);
-        EdgeDensityMap(w, h, scratch, directions, kBlock);
-        BoxMean(w, h, scratch, kBlock);
-        BinarizeAdaptive(params, w, h, image, scratch);
+        // Both binarisations threshold the same grey image: its means are
+        // worked out once.
+        uint8_t* means = ws.binarizationMeans.Get(3 * static_cast<size_t>(w) * h);
+        BinarizationMeans(params, w, h, image, means, &ws);
+        BinarizeTwoWindowsWithMeans(w, h, image, scratch, means);
+        EdgeDensityMap(w, h, scratch, directions, kBlock, &ws);
+        BoxMean(w, h, scratch, kBlock, &ws);
+        BinarizeAdaptiveWithMeans(params, w, h, image, scratch, means);
     } else {
-        BinarizeLocalMean(w, h, image, 5);
+        BinarizeLocalMean(w, h, image, 5, &ws);
     }
 }
 
@@ -42,7 +46,8 @@ int MinimumMinutiaeCount(int setting)
     return setting == 0 ? 10 : setting == 1 ? 12 : 15;
 }
 
-int ExtractCandidatesTwoScale(const ExtractionParams* params, int w, int h, uint8_t** rows, CandidateList* list)
+int ExtractCandidatesTwoScale(const ExtractionParams* params, int w, int h, uint8_t** rows, CandidateList* list,
+                              ExtractionWorkspace* workspace)
 {
     list->count = 0;
     list->points.count = 0;
@@ -53,31 +58,41 @@ int ExtractCandidatesTwoScale(const ExtractionParams* params, int w, int h, uint
     if (w <= 0 || h <= 0)
         return 255;
 
-    ImageRows source;
+    const WorkspaceFor ws(workspace);
+    uint8_t** source = nullptr;
     if (params->keepSourceImage) {
-        source.Reset(w, h);
-        Copy2D(w, h, rows, source.Rows());
+        source = ws->source.Reset(w, h);
+        Copy2D(w, h, rows, source);
     }
-    ImageRows a(w, h), c(w, h);
-    BoxMean3(w, h, rows);
-    Copy2D(w, h, rows, a.Rows());
-    BoxMean(w, h, a.Rows(), kBlock);
-    NormalizeContrast(w, h, rows, a.Rows(), kBlock);
-    Copy2D(w, h, a.Rows(), c.Rows());
-    BoxMean3(w, h, c.Rows());
-    BoxMean3(w, h, c.Rows());
+    // Two images of the workspace, each written whole before it is read:
+    // a, the smoothed grey image, later the unreliability and binary
+    // images; c, the coarse grey image, later the direction map.
+    uint8_t** a = ws->meanImage.Reset(w, h);
+    uint8_t** c = ws->directionImage.Reset(w, h);
+    BoxMean3(w, h, rows, &*ws);
+    Copy2D(w, h, rows, a);
+    BoxMean(w, h, a, kBlock, &*ws);
+    NormalizeContrast(w, h, rows, a, kBlock, &*ws);
+    Copy2D(w, h, a, c);
+    BoxMean3(w, h, c, &*ws);
+    BoxMean3(w, h, c, &*ws);
 
     // Block orientation at two scales on the rounded-up grid.
     const BlockGrid grid = BlockGridSize(w, h, kBlock);
     const int across = grid.acrossUp, down = grid.downUp;
     const size_t cells = static_cast<size_t>(across) * down;
-    std::vector<uint8_t> raw(cells, kNoOrientation), unreliability(cells, 255), corrected(cells, kNoOrientation);
-    EstimateBlockOrientationTwoScale(params, w, h, c.Rows(), across, down, kBlock, raw.data(), corrected.data(),
-                                     unreliability.data());
-    const std::vector<uint8_t> rawCopy = raw;
-    MaskUnreliableBlocks(params, across, down, raw.data(), unreliability.data());
+    uint8_t* raw = ws->blockMaps.Get(4 * cells);
+    uint8_t* unreliability = raw + cells;
+    uint8_t* corrected = unreliability + cells;
+    uint8_t* rawCopy = corrected + cells;
+    std::fill(raw, raw + cells, kNoOrientation);
+    std::fill(unreliability, unreliability + cells, 255);
+    std::fill(corrected, corrected + cells, kNoOrientation);
+    EstimateBlockOrientationTwoScale(params, w, h, c, across, down, kBlock, raw, corrected, unreliability);
+    std::copy(raw, raw + cells, rawCopy);
+    MaskUnreliableBlocks(params, across, down, raw, unreliability);
     SingularPointList singularBlocks;
-    FindSingularBlocks(grid.acrossDown, grid.downDown, across, raw.data(), &singularBlocks);
+    FindSingularBlocks(grid.acrossDown, grid.downDown, across, raw, &singularBlocks);
 
     // Near singular blocks the corrected map gives way.
     for (int r = 0; r < down; ++r) {
@@ -96,55 +111,54 @@ int ExtractCandidatesTwoScale(const ExtractionParams* params, int w, int h, uint
     }
 
     // Pixel orientation, steered by the corrected block map.
-    ImageRows& m = c;
+    uint8_t** m = c;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             m[y][x] = corrected[static_cast<size_t>(y / kBlock) * across + x / kBlock];
-    SmoothAlongRidges(w, h, a.Rows(), m.Rows());
-    EstimatePixelOrientation(params, w, h, a.Rows(), m.Rows(), 12, params->pixelFlatLevelTwoScale);
+    SmoothAlongRidges(w, h, a, m, &*ws);
+    EstimatePixelOrientation(params, w, h, a, m, 12, params->pixelFlatLevelTwoScale, &*ws);
 
     const int gridW = std::min(kBlockMapSize, grid.acrossDown);
     const int gridH = std::min(kBlockMapSize, grid.downDown);
     list->gridWidth = static_cast<uint8_t>(gridW);
     list->gridHeight = static_cast<uint8_t>(gridH);
     for (int r = 0; r < gridH; ++r)
-        memcpy(list->blockMap[r], raw.data() + static_cast<size_t>(r) * across, gridW);
+        memcpy(list->blockMap[r], raw + static_cast<size_t>(r) * across, gridW);
 
-    LocateSingularPoints(w, h, m.Rows(), &singularBlocks, &list->points);
-    const int meanUnreliability = SegmentByReliability(params, w, h, m.Rows(), a.Rows(), &list->points, kBlock);
+    LocateSingularPoints(w, h, m, &singularBlocks, &list->points);
+    const int meanUnreliability = SegmentByReliability(params, w, h, m, a, &list->points, kBlock, &*ws);
 
-    SmoothAlongRidges(w, h, rows, m.Rows());
-    Binarize(params, w, h, rows, a.Rows(), m.Rows());
+    SmoothAlongRidges(w, h, rows, m, &*ws);
+    Binarize(params, w, h, rows, a, m, *ws);
 
     if (params->levelModeA + params->levelModeB + params->levelModeC != 0) {
         if (params->levelModeA)
-            SmoothAlongRidgesIterated(params, w, h, rows, 12);
+            SmoothAlongRidgesIterated(params, w, h, rows, 12, &*ws);
         if (params->levelModeB + params->levelModeC) {
-            PlanAdaptiveSmoothing(params, w, h, rows, m.Rows(), a.Rows(), &list->points, 12);
-            SmoothAlongRidgesAdaptive(w, h, rows, m.Rows(), a.Rows());
+            PlanAdaptiveSmoothing(params, w, h, rows, m, a, &list->points, 12, &*ws);
+            SmoothAlongRidgesAdaptive(w, h, rows, m, a, &*ws);
         }
         if (params->adaptiveBinarization)
-            BinarizeAdaptive(params, w, h, rows, a.Rows());
+            BinarizeAdaptive(params, w, h, rows, a, &*ws);
         else
-            BinarizeLocalMean(w, h, rows, 5);
+            BinarizeLocalMean(w, h, rows, 5, &*ws);
     }
-    MajorityFilter(w, h, rows);
+    MajorityFilter(w, h, rows, &*ws);
 
-    Copy2D(w, h, rows, a.Rows());
-    MaskImage(w, h, rows, m.Rows());
+    Copy2D(w, h, rows, a);
+    MaskImage(w, h, rows, m);
     if (params->exportMask && params->maskRows)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 params->maskRows[y][x] = (m[y][x] & kBackgroundBit) ? 255 : 0;
-    list->edgeRatio = static_cast<uint8_t>(EdgePixelRatio(w, h, a.Rows(), m.Rows()));
+    list->edgeRatio = static_cast<uint8_t>(EdgePixelRatio(w, h, a, m, &*ws));
 
-    ThinRidges(params, w, h, a.Rows());
-    MaskImage(w, h, a.Rows(), m.Rows());
-    BridgeRidgeGaps(w, h, a.Rows(), m.Rows(), 15);
-    CleanBifurcations(w, h, a.Rows(), m.Rows(), 10, 15);
-    DetectMinutiae(w, h, a.Rows(), m.Rows(), list, 20, 15, 10, 10);
-    RemoveFalseMinutiae(params, w, h, params->keepSourceImage ? source.Rows() : nullptr, m.Rows(), list,
-                        meanUnreliability);
+    ThinRidges(params, w, h, a, &*ws);
+    MaskImage(w, h, a, m);
+    BridgeRidgeGaps(w, h, a, m, 15);
+    CleanBifurcations(w, h, a, m, 10, 15);
+    DetectMinutiae(w, h, a, m, list, 20, 15, 10, 10);
+    RemoveFalseMinutiae(params, w, h, source, m, list, meanUnreliability);
     CompactCandidates(list);
     return meanUnreliability;
 }
@@ -244,7 +258,7 @@ void DeliverAtOutputResolution(ExtractionParams* params, MinutiaeSet* set, Singu
 }
 
 int ExtractMinutiae(ExtractionParams* params, int width, int height, uint8_t** rows, MinutiaeSet* set,
-                    SingularPointBlock* points, int limit)
+                    SingularPointBlock* points, int limit, ExtractionWorkspace* workspace)
 {
     if (params->equalizeForeground)
         EqualizeForeground(params, rows, rows, width, height);
@@ -252,9 +266,12 @@ int ExtractMinutiae(ExtractionParams* params, int width, int height, uint8_t** r
     if (width > kMaxImageSide || height > kMaxImageSide)
         return 0;
 
-    auto list = std::make_unique<CandidateList>();
-    const int meanUnreliability = ExtractCandidatesTwoScale(params, width, height, rows, list.get());
-    CollectMinutiae(set, list.get(), width, height);
+    const WorkspaceFor ws(workspace);
+    if (!ws->candidates)
+        ws->candidates = std::make_unique<CandidateList>();
+    CandidateList* list = ws->candidates.get();
+    const int meanUnreliability = ExtractCandidatesTwoScale(params, width, height, rows, list, &*ws);
+    CollectMinutiae(set, list, width, height);
 
     set->gridWidth = list->gridWidth;
     set->gridHeight = list->gridHeight;

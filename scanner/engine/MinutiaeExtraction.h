@@ -3,9 +3,11 @@
 // The engine's extraction entry: one 8-bit grey fingerprint image in, a
 // minutiae set (minutiae, block grid and block direction map) and its
 // singular-point block (singular points, template and image quality) out.
-// Integer arithmetic throughout; no state is kept between calls.
+// Integer arithmetic throughout; no result depends on an earlier call (a
+// workspace keeps only buffers).
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 
 // The minutiae needed for success by minimumMinutiae: 0 -> 10, 1 -> 12,
 // any other value -> 15.
@@ -17,13 +19,13 @@ int MinimumMinutiaeCount(int setting);
 // minutiae, else 0; set and points are filled either way (nothing is written
 // for an image wider or higher than 1024 pixels).
 int ExtractMinutiae(ExtractionParams* params, int width, int height, uint8_t** rows, MinutiaeSet* set,
-                    SingularPointBlock* points, int limit);
+                    SingularPointBlock* points, int limit, ExtractionWorkspace* workspace = nullptr);
 
 // The stage sequence: orientation at two block scales, smoothing,
 // binarisation, skeleton and minutiae into the candidate list. Returns the
 // mean orientation unreliability of the foreground (255 when there is none).
 int ExtractCandidatesTwoScale(const ExtractionParams* params, int width, int height, uint8_t** rows,
-                              CandidateList* list);
+                              CandidateList* list, ExtractionWorkspace* workspace = nullptr);
 
 // Moves the usable candidates that have fewer than two others within 7
 // pixels into the set, in list order.

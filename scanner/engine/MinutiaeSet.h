@@ -153,7 +153,9 @@ uint16_t CalcTemplateSize(ExtractionParams* params, const MinutiaeSet* set, int 
 
 // Writes the set as an own template of at most limit bytes (limit bytes of
 // out are zeroed first). May cap the count, crop the set and change the
-// params (origin, version, packing). A limit below the header writes nothing.
+// params (origin, version, packing); a version-4 set is cropped until every
+// coordinate fits its byte (0..511 pixels from the corner). A limit below
+// the header writes nothing.
 void EncodeTemplate(ExtractionParams* params, MinutiaeSet* set, uint8_t templateQuality,
                     uint8_t* out, int limit);
 

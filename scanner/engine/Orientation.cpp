@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef OSTREL_ENGINE_AVX2
 #include <immintrin.h>
 #define OSTREL_ORIENTATION_AVX2 1
 #endif
@@ -77,9 +77,15 @@ void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t
     int16_t* d1 = h + width;
     int16_t* v = d1 + width;
     int16_t* d2 = v + width;
-    std::fill(out, out + 4 * width, 0);
-    if (y <= 0 || y >= height - 1)
+    if (y <= 0 || y >= height - 1 || width < 3) {
+        std::fill(out, out + 4 * width, 0);
         return;
+    }
+    // The frame columns; the rest is written below.
+    for (int16_t* channel : {h, d1, v, d2}) {
+        channel[0] = 0;
+        channel[width - 1] = 0;
+    }
     const uint8_t* up = image[y - 1];
     const uint8_t* row = image[y];
     const uint8_t* dn = image[y + 1];
@@ -320,6 +326,30 @@ __attribute__((target("avx2"))) inline __m256i ScaleDiagonal(__m256i a)
     return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
 }
 
+// trunc(a / b) for 0 <= a < 2^30, b > 0 and a quotient below 2^16: a
+// division of floats is off by at most one, and one multiplication puts it
+// right.
+__attribute__((target("avx2"))) inline __m256i SmallQuotient(__m256i a, __m256i b)
+{
+    __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), _mm256_cvtepi32_ps(b)));
+    const __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, b));
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));                  // r < 0: one less
+    q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, _mm256_sub_epi32(b, _mm256_set1_epi32(1)))); // r >= b: one more
+    return q;
+}
+
+// trunc(x / 30) for |x| < 2^31 by a multiplication: (|x| + 1/2) / 30 lies
+// at least 1/60 away from the integers, far beyond the rounding of a double.
+__attribute__((target("avx2"))) inline __m256i DivideBy30(__m256i x)
+{
+    const __m256i ax = _mm256_abs_epi32(x);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d r = _mm256_set1_pd(1.0 / 30);
+    const __m256d lo = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(ax)), half), r);
+    const __m256d hi = _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(ax, 1)), half), r);
+    return _mm256_sign_epi32(_mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo)), x);
+}
+
 __attribute__((target("avx2"))) inline __m256i Select(__m256i mask, __m256i whenSet, __m256i otherwise)
 {
     return _mm256_blendv_epi8(otherwise, whenSet, mask);
@@ -365,7 +395,18 @@ __attribute__((target("avx2"))) void OrientationOfSumsAvx2(int n, const int32_t*
             _mm256_sub_epi32(_mm256_add_epi32(_mm256_mullo_epi32(three, PX), Y),
                              _mm256_add_epi32(_mm256_mullo_epi32(three, PY), X)),
             _mm256_set1_epi32(15));
-        const __m256i G = DivideTruncated(numerator, Select(flat, _mm256_set1_epi32(1), N));
+        // N < 0 where the window is not flat: G = -trunc(numerator / |N|),
+        // |G| <= 15 (flat lanes are replaced below); a quotient of 2^16 or
+        // more, which the float division could miss, takes the doubles.
+        const __m256i flatOrN = Select(flat, _mm256_set1_epi32(1), N);
+        const __m256i absN = _mm256_abs_epi32(flatOrN);
+        const __m256i absNumerator = _mm256_abs_epi32(numerator);
+        const __m256i bigG = _mm256_andnot_si256(
+            flat, _mm256_cmpgt_epi32(_mm256_srli_epi32(absNumerator, 16), _mm256_sub_epi32(absN, _mm256_set1_epi32(1))));
+        const __m256i G =
+            _mm256_testz_si256(bigG, bigG)
+                ? _mm256_sign_epi32(SmallQuotient(absNumerator, absN), _mm256_sub_epi32(_mm256_setzero_si256(), numerator))
+                : DivideTruncated(numerator, flatOrN);
         __m256i o = _mm256_add_epi32(base, G);
         o = _mm256_andnot_si256(_mm256_cmpeq_epi32(o, _mm256_set1_epi32(kOrientationCodes)), o);
         o = Select(flat, _mm256_set1_epi32(kNoOrientation), o);
@@ -378,14 +419,23 @@ __attribute__((target("avx2"))) void OrientationOfSumsAvx2(int n, const int32_t*
         const __m256i yBelow = _mm256_cmpgt_epi32(X, Y);
         const __m256i S = Select(yBelow, Y, X);
         const __m256i P = Select(yBelow, PY, PX);
-        const __m256i K = DivideTruncated(
-            _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(15), _mm256_abs_epi32(G)), _mm256_sub_epi32(P, S)),
-            _mm256_set1_epi32(30));
+        const __m256i K = DivideBy30(
+            _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(15), _mm256_abs_epi32(G)), _mm256_sub_epi32(P, S)));
         const __m256i reduced = _mm256_andnot_si256(_mm256_cmpgt_epi32(K, S), _mm256_sub_epi32(S, K));
         const __m256i PK = _mm256_add_epi32(P, K);
         const __m256i noDivisor = _mm256_cmpeq_epi32(PK, _mm256_setzero_si256());
-        __m256i u = DivideTruncated(_mm256_mullo_epi32(reduced, _mm256_set1_epi32(255)),
-                                    Select(noDivisor, _mm256_set1_epi32(1), PK));
+        const __m256i divisor = Select(noDivisor, _mm256_set1_epi32(1), PK);
+        const __m256i numeratorU = _mm256_mullo_epi32(reduced, _mm256_set1_epi32(255));
+        // A negative divisor or a quotient of 2^16 or more (both rare) take
+        // the division of doubles.
+        const __m256i unusual = _mm256_andnot_si256(
+            _mm256_or_si256(flat, noDivisor),
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), divisor),
+                            _mm256_cmpgt_epi32(_mm256_srli_epi32(numeratorU, 16),
+                                               _mm256_sub_epi32(divisor, _mm256_set1_epi32(1)))));
+        __m256i u = _mm256_testz_si256(unusual, unusual)
+                        ? SmallQuotient(numeratorU, Select(flat, _mm256_set1_epi32(1), divisor))
+                        : DivideTruncated(numeratorU, divisor);
         const __m256i belowFlat = _mm256_xor_si256(_mm256_cmpgt_epi32(C, _mm256_set1_epi32(flatLimit)),
                                                    _mm256_set1_epi32(-1));
         u = Select(_mm256_or_si256(_mm256_or_si256(noDivisor, belowFlat), flat), _mm256_set1_epi32(255), u);
@@ -414,20 +464,21 @@ void OrientationOfSums(int n, const int32_t* h, const int32_t* d1, const int32_t
 }
 
 void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int height, uint8_t** image,
-                              uint8_t** directions, int radius, int flatLevel)
+                              uint8_t** directions, int radius, int flatLevel, ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return;
+    const WorkspaceFor ws(workspace);
     const int full = (2 * radius + 1) * (2 * radius + 1);
     const int64_t flat = 2LL * full * flatLevel;
     // The unreliability replaces the image only once its rows have left
     // every window still to come.
-    std::vector<uint8_t> unreliability(static_cast<size_t>(width) * height);
-    std::vector<int32_t> scaled(static_cast<size_t>(4) * width);
-    ForEachWindowRow(width, height, image, radius, [&](int y, const int32_t* sums) {
+    uint8_t* unreliability = ws->windowUnreliability.Get(static_cast<size_t>(width) * height);
+    int32_t* scaled = ws->scaledSums.Get(static_cast<size_t>(4) * width);
+    ForEachWindowRow(width, height, image, radius, *ws, [&](int y, const int32_t* sums) {
         // Clipped windows are scaled up to the full window first.
-        memcpy(scaled.data(), sums, scaled.size() * sizeof(int32_t));
-        int32_t* h = scaled.data();
+        memcpy(scaled, sums, sizeof(int32_t) * 4 * width);
+        int32_t* h = scaled;
         int32_t* d1 = h + width;
         int32_t* v = d1 + width;
         int32_t* d2 = v + width;
@@ -447,10 +498,10 @@ void EstimatePixelOrientation(const ExtractionParams* /*params*/, int width, int
         }
         // Pixel windows sum at most 625 x 510: 32-bit arithmetic is exact.
         OrientationOfSums(width, h, d1, v, d2, static_cast<int32_t>(flat), directions[y],
-                          unreliability.data() + static_cast<size_t>(y) * width);
+                          unreliability + static_cast<size_t>(y) * width);
     });
     for (int y = 0; y < height; ++y)
-        memcpy(image[y], unreliability.data() + static_cast<size_t>(y) * width, width);
+        memcpy(image[y], unreliability + static_cast<size_t>(y) * width, width);
 }
 
 int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, int row, int column)
@@ -502,6 +553,29 @@ int SingularPointDirection(int width, int height, uint8_t* const* directions, in
         }
     }
     return best;
+}
+
+bool MarkNearPoints(const SingularPointList* points, int y, int squaredLimit, int width, uint8_t* near)
+{
+    bool any = false;
+    for (int i = 0; i < points->count; ++i) {
+        const int dy = points->y[i] - y;
+        const int room = squaredLimit - dy * dy; // dx * dx < room
+        if (room <= 0)
+            continue;
+        int reach = 0;
+        while ((reach + 1) * (reach + 1) < room)
+            ++reach;
+        const int from = std::max(0, points->x[i] - reach);
+        const int to = std::min(width - 1, points->x[i] + reach);
+        if (from > to)
+            continue;
+        if (!any)
+            memset(near, 0, static_cast<size_t>(width));
+        any = true;
+        memset(near + from, 1, static_cast<size_t>(to - from + 1));
+    }
+    return any;
 }
 
 int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit)
@@ -590,31 +664,70 @@ void LocateSingularPoints(int width, int height, uint8_t* const* directions, con
     }
 }
 
+namespace {
+
+// Marks as background the pixels of a row whose window counts at most half
+// its pixels reliable and that lie near no point (near[x] 0);
+// sums the unreliability of the others.
+OSTREL_INLINE void SegmentRow(int width, const int32_t* __restrict counts, int half, const uint8_t* __restrict near,
+                              const uint8_t* __restrict unreliability, uint8_t* __restrict directions, int64_t* sum,
+                              int64_t* counted)
+{
+    int32_t rowSum = 0, rowCounted = 0;
+    for (int x = 0; x < width; ++x) {
+        const int background = (counts[x] <= half) & (near[x] == 0);
+        const int u = unreliability[x];
+        directions[x] |= static_cast<uint8_t>(background << 7);
+        rowSum += u & (background - 1);
+        rowCounted += 1 - background;
+    }
+    *sum += rowSum;
+    *counted += rowCounted;
+}
+
+OSTREL_INLINE void ReliableRow(int width, const uint8_t* __restrict unreliability, int limit, uint8_t* __restrict reliable)
+{
+    for (int x = 0; x < width; ++x)
+        reliable[x] = unreliability[x] < limit;
+}
+
+#ifdef OSTREL_ORIENTATION_AVX2
+OSTREL_AVX2 void SegmentRowAvx2(int width, const int32_t* counts, int half, const uint8_t* near,
+                                const uint8_t* unreliability, uint8_t* directions, int64_t* sum, int64_t* counted)
+{
+    SegmentRow(width, counts, half, near, unreliability, directions, sum, counted);
+}
+OSTREL_AVX2 void ReliableRowAvx2(int width, const uint8_t* unreliability, int limit, uint8_t* reliable)
+{
+    ReliableRow(width, unreliability, limit, reliable);
+}
+#endif
+
+} // namespace
+
 int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
-                         uint8_t* const* unreliability, const SingularPointList* points, int radius)
+                         uint8_t* const* unreliability, const SingularPointList* points, int radius,
+                         ExtractionWorkspace* workspace)
 {
     if (width <= 0 || height <= 0)
         return 255;
-    const size_t n = static_cast<size_t>(width) * height;
-    std::vector<uint8_t> reliable(n);
+    const WorkspaceFor ws(workspace);
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* reliable = ws->planeA.Get(w * height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            reliable[static_cast<size_t>(y) * width + x] = unreliability[y][x] < params->pixelReliabilityLimit;
-    std::vector<int32_t> counts(n);
-    windowsums::Sum(
-        width, height, radius, [&](int y) { return reliable.data() + static_cast<size_t>(y) * width; },
-        counts.data());
+        OSTREL_VECTOR_OR_PORTABLE(ReliableRow, width, unreliability[y], params->pixelReliabilityLimit, reliable + y * w);
+    windowsums::RowSums counts(width, height, radius, ws->windowColumns.Get(w), ws->windowPrefix.Get(w + 1));
+    int32_t* row = ws->windowRow.Get(w);
+    uint8_t* near = ws->nearPoints.Get(2 * w);
+    uint8_t* nothingNear = near + w;
+    memset(nothingNear, 0, w);
     const int half = (2 * radius + 1) * (2 * radius + 1) / 2;
     int64_t sum = 0, counted = 0;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (counts[static_cast<size_t>(y) * width + x] <= half && !IsNearPoint(points, x, y, 256)) {
-                directions[y][x] |= kBackgroundBit;
-                continue;
-            }
-            sum += unreliability[y][x];
-            ++counted;
-        }
+        counts.Next(y, [&](int r) { return reliable + r * w; }, row);
+        const bool anyNear = MarkNearPoints(points, y, 256, width, near);
+        OSTREL_VECTOR_OR_PORTABLE(SegmentRow, width, row, half, anyNear ? near : nothingNear, unreliability[y],
+                                  directions[y], &sum, &counted);
     }
     return counted ? static_cast<int>(sum / counted) : 255;
 }

@@ -6,10 +6,10 @@
 // segmentation of the background by reliability.
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 #include "scanner/engine/WindowSums.h"
 
 #include <algorithm>
-#include <vector>
 
 struct OrientationEstimate {
     int orientation;   // 0..119, or 127 when the four sums are all equal
@@ -103,7 +103,8 @@ void FindSingularBlocks(int across, int down, int stride, const uint8_t* orienta
 // Per-pixel orientation over the (2r+1) x (2r+1) window into the direction
 // map (cleared first); the unreliability replaces the grey values of image.
 void EstimatePixelOrientation(const ExtractionParams* params, int width, int height, uint8_t** image,
-                              uint8_t** directions, int radius, int flatLevel);
+                              uint8_t** directions, int radius, int flatLevel,
+                              ExtractionWorkspace* workspace = nullptr);
 
 // Places every group of singular blocks at the pixel of the largest
 // orientation discontinuity and gives it a direction.
@@ -113,12 +114,17 @@ int OrientationDiscontinuity(int width, int height, uint8_t* const* directions, 
 int SingularPointDirection(int width, int height, uint8_t* const* directions, int row, int column);
 // 1 when some listed point lies at a squared distance below squaredLimit.
 int IsNearPoint(const SingularPointList* points, int x, int y, int squaredLimit);
+// near[x] = 1 where a listed point lies at a squared distance below
+// squaredLimit of (x, y), else 0, for the width pixels of row y. Returns
+// false, leaving near untouched, when no point is that near the row.
+bool MarkNearPoints(const SingularPointList* points, int y, int squaredLimit, int width, uint8_t* near);
 
 // Marks as background (bit 7 of the direction byte) every pixel whose
 // surroundings are mostly unreliable and returns the mean unreliability of
 // the rest (255 when nothing is left).
 int SegmentByReliability(const ExtractionParams* params, int width, int height, uint8_t** directions,
-                         uint8_t* const* unreliability, const SingularPointList* points, int radius);
+                         uint8_t* const* unreliability, const SingularPointList* points, int radius,
+                         ExtractionWorkspace* workspace = nullptr);
 
 // The four directional difference sums (h, d1, v, d2) of every pixel of row
 // y, 0 on the image's frame; out holds 4 x width values, channel by channel.
@@ -130,40 +136,38 @@ void RowDifferences(int width, int height, uint8_t* const* image, int y, int16_t
 // taken from the image ahead of the visit, so the visit writes its results
 // elsewhere.
 template <class Visit>
-void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, Visit visit)
+void ForEachWindowRow(int width, int height, uint8_t* const* image, int radius, ExtractionWorkspace& ws, Visit visit)
 {
     if (width <= 0 || height <= 0)
         return;
     const int ringRows = 2 * radius + 2;
-    std::vector<int16_t> ring(static_cast<size_t>(ringRows) * 4 * width);
-    auto ringRow = [&](int y) { return ring.data() + static_cast<size_t>(y % ringRows) * 4 * width; };
-    std::vector<int32_t> column(static_cast<size_t>(4) * width, 0);
-    std::vector<int32_t> sums(static_cast<size_t>(4) * width);
-    std::vector<int32_t> steps(width, 0);
-    int32_t* step = steps.data();
+    const size_t channels = static_cast<size_t>(4) * width;
+    int16_t* ring = ws.differenceRing.Get(static_cast<size_t>(ringRows) * channels);
+    auto ringRow = [&](int y) { return ring + static_cast<size_t>(y % ringRows) * channels; };
+    int32_t* column = ws.differenceColumns.Get(channels);
+    std::fill(column, column + channels, 0);
+    int32_t* sums = ws.differenceSums.Get(channels);
+    int32_t* prefix = ws.differencePrefix.Get(static_cast<size_t>(width) + 1);
     int top = 0, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const int wantTop = std::max(0, y - radius);
         const int wantBottom = std::min(height - 1, y + radius);
         while (top < wantTop) {
-            const int16_t* d = ringRow(top);
-            for (int i = 0; i < 4 * width; ++i)
-                column[i] -= d[i];
+            windowsums::SubtractFromColumns(column, ringRow(top), static_cast<int>(channels));
             ++top;
         }
         while (bottom < wantBottom) {
             ++bottom;
             int16_t* d = ringRow(bottom);
             RowDifferences(width, height, image, bottom, d);
-            for (int i = 0; i < 4 * width; ++i)
-                column[i] += d[i];
+            windowsums::AddToColumns(column, d, static_cast<int>(channels));
         }
         for (int channel = 0; channel < 4; ++channel) {
-            const int32_t* c = column.data() + static_cast<size_t>(channel) * width;
-            int32_t* o = sums.data() + static_cast<size_t>(channel) * width;
-            windowsums::RowWindowSums(c, width, radius, step, o);
+            const int32_t* c = column + static_cast<size_t>(channel) * width;
+            int32_t* o = sums + static_cast<size_t>(channel) * width;
+            windowsums::RowWindowSums(c, width, radius, prefix, o);
         }
-        visit(y, static_cast<const int32_t*>(sums.data()));
+        visit(y, static_cast<const int32_t*>(sums));
     }
 }
 

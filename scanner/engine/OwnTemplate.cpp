@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMaxTemplateMinutiae = 255;
 constexpr int kMaxGridBlocks = 63;
+// The largest coordinate a version-4 minutia can hold (x / 2 in a byte).
+constexpr int kVersionFourReach = 511;
 
 int MapBytes(int width, int height, bool packed)
 {
@@ -93,7 +95,11 @@ uint16_t CalcTemplateSize(ExtractionParams* params, const MinutiaeSet* set, int 
     return static_cast<uint16_t>(ApplySizeRule(params, set->count, set->gridWidth, set->gridHeight, limit));
 }
 
-void CropMinutiaeSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBlock* block, int limit)
+namespace {
+
+// CropMinutiaeSet; with fitVersionFour, a version-4 set is also cut until
+// every coordinate fits its byte.
+void CropSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBlock* block, int limit, bool fitVersionFour)
 {
     const int n = std::min(set->count, kMinutiaeSetCapacity);
     if (n <= 0)
@@ -138,7 +144,18 @@ void CropMinutiaeSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBl
 
     int boxW = c1 - c0 + 1, boxH = r1 - r0 + 1;
     int length = ApplySizeRule(params, remaining, boxW, boxH, limit);
-    if (length > limit) {
+    // Version 4 keeps a coordinate halved in a byte: only 0..511 pixels from
+    // the box's corner. A set reaching farther is cut further, as for the
+    // byte limit, so that no coordinate wraps.
+    auto wraps = [&] {
+        if (!fitVersionFour || params->templateVersion != 4)
+            return false;
+        for (int i = 0; i < n; ++i)
+            if (!removed[i] && (set->x[i] - left > kVersionFourReach || set->y[i] - top > kVersionFourReach))
+                return true;
+        return false;
+    };
+    if (length > limit || wraps()) {
         // Centre: the cores' mean position, else the minutiae's mean position,
         // both rounded towards zero to a multiple of 16.
         int cx = 0, cy = 0;
@@ -171,7 +188,7 @@ void CropMinutiaeSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBl
 
         const int version = params->templateVersion;
         const bool packed = params->packedBlockMap != 0;
-        while (length > limit && right > left && bottom > top) {
+        while ((length > limit || wraps()) && right > left && bottom > top) {
             const int distances[4] = {cx - left, right - cx, cy - top, bottom - cy};
             int side = 0;
             for (int s = 1; s < 4; ++s)
@@ -217,6 +234,13 @@ void CropMinutiaeSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBl
     set->gridHeight = static_cast<uint8_t>(boxH);
 }
 
+} // namespace
+
+void CropMinutiaeSet(ExtractionParams* params, MinutiaeSet* set, SingularPointBlock* block, int limit)
+{
+    CropSet(params, set, block, limit, false);
+}
+
 void EncodeTemplate(ExtractionParams* params, MinutiaeSet* set, uint8_t templateQuality, uint8_t* out, int limit)
 {
     if (limit > 0)
@@ -229,8 +253,12 @@ void EncodeTemplate(ExtractionParams* params, MinutiaeSet* set, uint8_t template
     if (set->count == 0)
         return;
 
-    if (CalcTemplateSize(params, set, limit) > limit)
-        CropMinutiaeSet(params, set, nullptr, limit);
+    bool beyondReach = false;
+    const bool tooLong = CalcTemplateSize(params, set, limit) > limit;
+    for (int i = 0; i < set->count && params->templateVersion == 4; ++i)
+        beyondReach = beyondReach || set->x[i] > kVersionFourReach || set->y[i] > kVersionFourReach;
+    if (tooLong || beyondReach)
+        CropSet(params, set, nullptr, limit, true);
 
     const int version = params->templateVersion;
     const bool packed = params->packedBlockMap != 0;

@@ -1,11 +1,16 @@
 #include "scanner/engine/Skeleton.h"
 
 #include "scanner/engine/Orientation.h"
+#include "scanner/engine/VectorInstructions.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#ifdef OSTREL_ENGINE_AVX2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -20,6 +25,96 @@ struct ThinningCodes {
             deletes[c] = 1;
     }
 };
+
+// The thinning table as a 256-bit map: bit c % 8 of byte c / 8 for code c.
+struct ThinningMap {
+    alignas(32) uint8_t bits[32] = {};
+    ThinningMap()
+    {
+        for (int c = 0; c < 256; ++c)
+            bits[c >> 3] |= static_cast<uint8_t>(ThinningTableEntry(c) << (c & 7));
+    }
+};
+
+// The columns from .. to (off the frame) of row y whose ridge pixel
+// thinning deletes, in order; returns their count.
+int DeletableColumns(uint8_t* const* image, int width, int y, int from, int to, int16_t* columns)
+{
+    int offsets[8];
+    for (int i = 0; i < 8; ++i)
+        offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
+    const uint8_t* row = image[y];
+    int count = 0;
+    for (int x = from; x <= to; ++x) {
+        if (row[x] != 0)
+            continue;
+        int code = 0;
+        for (int i = 0; i < 8; ++i)
+            code |= (row[x + offsets[i]] == 0) << i;
+        if (ThinningTableEntry(code))
+            columns[count++] = static_cast<int16_t>(x);
+    }
+    return count;
+}
+
+#ifdef OSTREL_ENGINE_AVX2
+
+OSTREL_AVX2 inline __m256i RidgeBytes(const uint8_t* p)
+{
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_setzero_si256());
+}
+
+// Neighbour i's bit of the code where it is a ridge pixel.
+OSTREL_AVX2 inline __m256i NeighbourBit(const uint8_t* p, int i)
+{
+    return _mm256_and_si256(RidgeBytes(p), _mm256_set1_epi8(static_cast<char>(1 << i)));
+}
+
+// Thirty-two pixels at a time: the neighbour codes from eight comparisons,
+// the table as a 256-bit map looked up by byte shuffles.
+OSTREL_AVX2 int DeletableColumnsAvx2(uint8_t* const* image, int width, int y, int from, int to, int16_t* columns)
+{
+    static const ThinningMap map;
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(map.bits)));
+    const __m256i high = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(map.bits + 16)));
+    const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                          2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    const uint8_t* up = image[y - 1];
+    const uint8_t* row = image[y];
+    const uint8_t* dn = image[y + 1];
+    int count = 0;
+    int x = from;
+    // Neighbour reads of x - 1 .. x + 32 stay inside the rows.
+    for (; x + 32 <= to + 1 && x + 33 <= width; x += 32) {
+        const __m256i centre = RidgeBytes(row + x);
+        if (_mm256_testz_si256(centre, centre))
+            continue;
+        __m256i code = NeighbourBit(up + x, 0);
+        code = _mm256_or_si256(code, NeighbourBit(up + x + 1, 1));
+        code = _mm256_or_si256(code, NeighbourBit(row + x + 1, 2));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x + 1, 3));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x, 4));
+        code = _mm256_or_si256(code, NeighbourBit(dn + x - 1, 5));
+        code = _mm256_or_si256(code, NeighbourBit(row + x - 1, 6));
+        code = _mm256_or_si256(code, NeighbourBit(up + x - 1, 7));
+        const __m256i index = _mm256_and_si256(_mm256_srli_epi16(code, 3), _mm256_set1_epi8(0x1F));
+        const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(index, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x10));
+        const __m256i entry = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
+        const __m256i mask = _mm256_shuffle_epi8(bits, _mm256_and_si256(code, _mm256_set1_epi8(7)));
+        const __m256i kept = _mm256_cmpeq_epi8(_mm256_and_si256(entry, mask), zero);
+        uint32_t deleted = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(kept, centre)));
+        while (deleted) {
+            columns[count++] = static_cast<int16_t>(x + __builtin_ctz(deleted));
+            deleted &= deleted - 1;
+        }
+    }
+    if (x <= to)
+        count += DeletableColumns(image, width, y, x, to, columns + count);
+    return count;
+}
+
+#endif
 
 bool OnFrame(int width, int height, int x, int y)
 {
@@ -45,18 +140,6 @@ int AngleDifference(int a, int b)
 {
     int d = std::abs(a - b) % 360;
     return d > 180 ? 360 - d : d;
-}
-
-int CrossingNumber(uint8_t* const* image, int row, int column)
-{
-    int n = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int j = (i + 1) % 8;
-        if (image[row + kNeighbourDy[i]][column + kNeighbourDx[i]] == 255 &&
-            image[row + kNeighbourDy[j]][column + kNeighbourDx[j]] == 0)
-            ++n;
-    }
-    return n;
 }
 
 int NeighbourCode(uint8_t* const* image, int row, int column)
@@ -138,42 +221,71 @@ void RestoreTrace(uint8_t** image, const RidgeTrace& trace)
         image[trace.y[i]][trace.x[i]] = 0;
 }
 
-void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image)
+void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image, ExtractionWorkspace* workspace)
 {
     if (width < 3 || height < 3)
         return;
-    // Each pass judges every pixel on a copy of the image as the pass began.
-    std::vector<uint8_t> before(static_cast<size_t>(width) * height);
-    int offsets[8];
-    for (int i = 0; i < 8; ++i)
-        offsets[i] = kNeighbourDy[i] * width + kNeighbourDx[i];
-    std::vector<bool> active(height, true);
+    const WorkspaceFor ws(workspace);
+    // Each pass judges every ridge pixel of the rows still active on the
+    // image as the pass began; a row where a pass deletes nothing takes no
+    // part in later passes. A pixel whose 3 x 3 neighbourhood did not change
+    // in the last pass is judged as it was then (not deleted, as it is still
+    // ridge), so after the first pass only the columns round the last
+    // pass's deletions are looked at. A row's deletions are made once the
+    // rows that read it have been judged.
+    const size_t h = static_cast<size_t>(height);
+    // Per row: active, and the first and last column the last pass deleted
+    // (first > last when none).
+    int32_t* spans = ws->thinningSpans.Get(4 * h);
+    int32_t* lastFirst = spans;
+    int32_t* lastLast = spans + h;
+    int32_t* nowFirst = spans + 2 * h;
+    int32_t* nowLast = spans + 3 * h;
+    uint8_t* active = ws->thinningRows.Get(h);
+    std::fill(active, active + h, 1);
+    // The columns deleted in the row judged before and in the current one.
+    int16_t* deletions = ws->thinningDeletions.Get(2 * static_cast<size_t>(width));
+    int16_t* previous = deletions;
+    int16_t* current = deletions + width;
+    int previousCount = 0, previousRow = 0;
     for (int pass = 0; pass < params->thinningPasses; ++pass) {
-        for (int y = 0; y < height; ++y)
-            memcpy(before.data() + static_cast<size_t>(y) * width, image[y], width);
         bool deleted = false;
+        for (int y = 0; y < height; ++y) {
+            nowFirst[y] = width;
+            nowLast[y] = -1;
+        }
         for (int y = 1; y < height - 1; ++y) {
             if (!active[y])
                 continue;
-            bool rowDeleted = false;
-            const uint8_t* row = before.data() + static_cast<size_t>(y) * width;
-            for (int x = 1; x < width - 1; ++x) {
-                if (row[x] != 0)
-                    continue;
-                int code = 0;
-                for (int i = 0; i < 8; ++i)
-                    code |= (row[x + offsets[i]] == 0) << i;
-                if (ThinningTableEntry(code)) {
-                    image[y][x] = 255;
-                    rowDeleted = true;
-                }
+            int from = 1, to = width - 2;
+            if (pass > 0) {
+                from = std::min({lastFirst[y - 1], lastFirst[y], lastFirst[y + 1]}) - 1;
+                to = std::max({lastLast[y - 1], lastLast[y], lastLast[y + 1]}) + 1;
+                from = std::max(from, 1);
+                to = std::min(to, width - 2);
             }
-            if (!rowDeleted)
-                active[y] = false;
-            deleted = deleted || rowDeleted;
+            const int count =
+                from > to ? 0 : OSTREL_VECTOR_OR_PORTABLE(DeletableColumns, image, width, y, from, to, current);
+            for (int i = 0; i < previousCount; ++i)
+                image[previousRow][previous[i]] = 255;
+            previousCount = count;
+            previousRow = y;
+            std::swap(previous, current);
+            if (count == 0) {
+                active[y] = 0;
+                continue;
+            }
+            nowFirst[y] = previous[0];
+            nowLast[y] = previous[count - 1];
+            deleted = true;
         }
+        for (int i = 0; i < previousCount; ++i)
+            image[previousRow][previous[i]] = 255;
+        previousCount = 0;
         if (!deleted)
             break;
+        std::swap(lastFirst, nowFirst);
+        std::swap(lastLast, nowLast);
     }
 }
 

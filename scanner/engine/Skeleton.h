@@ -7,6 +7,7 @@
 // order, crossing number, ridge trace and digital line.
 
 #include "scanner/engine/ExtractionImages.h"
+#include "scanner/engine/ExtractionWorkspace.h"
 
 // The eight neighbours clockwise from the pixel above (x right, y down).
 constexpr int kNeighbourDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -18,7 +19,20 @@ constexpr int kMoveDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
 
 // Steps from a background to a ridge neighbour walking once round the eight
 // neighbours: 1 ridge ending, 3 bifurcation. The pixel must be off the frame.
-int CrossingNumber(uint8_t* const* image, int row, int column);
+// (Inline: the skeleton stages call it for every ridge pixel.)
+inline int CrossingNumber(uint8_t* const* image, int row, int column)
+{
+    const uint8_t* up = image[row - 1];
+    const uint8_t* at = image[row];
+    const uint8_t* dn = image[row + 1];
+    // The neighbours clockwise from the one above, and the first again.
+    const uint8_t ring[9] = {up[column],     up[column + 1], at[column + 1], dn[column + 1], dn[column],
+                             dn[column - 1], at[column - 1], up[column - 1], up[column]};
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+        n += (ring[i] == 255) & (ring[i + 1] == 0);
+    return n;
+}
 // Bit i set when neighbour i is a ridge pixel.
 int NeighbourCode(uint8_t* const* image, int row, int column);
 int CountRidgeNeighbours(uint8_t* const* image, int column, int row);
@@ -44,7 +58,8 @@ void TraceRidge(int width, int height, uint8_t** image, int x, int y, int maxSte
 // Sets the pixels of a trace back to ridge.
 void RestoreTrace(uint8_t** image, const RidgeTrace& trace);
 
-void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image);
+void ThinRidges(const ExtractionParams* params, int width, int height, uint8_t** image,
+                ExtractionWorkspace* workspace = nullptr);
 void BridgeRidgeGaps(int width, int height, uint8_t** image, uint8_t* const* mask, int window);
 
 // The three branches of a bifurcation, each followed for up to 30 pixels.

@@ -298,6 +298,49 @@ TEST_F(MatcherTest, KeptProbeTablesGiveTheSameScores)
     }
 }
 
+// A stored set keeps no square tables: the rows an alignment works out must
+// be the built tables' rows (a coincident pair included: its direction is 0
+// one way and 180 the other), and its scores those of the set itself.
+TEST_F(MatcherTest, StoredSetsGiveTheRowsAndScoresOfBuiltTables)
+{
+    for (bool vector : {true, false}) {
+        SetVectorInstructions(vector);
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            const int count = 10 + static_cast<int>(seed) * 23;
+            OwnedSet master, other;
+            FillFinger(master, count, 30, 30, 500 + seed);
+            MakeImpression(master, other, seed * 29 % 360, 6, -4, 2, 15, 6, seed);
+            other.Add(other->x[2], other->y[2], 77, 10, 1); // on top of minutia 2
+            for (bool standard : {false, true}) {
+                StoredPairTables stored;
+                ASSERT_TRUE(stored.Build(other.get(), standard, &ws, &params));
+                const SetPairTables& built = ws.tablesB; // Build left its tables here
+                const SetPairTables& kept = stored.Tables();
+                ASSERT_EQ(kept.count, built.count);
+                EXPECT_EQ(kept.distance, nullptr);
+                const int n = built.count;
+                std::vector<int16_t> rows(3 * (n + kRowPadding));
+                for (int i = 0; i < n; ++i) {
+                    PairTableRow(kept, i, rows.data(), rows.data() + n + kRowPadding, rows.data() + 2 * (n + kRowPadding));
+                    for (int k = 0; k < n; ++k) {
+                        ASSERT_EQ(rows[k], built.distance[i * n + k]) << seed << ": " << i << "," << k;
+                        ASSERT_EQ(rows[n + kRowPadding + k], built.relativeAngle[i * n + k]) << seed << ": " << i << "," << k;
+                        ASSERT_EQ(rows[2 * (n + kRowPadding) + k], built.direction[i * n + k]) << seed << ": " << i << "," << k;
+                        ASSERT_EQ(PairDirection(kept, i, k), built.direction[i * n + k]);
+                        ASSERT_EQ(PairRelativeAngle(kept, i, k), built.relativeAngle[i * n + k]);
+                    }
+                }
+                auto match = standard ? MatchStandardMinutiae : MatchMinutiae;
+                auto matchStored = standard ? MatchStoredStandardMinutiae : MatchStoredMinutiae;
+                const int expected = match(master.get(), other.get(), &ws, &params, &result, 1);
+                EXPECT_EQ(matchStored(master.get(), stored, &ws, &params, &result, 0), expected)
+                    << seed << (standard ? " standard" : " own") << (vector ? "" : " without vectors");
+            }
+        }
+    }
+    SetVectorInstructions(true);
+}
+
 TEST(MatcherTables, TablesAndDirections)
 {
     struct Trig {

@@ -162,6 +162,50 @@ TEST(OwnTemplate, VersionFourKeepsEvenCoordinatesAndAnglesWithinOneAndAHalfDegre
     }
 }
 
+// Version 4 halves a coordinate into a byte: a set reaching 512 pixels or
+// more from its corner is cut until it fits (x = 740 once came back as 228).
+TEST(OwnTemplate, VersionFourCoordinatesNeverWrap)
+{
+    struct Case {
+        const char* what;
+        int width, height; // grid in blocks
+        bool wide;         // minutiae spread along x (else along y)
+    } cases[] = {
+        {"47 x 4 blocks", 47, 4, true},
+        {"4 x 47 blocks", 4, 47, false},
+        {"63 x 3 blocks", 63, 3, true},
+    };
+    for (const Case& c : cases) {
+        OwnedSet s;
+        s.SetGrid(c.width, c.height);
+        const int along = (c.wide ? c.width : c.height) * 16, across = (c.wide ? c.height : c.width) * 16;
+        for (int i = 0; i < 60; ++i) {
+            const int a = i * (along - 1) / 59, b = (i * 37) % across;
+            s.Add(c.wide ? a : b, c.wide ? b : a, i * 6, 10, i % 2);
+        }
+        OwnedSet original;
+        CopyMinutiaeSet(original.get(), s.get());
+        ExtractionParams p = DefaultParams();
+        uint8_t tpl[kTemplateSizeLimit];
+        EncodeTemplate(&p, s.get(), 0, tpl, kTemplateSizeLimit);
+        ASSERT_EQ(tpl[0] & 7, 4) << c.what;
+        ASSERT_GT(s->count, 0) << c.what;
+        ASSERT_TRUE(IsValidTemplate(tpl, kTemplateSizeLimit)) << c.what;
+        OwnedSet back;
+        ASSERT_EQ(DecodeTemplate(back.get(), nullptr, tpl, kTemplateSizeLimit), kEngineOk) << c.what;
+        ASSERT_EQ(back->count, s->count) << c.what;
+        for (int i = 0; i < back->count; ++i) {
+            // Every kept minutia is an original one (known by its angle)
+            // moved by the origin, and comes back as it went in.
+            const int o = s->angle[i] / 6;
+            EXPECT_EQ(s->x[i], original->x[o] - p.originX) << c.what << " minutia " << i;
+            EXPECT_EQ(s->y[i], original->y[o] - p.originY) << c.what << " minutia " << i;
+            EXPECT_EQ(back->x[i], s->x[i] / 2 * 2) << c.what << " minutia " << i;
+            EXPECT_EQ(back->y[i], s->y[i] / 2 * 2) << c.what << " minutia " << i;
+        }
+    }
+}
+
 TEST(OwnTemplate, ALimitOf300CropsStripsAndMovesTheOrigin)
 {
     OwnedSet s;

@@ -220,3 +220,33 @@ TEST(ExtractorFromImages, TwoImpressionsOfOneFingerMatchAndOfAnotherDoNot)
     DeleteMatcher(matcher);
     DeleteExtractor(extractor);
 }
+
+// An extractor keeps its buffers from one image to the next, larger or
+// smaller: every image must give what a fresh extractor gives.
+TEST(ExtractorFromImages, OneExtractorGivesEveryImageWhatAFreshOneGives)
+{
+    const synthfp::Impression images[] = {Finger(21, 1), Finger(21, 3, 340, 260), Finger(22, 1, 200, 220),
+                                          Finger(22, 2, 300, 360), Finger(21, 1)};
+    FingerprintExtractor* kept = nullptr;
+    ASSERT_EQ(CreateExtractor(&kept), kMatcherOk);
+    for (int format : {kTemplateFormatOwn, kTemplateFormatIso}) {
+        kept->templateFormat = format;
+        for (const synthfp::Impression& image : images) {
+            FingerprintExtractor* fresh = nullptr;
+            ASSERT_EQ(CreateExtractor(&fresh), kMatcherOk);
+            fresh->templateFormat = format;
+            uint8_t a[384] = {}, b[384] = {};
+            int lengthA = 0, lengthB = 0, qualityA = -1, qualityB = -1;
+            const int statusA = ExtractFromImage(kept, image.pixels.data(), image.width, image.height, a, &lengthA,
+                                                 &qualityA);
+            const int statusB = ExtractFromImage(fresh, image.pixels.data(), image.width, image.height, b, &lengthB,
+                                                 &qualityB);
+            EXPECT_EQ(statusA, statusB) << image.width << " x " << image.height;
+            EXPECT_EQ(lengthA, lengthB) << image.width << " x " << image.height;
+            EXPECT_EQ(qualityA, qualityB) << image.width << " x " << image.height;
+            EXPECT_EQ(memcmp(a, b, sizeof a), 0) << image.width << " x " << image.height;
+            DeleteExtractor(fresh);
+        }
+    }
+    DeleteExtractor(kept);
+}

@@ -1,0 +1,354 @@
+#include "scanner/FingerprintGallery.h"
+
+#include "scanner/engine/Matcher.h"
+#include "scanner/engine/StandardRecords.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+bool IsStandardFormat(int format)
+{
+    return format == kTemplateFormatIso || format == kTemplateFormatAnsi;
+}
+
+// VerifyTemplate's reading of one template for a matcher of the format:
+// kMatcherOk with the set filled, kTemplateTypeMismatch or
+// kMatcherInvalidParameters.
+int ReadTemplate(int format, const uint8_t* tpl, MinutiaeSet* set)
+{
+    const TemplateKind kind = ClassifyTemplate(tpl);
+    uint8_t quality = 0;
+    switch (format) {
+    case kTemplateFormatOwn:
+        if (kind != TemplateKind::Own)
+            return kTemplateTypeMismatch;
+        if (!IsValidTemplate(tpl, kTemplateSizeLimit) ||
+            DecodeTemplate(set, &quality, tpl, kTemplateSizeLimit) != kEngineOk)
+            return kMatcherInvalidParameters;
+        return kMatcherOk;
+    case kTemplateFormatIso:
+    case kTemplateFormatAnsi: {
+        const TemplateKind wanted = format == kTemplateFormatIso ? TemplateKind::Iso : TemplateKind::Ansi;
+        if (kind != wanted)
+            return kTemplateTypeMismatch;
+        auto read = wanted == TemplateKind::Iso ? ReadIsoRecord : ReadAnsiRecord;
+        return read(tpl, kTemplateSizeLimit, set, &quality) == kEngineOk ? kMatcherOk : kMatcherInvalidParameters;
+    }
+    default:
+        return kTemplateTypeMismatch;
+    }
+}
+
+// A minutiae set of the capacity VerifyTemplate decodes into.
+struct DecodedSet {
+    MinutiaeSet set{};
+    bool ready = false;
+    DecodedSet() { ready = InitMinutiaeArrays(&set, kMinutiaeSetCapacity); }
+    ~DecodedSet() { FreeMinutiaeArrays(&set); }
+    DecodedSet(const DecodedSet&) = delete;
+    DecodedSet& operator=(const DecodedSet&) = delete;
+};
+
+// What one thread compares with: the matcher's workspace and parameters,
+// and the probe with its tables built once per search.
+struct Searcher {
+    MatchParams params{};
+    MatchWorkspace workspace{};
+    DecodedSet probe;
+    MatchResult result{};
+    bool ready = false;
+    bool standard = false;
+
+    Searcher()
+    {
+        SetMatchDefaults(&params);
+        ready = probe.ready && AllocMatchWorkspace(kMatchCapacity, kBlockMapSize, kBlockMapSize, kMatchCapacity,
+                                                   kBlockMapSize, kBlockMapSize, &params, &workspace);
+    }
+    ~Searcher() { FreeMatchWorkspace(&workspace); }
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    int Prepare(int format, const uint8_t* tpl)
+    {
+        if (!ready)
+            return kMatcherError;
+        const int read = ReadTemplate(format, tpl, &probe.set);
+        if (read != kMatcherOk)
+            return read;
+        standard = IsStandardFormat(format);
+        if (standard)
+            BuildStandardPairTables(&probe.set, &workspace.tablesA, &params);
+        else
+            BuildPairTables(&probe.set, &workspace.tablesA, &params);
+        return kMatcherOk;
+    }
+
+    // Raw score 0..9999 of stored template `index` against the prepared probe.
+    int Raw(const FingerprintGallery& gallery, size_t index);
+};
+
+} // namespace
+
+struct FingerprintGallery::Entry {
+    int64_t key = 0;
+    uint8_t tpl[kTemplateSizeLimit];
+    StoredPairTables tables;
+};
+
+struct FingerprintGallery::Scratch {
+    DecodedSet set;
+    MatchParams params{};
+    MatchWorkspace workspace{};
+    bool ready = false;
+    Scratch()
+    {
+        SetMatchDefaults(&params);
+        ready = set.ready && AllocMatchWorkspace(kMatchCapacity, kBlockMapSize, kBlockMapSize, kMatchCapacity,
+                                                 kBlockMapSize, kBlockMapSize, &params, &workspace);
+    }
+    ~Scratch() { FreeMatchWorkspace(&workspace); }
+};
+
+int Searcher::Raw(const FingerprintGallery& gallery, size_t index)
+{
+    // The next template's tables are on their way while this one is
+    // compared.
+    if (index + 1 < gallery.Size())
+        gallery.At(index + 1).tables.Prefetch();
+    const StoredPairTables& stored = gallery.At(index).tables;
+    return standard ? MatchStoredStandardMinutiae(&probe.set, stored, &workspace, &params, &result, 0)
+                    : MatchStoredMinutiae(&probe.set, stored, &workspace, &params, &result, 0);
+}
+
+FingerprintGallery::FingerprintGallery(int templateFormat) : format_(templateFormat) {}
+
+FingerprintGallery::~FingerprintGallery() = default;
+
+int FingerprintGallery::Add(const uint8_t* tpl, int64_t key)
+{
+    if (!tpl)
+        return kMatcherInvalidParameters;
+    if (!scratch_) {
+        scratch_.reset(new (std::nothrow) Scratch());
+        if (!scratch_ || !scratch_->ready) {
+            scratch_.reset();
+            return kMatcherError;
+        }
+    }
+    const int read = ReadTemplate(format_, tpl, &scratch_->set.set);
+    if (read != kMatcherOk)
+        return read;
+    std::unique_ptr<Entry> entry(new (std::nothrow) Entry());
+    if (!entry ||
+        !entry->tables.Build(&scratch_->set.set, IsStandardFormat(format_), &scratch_->workspace, &scratch_->params))
+        return kMatcherError;
+    entry->key = key;
+    memcpy(entry->tpl, tpl, kTemplateSizeLimit);
+    try {
+        entries_.push_back(std::move(entry));
+    } catch (const std::bad_alloc&) {
+        return kMatcherError;
+    }
+    return kMatcherOk;
+}
+
+void FingerprintGallery::Clear()
+{
+    entries_.clear();
+}
+
+size_t FingerprintGallery::Size() const
+{
+    return entries_.size();
+}
+
+int64_t FingerprintGallery::Key(size_t index) const
+{
+    return entries_[index]->key;
+}
+
+const uint8_t* FingerprintGallery::Template(size_t index) const
+{
+    return entries_[index]->tpl;
+}
+
+const FingerprintGallery::Entry& FingerprintGallery::At(size_t index) const
+{
+    return *entries_[index];
+}
+
+size_t FingerprintGallery::Bytes() const
+{
+    size_t bytes = entries_.capacity() * sizeof(entries_[0]);
+    for (const auto& e : entries_)
+        bytes += sizeof(Entry) + e->tables.Bytes();
+    return bytes;
+}
+
+namespace {
+
+GalleryScore ScoreOf(const FingerprintGallery& gallery, size_t index, int raw, int securityLevel)
+{
+    return {gallery.Key(index), static_cast<float>(raw) / 10000.0f,
+            raw >= MatchThreshold(gallery.Format(), securityLevel) ? 1 : 0};
+}
+
+} // namespace
+
+int SearchGallery(const FingerprintGallery& gallery, const uint8_t* probe, int securityLevel,
+                  std::vector<GalleryScore>* scores)
+{
+    if (scores)
+        scores->clear();
+    if (!probe || !scores)
+        return kMatcherInvalidParameters;
+    std::unique_ptr<Searcher> searcher(new (std::nothrow) Searcher());
+    if (!searcher)
+        return kMatcherError;
+    const int prepared = searcher->Prepare(gallery.Format(), probe);
+    if (prepared != kMatcherOk)
+        return prepared;
+    scores->reserve(gallery.Size());
+    for (size_t i = 0; i < gallery.Size(); ++i)
+        scores->push_back(ScoreOf(gallery, i, searcher->Raw(gallery, i), securityLevel));
+    return kMatcherOk;
+}
+
+long BestGalleryMatch(const std::vector<GalleryScore>& scores)
+{
+    long best = -1;
+    for (size_t i = 0; i < scores.size(); ++i)
+        if (scores[i].match && (best < 0 || scores[i].score > scores[best].score))
+            best = static_cast<long>(i);
+    return best;
+}
+
+// --- The pool ------------------------------------------------------------------
+
+struct GallerySearch::Pool {
+    // One search at a time; the threads take chunks of the gallery.
+    static constexpr size_t kChunk = 32;
+
+    std::mutex searchLock;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    bool stopping = false;
+    uint64_t generation = 0;
+    int working = 0;
+
+    // The search being done.
+    const FingerprintGallery* gallery = nullptr;
+    const uint8_t* probe = nullptr;
+    int level = kDefaultSecurityLevel;
+    std::vector<GalleryScore>* scores = nullptr;
+    std::atomic<size_t> next{0};
+    int status = kMatcherOk;
+
+    explicit Pool(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] { Run(); });
+    }
+
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+    void Run()
+    {
+        Searcher searcher;
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                wake.wait(hold, [&] { return stopping || generation != seen; });
+                if (stopping)
+                    return;
+                seen = generation;
+            }
+            const int prepared = searcher.Prepare(gallery->Format(), probe);
+            if (prepared == kMatcherOk) {
+                const size_t size = gallery->Size();
+                for (size_t from = next.fetch_add(kChunk); from < size; from = next.fetch_add(kChunk))
+                    for (size_t i = from; i < std::min(size, from + kChunk); ++i)
+                        (*scores)[i] = ScoreOf(*gallery, i, searcher.Raw(*gallery, i), level);
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            if (prepared != kMatcherOk)
+                status = prepared;
+            if (--working == 0)
+                finished.notify_all();
+        }
+    }
+};
+
+GallerySearch::GallerySearch(int threads)
+{
+    if (threads <= 0)
+        threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    pool_ = std::make_unique<Pool>(threads);
+}
+
+GallerySearch::~GallerySearch() = default;
+
+int GallerySearch::Threads() const
+{
+    return static_cast<int>(pool_->threads.size());
+}
+
+int GallerySearch::Search(const FingerprintGallery& gallery, const uint8_t* probe, int securityLevel,
+                          std::vector<GalleryScore>* scores)
+{
+    if (scores)
+        scores->clear();
+    if (!probe || !scores)
+        return kMatcherInvalidParameters;
+    std::lock_guard<std::mutex> one(pool_->searchLock);
+    {
+        // The probe is read here first, so that a refusal comes before any
+        // thread starts.
+        DecodedSet check;
+        if (!check.ready)
+            return kMatcherError;
+        const int read = ReadTemplate(gallery.Format(), probe, &check.set);
+        if (read != kMatcherOk)
+            return read;
+    }
+    try {
+        scores->assign(gallery.Size(), GalleryScore{});
+    } catch (const std::bad_alloc&) {
+        return kMatcherError;
+    }
+    Pool& p = *pool_;
+    std::unique_lock<std::mutex> hold(p.lock);
+    p.gallery = &gallery;
+    p.probe = probe;
+    p.level = securityLevel;
+    p.scores = scores;
+    p.next = 0;
+    p.status = kMatcherOk;
+    p.working = static_cast<int>(p.threads.size());
+    ++p.generation;
+    p.wake.notify_all();
+    p.finished.wait(hold, [&] { return p.working == 0; });
+    if (p.status != kMatcherOk)
+        scores->clear();
+    return p.status;
+}
