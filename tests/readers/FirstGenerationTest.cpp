@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "app/DeviceEncryption.h"
@@ -124,7 +125,9 @@ protected:
                 for (const std::string& label : labels)
                     if (picker->m_treeDevice->GetItemText(item).utf8_string() == label)
                         picker->ClickTreeItem(item, true);
-            picker->m_nApplyScope = scope;
+            // The operator's choice of scope.
+            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
+                ->SetValue(true);
             if (!ScreenshotFolder().empty()) {
                 picker->Show();
                 SaveScreenshot(picker, "reader-apply-all-picker.png");
