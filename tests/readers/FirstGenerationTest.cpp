@@ -117,7 +117,11 @@ protected:
             EXPECT_NE(picker, nullptr);
             if (!picker)
                 return wxID_CANCEL;
-            picker->OnInitDialog();
+            // Shown for a screenshot it initialises itself; else as the hook found it, not yet.
+            if (ScreenshotFolder().empty())
+                picker->OnInitDialog();
+            else
+                picker->Show();
             const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
             wxTreeItemIdValue cookie;
             for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
@@ -128,10 +132,8 @@ protected:
             // The operator's choice of scope.
             (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
                 ->SetValue(true);
-            if (!ScreenshotFolder().empty()) {
-                picker->Show();
+            if (!ScreenshotFolder().empty())
                 SaveScreenshot(picker, "reader-apply-all-picker.png");
-            }
             wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
             picker->OnOK(press);
             return picker->GetReturnCode();
