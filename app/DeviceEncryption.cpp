@@ -12,6 +12,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
 #include "app/records/ops/BastionOps.h"
+#include "app/core/DeviceInfoCalls.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PopupPump.h"
@@ -135,25 +136,8 @@ int UpdateMatchingOption(DeviceListItem* pDevice, MatchingOptionInfo* pOption)
     }
 }
 
-int GetDeviceInfo(DeviceListItem* pDevice, DeviceInfo* pInfo)
-{
-    return OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, pDevice, pInfo);
-}
-
-int GetDeviceInfo(DeviceListItem* pDevice, DeviceInfoSLK* pInfo)
-{
-    return OSTREL_CALL(Fleet, GetDeviceInfoFromSLK, pDevice, pInfo);
-}
-
-int SetDeviceInfo(DeviceListItem* pDevice, DeviceInfoUpdate* pUpdate)
-{
-    return OSTREL_CALL(Fleet, SetDeviceInfoToORVX, pDevice, pUpdate);
-}
-
-int SetDeviceInfo(DeviceListItem* pDevice, DeviceInfoUpdateSLK* pUpdate)
-{
-    return OSTREL_CALL(Fleet, SetDeviceInfoToSLK, pDevice, pUpdate);
-}
+using ostrel::GetDeviceInfo;
+using ostrel::SetDeviceInfo;
 
 // Where a model keeps its template format: the matching options of the newer
 // readers or the whole-device record of the first generation.

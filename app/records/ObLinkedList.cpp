@@ -7,14 +7,7 @@ CObLinkedList::CObLinkedList(bool bOwnsItems)
 
 CObLinkedList::~CObLinkedList()
 {
-    ObNode* node = m_pHead;
-    while (node) {
-        ObNode* next = node->pNext;
-        if (m_bOwnsItems && node->pItem)
-            FreeRecord(node->pItem);
-        delete node;
-        node = next;
-    }
+    RemoveNodes();
 }
 
 bool CObLinkedList::AddTail(void* pItem)
@@ -61,4 +54,18 @@ void CObLinkedList::RemoveNode(ObNode* pNode)
         FreeRecord(pNode->pItem);
     delete pNode;
     --m_nCount;
+}
+
+void CObLinkedList::RemoveNodes()
+{
+    ObNode* node = m_pHead;
+    while (node) {
+        ObNode* next = node->pNext;
+        if (m_bOwnsItems && node->pItem)
+            FreeRecord(node->pItem);
+        delete node;
+        node = next;
+    }
+    m_pHead = m_pTail = nullptr;
+    m_nCount = 0;
 }

@@ -34,6 +34,11 @@ public:
     void RemoveAll();
     // Unlinks and frees the node; frees its item when the list owns its items.
     void RemoveNode(ObNode* pNode);
+    // Unlinks and frees every node; frees the items only when the list owns them.
+    void RemoveNodes();
+    // A list that refers to another list's items without owning them frees
+    // none of them when it is emptied or destroyed.
+    void SetOwnsItems(bool bOwnsItems) { m_bOwnsItems = bOwnsItems ? 1 : 0; }
 
     int GetCount() const { return m_nCount; }
     ObNode* GetHead() const { return m_pHead; }

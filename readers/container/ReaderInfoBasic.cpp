@@ -57,6 +57,13 @@ CReaderInfoBasic::CReaderInfoBasic(wxWindow* parent, const ReaderModelInfo& mode
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, model.className), m_model(model)
 {
     SetBackgroundColour(kContainerBackground);
+    // The first generation holds the whole-device record of the reader shown.
+    if (m_model.generation == kGenerationA) {
+        if (m_model.model == MODEL_SELKA)
+            m_pDeviceInfoSLK = std::make_unique<DeviceInfoSLK>();
+        else
+            m_pDeviceInfo = std::make_unique<DeviceInfo>();
+    }
 
     // The header: name, ID, firmware and type.
     auto* header = new wxFlexGridSizer(4, wxSize(10, 6));
@@ -204,6 +211,10 @@ void CReaderInfoBasic::LoadCurrentTab()
 {
     if (!m_wndTab)
         return;
+    // The Wenlo and Yarrow show nothing for a reader gone from the device list.
+    if ((m_model.model == MODEL_WENLO || m_model.model == MODEL_YARROW) &&
+        !TheApp().FindDevice(m_ReaderBasicInfo.nDeviceID))
+        return;
     if (CReaderPage* page = CurrentPage()) {
         if (m_model.generation == kGenerationA)
             page->ShowDevice(m_ReaderBasicInfo.nDeviceID);
@@ -239,6 +250,7 @@ wxString CReaderInfoBasic::TypeText(std::string_view modelText) const
 int CReaderInfoBasic::LoadDevice(uint32_t nDeviceID)
 {
     m_bNameChanged = 0;
+    m_bReaderInfoRead = false;
     m_strFirmware.clear();
     m_strType.clear();
     m_ReaderBasicInfo = ReaderBasicInfo{};
@@ -273,6 +285,14 @@ int CReaderInfoBasic::LoadDevice(uint32_t nDeviceID)
 
     if (!ReadReaderInfo(device))
         return 0;
+    if (m_model.generation == kGenerationA) {
+        // The whole record only from a reader that answered; else the pages show nothing.
+        if (m_bReaderInfoRead)
+            ReadDeviceInfo(device);
+        else
+            ResetPages();
+        EnablePages(m_nLastRead >= 0);
+    }
 
     LoadCurrentTab();
     if (!MayModifyDevices()) {
@@ -307,6 +327,7 @@ bool CReaderInfoBasic::ReadReaderInfo(DeviceListItem* device)
         return true;
     }
     TerminateReaderTexts(info);
+    m_bReaderInfoRead = true;
     if (!m_strType.empty() && ReaderFirmwareText(m_ReaderBasicInfo) == ReaderFirmwareText(info))
         return true;
 
@@ -377,7 +398,9 @@ void CReaderInfoBasic::OnApply()
         }
         RenameDeviceEntry(stored, TheApp().m_pDeviceList, id);
     }
-    // The generation's own write follows with its pages.
+    // The first generation writes its pages' sections in one record.
+    if (m_model.generation == kGenerationA)
+        ApplyFirstGeneration();
 }
 
 void CReaderInfoBasic::ApplyToOthers()
@@ -427,11 +450,6 @@ void CReaderInfoBasic::ApplyCurrentTabToDevice(int64_t nTargetID)
     } else {
         page->ApplyToDevice(m_ReaderBasicInfo.nDeviceID, target);
     }
-}
-
-void CReaderInfoBasic::ApplyAllToDevice(int64_t nTargetID)
-{
-    (void)nTargetID;
 }
 
 void CReaderInfoBasic::OnAdd()

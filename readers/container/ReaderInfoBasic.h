@@ -13,11 +13,13 @@
 // its targets with the pages that are built.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include <wx/panel.h>
 
 #include "app/records/ReaderBasicInfo.h"
+#include "app/records/ReaderSections.h"
 #include "readers/container/ReaderModels.h"
 #include "shell/FrameViews.h"
 
@@ -69,9 +71,21 @@ public:
     CReaderPage* AddTabView(ostrel::readers::ReaderPageKind kind, const wxString& caption);
     void LoadCurrentTab();
     void ApplyCurrentTabToDevice(int64_t nTargetID);
-    // Every page to one other device: the generations' own steps, not part of
-    // the console yet.
+    // Every page to one other device ("Apply All Page").
     void ApplyAllToDevice(int64_t nTargetID);
+
+    // ---- First generation: the whole-device record ----
+    // Reads the device's whole record into the container (the outcome is kept
+    // in m_nLastRead), then checks its template format.
+    void ReadDeviceInfo(DeviceListItem* device);
+    // Before a read: every page forgets its device and the record is cleared.
+    void ResetPages();
+    // Apply's write: the pages' sections in one update, Selka's restart offer.
+    void ApplyFirstGeneration();
+    // The container's record while the last read succeeded, else null (the
+    // Selka's for a Selka, the Orvex family's for the others).
+    DeviceInfo* GetDeviceInfo() const;
+    DeviceInfoSLK* GetDeviceInfoSLK() const;
 
     // ---- Handlers ----
     void OnTabChange();
@@ -100,6 +114,11 @@ public:
     int m_bNameChanged = 0;
     // First generation: the result of the last whole-record read (-1: not read yet).
     int m_nLastRead = -1;
+    // The reader's own record was read at the last load.
+    bool m_bReaderInfoRead = false;
+    // First generation: the whole-device record of the reader shown.
+    std::unique_ptr<DeviceInfo> m_pDeviceInfo;
+    std::unique_ptr<DeviceInfoSLK> m_pDeviceInfoSLK;
     CReaderPage* m_pPages[ostrel::readers::kReaderPageKindCount] = {};
 
     wxTextCtrl* m_editName = nullptr;
@@ -122,6 +141,15 @@ private:
     // Add, Modify and Delete by the current tab.
     void EnableRowButtons();
     void ShowTexts();
+    // The first generation's Apply, Apply All and template-format check.
+    template <class Body>
+    void ApplyWholeRecord(Body& record);
+    template <class Body>
+    void ApplyAllWholeRecord(Body& record, uint32_t target);
+    template <class Body>
+    void CheckTemplateFormat(Body& record, DeviceListItem* device);
+    // The pages show the reader (enabled) or not.
+    void EnablePages(bool enable);
 
     const ostrel::readers::ReaderModelInfo& m_model;
 };

@@ -29,9 +29,20 @@ public:
     // False for a placeholder: the page is not built and does nothing.
     virtual bool IsBuilt() const { return true; }
 
-    // First generation. ShowDevice: 1 shown, 0 not.
+    // First generation. A page edits its section of the container's
+    // whole-device record (GetDeviceInfo/GetDeviceInfoSLK of the container),
+    // and only while the container's last whole-record read is 0 or more.
+    // ShowDevice: 1 shown, 0 not.
     virtual int ShowDevice(uint32_t nDeviceID);
+    // Puts the page's controls into its section: true when the section is to
+    // be sent.
     virtual bool SaveToRecord(uint32_t nDeviceID);
+    // The Selka's display page: 0 nothing to send, 1 changed, 2 changed with a
+    // new language. Other pages: SaveToRecord.
+    virtual int SaveToRecordWithLanguage(uint32_t nDeviceID) { return SaveToRecord(nDeviceID) ? 1 : 0; }
+    // The network page, after a whole-record write to a device: brings the
+    // server's copy of that device's network settings in line.
+    virtual void SyncServerAfterWrite(uint32_t nDeviceID) { (void)nDeviceID; }
     // First generation: mode 1 writes this page's section alone to the target,
     // mode 2 only prepares the whole write. Second generation and RF: writes
     // the section to that device; with force 0 only when the page shows it.

@@ -18,6 +18,7 @@
 #include "readers/container/ReaderPage.h"
 #include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
+#include "tests/readers/ReaderTesting.h"
 
 using namespace ostrel::test;
 using namespace ostrel::readers;
@@ -133,18 +134,7 @@ protected:
         ASSERT_TRUE((*frame)->GetShortcutBar()->ClickItem(kItemDevice));
     }
     // Selects the reader's item in the Device tree, as the operator's click does.
-    CReaderInfoBasic* Select(uint32_t id)
-    {
-        for (const TreeItemData* record : (*frame)->m_listDevices.Items<TreeItemData>())
-            if (record->nItemID == id && record->hTreeItem) {
-                const wxTreeItemId item(record->hTreeItem);
-                (*frame)->m_pDeviceTree->EnsureVisible(item);
-                (*frame)->m_pDeviceTree->SelectItem(item);
-                return dynamic_cast<CReaderInfoBasic*>((*frame)->GetView((*frame)->m_nPageIndex));
-            }
-        ADD_FAILURE() << "no tree item of " << id;
-        return nullptr;
-    }
+    CReaderInfoBasic* Select(uint32_t id) { return SelectReader(id); }
     static std::string Tabs(const CReaderInfoBasic& container)
     {
         std::string tabs;

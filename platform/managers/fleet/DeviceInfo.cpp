@@ -2,12 +2,16 @@
 // section by section.
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "app/records/InputConfigEntry.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+
 
 namespace {
 
@@ -35,8 +39,7 @@ std::array<SectionPlace, 6> Places(Body& body)
         {sim::kSectionNetwork, body.network, sizeof body.network, Flag(DEVINFO_NETWORK) | Flag(DEVINFO_NETWORK_VALUES)},
         {sim::kSectionNetworkValues, body.networkValues, sizeof body.networkValues,
          Flag(DEVINFO_NETWORK) | Flag(DEVINFO_NETWORK_VALUES)},
-        {sim::kSectionBlock272, body.block272, sizeof body.block272,
-         Flag(DEVINFO_BLOCK4) | Flag(DEVINFO_BLOCK7) | Flag(DEVINFO_BLOCK8)},
+        {sim::kSectionBlock272, body.block272, sizeof body.block272, Flag(DEVINFO_BLOCK4)},
         {sim::kSectionWiegand, body.wiegand, sizeof body.wiegand, Flag(DEVINFO_WIEGAND)},
         {sim::kSectionDisplay, body.display, sizeof body.display, Flag(DEVINFO_DISPLAY)},
     }};
@@ -59,6 +62,68 @@ void TAFromBytes(Body& body, const uint8_t in[12])
     std::memcpy(&body.nTAValue752, in + 8, 4);
 }
 
+// The lists a reader keeps, each as its items' bytes one after the other.
+constexpr char kListInputs[] = "devinfo.list.inputs";
+constexpr char kListOutputs[] = "devinfo.list.outputs";
+constexpr char kList3[] = "devinfo.list3";
+constexpr char kList4[] = "devinfo.list4";
+constexpr char kListTA[] = "devinfo.list.ta";
+
+// Item size of the third list on this reader: an Orvex or Rundo whose model
+// text holds "I" keeps three values per item, every other reader two.
+size_t List3ItemSize(uint32_t deviceId)
+{
+    const int model = sim::ReaderModel(deviceId);
+    if (model == MODEL_ORVEX || model == MODEL_RUNDO) {
+        const std::string text = sim::ReaderModelText(deviceId);
+        if (text.find_first_of("Ii") != std::string::npos)
+            return kList3WideItemSize;
+    }
+    return kList3ItemSize;
+}
+
+// Fills the list with heap copies of the kept items (the caller frees them);
+// a reader that never kept the list has none.
+void ReadList(uint32_t deviceId, const char* name, size_t itemSize, CObLinkedList& list)
+{
+    list.RemoveNodes();
+    std::string bytes;
+    if (sim::ReadSection(deviceId, name, bytes) < 0)
+        return;
+    for (size_t at = 0; at + itemSize <= bytes.size(); at += itemSize) {
+        void* item = std::calloc(1, itemSize);
+        if (!item)
+            continue;
+        std::memcpy(item, bytes.data() + at, itemSize);
+        if (!list.AddTail(item))
+            std::free(item);
+    }
+}
+
+std::string ListBytes(const CObLinkedList& list, size_t itemSize)
+{
+    std::string bytes;
+    for (const uint8_t* item : list.Items<const uint8_t>())
+        bytes.append(reinterpret_cast<const char*>(item), itemSize);
+    return bytes;
+}
+
+// The rules the server keeps for the reader (kind 5 inputs, 6 outputs).
+std::string ServerRules(SQLite::Database& db, uint32_t deviceId, int kind, size_t itemSize)
+{
+    SQLite::Statement query(db, "SELECT data FROM reader_rule WHERE device_id = ? AND kind = ? ORDER BY position");
+    query.bind(1, static_cast<int64_t>(deviceId));
+    query.bind(2, kind);
+    std::string bytes;
+    while (query.executeStep()) {
+        const SQLite::Column column = query.getColumn(0);
+        std::string rule(static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes()));
+        rule.resize(itemSize, '\0');
+        bytes += rule;
+    }
+    return bytes;
+}
+
 int CheckTarget(const char* operation, DeviceListItem* pDevice, const void* pRecord,
                 std::initializer_list<uint32_t> models)
 {
@@ -77,6 +142,11 @@ int ReadRecord(uint32_t deviceId, Body& body)
     if (int result = sim::ReadSection(deviceId, sim::kSectionTA, ta, sizeof ta); result < 0)
         return result;
     TAFromBytes(body, ta);
+    ReadList(deviceId, kListInputs, sizeof(InputConfigEntry), body.inputs);
+    ReadList(deviceId, kListOutputs, kOutputRuleSize, body.outputs);
+    ReadList(deviceId, kList3, List3ItemSize(deviceId), body.list3);
+    ReadList(deviceId, kList4, kList4ItemSize, body.list4);
+    ReadList(deviceId, kListTA, kTAListItemSize, body.taList);
     return 0;
 }
 
@@ -87,7 +157,7 @@ int WriteRecord(uint32_t deviceId, Update& update)
     for (int section = 0; section < DEVINFO_SECTION_COUNT; ++section)
         if (update.flags[section])
             flagged |= Flag(section);
-    return ostrel::store::WithWriteTx([&](SQLite::Database&) {
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         for (const SectionPlace& place : Places(update.body))
             if (place.flags & flagged)
                 if (int result = sim::WriteSection(deviceId, place.name, place.data, place.size); result < 0)
@@ -97,7 +167,30 @@ int WriteRecord(uint32_t deviceId, Update& update)
             TAToBytes(update.body, ta);
             if (int result = sim::WriteSection(deviceId, sim::kSectionTA, ta, sizeof ta); result < 0)
                 return result;
+            if (int result = sim::WriteSection(deviceId, kListTA, ListBytes(update.body.taList, kTAListItemSize));
+                result < 0)
+                return result;
         }
+        // Inputs and outputs go out as empty lists: the reader takes the rules
+        // the server keeps for it.
+        if (update.flags[DEVINFO_INPUTS])
+            if (int result = sim::WriteSection(deviceId, kListInputs,
+                                               ServerRules(db, deviceId, DEVINFO_INPUTS, sizeof(InputConfigEntry)));
+                result < 0)
+                return result;
+        if (update.flags[DEVINFO_OUTPUTS])
+            if (int result =
+                    sim::WriteSection(deviceId, kListOutputs, ServerRules(db, deviceId, DEVINFO_OUTPUTS, kOutputRuleSize));
+                result < 0)
+                return result;
+        if (update.flags[DEVINFO_BLOCK7])
+            if (int result = sim::WriteSection(deviceId, kList3, ListBytes(update.body.list3, List3ItemSize(deviceId)));
+                result < 0)
+                return result;
+        if (update.flags[DEVINFO_BLOCK8])
+            if (int result = sim::WriteSection(deviceId, kList4, ListBytes(update.body.list4, kList4ItemSize));
+                result < 0)
+                return result;
         return 0;
     });
 }
