@@ -775,8 +775,34 @@ int CUserInfoBasic::OnUserTransferResult(const UserDeviceProgress& progress)
     return 0;
 }
 
+namespace {
+
+std::vector<UserInfoTabMaker>& TabMakers()
+{
+    static std::vector<UserInfoTabMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void RegisterUserInfoTab(UserInfoTabMaker maker)
+{
+    std::vector<UserInfoTabMaker>& makers = TabMakers();
+    if (maker && std::find(makers.begin(), makers.end(), maker) == makers.end())
+        makers.push_back(maker);
+}
+
+void ClearUserInfoTabs()
+{
+    TabMakers().clear();
+}
+
 void RegisterUserBasicView()
 {
-    ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserBasic,
-                                     [](wxWindow* parent) -> wxWindow* { return new CUserInfoBasic(parent); });
+    ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserBasic, [](wxWindow* parent) -> wxWindow* {
+        auto* page = new CUserInfoBasic(parent);
+        for (UserInfoTabMaker maker : TabMakers())
+            maker(page);
+        return page;
+    });
 }

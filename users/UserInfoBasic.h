@@ -162,3 +162,9 @@ private:
 
 // Registers the user basic page as page 1 of the main frame's view stack.
 void RegisterUserBasicView();
+
+// A tab page's maker: it puts its page into a new user basic page
+// (AddTabPage). Every basic page made after the registration gets it.
+using UserInfoTabMaker = void (*)(CUserInfoBasic* page);
+void RegisterUserInfoTab(UserInfoTabMaker maker);
+void ClearUserInfoTabs();

@@ -1,6 +1,8 @@
 #include "app/PalisarApp.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "users/UserInfoBasic.h"
+#include "users/UserInfoFP.h"
 #include "users/UserListView.h"
 
 namespace {
@@ -13,6 +15,7 @@ protected:
     {
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
+        RegisterUserInfoTab(AddFingerprintTab);
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
