@@ -166,8 +166,6 @@ public:
 
     // Posted to the UI thread by the scanner layer's change callback.
     void OnScannerChange();
-    // The scanner layer the frame started (null: none); its entries and matcher are its own.
-    ostrel::shell::IScannerLayer* GetScannerLayer() const { return m_pScannerLayer; }
 
     // ---- Navigation trees and their lists ----
 

@@ -129,6 +129,17 @@ void Gate(DeviceListItem* device, int on, std::initializer_list<int> except)
         EnableDeviceControl(device, on);
 }
 
+// The two scans of an enrolment, wiped when they go.
+struct EnrollScans {
+    uint8_t first[kTemplateBytes] = {};
+    uint8_t second[kTemplateBytes] = {};
+    ~EnrollScans()
+    {
+        WipeMemory(first, sizeof first);
+        WipeMemory(second, sizeof second);
+    }
+};
+
 std::string FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -950,30 +961,29 @@ void CUserInfoFP::OnBnClickedScan()
 
 void CUserInfoFP::EnrollWithScanner()
 {
-    uint8_t first[kTemplateBytes] = {};
-    uint8_t second[kTemplateBytes] = {};
-    auto wipe = [&] {
-        WipeMemory(first, sizeof first);
-        WipeMemory(second, sizeof second);
-    };
-    if (!ScanWithScanner(first, 0, IDS_PLACE_FINGER_SCANNER, true))
-        return wipe();
+    EnrollScans scans;
+    if (!ScanWithScanner(scans.first, 0, IDS_PLACE_FINGER_SCANNER, true))
+        return;
     Prompt(IDS_REMOVE_FINGER);
     if (!WaitForLiftedFinger()) {
         Fail(IDS_CANCELED);
-        return wipe();
+        return;
     }
-    if (!ScanWithScanner(second, 1, IDS_PLACE_AGAIN_SCANNER, true))
-        return wipe();
+    if (!ScanWithScanner(scans.second, 1, IDS_PLACE_AGAIN_SCANNER, true))
+        return;
+    CompleteEnrollment(scans.first, scans.second);
+}
+
+void CUserInfoFP::CompleteEnrollment(const uint8_t* first, const uint8_t* second)
+{
     if (!SameFinger(second, first)) {
         Fail(IDS_MISMATCHED);
-        return wipe();
+        return;
     }
     if (!StoreEnrollment(first, second)) {
         Fail(IDS_FAIL_TO_SAVE);
-        return wipe();
+        return;
     }
-    wipe();
     Result(IDS_SCAN_SUCCESS);
     RefreshTemplates();
     RefreshImages();
@@ -1011,35 +1021,19 @@ void CUserInfoFP::EnrollWithDevice()
     DeviceListItem* device = ChosenReader();
     if (!device)
         return;
-    uint8_t first[kTemplateBytes] = {};
-    uint8_t second[kTemplateBytes] = {};
-    auto wipe = [&] {
-        WipeMemory(first, sizeof first);
-        WipeMemory(second, sizeof second);
-    };
+    EnrollScans scans;
     const std::initializer_list<int> ungated = {MODEL_TARVO, MODEL_LUNET, MODEL_VIMRA};
     Gate(device, 0, ungated);
     Prompt(IDS_PLACE_FINGER_DEVICE);
-    if (!EnrollScanWithDevice(device, first, 0))
-        return wipe();
+    if (!EnrollScanWithDevice(device, scans.first, 0))
+        return;
     Prompt(IDS_REMOVE_FINGER);
     Pause(m_nDevicePauseMs);
     Prompt(IDS_PLACE_AGAIN_DEVICE);
-    if (!EnrollScanWithDevice(device, second, 1))
-        return wipe();
+    if (!EnrollScanWithDevice(device, scans.second, 1))
+        return;
     Gate(device, 1, ungated);
-    if (!SameFinger(second, first)) {
-        Fail(IDS_MISMATCHED);
-        return wipe();
-    }
-    if (!StoreEnrollment(first, second)) {
-        Fail(IDS_FAIL_TO_SAVE);
-        return wipe();
-    }
-    wipe();
-    Result(IDS_SCAN_SUCCESS);
-    RefreshTemplates();
-    RefreshImages();
+    CompleteEnrollment(scans.first, scans.second);
 }
 
 void CUserInfoFP::ReadDeviceImage(DeviceListItem* pDevice, int scan)

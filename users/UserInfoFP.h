@@ -201,6 +201,8 @@ private:
     int MatchingFinger(const uint8_t* scanned);
     // Whether two templates are of the same finger; an error of the matcher counts as a match.
     bool SameFinger(const uint8_t* a, const uint8_t* b);
+    // The end of both enrolments: the two scans compared, stored and the result shown.
+    void CompleteEnrollment(const uint8_t* first, const uint8_t* second);
     // Stores an enrolment into the current finger's records; false when
     // nothing could be stored (the records are as they were).
     bool StoreEnrollment(const uint8_t* first, const uint8_t* second);

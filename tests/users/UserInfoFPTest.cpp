@@ -206,6 +206,14 @@ protected:
         Fp()->OnBnClickedScan();
         return messages->Last();
     }
+    // Adds a finger and enrols it from reader 500 with finger `seed` on its sensor.
+    void EnrolFromReader(uint32_t seed)
+    {
+        ostrel::sim::PlaceFinger(500, seed);
+        Fp()->AddFinger();
+        Fp()->OnBnClickedScan();
+        EXPECT_EQ(messages->Last(), "Fingerprint Scan Success");
+    }
     void SetThreshold(int quality)
     {
         wxChoice* list = Fp()->m_comboEnrollQuality;
@@ -493,19 +501,15 @@ TEST_F(FingerprintPage, DeletingTheSecondOfThreeFingersMakesTheThirdTheSecondWit
 TEST_F(FingerprintPage, OnlyOneFingerCanBeTheDuressFingerAndASingleFingerNone)
 {
     UseDevice(500);
-    ostrel::sim::PlaceFinger(500, 77);
     OpenPage(false);
     CUserInfoFP* page = Fp();
-    page->AddFinger();
-    page->OnBnClickedScan();
+    EnrolFromReader(77);
     page->m_chkDuress->SetValue(true);
     page->OnBnClickedDuress();
     EXPECT_FALSE(page->m_chkDuress->GetValue());
     EXPECT_EQ(messages->Last(), "Cannot select duress finger");
 
-    page->AddFinger();
-    ostrel::sim::PlaceFinger(500, 78);
-    page->OnBnClickedScan();
+    EnrolFromReader(78);
     for (int line : {0, 1}) {
         page->m_listFingers->SetSelection(line);
         page->OnLbnSelchangeFingerList();
@@ -518,8 +522,11 @@ TEST_F(FingerprintPage, OnlyOneFingerCanBeTheDuressFingerAndASingleFingerNone)
         duress.push_back(record.bDuress);
     EXPECT_EQ(duress, (std::vector<int>{0, 0, 1, 1}));
 
-    // Down to one finger, saving clears its flag.
+    // Down to the duress finger alone, saving clears its flag.
+    page->m_listFingers->SetSelection(0);
+    page->OnLbnSelchangeFingerList();
     page->DeleteFinger();
+    ASSERT_EQ(page->m_records[0].bDuress, 1);
     page->SaveFingerprints(10);
     for (const UserFingerPrintInfo& record : StoredFingers(10))
         EXPECT_EQ(record.bDuress, 0);
@@ -528,11 +535,15 @@ TEST_F(FingerprintPage, OnlyOneFingerCanBeTheDuressFingerAndASingleFingerNone)
 TEST_F(FingerprintPage, OneToNTestAcceptsTheUsersFingerAndOffersARescanWhenTheServerRefusesIt)
 {
     UseDevice(500);
-    ostrel::sim::PlaceFinger(500, 77);
     OpenPage(false);
     CUserInfoFP* page = Fp();
+    // A finger added and not yet enrolled matches nothing.
+    ostrel::sim::PlaceFinger(500, 77);
     page->AddFinger();
+    page->OnBnClickedVerificationTest();
+    EXPECT_EQ(messages->Last(), "Match Fail");
     page->OnBnClickedScan();
+    EXPECT_EQ(messages->Last(), "Fingerprint Scan Success");
     page->SaveFingerprints(10);
     ASSERT_EQ(StoredFingers(10).size(), 2u);
 
