@@ -17,7 +17,6 @@
 #include <wx/imaglist.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
-#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -184,75 +183,70 @@ bool CUserInfoFP::EncipherTemplate(uint8_t* tpl)
 
 CUserInfoFP::CUserInfoFP(wxWindow* parent) : wxPanel(parent, 173)
 {
-    // Left: the fingers and the enrolment choices; right: the two templates
-    // with their scan images.
-    auto* fingers = new wxStaticBoxSizer(wxVERTICAL, this, LoadString(IDS_FINGERPRINTS));
-    wxWindow* box = fingers->GetStaticBox();
-    m_listFingers = new CPSListBox(box, IDC_FINGER_LIST, wxDefaultPosition, FromDIP(wxSize(190, 150)),
+    // Three columns: the fingers with the actions, the enrolment choices, and
+    // the two scans (minutiae above, image below, score and Save under them).
+    auto* fingers = new wxBoxSizer(wxVERTICAL);
+    m_listFingers = new CPSListBox(this, IDC_FINGER_LIST, wxDefaultPosition, FromDIP(wxSize(150, 110)),
                                    wxBORDER_SUNKEN);
-    fingers->Add(m_listFingers, 1, wxEXPAND | wxALL, 6);
+    fingers->Add(m_listFingers, 1, wxEXPAND | wxBOTTOM, 6);
+    m_btnScan = new wxButton(this, IDC_SCAN, LoadString(IDS_SCAN));
+    m_btnVerificationTest = new wxButton(this, IDC_VERIFICATION_TEST, LoadString(IDS_VERIFICATION_TEST));
+    m_btnIdentifyTest = new wxButton(this, IDC_IDENTIFY_TEST, LoadString(IDS_IDENTIFY_TEST));
+    for (wxButton* button : {m_btnScan, m_btnVerificationTest, m_btnIdentifyTest})
+        fingers->Add(button, 0, wxEXPAND | wxTOP, 4);
 
-    auto* choices = new wxFlexGridSizer(2, 6, 8);
-    choices->AddGrowableCol(1);
+    auto* choices = new wxBoxSizer(wxVERTICAL);
     auto addChoice = [&](int labelId, wxWindowID id) {
-        auto* choice = new wxChoice(box, id);
-        choices->Add(new wxStaticText(box, wxID_ANY, LoadString(labelId)), 0, wxALIGN_CENTER_VERTICAL);
-        choices->Add(choice, 1, wxEXPAND);
+        auto* choice = new wxChoice(this, id);
+        choices->Add(new wxStaticText(this, wxID_ANY, LoadString(labelId)), 0, wxBOTTOM, 2);
+        choices->Add(choice, 0, wxEXPAND | wxBOTTOM, 8);
         return choice;
     };
     m_comboEnrollDevice = addChoice(IDS_ENROLL_DEVICE, IDC_ENROLL_DEVICE);
     m_comboSecurityLevel = addChoice(IDS_SECURITY_LEVEL, IDC_SECURITY_LEVEL);
     m_comboEnrollQuality = addChoice(IDS_ENROLL_QUALITY, IDC_ENROLL_QUALITY);
-    fingers->Add(choices, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
-    m_chkDuress = new wxCheckBox(box, IDC_DURESS, LoadString(IDS_DURESS));
-    m_chkShowImage = new wxCheckBox(box, IDC_SHOW_IMAGE, LoadString(IDS_SHOW_IMAGE));
-    fingers->Add(m_chkDuress, 0, wxLEFT | wxRIGHT | wxTOP, 6);
-    fingers->Add(m_chkShowImage, 0, wxALL, 6);
+    m_chkDuress = new wxCheckBox(this, IDC_DURESS, LoadString(IDS_DURESS));
+    m_chkShowImage = new wxCheckBox(this, IDC_SHOW_IMAGE, LoadString(IDS_SHOW_IMAGE));
+    choices->Add(m_chkDuress, 0, wxBOTTOM, 6);
+    choices->Add(m_chkShowImage);
 
-    auto* actions = new wxBoxSizer(wxHORIZONTAL);
-    m_btnScan = new wxButton(box, IDC_SCAN, LoadString(IDS_SCAN));
-    m_btnVerificationTest = new wxButton(box, IDC_VERIFICATION_TEST, LoadString(IDS_VERIFICATION_TEST));
-    m_btnIdentifyTest = new wxButton(box, IDC_IDENTIFY_TEST, LoadString(IDS_IDENTIFY_TEST));
-    actions->Add(m_btnScan, 0, wxRIGHT, 6);
-    actions->Add(m_btnVerificationTest, 0, wxRIGHT, 6);
-    actions->Add(m_btnIdentifyTest);
-    fingers->Add(actions, 0, wxALL, 6);
-
-    auto* pictures = new wxFlexGridSizer(2, 8, 12);
-    const wxSize templateSize = FromDIP(wxSize(150, 170));
+    // The sensor's images are 280 x 320: the frames keep that shape.
+    auto* pictures = new wxFlexGridSizer(2, 4, 8);
+    const wxSize frameSize = FromDIP(wxSize(91, 104));
     const wxWindowID templateIds[] = {IDC_TEMPLATE1, IDC_TEMPLATE2};
     const wxWindowID imageIds[] = {IDC_IMAGE1, IDC_IMAGE2};
     const wxWindowID saveIds[] = {IDC_SAVE_IMAGE1, IDC_SAVE_IMAGE2};
     const wxWindowID scoreIds[] = {IDC_SCORE_LABEL1, IDC_SCORE_LABEL2};
     const wxWindowID qualityIds[] = {IDC_QUALITY1, IDC_QUALITY2};
-    wxBoxSizer* scores[kTemplatesPerFinger] = {};
+    wxBoxSizer* under[kTemplatesPerFinger] = {};
     for (int i = 0; i < kTemplatesPerFinger; ++i) {
-        m_wndTemplate[i] = new wxWindow(this, templateIds[i], wxDefaultPosition, templateSize, wxBORDER_SUNKEN);
+        m_wndTemplate[i] = new wxWindow(this, templateIds[i], wxDefaultPosition, frameSize, wxBORDER_SUNKEN);
         m_wndTemplate[i]->SetBackgroundStyle(wxBG_STYLE_PAINT);
         m_wndTemplate[i]->Bind(wxEVT_PAINT, [this, i](wxPaintEvent&) { OnPaintTemplate(i); });
-        m_wndImage[i] = new wxWindow(this, imageIds[i], wxDefaultPosition, templateSize, wxBORDER_SUNKEN);
+        m_wndImage[i] = new wxWindow(this, imageIds[i], wxDefaultPosition, frameSize, wxBORDER_SUNKEN);
         m_wndImage[i]->SetBackgroundStyle(wxBG_STYLE_PAINT);
         m_wndImage[i]->Bind(wxEVT_PAINT, [this, i](wxPaintEvent&) { OnPaintImage(i); });
-        m_btnSaveImage[i] = new wxButton(this, saveIds[i], LoadString(IDS_SAVE));
+        m_btnSaveImage[i] = new wxButton(this, saveIds[i], LoadString(IDS_SAVE), wxDefaultPosition, wxDefaultSize,
+                                         wxBU_EXACTFIT);
         m_stcScoreLabel[i] = new wxStaticText(this, scoreIds[i], LoadString(IDS_SCORE));
         m_stcQuality[i] = new wxStaticText(this, qualityIds[i], wxString(), wxDefaultPosition,
-                                           wxSize(FromDIP(40), -1));
-        scores[i] = new wxBoxSizer(wxHORIZONTAL);
-        scores[i]->Add(m_stcScoreLabel[i], 0, wxRIGHT, 4);
-        scores[i]->Add(m_stcQuality[i]);
+                                           wxSize(FromDIP(24), -1));
+        under[i] = new wxBoxSizer(wxHORIZONTAL);
+        under[i]->Add(m_stcScoreLabel[i], 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+        under[i]->Add(m_stcQuality[i], 0, wxALIGN_CENTER_VERTICAL);
+        under[i]->AddStretchSpacer();
+        under[i]->Add(m_btnSaveImage[i], 0, wxALIGN_CENTER_VERTICAL);
     }
+    for (wxWindow* const* row : {m_wndTemplate, m_wndImage})
+        for (int i = 0; i < kTemplatesPerFinger; ++i)
+            pictures->Add(row[i]);
     for (int i = 0; i < kTemplatesPerFinger; ++i)
-        pictures->Add(m_wndTemplate[i]);
-    for (int i = 0; i < kTemplatesPerFinger; ++i)
-        pictures->Add(scores[i], 0, wxALIGN_CENTER_HORIZONTAL);
-    for (int i = 0; i < kTemplatesPerFinger; ++i)
-        pictures->Add(m_wndImage[i]);
-    for (int i = 0; i < kTemplatesPerFinger; ++i)
-        pictures->Add(m_btnSaveImage[i], 0, wxALIGN_CENTER_HORIZONTAL);
+        pictures->Add(under[i], 0, wxEXPAND);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(fingers, 0, wxEXPAND | wxALL, 8);
-    top->Add(pictures, 0, wxALL, 8);
+    top->Add(choices, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
+    top->Add(pictures, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
     SetSizer(top);
 
     m_listFingers->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnLbnSelchangeFingerList(); });

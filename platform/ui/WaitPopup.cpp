@@ -1,16 +1,20 @@
 #include "platform/ui/WaitPopup.h"
 
-#include <wx/app.h>
+#include "platform/ui/MessageBox.h"
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace ostrel::ui {
 
+namespace {
+constexpr int kProgramTitle = 57344; // the caption of the console's message boxes
+} // namespace
+
 CWaitPopup::CWaitPopup(wxWindow* parent, const wxString& text, std::function<bool()> waiting, int timeoutMs,
                        int pauseMs)
-    : wxDialog(parent, wxID_ANY, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), wxDefaultPosition,
-               wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, LoadString(kProgramTitle), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
       m_waiting(std::move(waiting)),
       m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs)),
       m_nPauseMs(pauseMs > 0 ? pauseMs : 1),

@@ -281,7 +281,11 @@ TEST_F(FingerprintPage, ScannerEnrolmentStoresBothScansAndVerificationNamesTheMa
 
     page->OnBnClickedVerificationTest();
     EXPECT_EQ(messages->Last(), "Match Success with 2nd Finger");
-    SaveScreenshot(Frame(), "fingerprint_page.png");
+    if (!ScreenshotFolder().empty()) {
+        Frame()->HideMessageDlgs();
+        Frame()->Show();
+        SaveScreenshot(Frame(), "fingerprint_page.png");
+    }
 
     page->SaveFingerprints(10);
     const std::vector<UserFingerPrintInfo> stored = StoredFingers(10);
