@@ -20,6 +20,14 @@ public:
     void Rectangle(int l, int t, int r, int b) override { Add("rect", {l, t, r, b}); }
     void Ellipse(int l, int t, int r, int b) override { Add("ellipse", {l, t, r, b}); }
     std::vector<std::string> calls;
+    // How many calls of that name were made.
+    int Count(const std::string& name) const
+    {
+        int n = 0;
+        for (const std::string& call : calls)
+            n += call.rfind(name + ' ', 0) == 0;
+        return n;
+    }
 
 private:
     void Add(const char* name, std::vector<int> values)
@@ -80,10 +88,7 @@ TEST(TemplateDrawing, IsoRecordDrawsOnlyItsMinutiae)
     DrawTemplateMinutiae(record, static_cast<size_t>(length), 1, &canvas, 0, 0, 1000, 1000);
     ASSERT_FALSE(canvas.calls.empty());
     EXPECT_EQ(canvas.calls[0], "pen 16715535 2");
-    int ellipses = 0;
-    for (const std::string& call : canvas.calls)
-        ellipses += call.rfind("ellipse", 0) == 0;
-    EXPECT_EQ(ellipses, 2);
+    EXPECT_EQ(canvas.Count("ellipse"), 2);
 }
 
 TEST(TemplateDrawing, TemplateThatDoesNotDecodeDrawsNothing)
@@ -110,8 +115,5 @@ TEST(TemplateDrawing, AnsiRecordIsDrawnWithTheStandardRecordFlagAsItsHeaderSays)
     DrawTemplateMinutiae(ansi, sizeof ansi, 1, &canvas, 0, 0, 1000, 1000);
     ASSERT_FALSE(canvas.calls.empty());
     EXPECT_EQ(canvas.calls[0], "pen 16715535 2");
-    int ellipses = 0;
-    for (const std::string& call : canvas.calls)
-        ellipses += call.rfind("ellipse", 0) == 0;
-    EXPECT_EQ(ellipses, 2);
+    EXPECT_EQ(canvas.Count("ellipse"), 2);
 }
