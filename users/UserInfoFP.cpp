@@ -654,8 +654,7 @@ void CUserInfoFP::OnBnClickedShowImage()
 void CUserInfoFP::SaveScanImageAs(int scan)
 {
     const std::string path = ScanImagePath(scan);
-    const std::string bytes = path.empty() ? std::string() : FileBytes(path);
-    if (bytes.empty()) {
+    if (path.empty() || FileBytes(path).empty()) {
         MessageBoxId(IDS_NO_IMAGE_TO_SAVE, wxOK | wxICON_ERROR, this);
         return;
     }
@@ -663,12 +662,20 @@ void CUserInfoFP::SaveScanImageAs(int scan)
                         "Image (*.BMP)|*.BMP;*.bmp|All Files(*.*)|*.*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxScopedCharBuffer target = dialog.GetPath().utf8_str();
-    std::ofstream out(target.data(), std::ios::binary | std::ios::trunc);
+    if (!SaveScanImageTo(scan, dialog.GetPath().utf8_string()))
+        MessageBoxId(IDS_IMAGE_NOT_SAVED, wxOK | wxICON_ERROR, this);
+}
+
+bool CUserInfoFP::SaveScanImageTo(int scan, const std::string& target)
+{
+    const std::string path = ScanImagePath(scan);
+    const std::string bytes = path.empty() ? std::string() : FileBytes(path);
+    if (bytes.empty())
+        return false;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out)
-        MessageBoxId(IDS_IMAGE_NOT_SAVED, wxOK | wxICON_ERROR, this);
+    return static_cast<bool>(out);
 }
 
 // ---- Rights and visibility ----

@@ -94,6 +94,9 @@ public:
     void OnBnClickedSaveImage1() { SaveScanImageAs(0); }
     void OnBnClickedSaveImage2() { SaveScanImageAs(1); }
     void SaveScanImageAs(int scan);
+    // Copies the temporary image of a scan to `target` (created or
+    // truncated); false when there is no image or it could not be written.
+    bool SaveScanImageTo(int scan, const std::string& target);
 
     // ---- Enrolment and the tests ----
     void OnBnClickedScan();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filedlg.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 
@@ -92,6 +94,12 @@ void StoreFingers(int user, const std::vector<UserFingerPrintInfo>& records)
         AddRecordCopy(list, record);
     ASSERT_EQ(OSTREL_CALL(Roster, UpdateUserFingerPrintInfo, user, &list), 0);
     list.RemoveAll();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 Template Bytes(const uint8_t* tpl)
@@ -278,6 +286,20 @@ TEST_F(FingerprintPage, ScannerEnrolmentStoresBothScansAndVerificationNamesTheMa
     page->m_comboSecurityLevel->SetSelection(3);
     page->OnCbnSelchangeSecurityLevel();
     EXPECT_EQ(ScanWithScanner(), "Fingerprint Scan Success");
+    // A scan image is saved where the operator chooses (the save dialog), byte for byte.
+    const std::string target = (folders.ProgramFolder() / "second scan.bmp").string();
+    ExpectModal([&](wxDialog* dialog) {
+        auto* save = dynamic_cast<wxFileDialog*>(dialog);
+        EXPECT_NE(save, nullptr);
+        if (!save)
+            return static_cast<int>(wxID_CANCEL);
+        return static_cast<int>(wxID_CANCEL);
+    });
+    page->OnBnClickedSaveImage2();
+    EXPECT_FALSE(std::filesystem::exists(target)) << "cancelled";
+    ASSERT_TRUE(page->SaveScanImageTo(1, target));
+    EXPECT_EQ(FileBytes(target), FileBytes(CUserInfoFP::ScanImagePath(1)));
+    EXPECT_GT(FileBytes(target).size(), 280u * 320u);
 
     page->OnBnClickedVerificationTest();
     EXPECT_EQ(messages->Last(), "Match Success with 2nd Finger");
