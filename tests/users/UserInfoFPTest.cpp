@@ -22,6 +22,7 @@
 
 #include "app/FrameServices.h"
 #include "app/PalisarApp.h"
+#include "app/Settings.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/RosterOps.h"
@@ -458,6 +459,10 @@ TEST_F(FingerprintPage, ReaderEnrolmentScansTwiceReadsTheImagesAndSwitchesTheRea
     CUserInfoFP* page = Fp();
     ASSERT_EQ(page->m_comboEnrollDevice->GetCount(), 1u);
     EXPECT_EQ(page->m_comboEnrollDevice->GetString(0), "500");
+    // The chosen source is the console's setting, in memory and in the settings file.
+    page->OnCbnSelchangeEnrollDevice();
+    EXPECT_EQ(TheApp().m_nEnrollDevice, 500);
+    EXPECT_EQ(ReadIniString(ini::kFP, "EnrollDevice"), "500");
     page->AddFinger();
     page->OnBnClickedScan();
     EXPECT_EQ(messages->shown, (std::vector<std::string>{"Place a finger on Device", "Remove finger",
