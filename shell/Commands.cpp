@@ -21,7 +21,6 @@ constexpr char kFingerprintOptions[] = "The fingerprint options dialog is not bu
 constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
 constexpr char kCustomFields[] = "The user custom-field dialog is not built yet.";
-constexpr char kDeviceSearch[] = "The device search wizard is not built yet.";
 constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
 constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
 constexpr char kDeviceTime[] = "The device time option dialog is not built yet.";
@@ -37,7 +36,6 @@ constexpr char kTransfer[] = "Sending users to the readers and managing the user
 constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
 constexpr char kRename[] = "Renaming tree items is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
-constexpr char kSerialDevice[] = "Adding a reader behind another one (serial) is not built yet.";
 constexpr char kRemoveDevice[] = "Removing devices is not built yet.";
 constexpr char kReconnectReset[] = "Reconnecting and resetting a reader are not built yet.";
 
@@ -57,7 +55,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_USER_CUSTOM_FIELD, kCustomFields},
     {ID_OPTION_TRANSFER_AUTO, kUserPages},
     {ID_OPTION_TRANSFER_MANUAL, kUserPages},
-    {ID_OPTION_DEVICE_SEARCH, kDeviceSearch},
     {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},
     {ID_OPTION_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {ID_OPTION_DEVICE_TIME, kDeviceTime},
@@ -79,7 +76,6 @@ constexpr PendingCommand kPending[] = {
     {TASK_IMPORT_USER, kImportWizard},
     {TASK_TRANSFER_ALL_USERS, kTransfer},
     {TASK_MANAGE_USERS_IN_DEVICE, kTransfer},
-    {TASK_ADD_DEVICE, kDeviceSearch},
     {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},
@@ -95,8 +91,6 @@ constexpr PendingCommand kPending[] = {
     {ID_USERTREE_TRANSFER_USERS, kTransfer},
     {ID_USERTREE_MANAGE_USERS, kTransfer},
     // Device tree
-    {ID_DEVICETREE_ADD_DEVICE, kDeviceSearch},
-    {ID_DEVICETREE_ADD_DEVICE_SERIAL, kSerialDevice},
     {ID_DEVICETREE_REMOVE_DEVICE, kRemoveDevice},
     {ID_DEVICETREE_RECONNECT, kReconnectReset},
     {ID_DEVICETREE_RESET, kReconnectReset},

@@ -27,4 +27,22 @@ void ClearFrameViews()
     Factories().clear();
 }
 
+namespace {
+DeviceSearchOpener& SearchOpener()
+{
+    static DeviceSearchOpener opener;
+    return opener;
+}
+} // namespace
+
+void RegisterDeviceSearch(DeviceSearchOpener opener)
+{
+    SearchOpener() = std::move(opener);
+}
+
+const DeviceSearchOpener* FindDeviceSearch()
+{
+    return SearchOpener() ? &SearchOpener() : nullptr;
+}
+
 } // namespace ostrel::shell

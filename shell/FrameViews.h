@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+struct DeviceListItem;
 class wxWindow;
 
 namespace ostrel::shell {
@@ -71,6 +72,27 @@ public:
     virtual int GetTotalUsers() const = 0;
     virtual int GetRowCount() const = 0;
 };
+
+// What the frame asks of the device list view (page kPageDeviceList).
+class CDeviceListPage {
+public:
+    virtual ~CDeviceListPage() = default;
+    // Reloads the registered devices from the library: 1, or 0 when it failed.
+    virtual int GetDeviceList() = 0;
+    // Shows the devices of the device root (4000) or of the server item (2330).
+    virtual void FillReport(int nRootType) = 0;
+    // The model of a listed device, -1 when none is listed with that ID.
+    virtual int GetDeviceType(uint32_t nDeviceID) = 0;
+    // Reconnects the local readers of this PC that do not answer.
+    virtual void ReconnectDevices() = 0;
+};
+
+// Opens the device search wizard, modally, owned by `owner`; with a host
+// device it searches the serial line behind it. Registered by the devices'
+// windows; null until then.
+using DeviceSearchOpener = std::function<void(wxWindow* owner, DeviceListItem* host)>;
+void RegisterDeviceSearch(DeviceSearchOpener opener);
+const DeviceSearchOpener* FindDeviceSearch();
 
 // What the frame asks of the user basic page (page kPageUserBasic).
 class CUserBasicPage {

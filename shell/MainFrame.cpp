@@ -293,6 +293,14 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
             event.Check(GetStatusBar() && GetStatusBar()->IsShown());
         }, ID_VIEW_STATUS_BAR);
+    // The device search wizard, owned by the frame, for a right to change devices.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (const DeviceSearchOpener* open = FindDeviceSearch())
+                (*open)(this, nullptr);
+        }, ID_OPTION_DEVICE_SEARCH);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            event.Enable(FindDeviceSearch() && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
+        }, ID_OPTION_DEVICE_SEARCH);
     return menuBar;
 }
 
@@ -376,8 +384,11 @@ bool CMainFrame::OnCreateClient()
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp))
         app->m_pMainFrame = this;
 
-    if (IsModeOffered(FEATURE_DEVICE))
+    if (IsModeOffered(FEATURE_DEVICE)) {
         ShowSplashTextByID(IDS_CHECKING_DEVICE_STATUS);
+        if (auto* list = dynamic_cast<CDeviceListPage*>(m_pViews[kPageDeviceList]))
+            list->GetDeviceList();
+    }
 
     SetTimer(kTimerSplash, 300);
     // The settings file was read at start-up; the frame keeps its two values.

@@ -259,6 +259,11 @@ void CMainFrame::ShowDeviceSelection()
     if (!record)
         return;
     if (record->nItemID == 0) {
+        // The device root or the server item: the list read again each time.
+        if (auto* list = dynamic_cast<CDeviceListPage*>(m_pViews[kPageDeviceList])) {
+            list->GetDeviceList();
+            list->FillReport(record->nType);
+        }
         ShowPage(kPageDeviceList);
         if (TheApp().m_bSelectionLoading) {
             TheApp().m_bSelectionLoading = 0;

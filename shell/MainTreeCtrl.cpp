@@ -25,6 +25,10 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_USERTREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
     EVT_UPDATE_UI(ID_DEVICETREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
     EVT_UPDATE_UI(ID_MONITORTREE_REFRESH, CPSMainTreeCtrl::OnUpdateRefresh)
+    EVT_MENU(ID_DEVICETREE_ADD_DEVICE, CPSMainTreeCtrl::OnAddDevice)
+    EVT_MENU(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnAddDeviceSerial)
+    EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE, CPSMainTreeCtrl::OnUpdateAddDevice)
+    EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnUpdateAddDeviceSerial)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -388,7 +392,48 @@ void CPSMainTreeCtrl::OnRefresh(wxCommandEvent&)
     if (const TreeItemData* record = GetItemRecord(m_hCurrentItem)) {
         const TreeItemData copy = *record;
         SelectTreeItemData(&copy);
+        // The local readers that went silent are connected again.
+        CMainFrame* frame = GetMainFrame();
+        if (frame && frame->m_nMode == kModeDevice)
+            if (auto* list = dynamic_cast<CDeviceListPage*>(frame->GetView(kPageDeviceList)))
+                list->ReconnectDevices();
     }
+}
+
+void CPSMainTreeCtrl::OnAddDevice(wxCommandEvent&)
+{
+    if (const DeviceSearchOpener* open = FindDeviceSearch())
+        (*open)(this, nullptr);
+}
+
+void CPSMainTreeCtrl::OnAddDeviceSerial(wxCommandEvent&)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    const DeviceSearchOpener* open = FindDeviceSearch();
+    if (!record || !open)
+        return;
+    // The wizard searches the serial line behind this device.
+    (*open)(this, TheApp().FindDevice(record->nItemID));
+}
+
+void CPSMainTreeCtrl::OnUpdateAddDevice(wxUpdateUIEvent& event)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    if (!record)
+        return;
+    event.Enable(FindDeviceSearch() && record->nItemID == 0 && record->nDepth == 0 &&
+                 FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
+}
+
+void CPSMainTreeCtrl::OnUpdateAddDeviceSerial(wxUpdateUIEvent& event)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    if (!record)
+        return;
+    const DeviceListItem* device = record->nItemID != 0 ? TheApp().FindDevice(record->nItemID) : nullptr;
+    event.Enable(FindDeviceSearch() && device && device->nConnType != CONN_RS485 && record->nType != TREE_ZELK_IO &&
+                 record->nType != TREE_SERVER && record->nType != TREE_LIFT_BOARD && record->nDepth <= 2 &&
+                 FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
 }
 
 void CPSMainTreeCtrl::OnUpdateRefresh(wxUpdateUIEvent& event)

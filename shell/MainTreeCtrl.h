@@ -86,6 +86,11 @@ protected:
     void OnDeleteItem(wxTreeEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnUpdateRefresh(wxUpdateUIEvent& event);
+    // Device search: on the Device root, or on a device for the serial line behind it.
+    void OnAddDevice(wxCommandEvent& event);
+    void OnAddDeviceSerial(wxCommandEvent& event);
+    void OnUpdateAddDevice(wxUpdateUIEvent& event);
+    void OnUpdateAddDeviceSerial(wxUpdateUIEvent& event);
 
 private:
     // Items of finished label edits whose checks wait for the editor to go,

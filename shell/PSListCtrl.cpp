@@ -35,6 +35,12 @@ void CPSListCtrl::SwapRows(long a, long b)
     };
     put(a, itemB);
     put(b, itemA);
+    // A check box goes with its row.
+    if (HasCheckBoxes()) {
+        const bool checkedA = IsItemChecked(a);
+        CheckItem(a, IsItemChecked(b));
+        CheckItem(b, checkedA);
+    }
 }
 
 bool CPSListCtrl::SortTextItems(int column, bool ascending, int low, int high)

@@ -230,18 +230,23 @@ int CShortcutPaneDevice::CreateItems(wxWindow* bar)
 
 void CShortcutPaneDevice::FillTaskPanel()
 {
-    AddTaskLink(TASK_ADD_DEVICE, 11, MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
+    AddTaskLink(TASK_ADD_DEVICE, 11, ostrel::shell::FindDeviceSearch() && MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
     AddTaskLink(TASK_FIRMWARE_UPGRADE, 12, MayRunTask(FEATURE_DEVICE, PERMISSION_ALL));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
 }
 
-int CShortcutPaneDevice::OnTaskPanelNotify(int, int)
+int CShortcutPaneDevice::OnTaskPanelNotify(int code, int itemId)
 {
-    // The device search wizard and the firmware upgrade open from here once
-    // they exist.
-    return 0;
+    if (code != 1 || itemId != TASK_ADD_DEVICE)
+        return 0;
+    // The firmware upgrade opens from here once it exists.
+    const ostrel::shell::DeviceSearchOpener* open = ostrel::shell::FindDeviceSearch();
+    if (!open)
+        return 0;
+    (*open)(this, nullptr);
+    return 1;
 }
 
 int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)

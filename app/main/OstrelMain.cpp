@@ -1,4 +1,5 @@
 #include "app/PalisarApp.h"
+#include "devices/DeviceListView.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserInfoBasic.h"
@@ -16,6 +17,7 @@ protected:
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
         RegisterUserInfoTab(AddFingerprintTab);
+        RegisterDeviceViews();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

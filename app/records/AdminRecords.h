@@ -76,3 +76,16 @@ static_assert(offsetof(AdminOptionInfo, szValue) == 4);
 // Option types.
 constexpr int32_t ADMIN_OPTION_SERVER_DB_VERSION = 101; // in the administrator options
 constexpr int32_t SERVER_OPTION_SERVER_VERSION = 102;   // in the server application options
+
+// An administrator level as the authentication library lists and stores it
+// (328 bytes): the built-in levels 1 to 4 and the custom levels (type 5).
+struct PrivilegeLevelInfo {
+    int32_t nLevelID;   // 0 for a level not stored yet
+    int32_t nType;      // 1 to 4 the built-in levels, 5 a custom level
+    char szName[64];
+    char szDescription[256];
+};
+
+static_assert(sizeof(PrivilegeLevelInfo) == 328);
+static_assert(offsetof(PrivilegeLevelInfo, szName) == 8);
+static_assert(offsetof(PrivilegeLevelInfo, szDescription) == 72);

@@ -26,3 +26,13 @@ void CopyRecordText(char (&dest)[N], std::string_view text)
 {
     CopyRecordText(dest, N, text);
 }
+
+// The text of a record's field, up to its terminator (the whole field when it has none).
+template <size_t N>
+std::string_view RecordTextOf(const char (&field)[N])
+{
+    size_t n = 0;
+    while (n < N && field[n])
+        ++n;
+    return std::string_view(field, n);
+}

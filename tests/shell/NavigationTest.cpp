@@ -491,25 +491,39 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 2), Right(FEATURE_DEVICE, 2)}, "10000", "10"},
         {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 4), Right(FEATURE_DEVICE, 4)}, "11111", "11"},
     };
+    auto flags = [](CShortcutPane* pane) {
+        std::string text;
+        for (int id : pane->GetTaskPanel()->ItemIds()) {
+            text += pane->IsTaskAllowed(id) ? '1' : '0';
+            // Enabled only when, besides, something is built behind it.
+            EXPECT_EQ(pane->GetTaskPanel()->IsItemEnabled(id), pane->IsTaskAllowed(id) && !PendingReason(id));
+        }
+        return text;
+    };
+    // "Add Device" opens the device search, which the devices' windows register.
+    int searches = 0;
+    ostrel::shell::RegisterDeviceSearch([&](wxWindow*, DeviceListItem* host) {
+        EXPECT_EQ(host, nullptr);
+        ++searches;
+    });
     for (const Case& c : cases) {
         CObLinkedList list;
         for (const PrivilegeInfo& right : c.rights)
             AddRecordCopy(list, right);
         FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), c.level, "admin", &list);
         FrameHolder<> frame(nullptr);
-        auto flags = [](CShortcutPane* pane) {
-            std::string text;
-            for (int id : pane->GetTaskPanel()->ItemIds()) {
-                text += pane->IsTaskAllowed(id) ? '1' : '0';
-                // Enabled only when, besides, something is built behind it.
-                EXPECT_EQ(pane->GetTaskPanel()->IsItemEnabled(id), pane->IsTaskAllowed(id) && !PendingReason(id));
-            }
-            return text;
-        };
         ASSERT_TRUE(frame->m_pPaneUser && frame->m_pPaneDevice) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneUser), c.user) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
+        frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
     }
+    EXPECT_EQ(searches, 4) << "once per administrator it is enabled for";
+
+    // Without the search to open, the link is never live.
+    ostrel::shell::RegisterDeviceSearch(nullptr);
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", nullptr);
+    FrameHolder<> frame(nullptr);
+    EXPECT_EQ(flags(frame->m_pPaneDevice), "01");
 }
 
 TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)

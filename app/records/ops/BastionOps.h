@@ -61,3 +61,15 @@ OSTREL_EXPORT int GetEncryptBuffer(const unsigned char* pKey, unsigned char* pOu
 OSTREL_EXPORT int GetEncryptionConfigFromDevice(DeviceListItem* pDevice, DeviceEncryptionConfig* pConfig);
 // Gives the terminal the flag and the data key of the record. 0, or a negative code.
 OSTREL_EXPORT int SetEncryptionConfigToDevice(DeviceListItem* pDevice, DeviceEncryptionConfig* pConfig);
+
+// ---- Administrator levels ----
+
+// Appends one PrivilegeLevelInfo per level, built-in and custom, by level id.
+// 0 or more: the number appended.
+OSTREL_EXPORT int SelectPrivilegeList(CObLinkedList* pList);
+// Appends the rights (PrivilegeInfo) of a level in the order they were given.
+// 0 or more: the number appended.
+OSTREL_EXPORT int SelectPrivilegePermitInfo(int nLevelID, CObLinkedList* pList);
+// Replaces a stored custom level's name, description and rights with those
+// of the record and the list. 0, or a negative code (-306: no such custom level).
+OSTREL_EXPORT int UpdatePrivilegeInfo(PrivilegeLevelInfo* pLevel, CObLinkedList* pRights);

@@ -5,6 +5,7 @@
 
 #include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceListItem.h"
+#include "app/records/DeviceSearch.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/ObLinkedList.h"
@@ -80,6 +81,40 @@ OSTREL_EXPORT int SelectAlarmWaveInfo(CObLinkedList* pList);
 // 1024-byte buffer. 0 = shown; -303 for a model without a notice screen,
 // -307 for a text without its terminator within the buffer.
 OSTREL_EXPORT int SetNoticeToDevice(DeviceListItem* pDevice, const char* szNotice);
+
+// ---- Reaching a device, its clock, its identity and its network ----
+
+// 0 when the device answers: reached through the server, or attached to this
+// PC with the library's connection open; else why not (-201 no connection,
+// -313 locked, ...).
+OSTREL_EXPORT int GetDeviceStatusFromDevice(DeviceListItem* pDevice);
+// Sets the device clock to local wall-clock seconds. 0, or a negative code.
+OSTREL_EXPORT int UpdateTimeToDevice(DeviceListItem* pDevice, int nLocalTime);
+// The device clock in local wall-clock seconds. 0, or a negative code.
+OSTREL_EXPORT int SelectTimeFromDevice(DeviceListItem* pDevice, int* pLocalTime);
+// The device's own record. 0, or a negative code (-313 locked).
+OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* pInfo);
+// The server's copy of a registered reader's network settings. 0, or a
+// negative code (-306 for a device not registered).
+OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo);
+OSTREL_EXPORT int SelectReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo);
+
+// The first record of the network section, by model family: Kavio; the
+// Orvex family (Orvex, Selka, Wenlo, Yarrow, Rundo); Tarvo, Ulvan, Lunet and
+// Vimra. The further records of the section are not kept: pass null. A reader
+// of another family gives -307. 0, or a negative code.
+OSTREL_EXPORT int SelectNetworkInfoFromKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
+                                           void* pExtra);
+OSTREL_EXPORT int UpdateNetworkInfoToKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
+                                         void* pExtra);
+OSTREL_EXPORT int SelectNetworkInfoFromORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pValues);
+OSTREL_EXPORT int UpdateNetworkInfoToORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pValues);
+OSTREL_EXPORT int SelectNetworkInfoFromTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
+                                           void* pExtra);
+OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
+                                         void* pExtra);
+// Restarts the device's network with the settings written. 0, or a negative code.
+OSTREL_EXPORT int ExecuteResetNetworkInfoToDevice(DeviceListItem* pDevice);
 
 // The largest scan image a reader hands over, with its BMP headers.
 constexpr int kReaderScanImageBytes = 262144;

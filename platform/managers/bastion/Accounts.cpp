@@ -16,6 +16,7 @@
 
 #include "app/core/Pbkdf2.h"
 #include "app/records/ops/BastionOps.h"
+#include "platform/managers/bastion/Rights.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 
@@ -63,8 +64,10 @@ uint32_t IterationsForNewPasswords(SQLite::Database& db)
     return std::max(iterations, kMinimumIterations);
 }
 
+} // namespace
+
 // Appends the rights of a custom level in the order they were given.
-void AppendRights(SQLite::Database& db, int level, CObLinkedList* pRights)
+void ostrel::bastion::AppendRights(SQLite::Database& db, int level, CObLinkedList* pRights)
 {
     SQLite::Statement query(db, "SELECT permission, feature, item FROM privilege_permit WHERE level_id = ? ORDER BY seq");
     query.bind(1, level);
@@ -80,8 +83,6 @@ void AppendRights(SQLite::Database& db, int level, CObLinkedList* pRights)
         AddRecordCopy(*pRights, right);
     }
 }
-
-} // namespace
 
 OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
 {
@@ -128,7 +129,7 @@ OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
         std::memset(pLogin->szLevelName, 0, sizeof pLogin->szLevelName);
         std::strncpy(pLogin->szLevelName, query.getColumn(1).getText(), sizeof pLogin->szLevelName - 1);
         if (query.getColumn(2).getInt() >= ADMIN_LEVEL_CUSTOM_FIRST)
-            AppendRights(db, level, pPrivileges);
+            ostrel::bastion::AppendRights(db, level, pPrivileges);
         return 0;
     });
 }

@@ -40,17 +40,23 @@ void NewerMatchingDefaults(uint8_t* data)
 
 // The readers made with a card module (the model text says which kind) keep
 // its configuration and site keys; their defaults are the card kind's
-// (SmartCardReader.cpp).
+// (SmartCardReader.cpp). The network section's first record has its factory
+// values hang on the reader's address (ReadNetwork).
 #define OSTREL_SMART_CARD_SECTIONS {kSectionSmartCard, 128, nullptr}, {kSectionSiteKeys, 12, nullptr}
 
 constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
+    {kSectionNetworkInfo, 156, nullptr},
     OSTREL_SMART_CARD_SECTIONS,
 };
 constexpr SectionRule kNewer[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
+    {kSectionNetworkInfo, 156, nullptr},
     OSTREL_SMART_CARD_SECTIONS,
+};
+constexpr SectionRule kUlvanVimra[] = {
+    {kSectionNetworkInfo, 156, nullptr},
 };
 
 // The first generation keeps its whole-device record by section; only the
@@ -70,6 +76,8 @@ std::span<const SectionRule> SectionsOf(uint32_t model)
     case MODEL_KAVIO: return kKavio;
     case MODEL_TARVO:
     case MODEL_LUNET: return kNewer;
+    case MODEL_ULVAN:
+    case MODEL_VIMRA: return kUlvanVimra;
     case MODEL_ORVEX:
     case MODEL_WENLO:
     case MODEL_YARROW:
@@ -80,6 +88,25 @@ std::span<const SectionRule> SectionsOf(uint32_t model)
 }
 
 } // namespace
+
+const char* ReaderFirmware(uint32_t model)
+{
+    switch (model) {
+    case MODEL_KAVIO: return "V2.4.1";
+    case MODEL_ORVEX: return "V1.8.2";
+    case MODEL_SELKA: return "V1.6.0";
+    case MODEL_WENLO: return "V1.3.5";
+    case MODEL_TARVO: return "V2.1.0";
+    case MODEL_ULVAN: return "V1.1.4";
+    case MODEL_LUNET: return "V2.0.7";
+    case MODEL_YARROW: return "V1.2.2";
+    case MODEL_ZELK_IO: return "V1.0.3";
+    case MODEL_MORVIO: return "V1.0.1";
+    case MODEL_VIMRA: return "V1.0.9";
+    case MODEL_RUNDO: return "V1.4.0";
+    default: return "";
+    }
+}
 
 const SectionRule* FindSectionRule(uint32_t model, std::string_view section)
 {

@@ -53,8 +53,12 @@ void SetDelay(const std::string& operation, int ms)
     g_delays[operation] = ms;
 }
 
+// Network.cpp: the restart counts go with the other counts.
+void ClearRestarts();
+
 void Reset()
 {
+    ClearRestarts();
     std::lock_guard lock(g_mutex);
     g_faults.clear();
     g_delays.clear();

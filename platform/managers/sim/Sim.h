@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::sim {
@@ -109,6 +110,65 @@ int WriteSection(uint32_t deviceId, const std::string& section, const void* data
 
 // Lock state of a reader.
 int SetLocked(uint32_t deviceId, bool locked);
+
+// ---- The network the readers sit on ----
+
+inline constexpr char kSectionNetworkInfo[] = "network"; // NetworkInfo (models without the whole-device record)
+
+// A reader as a search meets it: registered or not, with where it sits.
+struct NetworkReader {
+    uint32_t deviceId;
+    uint32_t model;
+    uint32_t connType;  // DeviceConnType: 1, 2 LAN; 4 RS485; 8 RS232; 16 USB; 5 Virtual USB
+    std::string address; // IP address, or the serial port ("COM3") of a serial reader
+    uint32_t port;      // the device's port as its network settings say (LAN)
+    uint32_t lineHost;  // the host on whose RS485 line it sits; 0 none
+    int slot;           // the slot a module answers with; -1 for a reader
+    bool registered;
+};
+// Every reader on the network that answers (exists and is connected).
+std::vector<NetworkReader> NetworkReaders();
+// Puts a reader on the RS485 line of a host (a module answers with its slot).
+int SetReaderLine(uint32_t deviceId, uint32_t lineHost, int slot = -1);
+int SetReaderConnType(uint32_t deviceId, uint32_t connType);
+
+// The reader's network settings (the first record of its network section, 156
+// bytes): as last written, or the factory settings around its address. A
+// module gives kNoSuchSection. Writing takes a new fixed address at once.
+int ReadNetwork(uint32_t deviceId, void* info);
+int WriteNetwork(uint32_t deviceId, const void* info);
+// The section that holds the model's network settings (null for a module).
+const char* NetworkSectionOf(uint32_t model);
+
+// What a reader tells about itself.
+std::string ReaderMac(uint32_t deviceId);       // "00:1b:2c:xx:xx:xx"
+const char* ReaderFirmware(uint32_t model);
+std::string ReaderName(uint32_t deviceId);
+std::string ReaderModelText(uint32_t deviceId);
+std::string ReaderAddress(uint32_t deviceId);
+
+// How far the reader's clock is from this machine's, in seconds. 0 or a
+// negative code; the offset reads 0 for an unknown reader.
+int SetReaderClockOffset(uint32_t deviceId, int64_t offset);
+int64_t ReaderClockOffset(uint32_t deviceId);
+// Restarts of a reader (resets), for tests.
+int ReaderRestarts(uint32_t deviceId);
+int RestartReader(uint32_t deviceId);
+
+// Connections the libraries hold open to readers attached to this PC.
+void OpenConnection(uint32_t deviceId);
+void CloseConnection(uint32_t deviceId);
+bool IsConnectionOpen(uint32_t deviceId);
+void CloseAllConnections();
+
+// Readers named in a text, "<number>:<model>@<address>" separated by commas
+// (an IPv4 address for a LAN reader, "COMn" for a serial one, "usb" or
+// "vusb"): the number becomes the low 24 bits of an ID with the devices'
+// marker bits. Entries that do not parse are skipped. Answers the readers parsed.
+std::vector<NetworkReader> ParseReaderList(std::string_view text);
+// Puts the readers that $OSTREL_SIM_READERS names on the network (unregistered)
+// when they are not there yet.
+void AddReadersFromEnvironment();
 
 // ---- A reader's fingerprint sensor ----
 //
