@@ -15,7 +15,6 @@
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
-#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -84,7 +83,6 @@ constexpr int IDS_CANNOT_SELECT_DURESS = 25044;
 constexpr int IDS_NO_IMAGE_TO_SAVE = 25045;
 constexpr int IDS_HIDE_IMAGE_QUESTION = 25046;
 constexpr int IDS_SHOW_IMAGE_QUESTION = 25047;
-constexpr int IDS_FINGERPRINTS = 25048;
 constexpr int IDS_SCAN = 25049;
 constexpr int IDS_SAVE = 25050;
 constexpr int IDS_IMAGE_NOT_SAVED = 25051;
@@ -1199,13 +1197,4 @@ void CUserInfoFP::OnBnClickedIdentifyTest()
         default: MessageBoxId(IDS_VALID_FINGERPRINT, wxOK | wxICON_INFORMATION, this); return;
         }
     }
-}
-
-// ---- Plugging into the user basic page ----
-
-void AddFingerprintTab(CUserInfoBasic* page)
-{
-    if (!page || !page->m_wndTab)
-        return;
-    page->AddTabPage(CUserInfoBasic::kTabFingerprints, new CUserInfoFP(page->m_wndTab), LoadString(IDS_FINGERPRINTS));
 }

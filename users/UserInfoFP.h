@@ -217,7 +217,3 @@ private:
 
     std::unique_ptr<wxImageList> m_imageList;
 };
-
-// Makes the fingerprint page and puts it into the user basic page's tabs.
-class CUserInfoBasic;
-void AddFingerprintTab(CUserInfoBasic* page);

@@ -1,9 +1,9 @@
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserInfoBasic.h"
-#include "users/UserInfoFP.h"
 #include "users/UserListView.h"
 
 namespace {
@@ -16,8 +16,9 @@ protected:
     {
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
-        RegisterUserInfoTab(AddFingerprintTab);
         RegisterDeviceViews();
+        RegisterReaderViews();
+        RegisterUserTabPages();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

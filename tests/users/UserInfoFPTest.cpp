@@ -122,7 +122,8 @@ protected:
     void SetUp() override
     {
         UserViewsTest::SetUp();
-        RegisterUserInfoTab(AddFingerprintTab);
+        RegisterUserTabPage(CUserInfoBasic::kTabFingerprints, "Fingerprints",
+                            [](wxWindow* parent) -> wxWindow* { return new CUserInfoFP(parent); });
         // The scanner library loads the Digent wrapper from the program folder.
         std::filesystem::create_symlink(BinDir() / kDigentWrapperFile, folders.ProgramFolder() / kDigentWrapperFile);
         TheApp().m_nAdvancedEnroll = 1;
@@ -133,7 +134,7 @@ protected:
             SetFrameServices(messages->Inner());
         messages.reset();
         holder.reset();
-        ClearUserInfoTabs();
+        ClearUserTabPages();
         CPalisarApp& app = TheApp();
         app.m_nTemplateFormat = 0;
         app.m_bTemplateEncryption = 0;
