@@ -68,6 +68,7 @@ public:
     void HideMessageDlgs() override { m_inner->HideMessageDlgs(); }
     void SetDeviceIcon(int nStatus, uint32_t nDeviceID) override { m_inner->SetDeviceIcon(nStatus, nDeviceID); }
     bool HasDeviceTree() const override { return m_inner->HasDeviceTree(); }
+    void ReloadSelection() override { m_inner->ReloadSelection(); }
     IFrameServices* Inner() const { return m_inner; }
     // The last text shown.
     std::string Last() const { return shown.empty() ? std::string() : shown.back(); }
