@@ -144,3 +144,41 @@ int ReadBitmapBytes(const uint8_t* data, size_t size, int* width, int* height, u
     MemoryReader reader(data, size);
     return ReadBitmap(reader, width, height, pixels, capacity);
 }
+
+std::vector<uint8_t> EncodeGreyBitmap(const uint8_t* pixels, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0 || width > kBitmapMaxWidth || height > kBitmapMaxHeight)
+        return {};
+    const uint32_t w = static_cast<uint32_t>(width);
+    const uint32_t h = static_cast<uint32_t>(height);
+    const uint32_t stride = (w + 3) / 4 * 4;
+    const uint32_t pixelBytes = stride * h;
+    const uint32_t fileSize = 14 + 40 + 1024 + pixelBytes;
+    std::vector<uint8_t> bitmap(fileSize, 0);
+    auto put16 = [&](size_t at, uint32_t v) {
+        bitmap[at] = v & 0xFF;
+        bitmap[at + 1] = (v >> 8) & 0xFF;
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    put32(2, fileSize);
+    put32(10, 1078);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    put16(26, 1);
+    put16(28, 8);
+    put32(34, pixelBytes);
+    put32(38, 19687); // 500 dpi
+    put32(42, 19687);
+    for (uint32_t i = 0; i < 256; ++i)
+        bitmap[54 + 4 * i] = bitmap[55 + 4 * i] = bitmap[56 + 4 * i] = static_cast<uint8_t>(i);
+    for (uint32_t row = 0; row < h; ++row)
+        std::memcpy(bitmap.data() + 1078 + static_cast<size_t>(row) * stride,
+                    pixels + static_cast<size_t>(h - 1 - row) * w, w);
+    return bitmap;
+}

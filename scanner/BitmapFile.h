@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int kBitmapMaxWidth = 1024;
 constexpr int kBitmapMaxHeight = 768;
@@ -17,3 +18,8 @@ int ReadBitmapFile(const char* path, int* width, int* height, uint8_t* pixels, s
 
 // The same from bytes in memory.
 int ReadBitmapBytes(const uint8_t* data, size_t size, int* width, int* height, uint8_t* pixels, size_t capacity);
+
+// An 8-bit grey image (width x height bytes, rows top to bottom) as the bytes
+// of a BMP file: grey palette, rows bottom-up, 500 dpi. Empty for an image
+// outside the reader's limits.
+std::vector<uint8_t> EncodeGreyBitmap(const uint8_t* pixels, int width, int height);

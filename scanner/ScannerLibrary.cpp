@@ -2,6 +2,7 @@
 
 #include "app/core/Paths.h"
 #include "platform/usb/UsbBus.h"
+#include "scanner/BitmapFile.h"
 #include "scanner/DigentSensor.h"
 #include "scanner/StatusText.h"
 #include "scanner/engine/ImagePreparation.h"
@@ -661,6 +662,21 @@ int CaptureSingleImage(ScannerRecord* handle)
     return result;
 }
 
+int IsScannerFingerOn(ScannerRecord* handle)
+{
+    CFingerprintSensor* sensor;
+    {
+        std::unique_lock<std::mutex> lock(g_table);
+        const int rc = BeginUse(lock, handle);
+        if (rc != kScannerOk)
+            return rc;
+        sensor = handle->sensor;
+    }
+    const int on = sensor->IsFingerOn() ? 1 : 0;
+    EndUse();
+    return on;
+}
+
 int SaveCaptureImage(ScannerRecord* handle, const char* path)
 {
     {
@@ -673,45 +689,11 @@ int SaveCaptureImage(ScannerRecord* handle, const char* path)
     if (path) {
         std::lock_guard<std::mutex> recordLock(*handle->lock);
         if (handle->image && !handle->imageEmpty) {
-            const uint32_t width = handle->width;
-            const uint32_t height = handle->height;
-            const uint32_t stride = (width + 3) / 4 * 4;
-            const uint32_t pixelBytes = stride * height;
-            const uint32_t fileSize = 14 + 40 + 1024 + pixelBytes;
-            uint8_t* bitmap = static_cast<uint8_t*>(calloc(1, fileSize));
-            if (bitmap) {
-                auto put16 = [&](size_t at, uint32_t v) {
-                    bitmap[at] = v & 0xFF;
-                    bitmap[at + 1] = (v >> 8) & 0xFF;
-                };
-                auto put32 = [&](size_t at, uint32_t v) {
-                    put16(at, v & 0xFFFF);
-                    put16(at + 2, v >> 16);
-                };
-                bitmap[0] = 'B';
-                bitmap[1] = 'M';
-                put32(2, fileSize);
-                put32(10, 1078);
-                put32(14, 40);
-                put32(18, width);
-                put32(22, height);
-                put16(26, 1);
-                put16(28, 8);
-                put32(34, pixelBytes);
-                put32(38, 19687);
-                put32(42, 19687);
-                for (uint32_t i = 0; i < 256; ++i)
-                    bitmap[54 + 4 * i] = bitmap[55 + 4 * i] = bitmap[56 + 4 * i] = static_cast<uint8_t>(i);
-                for (uint32_t row = 0; row < height; ++row)
-                    memcpy(bitmap + 1078 + static_cast<size_t>(row) * stride,
-                           handle->image + static_cast<size_t>(height - 1 - row) * width, width);
-                if (FILE* f = fopen(path, "wb")) {
-                    const bool written = fwrite(bitmap, 1, 14, f) == 14 &&
-                                         fwrite(bitmap + 14, 1, fileSize - 14, f) == fileSize - 14;
-                    if (fclose(f) == 0 && written)
-                        result = kScannerOk;
-                }
-                free(bitmap);
+            const std::vector<uint8_t> bitmap = EncodeGreyBitmap(handle->image, handle->width, handle->height);
+            if (FILE* f = bitmap.empty() ? nullptr : fopen(path, "wb")) {
+                const bool written = fwrite(bitmap.data(), 1, bitmap.size(), f) == bitmap.size();
+                if (fclose(f) == 0 && written)
+                    result = kScannerOk;
             }
         }
     }

@@ -99,6 +99,10 @@ bool IsScannerInUse(ScannerRecord* handle);
 int SetScannerTemplateFormat(ScannerRecord* handle, int format, int isoFlag);
 
 int CaptureSingleImage(ScannerRecord* handle);
+// Whether a finger lies on the scanner now (one image taken and tested):
+// 1 or 0, or -112 when `handle` is not a record in use. Safe while the table
+// changes on the hot-plug thread, as every operation on a record is.
+int IsScannerFingerOn(ScannerRecord* handle);
 // Extracts the record's image into `tpl` (at least the template size limit)
 // in the record's template format: 0, -1, -112 or -302. `length` may be null
 // for the own format; `quality` receives the image quality.

@@ -1,5 +1,6 @@
 #include "scanner/TemplateDrawing.h"
 
+#include "scanner/Extractor.h"
 #include "scanner/engine/MinutiaeSet.h"
 #include "scanner/engine/StandardRecords.h"
 
@@ -24,7 +25,15 @@ void DrawTemplateMinutiae(const uint8_t* tpl, size_t length, int isoFlag, CTempl
     if (!AllocMinutiaeSet(&set, nullptr))
         return;
     uint8_t quality = 0;
-    const int decoded = isoFlag ? ReadIsoRecord(tpl, length, set, &quality) : DecodeTemplate(set, &quality, tpl, length);
+    // A standard record is read as what its header says it is: ISO/IEC
+    // 19794-2 or ANSI INCITS 378.
+    int decoded = kEngineInvalidParameters;
+    if (!isoFlag)
+        decoded = DecodeTemplate(set, &quality, tpl, length);
+    else if (length >= kAnsiRecordFixedSize && ClassifyTemplate(tpl) == TemplateKind::Ansi)
+        decoded = ReadAnsiRecord(tpl, length, set, &quality);
+    else
+        decoded = ReadIsoRecord(tpl, length, set, &quality);
     if (decoded != kEngineOk || set->gridWidth == 0 || set->gridHeight == 0) {
         FreeMinutiaeSet(set, nullptr);
         return;

@@ -24,8 +24,9 @@ public:
     virtual void Ellipse(int left, int top, int right, int bottom) = 0;
 };
 
-// Decodes `tpl` (`length` bytes; an ISO/IEC 19794-2 record when isoFlag is
-// set, else an own template) and draws it scaled into the rectangle. A
-// template that does not decode draws nothing.
+// Decodes `tpl` (`length` bytes; a standard record when isoFlag is set,
+// ISO/IEC 19794-2 or ANSI INCITS 378 as its header says, else an own
+// template) and draws it scaled into the rectangle. A template that does not
+// decode draws nothing.
 void DrawTemplateMinutiae(const uint8_t* tpl, size_t length, int isoFlag, CTemplateCanvas* canvas, int left, int top,
                           int right, int bottom);

@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
 
@@ -719,20 +720,19 @@ void CMainFrame::OnScannerChange()
     if (!m_pScannerLayer)
         return;
     const int count = m_pScannerLayer->GetScannerCount();
-    const int previous = m_nScannerCount;
-    if (previous > 0 && count > 0) {
-        m_nScannerCount = count;
-    } else if (previous > 0 && count == 0) {
-        m_nScannerCount = 0;
+    m_nScannerCount = std::max(count, 0);
+    if (m_nScannerCount == 0) {
         m_pCurrentScanner = nullptr;
-    } else if (previous == 0 && count > 0) {
-        m_nScannerCount = count;
-        ScannerEntry first = m_pScannerLayer->GetScannerEntry(0);
-        m_pCurrentScanner = first && m_pScannerLayer->IsScannerEntryInUse(first) ? first : nullptr;
-        if (m_pCurrentScanner) {
-            const int format = TemplateFormatCode(TheApp().m_nTemplateFormat);
-            m_pScannerLayer->SetScannerTemplateFormat(m_pCurrentScanner, format, format == 2002);
-        }
+        return;
+    }
+    // The first entry is the current scanner after every change: when the
+    // first of several scanners goes, the next one moves into its place with
+    // the format it was made with, so the console's format is set again.
+    ScannerEntry first = m_pScannerLayer->GetScannerEntry(0);
+    m_pCurrentScanner = first && m_pScannerLayer->IsScannerEntryInUse(first) ? first : nullptr;
+    if (m_pCurrentScanner) {
+        const int format = TemplateFormatCode(TheApp().m_nTemplateFormat);
+        m_pScannerLayer->SetScannerTemplateFormat(m_pCurrentScanner, format, format == 2002);
     }
 }
 

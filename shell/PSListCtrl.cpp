@@ -149,8 +149,11 @@ void CPSListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t row) const
     wxDCTextColourChanger colour(dc, text);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetFont(GetFont());
-    if (m_pImageList && m_rows[row].image != -1)
-        m_pImageList->Draw(m_rows[row].image, dc, rect.x + 8, rect.y + 8, wxIMAGELIST_DRAW_TRANSPARENT);
+    // A row whose image the list does not have (-1 and every other index
+    // outside it) shows none.
+    const int image = m_rows[row].image;
+    if (m_pImageList && image >= 0 && image < m_pImageList->GetImageCount())
+        m_pImageList->Draw(image, dc, rect.x + 8, rect.y + 8, wxIMAGELIST_DRAW_TRANSPARENT);
     // One line, vertically centred.
     dc.DrawLabel(m_rows[row].text.BeforeFirst('\n'), TextRect(rect), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
 }

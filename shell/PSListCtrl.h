@@ -32,7 +32,8 @@ public:
     CPSListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize, long style = 0);
 
-    // Rows: a text and the index of its image in the image list (-1: none).
+    // Rows: a text and the index of its image in the image list (-1, or any
+    // index the list does not have: none).
     int Append(const wxString& text, int image = -1);
     void Clear();
     wxString GetString(size_t row) const { return m_rows[row].text; }

@@ -40,8 +40,9 @@ public:
     virtual ~CUserInfoFingerprintTab() = default;
     virtual int LoadUser(int nUserIdn) = 0;
     virtual void SaveFingerprints(int nUserIdn) = 0;
-    // The basic page's "Add" and "Delete".
-    virtual void AddFinger() = 0;
+    // The basic page's "Add" and "Delete". Add answers the number of fingers
+    // before the call (the most there can be: nothing was added).
+    virtual int AddFinger() = 0;
     virtual void DeleteFinger() = 0;
 };
 

@@ -6,12 +6,12 @@
 // scanners with synthetic fingers.
 
 #include "platform/digent/DigentSimControl.h"
+#include "platform/fingers/SimulatedFinger.h"
 #include "scanner/BitmapFile.h"
 #include "scanner/DigentWrapper.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 280;
-constexpr int kHeight = 320;
+constexpr int kWidth = ostrel::fingers::kSimulatedFingerWidth;
+constexpr int kHeight = ostrel::fingers::kSimulatedFingerHeight;
 constexpr int kImageSize = kWidth * kHeight;
 constexpr DfpHandle kHandleBase = 1000;
 
@@ -47,41 +47,6 @@ std::vector<Scanner> g_scanners;
 int g_captureDelayMs = 0;
 int g_capturesRunning = 0;
 int g_maxConcurrent = 0;
-
-// A synthetic finger: concentric ridges about 9 pixels apart inside an
-// elliptical finger area, with spiral dislocations that make ridge endings
-// and bifurcations. Each capture moves it by a few pixels.
-void SyntheticFinger(uint32_t seed, int shot, uint8_t* image)
-{
-    uint32_t state = seed * 2654435761u + 12345u;
-    auto next = [&](int bound) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<int>((state >> 8) % static_cast<uint32_t>(bound));
-    };
-    struct Point {
-        double x, y, turn;
-    };
-    std::vector<Point> spirals;
-    for (int i = 0; i < 24; ++i)
-        spirals.push_back({60.0 + next(160), 70.0 + next(180), next(2) ? 1.0 : -1.0});
-    const double cx = 140 + (next(21) - 10) + (shot % 3) - 1;
-    const double cy = 150 + (next(21) - 10) + (shot % 5) / 2 - 1;
-    const double period = 8.5 + next(10) / 10.0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const double ex = (x - 140.0) / 115.0;
-            const double ey = (y - 165.0) / 150.0;
-            if (ex * ex + ey * ey > 1.0) {
-                image[y * kWidth + x] = 250;
-                continue;
-            }
-            double phase = 2 * M_PI * std::hypot(x - cx, (y - cy) * 0.85) / period;
-            for (const Point& p : spirals)
-                phase += p.turn * std::atan2(y - p.y, x - p.x);
-            image[y * kWidth + x] = static_cast<uint8_t>(128 + 100 * std::cos(phase));
-        }
-    }
-}
 
 void EmptySensor(int shot, uint8_t* image)
 {
@@ -244,7 +209,7 @@ DFP_EXPORT int DFP_CaptureImage(DfpHandle handle, int /*captureSetting*/, uint8_
     } else if (!s->images.empty()) {
         memcpy(image, s->images[s->fingerCount++ % s->images.size()].data(), kImageSize);
     } else {
-        SyntheticFinger(s->seed, s->fingerCount++, image);
+        ostrel::fingers::DrawSimulatedFinger(s->seed, s->fingerCount++, image);
     }
     return 1;
 }

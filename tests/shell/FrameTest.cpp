@@ -315,7 +315,7 @@ TEST_F(Frame, ScannerChangesReachTheFrameOnlyThroughItsEventQueue)
         layer.PlugFromThread(2);
         PumpUntil([&] { return frame->m_nScannerCount == 2; });
         EXPECT_EQ(frame->m_pCurrentScanner, layer.entries[0].get());
-        EXPECT_EQ(layer.entries[0]->format, 0) << "a second scanner changes only the count";
+        EXPECT_EQ(layer.entries[0]->format, 2002) << "every change gives the first scanner the console's format";
 
         layer.PlugFromThread(0);
         PumpUntil([&] { return frame->m_nScannerCount == 0; });

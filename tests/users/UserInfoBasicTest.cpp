@@ -122,7 +122,11 @@ public:
         return 1;
     }
     void SaveFingerprints(int nUserIdn) override { m_log.push_back("fingerprints save " + std::to_string(nUserIdn)); }
-    void AddFinger() override { m_log.push_back("add finger"); }
+    int AddFinger() override
+    {
+        m_log.push_back("add finger");
+        return 0;
+    }
     void DeleteFinger() override { m_log.push_back("delete finger"); }
 
 private:

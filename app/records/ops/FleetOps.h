@@ -163,3 +163,21 @@ OSTREL_EXPORT int SetiClassCardToDevice(DeviceListItem* pDevice, const SmartCard
 // Erases the user data of the Mifare (iCLASS) card presented at the reader.
 OSTREL_EXPORT int SetMifareFormatToDevice(DeviceListItem* pDevice);
 OSTREL_EXPORT int SetiClassFormatToDevice(DeviceListItem* pDevice);
+
+// The largest scan image a reader hands over, with its BMP headers.
+constexpr int kReaderScanImageBytes = 262144;
+// ReadImageFromDevice's image kinds: the Kavio's scan image, the other readers'.
+constexpr int kScanImageKavio = 1;
+constexpr int kScanImageOther = 255;
+
+// The reader scans the finger on its sensor and writes its template (384
+// bytes) in the template format its configuration names. 0 = scanned; -303
+// for a reader without a fingerprint sensor, -315 when the scan shows no
+// usable finger, or the reader's code.
+OSTREL_EXPORT int GetScanTemplateFromDevice(DeviceListItem* pDevice, uint8_t* pTemplate);
+// The reader's last scan image as the bytes of a BMP file into `pImage`,
+// which holds `*pLength` bytes; `*pLength` becomes the image's length. 0 =
+// read; -306 before the reader's first scan, -307 for an image kind that is
+// not the reader's or a buffer too small (with the length needed in
+// `*pLength`), -303 for a reader without a fingerprint sensor.
+OSTREL_EXPORT int ReadImageFromDevice(DeviceListItem* pDevice, int nKind, uint8_t* pImage, int* pLength);

@@ -16,6 +16,7 @@ constexpr int kUserIDTakenOnInsert = -102; // InsertUserBasicInfo: another user 
 constexpr int kUserIDTakenOnUpdate = -307; // UpdateUserBasicInfo: another user has the ID
 constexpr int kUserIDInvalid = -311;       // the ID text is no number from 1 to 4294967295
 constexpr int kUserRecordRefused = -303;   // a record the library cannot keep as it stands
+constexpr int kFingerOfAnotherUser = -316; // SelectSameUserFingerPrintInfo: "Already registered finger"
 
 // Appends the TreeItemData of the departments (1100) below department
 // `nDepartmentID` (0: every department) and, when `bWithUsers` is non-zero, of
@@ -97,6 +98,14 @@ OSTREL_EXPORT int SelectUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
 // templates replaced by those records, all or nothing; an empty list then
 // removes every stored template.
 OSTREL_EXPORT int UpdateUserFingerPrintInfo(int nUserIdn, CObLinkedList* pList);
+
+// Whether the server takes a scanned finger as the user's: the query's
+// template (plain, its checksum in nChecksum) is compared with every stored
+// template of the other users. 0 = accepted; kFingerOfAnotherUser when one of
+// them matches it, -302 for a checksum that is not the template's, -306 for an
+// unknown user. Templates stored enciphered are not compared: the server
+// holds no key.
+OSTREL_EXPORT int SelectSameUserFingerPrintInfo(int nUserIdn, UserFingerPrintInfo* pQuery);
 
 // A user's private information; a user who never had any reads as a zeroed
 // record. -306 for an unknown user.

@@ -179,4 +179,25 @@ void AddReadersFromEnvironment();
 int SetFirmwareVersion(uint32_t deviceId, double version);
 int GetFirmwareVersion(uint32_t deviceId, double& version);
 
+// ---- A reader's fingerprint sensor ----
+//
+// What lies on a reader's sensor is a synthetic finger, named by its seed;
+// every scan takes a new impression of it. A reader nobody put a finger on
+// sees the finger whose seed is its own device ID.
+
+// Whether readers of the model scan fingers: the models that keep a template format.
+bool HasFingerprintSensor(uint32_t model);
+// The template format the reader's configuration names (0 the system's own,
+// 1 ISO, 2 ANSI 378), or a negative code.
+int ReaderTemplateFormat(uint32_t deviceId);
+// Puts finger `seed` on the reader's sensor; each placing lies a little
+// elsewhere than the last. 0 or a negative code.
+int PlaceFinger(uint32_t deviceId, uint32_t seed);
+// The reader takes one impression of the finger on its sensor and keeps it as
+// its last scan image: width x height grey bytes, rows top to bottom. 0 or a
+// negative code.
+int ScanFinger(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
+// The reader's last scan image as ScanFinger gave it; -306 when it has scanned none.
+int LastScanImage(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
+
 } // namespace ostrel::sim

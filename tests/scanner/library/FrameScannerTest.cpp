@@ -67,6 +67,9 @@ TEST_F(FrameScanner, FrameKeepsTheFirstScannerAndFollowsScannersPluggedInAndOut)
         bus.Unplug(first);
         EXPECT_TRUE(PumpUntil([&] { return frame->m_nScannerCount == 1; }));
         EXPECT_STREQ(GetScannerRecord(0)->scannerId, "WQ4-B");
+        // The scanner that moved into the first place takes the console's format too.
+        EXPECT_EQ(frame->m_pCurrentScanner, GetScannerRecord(0));
+        EXPECT_EQ(GetScannerRecord(0)->templateFormat, kTemplateFormatAnsi);
     }
     EXPECT_EQ(GetScannerCount(), 0);
     EXPECT_EQ(UninitScanners(), kScannerNotInitialized) << "the frame stopped the library";

@@ -20,6 +20,14 @@ public:
     void Rectangle(int l, int t, int r, int b) override { Add("rect", {l, t, r, b}); }
     void Ellipse(int l, int t, int r, int b) override { Add("ellipse", {l, t, r, b}); }
     std::vector<std::string> calls;
+    // How many calls of that name were made.
+    int Count(const std::string& name) const
+    {
+        int n = 0;
+        for (const std::string& call : calls)
+            n += call.rfind(name + ' ', 0) == 0;
+        return n;
+    }
 
 private:
     void Add(const char* name, std::vector<int> values)
@@ -80,10 +88,7 @@ TEST(TemplateDrawing, IsoRecordDrawsOnlyItsMinutiae)
     DrawTemplateMinutiae(record, static_cast<size_t>(length), 1, &canvas, 0, 0, 1000, 1000);
     ASSERT_FALSE(canvas.calls.empty());
     EXPECT_EQ(canvas.calls[0], "pen 16715535 2");
-    int ellipses = 0;
-    for (const std::string& call : canvas.calls)
-        ellipses += call.rfind("ellipse", 0) == 0;
-    EXPECT_EQ(ellipses, 2);
+    EXPECT_EQ(canvas.Count("ellipse"), 2);
 }
 
 TEST(TemplateDrawing, TemplateThatDoesNotDecodeDrawsNothing)
@@ -93,4 +98,22 @@ TEST(TemplateDrawing, TemplateThatDoesNotDecodeDrawsNothing)
     DrawTemplateMinutiae(garbage, sizeof(garbage), 0, &canvas, 0, 0, 100, 100);
     DrawTemplateMinutiae(garbage, sizeof(garbage), 1, &canvas, 0, 0, 100, 100);
     EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST(TemplateDrawing, AnsiRecordIsDrawnWithTheStandardRecordFlagAsItsHeaderSays)
+{
+    enginetest::OwnedSet set;
+    set.SetGrid(10, 10);
+    set.Add(40, 60, 0);
+    set.Add(100, 20, 180);
+    uint8_t ansi[384] = {};
+    int length = 0;
+    ASSERT_GT(WriteAnsiRecord(384, set.get(), 0, 0, ansi, &length, 160, 160), 0);
+
+    // Read as an ISO record it would not decode and draw nothing.
+    RecordingCanvas canvas;
+    DrawTemplateMinutiae(ansi, sizeof ansi, 1, &canvas, 0, 0, 1000, 1000);
+    ASSERT_FALSE(canvas.calls.empty());
+    EXPECT_EQ(canvas.calls[0], "pen 16715535 2");
+    EXPECT_EQ(canvas.Count("ellipse"), 2);
 }
