@@ -45,4 +45,22 @@ const DeviceSearchOpener* FindDeviceSearch()
     return SearchOpener() ? &SearchOpener() : nullptr;
 }
 
+namespace {
+UserTransferOpener& TransferOpener()
+{
+    static UserTransferOpener opener;
+    return opener;
+}
+} // namespace
+
+void RegisterUserTransfer(UserTransferOpener opener)
+{
+    TransferOpener() = std::move(opener);
+}
+
+const UserTransferOpener* FindUserTransfer()
+{
+    return TransferOpener() ? &TransferOpener() : nullptr;
+}
+
 } // namespace ostrel::shell

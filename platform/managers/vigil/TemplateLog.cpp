@@ -14,3 +14,19 @@ OSTREL_EXPORT int DeleteTPLLogList(int nTime)
         return remove.exec();
     });
 }
+
+OSTREL_EXPORT int UpdateTPLLogList(int nTime, int nOrigin, int nLength, const char* szText)
+{
+    if (nLength < 0 || nLength > kTPLLogTextBytes || (nLength > 0 && !szText))
+        return ostrel::store::kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement put(db, "INSERT INTO tpl_log(logged_at, origin, text) VALUES (?, ?, ?)");
+        put.bind(1, nTime);
+        put.bind(2, nOrigin);
+        put.bind(3, szText ? szText : "", nLength);
+        put.exec();
+        return 0;
+    });
+}
