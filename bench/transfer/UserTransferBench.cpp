@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 
 #include "app/PalisarApp.h"
 #include "app/Registry.h"

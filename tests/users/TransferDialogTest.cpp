@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
 
@@ -453,22 +454,28 @@ TEST_F(TransferDialog, Screenshots)
     if (ScreenshotFolder().empty())
         GTEST_SKIP() << "OSTREL_SCREENSHOT_DIR is not set";
     auto dialog = Open();
-    Check(dialog.get(), {kKavio, kTarvo});
     dialog->Show();
+    Check(dialog.get(), {kKavio, kTarvo});
     SaveScreenshot(dialog.get(), "transfer-dialog.png");
     CTransferResultDlg result(frame->frame);
     result.m_strResult = wxString::FromUTF8(Line(kKavio, kSuccess) + Line(kTarvo, CodeText(-201)) + Line(kVimra, CodeText(-791)));
-    result.OnInitDialog();
     result.Show();
     SaveScreenshot(&result, "transfer-result.png");
     DetailErrorRecord record{};
     record.nUserIdn = 4;
     record.nIndex = 3;
     g_DetailErrorList.assign(1, record);
+    CObLinkedList cache;
+    UserCacheEntry entry{};
+    entry.nUserIdn = 4;
+    CopyRecordText(entry.szUserID, "4004");
+    CopyRecordText(entry.szName, "User 4");
+    AddRecordCopy(cache, entry);
+    TheApp().m_pUserCache = &cache;
     CTaskDetailData detail(frame->frame);
-    detail.OnInitDialog();
     detail.Show();
     SaveScreenshot(&detail, "transfer-detail.png");
+    TheApp().m_pUserCache = nullptr;
     dialog->Hide();
 }
 

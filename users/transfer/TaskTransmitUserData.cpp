@@ -152,30 +152,32 @@ CTaskTransmitUserData::CTaskTransmitUserData(wxWindow* pParent)
       m_ownUserRows(true),
       m_pUserRows(&m_ownUserRows)
 {
-    m_listUsers = new wxListCtrl(this, IDC_LIST_USERS, wxDefaultPosition, wxSize(520, 200),
-                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME);
-    m_checkOverwrite = new wxCheckBox(this, IDC_CHECK_OVERWRITE, "Overwrite users with different information.");
-    m_btnTransfer = new wxButton(this, IDC_BUTTON_TRANSFER, "Transfer  to device");
-    m_btnSyncAll = new wxButton(this, IDC_BUTTON_SYNC_ALL, "Synchronize All Users");
-    m_btnDeleteUsers = new wxButton(this, IDC_BUTTON_DELETE_USERS, "Delete Users");
-
     auto* selected = new wxStaticBoxSizer(wxVERTICAL, this, "Selected Users");
     m_groupSelected = selected->GetStaticBox();
     m_groupSelected->SetId(IDC_GROUP_SELECTED);
+    auto* all = new wxStaticBoxSizer(wxHORIZONTAL, this, "All users");
+    wxStaticBox* allBox = all->GetStaticBox();
+
+    m_listUsers = new wxListCtrl(m_groupSelected, IDC_LIST_USERS, wxDefaultPosition, wxSize(520, 240),
+                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME);
+    m_checkOverwrite = new wxCheckBox(m_groupSelected, IDC_CHECK_OVERWRITE, "Overwrite users with different information.");
+    m_btnTransfer = new wxButton(m_groupSelected, IDC_BUTTON_TRANSFER, "Transfer  to device");
+    m_btnDeleteUsers = new wxButton(m_groupSelected, IDC_BUTTON_DELETE_USERS, "Delete Users");
+    m_btnSyncAll = new wxButton(allBox, IDC_BUTTON_SYNC_ALL, "Synchronize All Users");
+
     selected->Add(m_listUsers, 1, wxEXPAND | wxALL, 5);
     auto* transferRow = new wxBoxSizer(wxHORIZONTAL);
     transferRow->Add(m_checkOverwrite, 1, wxALIGN_CENTER_VERTICAL);
     transferRow->Add(m_btnTransfer, 0, wxLEFT, 10);
     selected->Add(transferRow, 0, wxEXPAND | wxALL, 5);
     auto* deleteRow = new wxBoxSizer(wxHORIZONTAL);
-    deleteRow->Add(new wxStaticText(this, wxID_ANY, "Caution: Delete selected users in the list above from the devices."),
+    deleteRow->Add(new wxStaticText(m_groupSelected, wxID_ANY,
+                                    "Caution: Delete selected users in the list above from the devices."),
                    1, wxALIGN_CENTER_VERTICAL);
     deleteRow->Add(m_btnDeleteUsers, 0, wxLEFT, 10);
     selected->Add(deleteRow, 0, wxEXPAND | wxALL, 5);
 
-    auto* all = new wxStaticBoxSizer(wxHORIZONTAL, this, "All users");
-    all->Add(new wxStaticText(all->GetStaticBox(), wxID_ANY,
-                              "Transfer all users to device and delete redundant users in device only."),
+    all->Add(new wxStaticText(allBox, wxID_ANY, "Transfer all users to device and delete redundant users in device only."),
              1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     all->Add(m_btnSyncAll, 0, wxALL, 5);
 
@@ -259,6 +261,8 @@ bool CTaskTransmitUserData::OnInitDialog()
     m_btnSyncAll->Enable(right == PERMISSION_ALL && m_bAllUsers);
     m_btnTransfer->Enable(right > PERMISSION_READ);
 
+    // Shown again (a modeless show initialises a dialog too), it starts afresh.
+    m_treeDevice->DeleteAllItems();
     const wxTreeItemId root = InsertRootItem(DEVICE_FILTER_NOT_RF);
     if (CMainFrame* frame = GetMainFrame()) {
         if (frame->m_listDevices.GetCount() == 0)

@@ -20,7 +20,7 @@ CTransferResultDlg::CTransferResultDlg(wxWindow* pParent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_editResult = new wxTextCtrl(this, IDC_EDIT_RESULT, wxEmptyString, wxDefaultPosition,
-                                  ConvertDialogToPixels(wxSize(280, 140)), wxTE_MULTILINE | wxHSCROLL);
+                                  ConvertDialogToPixels(wxSize(340, 140)), wxTE_MULTILINE | wxTE_WORDWRAP);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_editResult, 1, wxEXPAND | wxALL, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
