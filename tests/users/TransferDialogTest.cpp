@@ -319,6 +319,31 @@ TEST_F(TransferDialog, AVimraTakesFacesUpToItsModesLimit)
     EXPECT_EQ(sim::GetControl(kVimra), 1);
 }
 
+TEST_F(TransferDialog, AboveAThousandUsersTheVimraFaceDataIsReadBatchByBatch)
+{
+    const struct {
+        int users;
+        int withFaceData, fingersOnly, perBatch;
+    } cases[] = {{1000, 10, 0, 0}, {1001, 0, 11, 1}};
+    int seeded = kUsers;
+    for (const auto& c : cases) {
+        for (; seeded < c.users; ++seeded)
+            SeedUser(static_cast<uint32_t>(seeded + 1), std::to_string(4001 + seeded), "User", 0);
+        ASSERT_EQ(OSTREL_CALL(Fleet, DeleteUserAllToDevice, TheApp().FindDevice(kVimra)), 0);
+        sim::Reset();
+        auto dialog = Open();
+        Check(dialog.get(), {kVimra});
+        EXPECT_EQ(ResultOf([&] { dialog->OnBnClickedTransfer(); }), Line(kVimra, kSuccess)) << c.users;
+        EXPECT_EQ(sim::CallCount("SelectUsersDataInfo"), c.withFaceData) << c.users;
+        EXPECT_EQ(sim::CallCount("SelectUsersFingerDataInfo"), c.fingersOnly) << c.users;
+        // Only the batch holding user 4004, the one with faces, reads face data.
+        EXPECT_EQ(sim::CallCount("SelectUsersFaceDataInfo"), c.perBatch) << c.users;
+        const std::vector<sim::ReaderUserRecord> held = sim::ReaderUserRecords(kVimra);
+        ASSERT_EQ(held.size(), static_cast<size_t>(c.users));
+        EXPECT_EQ(held[3].faceData.size(), 2u * 128 + 4u * 64) << c.users;
+    }
+}
+
 TEST_F(TransferDialog, RefusesToStartWithoutUsersOrReaders)
 {
     auto dialog = Open();
@@ -438,6 +463,16 @@ TEST_F(TransferDialog, UsersWithDamagedFaceDataAreListedAfterTheResult)
         EXPECT_EQ(detail->m_listDetail->GetItemCount(), 1);
         for (int column = 0; column < 4; ++column)
             row.push_back(detail->m_listDetail->GetItemText(0, column).utf8_string());
+        // "Go to User": nothing without a selected row, else the user's item in the User tree.
+        CMainFrame* main = frame->frame;
+        const wxTreeItemId before = main->m_hSelectedItem;
+        detail->OnBnClickedGoToUser();
+        EXPECT_TRUE(main->m_hSelectedItem == before);
+        detail->m_listDetail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        detail->OnBnClickedGoToUser();
+        const TreeItemData* selected = main->GetTreeItemData(main->m_hSelectedItem);
+        EXPECT_TRUE(selected && selected->nType == TREE_USER && selected->nItemID == 9u);
+        EXPECT_EQ(main->m_nMode, kModeUser);
         return wxID_CANCEL;
     });
     dialog->OnBnClickedTransfer();

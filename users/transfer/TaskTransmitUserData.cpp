@@ -190,15 +190,7 @@ CTaskTransmitUserData::CTaskTransmitUserData(wxWindow* pParent)
     body->Add(right, 1, wxEXPAND);
     m_treeDevice->SetMinSize(wxSize(220, -1));
 
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(body, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
-    CentreOnParent();
+    LayOutWithCloseRow(this, body);
 
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedTransfer(); }, IDC_BUTTON_TRANSFER);

@@ -15,21 +15,30 @@
 
 std::vector<DetailErrorRecord> g_DetailErrorList;
 
+void LayOutWithCloseRow(wxDialog* dialog, wxSizer* body, wxButton* leftButton)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(body, 1, wxEXPAND | wxALL, 10);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    if (leftButton)
+        buttons->Add(leftButton);
+    buttons->AddStretchSpacer();
+    buttons->Add(new wxButton(dialog, wxID_CANCEL, "Close"));
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    dialog->SetSizerAndFit(top);
+    dialog->SetEscapeId(wxID_CANCEL);
+    dialog->CentreOnParent();
+}
+
 CTransferResultDlg::CTransferResultDlg(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, "Transfer Result", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     m_editResult = new wxTextCtrl(this, IDC_EDIT_RESULT, wxEmptyString, wxDefaultPosition,
                                   ConvertDialogToPixels(wxSize(340, 140)), wxTE_MULTILINE | wxTE_WORDWRAP);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_editResult, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
-    CentreOnParent();
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    body->Add(m_editResult, 1, wxEXPAND);
+    LayOutWithCloseRow(this, body);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
 }
 
@@ -52,16 +61,9 @@ CTaskDetailData::CTaskDetailData(wxWindow* pParent)
 {
     m_listDetail = new wxListCtrl(this, IDC_LIST_DETAIL, wxDefaultPosition, wxSize(460, 220),
                                   wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_listDetail, 1, wxEXPAND | wxALL, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IDC_BUTTON_GO_TO_USER, "Go to User"));
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"));
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
-    CentreOnParent();
+    auto* body = new wxBoxSizer(wxVERTICAL);
+    body->Add(m_listDetail, 1, wxEXPAND);
+    LayOutWithCloseRow(this, body, new wxButton(this, IDC_BUTTON_GO_TO_USER, "Go to User"));
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedGoToUser(); }, IDC_BUTTON_GO_TO_USER);
 }

@@ -8,7 +8,9 @@
 
 #include <wx/dialog.h>
 
+class wxButton;
 class wxListCtrl;
+class wxSizer;
 class wxTextCtrl;
 
 // One user whose face data came from the server with the problem marker
@@ -24,6 +26,11 @@ static_assert(sizeof(DetailErrorRecord) == 2032);
 // The records of the current transfer dialog's operations: emptied when a
 // transfer dialog opens, added to by every operation of it.
 extern std::vector<DetailErrorRecord> g_DetailErrorList;
+
+// Lays out the transfer dialogs: `body` above a row of `leftButton` (may be
+// null) and "Close" on the right, which Escape presses too; sizes the dialog
+// to its contents and centres it on its parent.
+void LayOutWithCloseRow(wxDialog* dialog, wxSizer* body, wxButton* leftButton = nullptr);
 
 // "Transfer Result": the lines the caller appended to m_strResult, read-only.
 class CTransferResultDlg : public wxDialog {
