@@ -19,6 +19,7 @@
 #include "app/Settings.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
+#include "app/records/ops/BastionOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ObLinkedList.h"
@@ -342,6 +343,58 @@ TEST_F(TransferDialog, AboveAThousandUsersTheVimraFaceDataIsReadBatchByBatch)
         ASSERT_EQ(held.size(), static_cast<size_t>(c.users));
         EXPECT_EQ(held[3].faceData.size(), 2u * 128 + 4u * 64) << c.users;
     }
+}
+
+TEST_F(TransferDialog, EncipheredTemplatesGoDecipheredOnlyToTheModelsThatTakeThem)
+{
+    // User 4001's templates as the server keeps them with encryption on.
+    uint8_t key[32];
+    for (int i = 0; i < 32; ++i)
+        key[i] = static_cast<uint8_t>(0xA0 + i);
+    ASSERT_EQ(OSTREL_CALL(Bastion, SetKey, key), 0);
+    std::string enciphered[4];
+    for (int t = 0; t < 4; ++t) {
+        enciphered[t] = TemplateBytes(4 + t);
+        ASSERT_EQ(OSTREL_CALL(Bastion, SetEncryptTemplate, reinterpret_cast<unsigned char*>(enciphered[t].data())), 0);
+    }
+    ASSERT_NE(enciphered[0], TemplateBytes(4));
+    ASSERT_EQ(ostrel::store::WithDb([&](SQLite::Database& db) {
+                  SQLite::Statement put(db, "UPDATE user_fingerprint SET template = ?, encrypted = 1"
+                                            " WHERE user_index = 1 AND position = ?");
+                  for (int t = 0; t < 4; ++t) {
+                      put.reset();
+                      put.bind(1, enciphered[t].data(), 384);
+                      put.bind(2, t);
+                      put.exec();
+                  }
+                  return 0;
+              }),
+              0);
+    CPalisarApp& app = TheApp();
+    app.m_bTemplateEncryption = 1;
+    std::memcpy(app.m_WorkKeyA, key, sizeof key);
+    const struct {
+        bool overwrite;
+        uint32_t device;
+        bool deciphered;
+    } cases[] = {
+        {true, kKavio, false}, {true, kSelka, true}, {true, kTarvo, true},
+        {false, kKavio, false}, {false, kSelka, true}, {false, kTarvo, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(OSTREL_CALL(Fleet, DeleteUserAllToDevice, TheApp().FindDevice(c.device)), 0);
+        auto dialog = Open();
+        SetOverwrite(dialog.get(), c.overwrite);
+        Check(dialog.get(), {c.device});
+        EXPECT_EQ(ResultOf([&] { dialog->OnBnClickedTransfer(); }), Line(c.device, kSuccess));
+        const std::string templates = sim::ReaderUserRecords(c.device)[0].templates;
+        ASSERT_EQ(templates.size(), 4u * 384) << c.device;
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(templates.substr(static_cast<size_t>(t) * 384, 384), c.deciphered ? TemplateBytes(4 + t) : enciphered[t])
+                << c.device << (c.overwrite ? " overwrite" : " transfer") << " template " << t;
+    }
+    app.m_bTemplateEncryption = 0;
+    std::memset(app.m_WorkKeyA, 0, sizeof app.m_WorkKeyA);
 }
 
 TEST_F(TransferDialog, RefusesToStartWithoutUsersOrReaders)
