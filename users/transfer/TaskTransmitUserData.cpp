@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -392,6 +394,7 @@ bool CTaskTransmitUserData::LoadSelectedUsersData()
     CPalisarApp& app = TheApp();
     const int n = m_listUsers->GetItemCount();
     const size_t users = static_cast<size_t>(n);
+    m_chosenPositions.clear();
     try {
         m_headers.assign(users, UserHeaderInfo{});
     } catch (const std::bad_alloc&) {
@@ -471,6 +474,10 @@ bool CTaskTransmitUserData::LoadSelectedUsersData()
         m_faceRecordStart[i + 1] = m_faceRecordStart[i] + static_cast<size_t>(std::clamp(m_headers[i].nFaceCount, 0, 5)) * kFaceRecordBytes;
         m_faceDataStart[i + 1] = m_faceDataStart[i] + (withFaceData ? static_cast<size_t>(VimraFaceDataLength(m_headers[i])) : 0);
     }
+    m_chosenPositions.clear();
+    for (size_t i = 0; i < users; ++i)
+        if (const std::string_view id = Text(m_headers[i].szUserID); !id.empty())
+            m_chosenPositions.emplace(id, static_cast<int>(i));
     ShowProgress(LoadString(IDS_LOADING_SUCCESS), 100);
     Pause(100);
     m_bLoaded = 1;
@@ -483,8 +490,7 @@ bool CTaskTransmitUserData::ReadDeviceUsers(DeviceListItem* pDevice)
 {
     if (pDevice->nModel == MODEL_RF_READER)
         return false;
-    m_deviceHeaders.clear();
-    m_nDeviceUserCount = 0;
+    ReleaseDeviceUsers();
     auto busy = std::make_unique<wxBusyCursor>();
     EnableDeviceControl(pDevice, 0);
     int count = 0, unused1 = 0, unused2 = 0;
@@ -497,6 +503,7 @@ bool CTaskTransmitUserData::ReadDeviceUsers(DeviceListItem* pDevice)
     }
     if (count <= 0) {
         m_nDeviceUserCount = count;
+        m_deviceUserIDs.clear();
         EnableDeviceControl(pDevice, 1);
         return true;
     }
@@ -513,34 +520,43 @@ bool CTaskTransmitUserData::ReadDeviceUsers(DeviceListItem* pDevice)
     EnableDeviceControl(pDevice, 1);
     if (result < 0) {
         busy.reset();
-        m_deviceHeaders.clear();
+        ReleaseDeviceUsers();
         MessageBox(DeviceUsersReadError(pDevice->nDeviceID, result), wxOK | wxICON_STOP, this);
         return false;
     }
     m_nDeviceUserCount = read;
+    IndexDeviceUsers();
     return true;
 }
 
 bool CTaskTransmitUserData::IsUserOnDevice(const char* szUserID) const
 {
     const std::string_view id(szUserID, strnlen(szUserID, 32));
-    for (int i = 0; i < m_nDeviceUserCount; ++i) {
-        const std::string_view held = Text(m_deviceHeaders[static_cast<size_t>(i)].szUserID);
-        if (!held.empty() && held == id)
-            return true;
-    }
-    return false;
+    return !id.empty() && m_deviceUserIDs.count(id) != 0;
 }
 
 int CTaskTransmitUserData::FindSelectedUser(const char* szUserID) const
 {
     const std::string_view id(szUserID, strnlen(szUserID, 32));
-    for (size_t i = 0; i < m_headers.size(); ++i) {
-        const std::string_view chosen = Text(m_headers[i].szUserID);
-        if (!chosen.empty() && chosen == id)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (id.empty())
+        return -1;
+    auto found = m_chosenPositions.find(id);
+    return found == m_chosenPositions.end() ? -1 : found->second;
+}
+
+void CTaskTransmitUserData::ReleaseDeviceUsers()
+{
+    m_deviceUserIDs.clear();
+    m_deviceHeaders.clear();
+    m_nDeviceUserCount = 0;
+}
+
+void CTaskTransmitUserData::IndexDeviceUsers()
+{
+    m_deviceUserIDs.clear();
+    for (int i = 0; i < m_nDeviceUserCount; ++i)
+        if (const std::string_view id = Text(m_deviceHeaders[static_cast<size_t>(i)].szUserID); !id.empty())
+            m_deviceUserIDs.insert(id);
 }
 
 bool CTaskTransmitUserData::IsFaceOneToNMode(DeviceListItem* pDevice)
@@ -781,8 +797,7 @@ void CTaskTransmitUserData::OverwriteToDevice()
                     kept.push_back(device);
                 }
             }
-            m_deviceHeaders.clear();
-            m_nDeviceUserCount = 0;
+            ReleaseDeviceUsers();
             group = kept;
         }
         CObLinkedList list(false);
@@ -932,8 +947,7 @@ void CTaskTransmitUserData::TransferDevices(bool bSynchronise)
         ShowProgress(progressText, 100);
         if (!failed)
             AddResultLine(device->nDeviceID, 0);
-        m_deviceHeaders.clear();
-        m_nDeviceUserCount = 0;
+        ReleaseDeviceUsers();
     }
     ShowResults();
 }

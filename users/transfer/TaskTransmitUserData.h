@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/records/DeviceListItem.h"
@@ -105,6 +108,8 @@ private:
     void ScanFaceDataMarkers(const UserHeaderInfo* pHeaders, int nCount);
     bool ReadDeviceUsers(DeviceListItem* pDevice);
     bool IsUserOnDevice(const char* szUserID) const;
+    void IndexDeviceUsers();
+    void ReleaseDeviceUsers();
     int FindSelectedUser(const char* szUserID) const;
     bool IsFaceOneToNMode(DeviceListItem* pDevice);
     bool CheckFaceCapacity(DeviceListItem* pDevice, int64_t nFaces);
@@ -140,6 +145,10 @@ private:
     std::vector<TransferResult> m_failures;
     wxString m_strResult;
     wxString m_strLastProgress;
+    // The ID texts of the device headers, and the first position of each
+    // chosen user's ID text: the look-ups of IsUserOnDevice and FindSelectedUser.
+    std::unordered_set<std::string_view> m_deviceUserIDs;
+    std::unordered_map<std::string_view, int> m_chosenPositions;
 };
 
 // Opens the dialog for a tree item of the user tree (modal).

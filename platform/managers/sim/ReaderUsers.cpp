@@ -53,10 +53,11 @@ int PutReaderUserRecords(uint32_t deviceId, const std::vector<ReaderUserRecord>&
     return store::WithWriteTx([&](SQLite::Database& db) {
         if (int state = CheckReader(deviceId); state < 0)
             return state;
-        SQLite::Statement put(db, "INSERT INTO sim_reader_user(device_id, user_id, header, templates, faces, face_data)"
-                                  " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(device_id, user_id) DO UPDATE SET"
+        SQLite::Statement put(db, "INSERT INTO sim_reader_user(device_id, user_id, header, templates, faces, face_data,"
+                                  " vimra_faces) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(device_id, user_id) DO UPDATE SET"
                                   " header = excluded.header, templates = excluded.templates,"
-                                  " faces = excluded.faces, face_data = excluded.face_data");
+                                  " faces = excluded.faces, face_data = excluded.face_data,"
+                                  " vimra_faces = excluded.vimra_faces");
         for (const ReaderUserRecord& user : users) {
             put.reset();
             put.bind(1, static_cast<int64_t>(deviceId));
@@ -65,6 +66,7 @@ int PutReaderUserRecords(uint32_t deviceId, const std::vector<ReaderUserRecord>&
             BindBlob(put, 4, user.templates);
             BindBlob(put, 5, user.faces);
             BindBlob(put, 6, user.faceData);
+            put.bind(7, HeaderFaces(user.header));
             put.exec();
         }
         if (ReaderModel(deviceId) == static_cast<int>(MODEL_VIMRA)) {
@@ -100,15 +102,11 @@ std::vector<ReaderUserRecord> ReaderUserRecords(uint32_t deviceId)
 
 int ReaderVimraFaces(uint32_t deviceId)
 {
-    int faces = 0;
-    store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT header FROM sim_reader_user WHERE device_id = ? AND header IS NOT NULL");
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT coalesce(sum(vimra_faces), 0) FROM sim_reader_user WHERE device_id = ?");
         query.bind(1, static_cast<int64_t>(deviceId));
-        while (query.executeStep())
-            faces += HeaderFaces(BlobText(query.getColumn(0)));
-        return 0;
+        return query.executeStep() ? query.getColumn(0).getInt() : 0;
     });
-    return faces;
 }
 
 } // namespace ostrel::sim

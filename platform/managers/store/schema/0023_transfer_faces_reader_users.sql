@@ -28,9 +28,13 @@ CREATE TABLE user_face_stillcut (
 
 -- What a simulated reader keeps of each of its users besides the ID: the
 -- user's header as the reader gives it back, the fingerprint templates, the
--- Tarvo face records and the Vimra face data, as they were sent. NULL for a
--- user put there by other means (only its ID is known).
+-- Tarvo face records and the Vimra face data, as they were sent, and the
+-- Vimra faces its header counts. NULL for a user put there by other means
+-- (only its ID is known).
 ALTER TABLE sim_reader_user ADD COLUMN header BLOB;
 ALTER TABLE sim_reader_user ADD COLUMN templates BLOB;
 ALTER TABLE sim_reader_user ADD COLUMN faces BLOB;
 ALTER TABLE sim_reader_user ADD COLUMN face_data BLOB;
+ALTER TABLE sim_reader_user ADD COLUMN vimra_faces INTEGER NOT NULL DEFAULT 0;
+-- A Vimra's faces are summed at every write: from the index alone.
+CREATE INDEX sim_reader_user_faces ON sim_reader_user(device_id, vimra_faces);
