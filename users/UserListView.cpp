@@ -26,6 +26,7 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "users/UserCustomField.h"
 #include "users/UserInfoBasic.h"
 #include "users/UserListText.h"
 
@@ -759,4 +760,5 @@ void RegisterUserViews()
     ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserList,
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();
+    ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
 }

@@ -9,29 +9,58 @@
 
 namespace {
 
+// A text field up to its terminator or its end.
 template <size_t N>
-std::string_view Text(const char (&field)[N])
+std::string_view FieldText(const char (&field)[N])
 {
     return std::string_view(field, strnlen(field, N));
 }
 
-int Differ(int* pReason, int reason)
+template <class T, size_t N>
+bool SameArray(const T (&a)[N], const T (&b)[N])
 {
-    if (pReason)
-        *pReason = reason;
-    return kCopiesDiffer;
+    return std::memcmp(a, b, sizeof a) == 0;
 }
 
-int Agree(int* pReason)
+bool SamePassword(const UserHeaderInfo& server, const UserHeaderInfo& device)
 {
-    if (pReason)
-        *pReason = 0;
-    return kCopiesAgree;
+    uint8_t serverDigest[32], deviceDigest[32];
+    UserPasswordDigest(server, serverDigest);
+    UserPasswordDigest(device, deviceDigest);
+    const bool same = std::memcmp(serverDigest, deviceDigest, sizeof serverDigest) == 0;
+    WipeMemory(serverDigest, sizeof serverDigest);
+    WipeMemory(deviceDigest, sizeof deviceDigest);
+    return same;
+}
+
+// The Vimra keeps only the digest: the server's digest, or when the server
+// copy has none, the digest of its password text.
+bool SameVimraDigest(const UserHeaderInfo& server, const UserHeaderInfo& device)
+{
+    if (SameArray(server.bPasswordDigest, device.bPasswordDigest))
+        return true;
+    if (server.bPasswordDigest[0] != 0)
+        return false;
+    const std::string_view text = FieldText(server.szPassword);
+    uint8_t digest[32];
+    MakeSaltedDigest(static_cast<int>(text.size()), text.data(), digest);
+    const bool same = std::memcmp(digest, device.bPasswordDigest, sizeof digest) == 0;
+    WipeMemory(digest, sizeof digest);
+    return same;
 }
 
 } // namespace
 
-int32_t DefaultExpiryTime()
+void UserPasswordDigest(const UserHeaderInfo& header, uint8_t digest[32])
+{
+    const std::string_view text = FieldText(header.szPassword);
+    if (text.empty())
+        std::memcpy(digest, header.bPasswordDigest, sizeof header.bPasswordDigest);
+    else
+        MakeSaltedDigest(static_cast<int>(text.size()), text.data(), digest);
+}
+
+int32_t DefaultDeviceEndOfValidity()
 {
     LocalDateTime end;
     end.nYear = 2030;
@@ -40,106 +69,80 @@ int32_t DefaultExpiryTime()
     return UtcToLocalTime(DateTimeToTime(end));
 }
 
-int CompareUserBasicWithDevice(uint32_t model, const UserHeaderInfo& server, const UserHeaderInfo& device,
-                               int* pReason)
+int CompareUserBasicWithDevice(int nModel, const UserHeaderInfo* pServer, const UserHeaderInfo* pDevice)
 {
-    if (Text(server.szUserID) != Text(device.szUserID)) {
-        if (pReason)
-            *pReason = 0;
-        return kOtherUser;
-    }
-    switch (model) {
+    const UserHeaderInfo& server = *pServer;
+    const UserHeaderInfo& device = *pDevice;
+    if (FieldText(server.szUserID) != FieldText(device.szUserID))
+        return kCopiesOfOtherUsers;
+
+    switch (nModel) {
     case MODEL_KAVIO:
     case MODEL_SELKA:
     case MODEL_TARVO:
     case MODEL_ULVAN:
     case MODEL_LUNET:
-        if (Text(server.szPassword) != Text(device.szPassword))
-            return Differ(pReason, kReasonPassword);
+        if (!SamePassword(server, device))
+            return kCopiesDiffer;
         break;
     case MODEL_VIMRA:
-        if (std::memcmp(server.bPasswordDigest, device.bPasswordDigest, sizeof server.bPasswordDigest) != 0) {
-            if (server.bPasswordDigest[0] != 0)
-                return Differ(pReason, kReasonPasswordDigest);
-            uint8_t digest[32];
-            const std::string_view password = Text(server.szPassword);
-            MakeSaltedDigest(static_cast<int>(password.size()), password.data(), digest);
-            if (std::memcmp(digest, device.bPasswordDigest, sizeof digest) != 0)
-                return Differ(pReason, kReasonPasswordDigest);
-        }
+        if (!SameVimraDigest(server, device))
+            return kCopiesDiffer;
         break;
     case MODEL_ORVEX:
     case MODEL_WENLO:
     case MODEL_YARROW:
-    case MODEL_RUNDO: break;
-    default: return Agree(pReason);
+    case MODEL_RUNDO:
+        break; // these readers keep no password to compare
+    default:
+        return kCopiesSame; // I/O modules, lift boards: the user ID is all they keep
     }
-    if (server.nStartTime != device.nStartTime)
-        return Differ(pReason, kReasonStartDate);
-    if (server.nLevel != device.nLevel)
-        return Differ(pReason, kReasonLevel);
-    if (server.nAuthMode != device.nAuthMode)
-        return Differ(pReason, kReasonAuthMode);
-    if (server.nExpiryTime != device.nExpiryTime &&
-        !(device.nExpiryTime == 0 && server.nExpiryTime == DefaultExpiryTime()))
-        return Differ(pReason, kReasonExpiry);
-    return Agree(pReason);
+
+    if (server.nStartTime != device.nStartTime || server.nLevel != device.nLevel ||
+        server.nAuthMode != device.nAuthMode)
+        return kCopiesDiffer;
+    if (server.nExpiryTime == device.nExpiryTime)
+        return kCopiesSame;
+    if (device.nExpiryTime == 0 && server.nExpiryTime == DefaultDeviceEndOfValidity())
+        return kCopiesSame;
+    return kCopiesDiffer;
 }
 
-int CompareUserCardWithDevice(const UserHeaderInfo& server, const UserHeaderInfo& device, int* pReason)
+int CompareUserCardWithDevice(const UserHeaderInfo* pServer, const UserHeaderInfo* pDevice)
 {
-    std::string_view cardID = Text(server.szCardID);
-    std::string_view customID = Text(server.szCustomID);
-    if (cardID.empty()) {
-        cardID = "0";
-        customID = "0";
-    }
-    if (cardID != Text(device.szCardID))
-        return Differ(pReason, kReasonCardID);
-    if (customID != Text(device.szCustomID))
-        return Differ(pReason, kReasonCustomID);
-    if (cardID != "0" && server.nCardType != device.nCardType)
-        return Differ(pReason, kReasonCardID);
-    return Agree(pReason);
+    std::string_view serverCard = FieldText(pServer->szCardID);
+    std::string_view serverCustom = FieldText(pServer->szCustomID);
+    if (serverCard.empty())
+        serverCard = serverCustom = "0";
+    if (serverCard != FieldText(pDevice->szCardID) || serverCustom != FieldText(pDevice->szCustomID))
+        return kCopiesDiffer;
+    if (serverCard == "0" || pServer->nCardType == pDevice->nCardType)
+        return kCopiesSame;
+    return kCopiesDiffer;
 }
 
-int CompareUserAccessWithDevice(const UserHeaderInfo& server, const UserHeaderInfo& device, uint32_t model,
-                                int* pReason)
+int CompareUserAccessWithDevice(const UserHeaderInfo* pServer, const UserHeaderInfo* pDevice, int nModel)
 {
-    if (model == MODEL_ULVAN || model == MODEL_YARROW || model == MODEL_VIMRA)
-        return Agree(pReason);
+    if (nModel == MODEL_ULVAN || nModel == MODEL_YARROW || nModel == MODEL_VIMRA)
+        return kCopiesSame; // their readers keep no such block
+    const UserHeaderInfo& server = *pServer;
+    const UserHeaderInfo& device = *pDevice;
     if (server.nFingerCount == 0 && device.nFingerCount == 0)
-        return Agree(pReason);
-    if (server.nFingerCount != device.nFingerCount)
-        return Differ(pReason, kReasonFingerCount);
-    if (server.nDuressFingers != device.nDuressFingers)
-        return Differ(pReason, kReasonFingerFlags);
-    if (server.nSecurityLevel != device.nSecurityLevel)
-        return Differ(pReason, kReasonSecurityLevel);
-    if (std::memcmp(server.nFingerChecksum, device.nFingerChecksum, sizeof server.nFingerChecksum) != 0)
-        return Differ(pReason, kReasonChecksums);
-    if (model == MODEL_TARVO && std::memcmp(server.nFingerValue, device.nFingerValue, sizeof server.nFingerValue) != 0)
-        return Differ(pReason, kReasonFingerValues);
-    return Agree(pReason);
+        return kCopiesSame;
+    if (server.nFingerCount != device.nFingerCount || server.nDuressFingers != device.nDuressFingers ||
+        server.nSecurityLevel != device.nSecurityLevel ||
+        !SameArray(server.nFingerChecksum, device.nFingerChecksum))
+        return kCopiesDiffer;
+    if (nModel == MODEL_TARVO && !SameArray(server.nFingerValue, device.nFingerValue))
+        return kCopiesDiffer;
+    return kCopiesSame;
 }
 
-int CompareUserExtraWithDevice(const UserHeaderInfo& server, const UserHeaderInfo& device, int* pReason)
+int CompareUserExtraWithDevice(const UserHeaderInfo* pServer, const UserHeaderInfo* pDevice)
 {
-    if (server.nFaceCount == 0 && device.nFaceCount == 0)
-        return Agree(pReason);
-    if (server.nFaceCount != device.nFaceCount)
-        return Differ(pReason, kReasonFaceRecordCount);
-    if (server.nFaceValue[0] != device.nFaceValue[0])
-        return Differ(pReason, kReasonFaceEntries);
-    return Agree(pReason);
-}
-
-int CompareUserFacesWithDevice(const UserHeaderInfo& server, const UserHeaderInfo& device, int* pReason)
-{
-    if (server.nVimraFaceCount != device.nVimraFaceCount)
-        return Differ(pReason, kReasonFaceCount);
-    for (int face = 0; face < server.nVimraFaceCount && face < 5; ++face)
-        if (server.nVimraFaceValue[face] != device.nVimraFaceValue[face])
-            return Differ(pReason, kReasonFaceEntries);
-    return Agree(pReason);
+    if (pServer->nFaceCount == 0 && pDevice->nFaceCount == 0)
+        return kCopiesSame;
+    if (pServer->nFaceCount == pDevice->nFaceCount && pServer->nFaceValue[0] == pDevice->nFaceValue[0])
+        return kCopiesSame;
+    return kCopiesDiffer;
 }

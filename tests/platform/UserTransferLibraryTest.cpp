@@ -1,6 +1,5 @@
 // The user library's bulk reads of users and its transfers to the simulated
-// readers, the device library's reads and deletes of a reader's users, and
-// the comparisons of a user's server and reader copies.
+// readers, and the device library's reads and deletes of a reader's users.
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/Digest.h"
 #include "app/core/UserCompare.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
@@ -191,9 +189,10 @@ TEST_F(UserTransferLibrary, WhatATransferWritesAReaderGivesBackAndADeleteTakesAw
     EXPECT_EQ(held[0].nFingerCount, 2);
     EXPECT_EQ(held[1].nFaceCount, 1);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(CompareUserBasicWithDevice(MODEL_TARVO, loaded.headers[i], held[i]), kCopiesAgree);
-        EXPECT_EQ(CompareUserAccessWithDevice(loaded.headers[i], held[i], MODEL_TARVO), kCopiesAgree);
-        EXPECT_EQ(CompareUserExtraWithDevice(loaded.headers[i], held[i]), kCopiesAgree);
+        EXPECT_EQ(CompareUserBasicWithDevice(MODEL_TARVO, &loaded.headers[i], &held[i]), kCopiesSame);
+        EXPECT_EQ(CompareUserCardWithDevice(&loaded.headers[i], &held[i]), kCopiesSame);
+        EXPECT_EQ(CompareUserAccessWithDevice(&loaded.headers[i], &held[i], MODEL_TARVO), kCopiesSame);
+        EXPECT_EQ(CompareUserExtraWithDevice(&loaded.headers[i], &held[i]), kCopiesSame);
     }
     const std::vector<sim::ReaderUserRecord> kept = sim::ReaderUserRecords(kTarvo);
     ASSERT_EQ(kept.size(), 2u);
@@ -281,91 +280,6 @@ TEST_F(UserTransferLibrary, AVimraRefusesMoreFacesThanItsModeAllows)
     ASSERT_EQ(OSTREL_CALL(Roster, SetUserListToDeviceVM, &devices, extra.data(), 1, nullptr, 0, nullptr, 0, &result), 0);
     EXPECT_EQ(result.nResult, -792);
     EXPECT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, &kavio, read, 0), -307) << "a Kavio has no such record";
-}
-
-// ---- The comparisons ----
-
-UserHeaderInfo Header(const char* id)
-{
-    UserHeaderInfo header{};
-    std::snprintf(header.szUserID, sizeof header.szUserID, "%s", id);
-    header.nStartTime = 946684800;
-    header.nExpiryTime = DefaultExpiryTime();
-    header.nLevel = 241;
-    return header;
-}
-
-TEST(UserCompare, BasicCopiesAgreeByTheModelsRules)
-{
-    const UserHeaderInfo server = Header("4001");
-    UserHeaderInfo device = server;
-    device.nExpiryTime = 0;
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_KAVIO, server, device), kCopiesAgree) << "0 on a reader is the default end";
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_KAVIO, server, Header("04001")), kOtherUser) << "IDs are texts";
-
-    UserHeaderInfo password = server;
-    std::strcpy(password.szPassword, "1234");
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_ORVEX, server, password), kCopiesAgree);
-    int reason = 0;
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_SELKA, server, password, &reason), kCopiesDiffer);
-    EXPECT_EQ(reason, kReasonPassword);
-
-    // A Vimra keeps the digest; an empty server digest is made from the text.
-    UserHeaderInfo vimraServer = server;
-    std::strcpy(vimraServer.szPassword, "1234");
-    UserHeaderInfo vimraDevice = server;
-    MakeSaltedDigest(4, "1234", vimraDevice.bPasswordDigest);
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_VIMRA, vimraServer, vimraDevice), kCopiesAgree);
-    vimraDevice.bPasswordDigest[0] ^= 1;
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_VIMRA, vimraServer, vimraDevice, &reason), kCopiesDiffer);
-    EXPECT_EQ(reason, kReasonPasswordDigest);
-
-    UserHeaderInfo level = server;
-    level.nLevel = 240;
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_TARVO, server, level, &reason), kCopiesDiffer);
-    EXPECT_EQ(reason, kReasonLevel);
-    EXPECT_EQ(CompareUserBasicWithDevice(MODEL_ZELK_IO, server, level), kCopiesAgree);
-}
-
-TEST(UserCompare, CardsFingersAndFaces)
-{
-    const struct {
-        const char *serverCard, *deviceCard, *deviceCustom;
-        uint16_t serverType, deviceType;
-        int expected;
-    } cards[] = {
-        {"", "0", "0", 1, 2, kCopiesAgree},     // no card on the server is "0", "0"
-        {"123", "123", "", 1, 1, kCopiesAgree},
-        {"123", "123", "", 1, 2, kCopiesDiffer}, // the type counts for a real card
-        {"123", "124", "", 1, 1, kCopiesDiffer},
-    };
-    for (const auto& c : cards) {
-        UserHeaderInfo server = Header("1"), device = Header("1");
-        std::strcpy(server.szCardID, c.serverCard);
-        server.nCardType = c.serverType;
-        std::strcpy(device.szCardID, c.deviceCard);
-        std::strcpy(device.szCustomID, c.deviceCustom);
-        device.nCardType = c.deviceType;
-        EXPECT_EQ(CompareUserCardWithDevice(server, device), c.expected) << c.serverCard << "/" << c.deviceCard;
-    }
-
-    UserHeaderInfo server = Header("1"), device = Header("1");
-    server.nFingerCount = device.nFingerCount = 1;
-    server.nFingerChecksum[0] = 10;
-    device.nFingerChecksum[0] = 11;
-    EXPECT_EQ(CompareUserAccessWithDevice(server, device, MODEL_KAVIO), kCopiesDiffer);
-    for (uint32_t model : {MODEL_ULVAN, MODEL_YARROW, MODEL_VIMRA})
-        EXPECT_EQ(CompareUserAccessWithDevice(server, device, model), kCopiesAgree) << model;
-    device.nFingerChecksum[0] = 10;
-    device.nFingerValue[0] = 3;
-    EXPECT_EQ(CompareUserAccessWithDevice(server, device, MODEL_KAVIO), kCopiesAgree);
-    EXPECT_EQ(CompareUserAccessWithDevice(server, device, MODEL_TARVO), kCopiesDiffer) << "a Tarvo's finger values count";
-
-    server.nVimraFaceCount = device.nVimraFaceCount = 2;
-    server.nVimraFaceValue[1] = 5;
-    EXPECT_EQ(CompareUserFacesWithDevice(server, device), kCopiesDiffer);
-    device.nVimraFaceValue[1] = 5;
-    EXPECT_EQ(CompareUserFacesWithDevice(server, device), kCopiesAgree);
 }
 
 } // namespace

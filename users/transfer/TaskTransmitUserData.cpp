@@ -18,8 +18,8 @@
 
 #include "app/PalisarApp.h"
 #include "app/Settings.h"
-#include "app/TemplateLog.h"
 #include "app/core/AdminPrivilege.h"
+#include "app/core/FaceTemplates.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
 #include "app/core/UserCompare.h"
@@ -112,6 +112,18 @@ template <size_t N>
 std::string_view Text(const char (&field)[N])
 {
     return std::string_view(field, strnlen(field, N));
+}
+
+// Whether the Vimra faces of the two copies agree: their count and every
+// face's value.
+bool SameVimraFaces(const UserHeaderInfo& server, const UserHeaderInfo& device)
+{
+    if (server.nVimraFaceCount != device.nVimraFaceCount)
+        return false;
+    for (int face = 0; face < server.nVimraFaceCount && face < 5; ++face)
+        if (server.nVimraFaceValue[face] != device.nVimraFaceValue[face])
+            return false;
+    return true;
 }
 
 uint32_t ShownID(uint32_t nDeviceID)
@@ -599,18 +611,19 @@ void CTaskTransmitUserData::SaveDeviceTimeToIni(DeviceListItem* pDevice)
 bool CTaskTransmitUserData::IsSameOnDevice(uint32_t model, const UserHeaderInfo& server,
                                            const UserHeaderInfo& device) const
 {
-    if (CompareUserBasicWithDevice(model, server, device) != kCopiesAgree)
+    const int nModel = static_cast<int>(model);
+    if (CompareUserBasicWithDevice(nModel, &server, &device) != kCopiesSame)
         return false;
     if (std::memcmp(server.bAccessGroup, device.bAccessGroup, sizeof server.bAccessGroup) != 0)
         return false;
-    if (CompareUserCardWithDevice(server, device) != kCopiesAgree)
+    if (CompareUserCardWithDevice(&server, &device) != kCopiesSame)
         return false;
-    if (model != MODEL_WENLO && CompareUserAccessWithDevice(server, device, model) != kCopiesAgree)
+    if (model != MODEL_WENLO && CompareUserAccessWithDevice(&server, &device, nModel) != kCopiesSame)
         return false;
     if (model == MODEL_TARVO && (server.nFaceCount != 0 || device.nFaceCount != 0) &&
         (server.nFaceCount != device.nFaceCount || server.nFaceValue[0] != device.nFaceValue[0]))
         return false;
-    if (model == MODEL_VIMRA && CompareUserFacesWithDevice(server, device) != kCopiesAgree)
+    if (model == MODEL_VIMRA && !SameVimraFaces(server, device))
         return false;
     return true;
 }

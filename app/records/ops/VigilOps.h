@@ -3,7 +3,10 @@
 // Operations of the monitoring library (Vigil).
 
 #include "app/records/AccessLogInfo.h"
+#include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
+#include "app/records/TplLogEntry.h"
+#include "app/records/ObLinkedList.h"
 
 // Stores one audit entry under its category ('A' administrators, 'U' users, 0 other).
 OSTREL_EXPORT int UpdateAccessLogList(AccessLogInfo* pEntry, int nCategory);
@@ -12,8 +15,11 @@ OSTREL_EXPORT int UpdateAccessLogList(AccessLogInfo* pEntry, int nCategory);
 // wall-clock time. 0 or more: the number dropped.
 OSTREL_EXPORT int DeleteTPLLogList(int nTime);
 
-// Appends one entry to the template problem log: its local wall-clock time,
-// origin code and text (`nLength` bytes, at most kTPLLogTextBytes). 0, or a
-// negative code.
-constexpr int kTPLLogTextBytes = 5132;
-OSTREL_EXPORT int UpdateTPLLogList(int nTime, int nOrigin, int nLength, const char* szText);
+// Appends one entry to the template problem log: its time, origin and the
+// first nTextLen bytes of its text (the entry's number is the library's).
+// 0, or -307 for a text length beyond the text field.
+OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry);
+// Stores the LogDataInfo entries of the list in the server's event log, in
+// list order, all or none (the console sends at most 100 at a time). 0 or
+// more: the number stored.
+OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList);

@@ -15,18 +15,18 @@ OSTREL_EXPORT int DeleteTPLLogList(int nTime)
     });
 }
 
-OSTREL_EXPORT int UpdateTPLLogList(int nTime, int nOrigin, int nLength, const char* szText)
+OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry)
 {
-    if (nLength < 0 || nLength > kTPLLogTextBytes || (nLength > 0 && !szText))
+    if (!pEntry || pEntry->nTextLen > sizeof pEntry->szText)
         return ostrel::store::kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
     return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
-        SQLite::Statement put(db, "INSERT INTO tpl_log(logged_at, origin, text) VALUES (?, ?, ?)");
-        put.bind(1, nTime);
-        put.bind(2, nOrigin);
-        put.bind(3, szText ? szText : "", nLength);
-        put.exec();
+        SQLite::Statement insert(db, "INSERT INTO tpl_log(logged_at, origin, text) VALUES (?, ?, ?)");
+        insert.bind(1, pEntry->nTime);
+        insert.bind(2, pEntry->nOrigin);
+        insert.bind(3, pEntry->szText, static_cast<int>(pEntry->nTextLen));
+        insert.exec();
         return 0;
     });
 }
