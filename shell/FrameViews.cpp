@@ -60,4 +60,22 @@ const CustomFieldDialogOpener* FindCustomFieldDialog()
     return CustomFieldOpener() ? &CustomFieldOpener() : nullptr;
 }
 
+namespace {
+UserTransferOpener& TransferOpener()
+{
+    static UserTransferOpener opener;
+    return opener;
+}
+} // namespace
+
+void RegisterUserTransfer(UserTransferOpener opener)
+{
+    TransferOpener() = std::move(opener);
+}
+
+const UserTransferOpener* FindUserTransfer()
+{
+    return TransferOpener() ? &TransferOpener() : nullptr;
+}
+
 } // namespace ostrel::shell

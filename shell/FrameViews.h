@@ -10,6 +10,7 @@
 #include <functional>
 
 struct DeviceListItem;
+struct TreeItemData;
 class wxWindow;
 
 namespace ostrel::shell {
@@ -93,6 +94,13 @@ public:
 using DeviceSearchOpener = std::function<void(wxWindow* owner, DeviceListItem* host)>;
 void RegisterDeviceSearch(DeviceSearchOpener opener);
 const DeviceSearchOpener* FindDeviceSearch();
+
+// Opens the transfer of users to readers, modally, owned by `owner`, for the
+// users of a user-tree item (the root: every user). Registered by the user
+// windows; null until then.
+using UserTransferOpener = std::function<void(wxWindow* owner, const TreeItemData* item)>;
+void RegisterUserTransfer(UserTransferOpener opener);
+const UserTransferOpener* FindUserTransfer();
 
 // What the frame asks of the user basic page (page kPageUserBasic).
 class CUserBasicPage {

@@ -29,6 +29,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_MENU(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnAddDeviceSerial)
     EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE, CPSMainTreeCtrl::OnUpdateAddDevice)
     EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnUpdateAddDeviceSerial)
+    EVT_MENU(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnTransferUsersToDevice)
+    EVT_UPDATE_UI(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnUpdateTransferUsersToDevice)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -414,6 +416,23 @@ void CPSMainTreeCtrl::OnAddDeviceSerial(wxCommandEvent&)
         return;
     // The wizard searches the serial line behind this device.
     (*open)(this, TheApp().FindDevice(record->nItemID));
+}
+
+void CPSMainTreeCtrl::OnTransferUsersToDevice(wxCommandEvent&)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    const UserTransferOpener* open = FindUserTransfer();
+    if (!record || !open)
+        return;
+    const TreeItemData copy = *record;
+    (*open)(this, &copy);
+}
+
+void CPSMainTreeCtrl::OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event)
+{
+    if (!GetItemRecord(m_hCurrentItem))
+        return;
+    event.Enable(FindUserTransfer() && FeatureAuthority(FEATURE_USER) == PERMISSION_ALL);
 }
 
 void CPSMainTreeCtrl::OnUpdateAddDevice(wxUpdateUIEvent& event)

@@ -91,6 +91,9 @@ protected:
     void OnAddDeviceSerial(wxCommandEvent& event);
     void OnUpdateAddDevice(wxUpdateUIEvent& event);
     void OnUpdateAddDeviceSerial(wxUpdateUIEvent& event);
+    // The user tree's "Transfer Users to Device": the transfer dialog for the item.
+    void OnTransferUsersToDevice(wxCommandEvent& event);
+    void OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event);
 
 private:
     // Items of finished label edits whose checks wait for the editor to go,

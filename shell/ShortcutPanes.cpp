@@ -208,19 +208,29 @@ void CShortcutPaneUser::FillTaskPanel()
     AddTaskLink(TASK_ADD_NEW_USER, 0, GetItemAuthority(TheApp().m_pAdminPrivilegeList.get(), FEATURE_USER, 0) >= PERMISSION_MODIFY);
     AddTaskLink(TASK_EXPORT_USER, 13, mayBulk);
     AddTaskLink(TASK_IMPORT_USER, 14, mayBulk);
-    AddTaskLink(TASK_TRANSFER_ALL_USERS, 2, mayBulk);
+    AddTaskLink(TASK_TRANSFER_ALL_USERS, 2, mayBulk && ostrel::shell::FindUserTransfer());
     AddTaskLink(TASK_MANAGE_USERS_IN_DEVICE, 1, mayBulk);
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
 }
 
-int CShortcutPaneUser::OnTaskPanelNotify(int, int)
+int CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
 {
-    // The user wizards and transfer windows open from here once they exist;
+    // The other user wizards and windows open from here once they exist;
     // without the user page's custom fields the export and import wizards
     // do not open.
-    return 0;
+    if (code != 1 || itemId != TASK_TRANSFER_ALL_USERS)
+        return 0;
+    const ostrel::shell::UserTransferOpener* open = ostrel::shell::FindUserTransfer();
+    if (!open)
+        return 0;
+    // Every user of the database, as the User tree's root gives them.
+    TreeItemData all{};
+    all.nItemID = 0;
+    all.nType = TREE_DEPARTMENT;
+    (*open)(this, &all);
+    return 1;
 }
 
 int CShortcutPaneDevice::CreateItems(wxWindow* bar)

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/AccessLog.h"
+#include "users/transfer/TaskTransmitUserData.h"
 #include "app/PalisarApp.h"
 #include "app/Registry.h"
 #include "app/Settings.h"
@@ -529,10 +530,12 @@ void CUserListView::OnReportRowRClick(long row, const wxPoint& point)
     menu.AppendSeparator();
     menu.Append(ID_COMMON_SETTING, "Common Setting", "The common-setting wizard is not available yet")
         ->Enable(false);
-    menu.Append(ID_TRANSFER_USERS, "Transfer users to device", "The transfer dialog is not available yet")
-        ->Enable(false);
-    if (ChooseFromMenu(menu, point) == ID_DELETE_USER)
-        DeleteSelectedUsers();
+    menu.Append(ID_TRANSFER_USERS, "Transfer users to device");
+    switch (ChooseFromMenu(menu, point)) {
+    case ID_DELETE_USER: DeleteSelectedUsers(); break;
+    case ID_TRANSFER_USERS: TransferSelectedUsers(); break;
+    default: break;
+    }
 }
 
 void CUserListView::OnReportRowDblClick(long row)
@@ -744,8 +747,16 @@ void CUserListView::DeleteSelectedUsers()
     }
 }
 
+void CUserListView::TransferSelectedUsers()
+{
+    CObLinkedList* selected = GetSelectedUsers();
+    OpenUserTransfer(this, selected, selected->GetCount() == GetTotalUsers());
+}
+
 void RegisterUserViews()
 {
+    ostrel::shell::RegisterUserTransfer(
+        [](wxWindow* owner, const TreeItemData* item) { OpenUserTransfer(owner, item); });
     ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserList,
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();

@@ -85,6 +85,8 @@ public:
     void SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn);
     // The rows of the selected report records (not owned), in selection order.
     CObLinkedList* GetSelectedUsers();
+    // Opens the transfer of the selected users to readers.
+    void TransferSelectedUsers();
     // One UserExchangeRecord per report record, after reloading every user
     // when the administrator's rights allow it.
     CObLinkedList* GetExportList();

@@ -338,6 +338,22 @@ static_assert(offsetof(UserHeaderInfo, nVimraFaceCount) == 432);
 static_assert(offsetof(UserHeaderInfo, nFaceTemplateLen) == 476);
 static_assert(offsetof(UserHeaderInfo, wProblemMarker) == 1516);
 
+// The length of a user's Vimra face data as its header gives it: the still-cut
+// images and the templates of its faces (at most 5 faces of 25 templates).
+inline int64_t VimraFaceDataLength(const UserHeaderInfo& header)
+{
+    int64_t length = 0;
+    const int faces = header.nVimraFaceCount < 5 ? header.nVimraFaceCount : 5;
+    for (int face = 0; face < faces; ++face) {
+        length += header.nStillCutLen[face] > 0 ? header.nStillCutLen[face] : 0;
+        for (int t = 0; t < 25; ++t) {
+            const int32_t templateLength = header.nFaceTemplateLen[face * 25 + t];
+            length += templateLength > 0 ? templateLength : 0;
+        }
+    }
+    return length;
+}
+
 // One user of a CSV import or export (3012 bytes).
 struct UserExchangeRecord {
     UserHeaderInfo header;

@@ -506,6 +506,13 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         EXPECT_EQ(host, nullptr);
         ++searches;
     });
+    // "Transfer All Users to Device" opens the transfer for every user, which
+    // the user windows register.
+    int transfers = 0;
+    ostrel::shell::RegisterUserTransfer([&](wxWindow*, const TreeItemData* item) {
+        EXPECT_TRUE(item && item->nItemID == 0 && item->nType == TREE_DEPARTMENT);
+        ++transfers;
+    });
     for (const Case& c : cases) {
         CObLinkedList list;
         for (const PrivilegeInfo& right : c.rights)
@@ -516,14 +523,18 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         EXPECT_EQ(flags(frame->m_pPaneUser), c.user) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
+        frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_TRANSFER_ALL_USERS);
     }
     EXPECT_EQ(searches, 4) << "once per administrator it is enabled for";
+    EXPECT_EQ(transfers, 3) << "once per administrator with every right on users";
 
-    // Without the search to open, the link is never live.
+    // Without the search or the transfer to open, the links are never live.
     ostrel::shell::RegisterDeviceSearch(nullptr);
+    ostrel::shell::RegisterUserTransfer(nullptr);
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", nullptr);
     FrameHolder<> frame(nullptr);
     EXPECT_EQ(flags(frame->m_pPaneDevice), "01");
+    EXPECT_EQ(flags(frame->m_pPaneUser), "11101");
 }
 
 TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 
 #include "app/PalisarApp.h"
@@ -25,6 +26,7 @@
 #include "shell/StatusPopups.h"
 #include "tests/users/UserViewsTesting.h"
 #include "users/UserListView.h"
+#include "users/transfer/TaskTransmitUserData.h"
 
 using namespace ostrel::test;
 using namespace ostrel::shell;
@@ -309,6 +311,33 @@ TEST_F(UserList, AReaderThatCannotDeleteTheUsersIsReported)
     EXPECT_TRUE(ostrel::sim::ReaderUsers(500).empty());
 }
 
+TEST_F(UserList, TransferOpensTheDialogForTheSelectedRowsAndSaysWhetherTheyAreAll)
+{
+    Open();
+    const auto transfer = [&](std::initializer_list<const char*> rows, int expectedAllUsers) {
+        Select(rows);
+        std::vector<std::string> shown;
+        int allUsers = -1;
+        ExpectModal([&](wxDialog* dialog) {
+            auto* opened = dynamic_cast<CTaskTransmitUserData*>(dialog);
+            EXPECT_NE(opened, nullptr);
+            if (!opened)
+                return wxID_CANCEL;
+            opened->OnInitDialog();
+            allUsers = opened->m_bAllUsers;
+            for (long row = 0; row < opened->m_listUsers->GetItemCount(); ++row)
+                shown.push_back(opened->m_listUsers->GetItemText(row).utf8_string());
+            return wxID_CANCEL;
+        });
+        ChooseFromMenu(CUserListView::ID_TRANSFER_USERS);
+        View()->OnReportRowRClick(RowOf("4001"), wxPoint());
+        EXPECT_EQ(shown, std::vector<std::string>(rows.begin(), rows.end()));
+        EXPECT_EQ(allUsers, expectedAllUsers);
+    };
+    transfer({"4001", "4003"}, 0);
+    transfer({"4001", "4002", "4003", "4004"}, 1);
+}
+
 TEST_F(UserList, DeletingAsksFirstAndNeedsASelection)
 {
     Open();
@@ -344,7 +373,7 @@ TEST_F(UserList, RowMenuOffersDeletionOnlyToFullRightsAndGroupRowsTheirOwnMenu)
     std::vector<int> enabled;
     ChooseFromMenu(wxID_NONE, &enabled);
     View()->OnReportRowRClick(0, wxPoint());
-    EXPECT_EQ(enabled, std::vector<int>{CUserListView::ID_DELETE_USER});
+    EXPECT_EQ(enabled, (std::vector<int>{CUserListView::ID_DELETE_USER, CUserListView::ID_TRANSFER_USERS}));
 
     Report()->AddGroupItem(CUserListView::kColDepartment);
     Report()->Populate();

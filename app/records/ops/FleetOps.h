@@ -58,6 +58,18 @@ OSTREL_EXPORT int GetDeviceFirmwareVersion(uint32_t nDeviceID, float* pVersion);
 // Deletes every user the reader holds. 0, or a negative code.
 OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
 
+// The number of users the reader holds into `pUserCount`; the two further
+// outs are not used (0). 0, or a negative code.
+OSTREL_EXPORT int GetUserDBInfoFromDevice(DeviceListItem* pDevice, int* pUserCount, int* pUnused1, int* pUnused2);
+// Deletes the users with the given numeric IDs from the reader (IDs it does
+// not hold are passed over; a count of 0 deletes nothing). 0, or a negative code.
+OSTREL_EXPORT int DeleteMultipleUsersToDevice(DeviceListItem* pDevice, int nCount, const uint32_t* pUserIDs);
+
+// The Vimra reader's operation-mode record (kVimraOPModeBytes); the third
+// argument is not used. A reader of another model gives -307.
+constexpr int kVimraOPModeBytes = 100;
+OSTREL_EXPORT int SelectOPModeInfoFromVMR(DeviceListItem* pDevice, void* pOPModeInfo, int nUnused);
+
 // The operation-mode section of the Kavio, Tarvo and Lunet readers: the
 // operation-mode record (not kept yet: pass null) and the fingerprint matching
 // options, each filled or written when its pointer is not null. A reader of

@@ -2,6 +2,7 @@
 
 // Operations of the user library (Roster), as both sides see them.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/records/DeviceListItem.h"
@@ -145,3 +146,69 @@ OSTREL_EXPORT int SetUserToDevice(int nUserIdn, CObLinkedList* pDevices, int bEn
 // the user. Leaving the same one twice keeps one. -306 for an unknown user or
 // reader.
 OSTREL_EXPORT int InsertUserDeviceUpdateInfo(UserDeviceUpdateInfo* pInfo);
+
+// ---- Users in bulk, for the transfers to readers ----
+
+// The 48-byte record of the two face-size operations: its second 32-bit word
+// is the total; the rest is the library's.
+struct FaceSizeInfo {
+    int32_t nUsers;           // users counted
+    int32_t nTotalBytes;      // total bytes of the users' face templates or still-cut images
+    int32_t nItems;           // templates or images counted
+    uint8_t reserved12[36];
+};
+static_assert(sizeof(FaceSizeInfo) == 48);
+static_assert(offsetof(FaceSizeInfo, nTotalBytes) == 4);
+
+// Total bytes of the Vimra face templates (still-cut images) of the users.
+// 0, or a negative code.
+OSTREL_EXPORT int SelectFaceTemplateSizeInfo(const int* pUserIdns, int nCount, FaceSizeInfo* pInfo);
+OSTREL_EXPORT int SelectFaceStillCutSizeInfo(const int* pUserIdns, int nCount, FaceSizeInfo* pInfo);
+
+// The transfer data of the users, in the order of the indexes: one
+// UserHeaderInfo each; their fingers packed into `pFingers` (768 bytes a
+// finger: its two templates as stored, enciphered when the server keeps them
+// so), the count of 384-byte templates into `pTemplateCount`; their Tarvo face
+// records packed into `pFaceRecords` (2284 bytes each, count into
+// `pFaceRecordCount`); their Vimra face data packed into `pFaceData` (each
+// user's still-cut images face by face, then its templates face by face), its
+// length into `pFaceDataBytes`. The buffers must hold 10 x 768, 5 x 2284 and
+// 290 960 bytes a user. A user whose stored face data is damaged gets a Vimra
+// face count of 0 and the problem marker "FFTD" with the face and template of
+// the damage. -306 for an unknown user; 0 otherwise.
+OSTREL_EXPORT int SelectUsersDataInfo(const int* pUserIdns, int nCount, UserHeaderInfo* pHeaders, uint8_t* pFingers,
+                                      int* pTemplateCount, uint8_t* pFaceRecords, int* pFaceRecordCount,
+                                      uint8_t* pFaceData, int* pUnused, int* pFaceDataBytes);
+// The same without the Vimra face data (the headers still describe it).
+OSTREL_EXPORT int SelectUsersFingerDataInfo(const int* pUserIdns, int nCount, UserHeaderInfo* pHeaders,
+                                            uint8_t* pFingers, int* pTemplateCount, uint8_t* pFaceRecords,
+                                            int* pFaceRecordCount);
+// The users' Vimra face data alone, packed in order; rewrites the face part of
+// each header given (from the Vimra face count to the end of the header).
+OSTREL_EXPORT int SelectUsersFaceDataInfo(const int* pUserIdns, int nCount, UserHeaderInfo* pHeaders,
+                                          uint8_t* pFaceData, int* pUnused, int* pFaceDataBytes);
+
+// The users a reader holds: at most *pCount headers into `pHeaders`, in
+// ascending ID order; *pCount becomes the number filled. The further
+// arguments are not used (pass 0). 0, or the reader's code.
+OSTREL_EXPORT int GetUserInfoFromDevice(DeviceListItem* pDevice, int nStart, UserHeaderInfo* pHeaders, int* pCount,
+                                        int nUnused1, int nUnused2, int nUnused3, int nUnused4, int nUnused5,
+                                        int nUnused6);
+
+// Sends `nCount` users to every reader of the DeviceListItem list, each user
+// replacing the reader's user of the same ID, and fills one TransferResult
+// per reader in list order (0 delivered, else the reader's code). The fingers
+// are those of the headers' finger counts, in order, 768 bytes each, and must
+// add up to `nFingerCount`; the Tarvo face records likewise with the headers'
+// face counts and `nFaceRecordCount` (0 records: the readers keep none); the
+// Vimra face data with the headers' still-cut and template lengths and
+// `nFaceDataBytes`. 0 once every reader was tried; a negative code, with every
+// result set to it, when the call cannot be made at all.
+OSTREL_EXPORT int SetUserListToDevice(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                      const uint8_t* pFingers, int nFingerCount, TransferResult* pResults);
+OSTREL_EXPORT int SetUserListToDeviceEx(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                        const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaceRecords,
+                                        int nFaceRecordCount, TransferResult* pResults);
+OSTREL_EXPORT int SetUserListToDeviceVM(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                        const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaceData,
+                                        int nFaceDataBytes, TransferResult* pResults);

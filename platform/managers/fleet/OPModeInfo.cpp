@@ -58,3 +58,14 @@ OSTREL_EXPORT int UpdateOPModeInfoToLNT(DeviceListItem* pDevice, void* pOPModeIn
 {
     return OPModeCall(__func__, MODEL_LUNET, true, pDevice, pOPModeInfo, pMatching);
 }
+
+OSTREL_EXPORT int SelectOPModeInfoFromVMR(DeviceListItem* pDevice, void* pOPModeInfo, int)
+{
+    if (!pDevice || !pOPModeInfo)
+        return kInvalidParam;
+    if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID, {MODEL_VIMRA}))
+        return result;
+    const int result = ostrel::sim::ReadSection(pDevice->nDeviceID, ostrel::sim::kSectionVimraOpMode, pOPModeInfo,
+                                                kVimraOPModeBytes);
+    return result < 0 ? result : 0;
+}

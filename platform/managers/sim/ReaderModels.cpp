@@ -55,8 +55,12 @@ constexpr SectionRule kNewer[] = {
     {kSectionNetworkInfo, 156, nullptr},
     OSTREL_SMART_CARD_SECTIONS,
 };
-constexpr SectionRule kUlvanVimra[] = {
+constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
+};
+constexpr SectionRule kVimra[] = {
+    {kSectionNetworkInfo, 156, nullptr},
+    {kSectionVimraOpMode, 100, nullptr}, // 1:N
 };
 
 // The first generation keeps its whole-device record by section; only the
@@ -76,8 +80,8 @@ std::span<const SectionRule> SectionsOf(uint32_t model)
     case MODEL_KAVIO: return kKavio;
     case MODEL_TARVO:
     case MODEL_LUNET: return kNewer;
-    case MODEL_ULVAN:
-    case MODEL_VIMRA: return kUlvanVimra;
+    case MODEL_ULVAN: return kUlvan;
+    case MODEL_VIMRA: return kVimra;
     case MODEL_ORVEX:
     case MODEL_WENLO:
     case MODEL_YARROW:

@@ -23,6 +23,8 @@ std::mutex g_mutex;
 std::vector<Fault> g_faults;
 std::map<std::string, int> g_delays;
 std::map<std::string, int> g_calls;
+std::vector<std::string> g_order;
+constexpr size_t kCallOrderKept = 65536;
 
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
@@ -63,6 +65,7 @@ void Reset()
     g_faults.clear();
     g_delays.clear();
     g_calls.clear();
+    g_order.clear();
 }
 
 int CallCount(const std::string& operation)
@@ -72,6 +75,12 @@ int CallCount(const std::string& operation)
     return it == g_calls.end() ? 0 : it->second;
 }
 
+std::vector<std::string> CallOrder()
+{
+    std::lock_guard lock(g_mutex);
+    return g_order;
+}
+
 int Intercept(const char* operation, uint32_t deviceId)
 {
     int delay = 0;
@@ -79,6 +88,9 @@ int Intercept(const char* operation, uint32_t deviceId)
     {
         std::lock_guard lock(g_mutex);
         ++g_calls[operation];
+        // Kept for tests: a console that runs for days keeps only the first calls.
+        if (g_order.size() < kCallOrderKept)
+            g_order.emplace_back(operation);
         if (auto it = g_delays.find(operation); it != g_delays.end())
             delay = it->second;
         for (auto it = g_faults.begin(); it != g_faults.end(); ++it) {
@@ -93,6 +105,22 @@ int Intercept(const char* operation, uint32_t deviceId)
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     return code;
+}
+
+int TakeDeviceFault(const char* operation, uint32_t deviceId)
+{
+    if (deviceId == 0)
+        return 0;
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_faults.begin(); it != g_faults.end(); ++it) {
+        if (it->operation == operation && it->deviceId == deviceId) {
+            const int code = it->code;
+            if (--it->remaining <= 0)
+                g_faults.erase(it);
+            return code;
+        }
+    }
+    return 0;
 }
 
 int AddReader(uint32_t deviceId, uint32_t model, const std::string& name, const std::string& ipAddress,

@@ -22,6 +22,9 @@ void SetDelay(const std::string& operation, int ms);
 void Reset();
 // How many times `operation` was called since the last Reset.
 int CallCount(const std::string& operation);
+// The operations called since the last Reset, in the order of their calls
+// (the first 65 536).
+std::vector<std::string> CallOrder();
 
 // Called by the libraries at the start of each simulated operation: counts the
 // call, applies an injected delay, and returns the injected failure code or 0.
@@ -64,6 +67,40 @@ std::vector<uint32_t> ReaderUsers(uint32_t deviceId);
 int DeleteReaderUsers(uint32_t deviceId, const uint32_t* userIds, int count);
 // Deletes every user the reader holds. 0 or a negative code.
 int DeleteAllReaderUsers(uint32_t deviceId);
+
+// ---- A reader's users with what it keeps of them ----
+
+struct ReaderUserRecord {
+    uint32_t userId = 0;
+    std::string header;    // the UserHeaderInfo bytes; empty when only the ID is known
+    std::string templates; // the fingers, 768 bytes each
+    std::string faces;     // the Tarvo face records, 2284 bytes each
+    std::string faceData;  // the Vimra face data
+};
+// Stores users on a connected, unlocked reader, each replacing the user of its
+// ID, all or nothing. A Vimra reader refuses a write after which it would hold
+// more faces than its operation mode allows (kFaceLimitOneToN in 1:N mode,
+// kFaceLimitOneToOne in 1:1). 0 or a negative code.
+int PutReaderUserRecords(uint32_t deviceId, const std::vector<ReaderUserRecord>& users);
+// The reader's users with what it keeps, in ascending ID order.
+std::vector<ReaderUserRecord> ReaderUserRecords(uint32_t deviceId);
+// The Vimra faces the reader holds (the face counts of its users' headers).
+int ReaderVimraFaces(uint32_t deviceId);
+
+// The face limits of a Vimra reader and the codes of a write beyond them.
+inline constexpr int kFaceLimitOneToN = 1000;
+inline constexpr int kFaceLimitOneToOne = 10000;
+inline constexpr int kFaceLimitOneToNExceeded = -791;
+inline constexpr int kFaceLimitOneToOneExceeded = -792;
+// The Vimra operation-mode record (100 bytes): the reader is in 1:1 mode when
+// the six 32-bit words after the first nine all hold 253, in 1:N otherwise.
+inline constexpr char kSectionVimraOpMode[] = "vmr.opmode";
+bool IsVimraOneToOne(uint32_t deviceId);
+
+// A failure injected for exactly this device (FailNext with its ID), taken
+// without counting a call: for operations that reach several readers in one
+// call. 0 when none is waiting.
+int TakeDeviceFault(const char* operation, uint32_t deviceId);
 
 // ---- What a reader holds ----
 //
