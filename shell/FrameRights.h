@@ -14,5 +14,8 @@ int FeatureAuthority(int feature);
 // permission; Device and Monitoring to levels 1 to 3, and to a custom level
 // that holds any right on the feature.
 bool IsModeOffered(int feature);
+// Whether the administrator may lock and unlock the local readers: levels 1
+// and 2, and a custom level with all rights on devices.
+bool MayLockDevices();
 
 } // namespace ostrel::shell

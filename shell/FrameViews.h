@@ -94,6 +94,12 @@ using DeviceSearchOpener = std::function<void(wxWindow* owner, DeviceListItem* h
 void RegisterDeviceSearch(DeviceSearchOpener opener);
 const DeviceSearchOpener* FindDeviceSearch();
 
+// Opens the dialog of a menu command, modally, owned by `owner`. Registered
+// by the subsystem that builds the dialog; null until then.
+using CommandDialogOpener = std::function<void(wxWindow* owner)>;
+void RegisterCommandDialog(int command, CommandDialogOpener opener);
+const CommandDialogOpener* FindCommandDialog(int command);
+
 // What the frame asks of the user basic page (page kPageUserBasic).
 class CUserBasicPage {
 public:
