@@ -459,19 +459,20 @@ void CAdminSetupCustomAuthority::OnTreeClick(const wxTreeItemId& item, bool onCh
         return;
     }
     m_treeItems->EnableCheckBoxes(true);
-    const TreeItemData* record = item.IsOk() ? m_treeItems->GetItemRecord(item) : nullptr;
-    if (!record)
+    if (!item.IsOk() || !m_treeItems->GetItemRecord(item))
         return;
     m_treeItems->SelectItem(item);
     if (!onCheckBox)
         return;
     const bool checked = !m_treeItems->GetCheck(item);
-    // Only the root and the items of depth 1 are checked directly; deeper
-    // ones follow their parent.
-    if (checked && record->nDepth > 1)
-        return;
+    // Only the root and the items right under it are checked directly; deeper
+    // ones follow their parent. (Depth in this tree: the records' own depth
+    // counts the top departments as 0.)
     const wxTreeItemId parent = m_treeItems->GetItemParent(item);
-    if (!checked && record->nDepth > 1 && parent.IsOk() && m_treeItems->GetCheck(parent))
+    const bool deep = parent.IsOk() && parent != m_treeItems->GetRootItem();
+    if (checked && deep)
+        return;
+    if (!checked && deep && m_treeItems->GetCheck(parent))
         return;
     m_treeItems->SetSubtreeCheck(item, checked);
     if (!checked)
