@@ -1,5 +1,6 @@
 #include "shell/AdminCustomLevels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <wx/button.h>
@@ -306,7 +307,9 @@ void CAdminSetupCustomAuthority::OnInitDialog()
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    m_listPermission->InsertColumn(0, ostrel::ui::LoadString(IDS_MENU), wxLIST_FORMAT_LEFT, 100);
+    // At least wide enough for the longest menu name offered.
+    const int menuWidth = std::max(100, m_listPermission->GetTextExtent(MenuText(FEATURE_MONITORING)).x + 16);
+    m_listPermission->InsertColumn(0, ostrel::ui::LoadString(IDS_MENU), wxLIST_FORMAT_LEFT, menuWidth);
     m_listPermission->InsertColumn(1, ostrel::ui::LoadString(IDS_ITEM), wxLIST_FORMAT_LEFT, 120);
     m_listPermission->InsertColumn(2, ostrel::ui::LoadString(IDS_PERMISSION), wxLIST_FORMAT_LEFT, 100);
     if (CMainFrame* frame = GetMainFrame())
@@ -321,7 +324,7 @@ void CAdminSetupCustomAuthority::OnInitDialog()
     ShowRightOfMenu(FEATURE_USER);
     FillTree();
     m_treeItems->EnableCheckBoxes(false);
-    m_treeItems->EnableCheckBoxes(true);
+    ShowUncheckedBoxes();
 }
 
 void CAdminSetupCustomAuthority::UpdateData(bool bSaveAndValidate)
@@ -424,7 +427,9 @@ void CAdminSetupCustomAuthority::FillTree()
     if (menu == FEATURE_USER) {
         root = m_treeItems->AddRoot(ostrel::ui::LoadString(IDS_USER), 0, 0);
         m_treeItems->SetItemRecord(root, m_pUserRoot);
-        m_listDepartments.RemoveAll();
+        // The list only points at the frame's records: unlink, never free.
+        while (m_listDepartments.GetHead())
+            m_listDepartments.RemoveNode(m_listDepartments.GetHead());
         if (frame)
             for (TreeItemData* record : frame->m_listUsers.Items<TreeItemData>())
                 if (record->nType != TREE_USER)
@@ -446,9 +451,19 @@ void CAdminSetupCustomAuthority::OnMenuChange()
 {
     UpdateData(true);
     const int menu = CurrentMenu();
-    m_treeItems->EnableCheckBoxes(menu == FEATURE_USER || menu == FEATURE_DEVICE);
     ShowRightOfMenu(menu);
     FillTree();
+    m_treeItems->EnableCheckBoxes(false);
+    if (menu == FEATURE_USER || menu == FEATURE_DEVICE)
+        ShowUncheckedBoxes();
+}
+
+void CAdminSetupCustomAuthority::ShowUncheckedBoxes()
+{
+    m_treeItems->EnableCheckBoxes(true);
+    const wxTreeItemId root = m_treeItems->GetRootItem();
+    m_treeItems->SetCheck(root, false);
+    m_treeItems->SetSubtreeCheck(root, false);
 }
 
 void CAdminSetupCustomAuthority::OnTreeClick(const wxTreeItemId& item, bool onCheckBox)

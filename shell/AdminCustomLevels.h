@@ -103,6 +103,8 @@ public:
 private:
     void UpdateData(bool bSaveAndValidate);
     void FillTree();
+    // Check boxes on, every item's box unchecked.
+    void ShowUncheckedBoxes();
     void ShowRightOfMenu(int menu);
     void AppendRow(PrivilegeInfo* entry);
     // Adds the checked items under `item` (not walking below a checked one).

@@ -29,6 +29,15 @@ using namespace ostrel::test;
 
 namespace {
 
+void Shoot(wxWindow* window, const char* name)
+{
+    if (ScreenshotFolder().empty())
+        return;
+    window->Show();
+    SaveScreenshot(window, name);
+    window->Hide();
+}
+
 class AdminAccounts : public UiTest {
 protected:
     ScopedConsoleFolders folders;
@@ -134,6 +143,7 @@ TEST_F(AdminAccounts, AccountsAreAddedChangedAndDeletedWithAnAuditEntryEach)
     dialog.OnBnClickedAdd();
     EXPECT_EQ(Rows(dialog.m_listAdmin),
               (std::vector<std::string>{"admin/Administrator", "clerk/Operator", "guard/Administrator"}));
+    Shoot(&dialog, "admin_account_list.png");
     EXPECT_EQ(Login("guard", "pw2"), 0);
     EXPECT_EQ(AuditEntries(), 1);
 
@@ -289,6 +299,11 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
     editor.OnBnClickedAdd();
     ASSERT_EQ(editor.m_listPermission->GetItemCount(), 2);
     EXPECT_EQ(editor.m_listPermission->GetItemText(1, 0), "Monitoring Menu");
+    editor.SelectMenu(FEATURE_USER);
+    editor.m_editName->ChangeValue("Night shift");
+    editor.m_editDescription->ChangeValue("Sales floor after hours");
+    Shoot(&editor, "custom_level_editor.png");
+    editor.m_editName->ChangeValue(wxEmptyString);
 
     // Save needs a name; then the level is stored with its rights.
     ExpectMessageBox();
@@ -300,6 +315,7 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
     EXPECT_EQ(editor.GetReturnCode(), wxID_OK);
     levels.RefreshLevelList();
     ASSERT_EQ(levels.m_listLevel->GetItemCount(), 1);
+    Shoot(&levels, "custom_level_list.png");
     const int level = static_cast<int>(levels.m_listLevel->GetItemData(0));
     CObLinkedList rights;
     ASSERT_EQ(OSTREL_CALL(Bastion, SelectPrivilegePermitInfo, level, &rights), 2);
@@ -327,6 +343,8 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
         for (unsigned i = 0; i < editor->m_comboLevel->GetCount(); ++i)
             offered.push_back(editor->m_comboLevel->GetString(i).utf8_string());
         EXPECT_EQ(offered, (std::vector<std::string>{"Administrator", "Operator", "Manager", "Night shift"}));
+        editor->m_comboLevel->SetSelection(3);
+        Shoot(editor, "admin_editor_levels.png");
         return wxID_CANCEL;
     });
     CAdminManageAccounts accounts(frame.frame.get());
