@@ -1,6 +1,7 @@
 // The report grid: rows made on demand, sorting, grouping, selection and the
 // saved layout.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ protected:
     CReportGrid* grid = nullptr;
     std::vector<Person> people;
     mutable long textCalls = 0;
+    std::set<size_t> touched;  // records turned into text
 
     void SetUp() override
     {
@@ -42,6 +44,7 @@ protected:
         grid->SetCellSource(
             [this](size_t record, int item) -> wxString {
                 ++textCalls;
+                touched.insert(record);
                 const Person& p = people[record];
                 return item == 0 ? p.id : item == 1 ? p.name : p.team;
             },
@@ -94,22 +97,26 @@ TEST_F(ReportGridTest, TurnsOnlyTheRowsOnScreenIntoText)
 {
     std::vector<Person> many(100000, Person{"1", "Someone", "Works"});
     textCalls = 0;
+    touched.clear();
     Show(many);
     grid->GetBody()->Refresh();
     ASSERT_TRUE(PumpUntil([this] { return textCalls > 0; }));
-    EXPECT_EQ(grid->GetRowCount(), 100000);
-    // A few paints of one screen of rows, nothing near the records' count.
-    const long perScreen = grid->GetBody()->GetClientSize().y / grid->GetRowHeight() + 2;
-    const long bound = perScreen * 3 * 20;
     PumpPending();
-    EXPECT_LE(textCalls, bound);
+    EXPECT_EQ(grid->GetRowCount(), 100000);
+    // However often the window paints, only records near one screen of rows are
+    // ever asked for, nothing near the records' count.
+    const long perScreen = grid->GetBody()->GetClientSize().y / grid->GetRowHeight() + 2;
+    EXPECT_LE(static_cast<long>(touched.size()), perScreen * 2);
+    EXPECT_LT(*touched.rbegin(), static_cast<size_t>(perScreen * 2));
 
     // Scrolling to the end draws the last rows only.
     textCalls = 0;
+    touched.clear();
     grid->SetTopRow(99990);
     ASSERT_TRUE(PumpUntil([this] { return textCalls > 0; }));
     PumpPending();
-    EXPECT_LE(textCalls, bound);
+    EXPECT_LE(static_cast<long>(touched.size()), perScreen * 2);
+    EXPECT_GE(*touched.begin(), static_cast<size_t>(99990 - perScreen * 2));
 }
 
 TEST_F(ReportGridTest, SortsNumbersAsNumbersAndTextsWithoutRegardToCase)
