@@ -1,11 +1,10 @@
 #include "devices/AutoLocking.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <wx/button.h>
@@ -21,6 +20,7 @@
 
 #include "app/FrameServices.h"
 #include "app/PalisarApp.h"
+#include "app/core/CodeFile.h"
 #include "app/core/Digest.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
@@ -47,7 +47,6 @@ constexpr int IDS_LOCK_PASSWORD_SERVER = 11682;
 constexpr char kEmptyLockPassword[] = "Enter the new lock password: a reader cannot be given an empty one.";
 constexpr char kReadChallengeFailed[] = "Fail to read challenge code";
 constexpr char kCodeFileFilter[] = "*.dat";
-constexpr size_t kCodeSize = 32;
 
 void StatusMessage(const wxString& text)
 {
@@ -84,29 +83,6 @@ const char* ChallengePrefix(uint32_t model)
     case MODEL_VIMRA: return "tvch";
     default: return nullptr;
     }
-}
-
-// Reads exactly `size` bytes from a file; false when it holds another count.
-bool ReadExactly(const wxString& path, uint8_t* data, size_t size)
-{
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    uint8_t buffer[kCodeSize + 1];
-    size_t done = 0;
-    while (done < sizeof buffer) {
-        const ssize_t n = ::read(fd, buffer + done, sizeof buffer - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done != size)
-        return false;
-    std::memcpy(data, buffer, size);
-    return true;
 }
 
 } // namespace
@@ -350,7 +326,7 @@ CChallengeCodeDialog::CChallengeCodeDialog(wxWindow* parent, const wxString& tit
 wxString CChallengeCodeDialog::FormatCode(const uint8_t code[32])
 {
     wxString text;
-    for (size_t i = 0; i < kCodeSize; ++i) {
+    for (size_t i = 0; i < kCodeFileSize; ++i) {
         if (i == 16)
             text += "\r\n";
         text += wxString::Format("%02x", code[i]);
@@ -468,7 +444,7 @@ void CGetChallengeCode::ReadChallengeCode()
         return;
     }
     std::array<uint8_t, 32> challenge{};
-    if (!ReadExactly(m_strTempFile, challenge.data(), challenge.size())) {
+    if (!ReadCodeFile(m_strTempFile.fn_str(), challenge.data())) {
         StatusMessage(kReadChallengeFailed);
         return;
     }
@@ -554,7 +530,7 @@ void CSetChallengeCode::OpenCodeFile()
 bool CSetChallengeCode::LoadCodeFile(const wxString& path)
 {
     m_Reply.fill(0);
-    if (!ReadExactly(path, m_Reply.data(), m_Reply.size())) {
+    if (!ReadCodeFile(path.fn_str(), m_Reply.data())) {
         m_strCodeFile.clear();
         ostrel::ui::MessageBox(wxString::Format("%s is no code file: a code file holds exactly 32 bytes.", path),
                                wxOK | wxICON_EXCLAMATION, this);

@@ -17,6 +17,7 @@
 #include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "shell/AdminManageAccounts.h"
 #include "shell/MainFrame.h"
 #include "shell/TreeCtrls.h"
 
@@ -107,19 +108,9 @@ CAdminManageCustomAuthority::CAdminManageCustomAuthority(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Custom Level List", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_listLevel = new wxListCtrl(this, IDC_LIST_LEVEL, wxDefaultPosition, wxSize(320, 240),
-                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    for (auto [id, label] : {std::pair{IDC_BUTTON_ADD, "Add Custom Level"}, std::pair{IDC_BUTTON_MODIFY, "Modify"},
-                             std::pair{IDC_BUTTON_DELETE, "Delete"}})
-        buttons->Add(new wxButton(this, id, label), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxEXPAND);
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(m_listLevel, 1, wxEXPAND | wxALL, 12);
-    top->Add(buttons, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 12);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
+    m_listLevel = LayOutListDialog(this, IDC_LIST_LEVEL, wxSize(320, 240),
+                                   {{IDC_BUTTON_ADD, "Add Custom Level"}, {IDC_BUTTON_MODIFY, "Modify"},
+                                    {IDC_BUTTON_DELETE, "Delete"}});
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedModify(); }, IDC_BUTTON_MODIFY);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDelete(); }, IDC_BUTTON_DELETE);

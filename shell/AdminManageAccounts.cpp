@@ -38,26 +38,32 @@ void AuditAccount(const LoginInfo& account, const char* action)
 }
 } // namespace
 
+wxListCtrl* LayOutListDialog(wxDialog* dialog, int listId, const wxSize& listSize,
+                             std::initializer_list<std::pair<int, const char*>> buttons)
+{
+    auto* list = new wxListCtrl(dialog, listId, wxDefaultPosition, listSize, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    for (auto [id, label] : buttons)
+        column->Add(new wxButton(dialog, id, label), 0, wxEXPAND | wxBOTTOM, 6);
+    column->AddStretchSpacer();
+    column->Add(new wxButton(dialog, wxID_CANCEL, "Close"), 0, wxEXPAND);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(list, 1, wxEXPAND | wxALL, 12);
+    top->Add(column, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 12);
+    dialog->SetSizerAndFit(top);
+    dialog->SetEscapeId(wxID_CANCEL);
+    return list;
+}
+
 CAdminManageAccounts::CAdminManageAccounts(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, "Admin Account List", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_listAdmin = new wxListCtrl(this, IDC_LIST_ADMIN, wxDefaultPosition, wxSize(320, 260),
-                                 wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    for (auto [id, label] : {std::pair{IDC_BUTTON_ADD, "Add New Administrator"},
-                             std::pair{IDC_BUTTON_MODIFY, "Modify Level / Password"},
-                             std::pair{IDC_BUTTON_DELETE, "Delete Administrator"},
-                             std::pair{IDC_BUTTON_CUSTOM_LEVEL, "Custom Level Setting"}})
-        buttons->Add(new wxButton(this, id, label), 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxEXPAND);
-
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(m_listAdmin, 1, wxEXPAND | wxALL, 12);
-    top->Add(buttons, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 12);
-    SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
+    m_listAdmin = LayOutListDialog(this, IDC_LIST_ADMIN, wxSize(320, 260),
+                                   {{IDC_BUTTON_ADD, "Add New Administrator"},
+                                    {IDC_BUTTON_MODIFY, "Modify Level / Password"},
+                                    {IDC_BUTTON_DELETE, "Delete Administrator"},
+                                    {IDC_BUTTON_CUSTOM_LEVEL, "Custom Level Setting"}});
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedModify(); }, IDC_BUTTON_MODIFY);
@@ -126,13 +132,17 @@ void CAdminManageAccounts::OnBnClickedAdd()
     const int result = OSTREL_CALL(Bastion, InsertLoginInfo, editor.FillLoginInfo());
     editor.m_strPassword.clear();
     editor.m_strConfirm.clear();
+    Stored(account, result, "insert");
+}
+
+void CAdminManageAccounts::Stored(LoginInfo& account, int result, const char* action)
+{
+    WipeMemory(account.szPassword, sizeof account.szPassword);
     if (result < 0) {
-        WipeMemory(account.szPassword, sizeof account.szPassword);
         ostrel::ui::MessageBoxId(IDS_SAVE_FAILED, wxOK | wxICON_ERROR, this);
         return;
     }
-    AuditAccount(account, "insert");
-    WipeMemory(account.szPassword, sizeof account.szPassword);
+    AuditAccount(account, action);
     RefreshAdminList();
 }
 
@@ -160,15 +170,7 @@ void CAdminManageAccounts::OnBnClickedModify()
         ostrel::ui::MessageBoxId(IDS_ONE_ADMINISTRATOR, wxOK | wxICON_ERROR, this);
         return;
     }
-    const int result = OSTREL_CALL(Bastion, UpdateLoginInfo, &account);
-    if (result < 0) {
-        WipeMemory(account.szPassword, sizeof account.szPassword);
-        ostrel::ui::MessageBoxId(IDS_SAVE_FAILED, wxOK | wxICON_ERROR, this);
-        return;
-    }
-    AuditAccount(account, "modify");
-    WipeMemory(account.szPassword, sizeof account.szPassword);
-    RefreshAdminList();
+    Stored(account, OSTREL_CALL(Bastion, UpdateLoginInfo, &account), "modify");
 }
 
 void CAdminManageAccounts::OnBnClickedDelete()

@@ -4,12 +4,20 @@
 // changes and deletes accounts (each change audited) and opens the custom
 // level list.
 
+#include <initializer_list>
+#include <utility>
+
 #include <wx/dialog.h>
 
 #include "app/records/AdminRecords.h"
 #include "app/records/ObLinkedList.h"
 
 class wxListCtrl;
+
+// The shape of the administrator list dialogs: a report list on the left, a
+// column of buttons on the right with Close at its foot. Answers the list.
+wxListCtrl* LayOutListDialog(wxDialog* dialog, int listId, const wxSize& listSize,
+                             std::initializer_list<std::pair<int, const char*>> buttons);
 
 class CAdminManageAccounts : public wxDialog {
 public:
@@ -40,6 +48,9 @@ public:
     CObLinkedList m_AdminList; // the LoginInfo records last read
 
 private:
+    // After the library stored an account (or failed to): the password is
+    // wiped, a failure told, a success audited and the list read again.
+    void Stored(LoginInfo& account, int result, const char* action);
     // The record of the first selected row, or null.
     LoginInfo* SelectedAccount() const;
     int CountAdministrators() const;

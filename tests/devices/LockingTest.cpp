@@ -23,16 +23,6 @@ using namespace ostrel::test;
 
 namespace {
 
-// A picture of a dialog for a person to look at, when pictures are asked for.
-void Shoot(wxWindow* window, const char* name)
-{
-    if (ScreenshotFolder().empty())
-        return;
-    window->Show();
-    SaveScreenshot(window, name);
-    window->Hide();
-}
-
 constexpr int kAbort = wxID_YES, kIgnore = wxID_CANCEL; // Abort/Retry/Ignore
 
 constexpr uint32_t kKavio = kDeviceIdMarkerBits | 11;
@@ -83,7 +73,7 @@ protected:
             if (!password)
                 return wxID_CANCEL;
             prompt->m_editPassword->ChangeValue(password);
-            Shoot(prompt, "lock_password_prompt.png");
+            SaveHiddenWindowScreenshot(prompt, "lock_password_prompt.png");
             prompt->OnOK();
             return wxID_OK;
         });
@@ -236,7 +226,7 @@ TEST_F(Locking, LockPasswordChangeReachesOnlyThisPCsFirstGenerationReaders)
     dialog.OnLockGroupCheck();
     EXPECT_TRUE(dialog.m_editNewPassword->IsEnabled());
     dialog.m_editOldPassword->ChangeValue("old");
-    Shoot(&dialog, "auto_locking.png");
+    SaveHiddenWindowScreenshot(&dialog, "auto_locking.png");
 
     struct Case {
         const char* oldText;
@@ -325,7 +315,7 @@ TEST_F(Locking, ChallengeIsShownAndSavedAndItsReplyUnlocksTheReader)
     EXPECT_EQ(shown, CChallengeCodeDialog::FormatCode(get.m_Challenge.data()));
     EXPECT_EQ(shown, shown.Lower());
     EXPECT_TRUE(get.FindWindow(CGetChallengeCode::IDC_BUTTON_SAVE)->IsEnabled());
-    Shoot(&get, "get_challenge_code.png");
+    SaveHiddenWindowScreenshot(&get, "get_challenge_code.png");
     const std::string saved = folder.File("challenge.dat");
     ASSERT_TRUE(get.WriteChallengeFile(saved));
 
@@ -354,7 +344,7 @@ TEST_F(Locking, ChallengeIsShownAndSavedAndItsReplyUnlocksTheReader)
     EXPECT_FALSE(set.LoadCodeFile(shortFile));
     EXPECT_TRUE(set.m_strCodeFile.empty());
     ASSERT_TRUE(set.LoadCodeFile(replyPath));
-    Shoot(&set, "write_challenge_code.png");
+    SaveHiddenWindowScreenshot(&set, "write_challenge_code.png");
     EXPECT_EQ(set.m_editCode->GetValue(), CChallengeCodeDialog::FormatCode(reply.data()));
     set.WriteReplyCode();
     EXPECT_EQ(MessageWindowText(), "Writing challenge code success.");

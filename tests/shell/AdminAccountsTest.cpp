@@ -29,15 +29,6 @@ using namespace ostrel::test;
 
 namespace {
 
-void Shoot(wxWindow* window, const char* name)
-{
-    if (ScreenshotFolder().empty())
-        return;
-    window->Show();
-    SaveScreenshot(window, name);
-    window->Hide();
-}
-
 class AdminAccounts : public UiTest {
 protected:
     ScopedConsoleFolders folders;
@@ -143,7 +134,7 @@ TEST_F(AdminAccounts, AccountsAreAddedChangedAndDeletedWithAnAuditEntryEach)
     dialog.OnBnClickedAdd();
     EXPECT_EQ(Rows(dialog.m_listAdmin),
               (std::vector<std::string>{"admin/Administrator", "clerk/Operator", "guard/Administrator"}));
-    Shoot(&dialog, "admin_account_list.png");
+    SaveHiddenWindowScreenshot(&dialog, "admin_account_list.png");
     EXPECT_EQ(Login("guard", "pw2"), 0);
     EXPECT_EQ(AuditEntries(), 1);
 
@@ -302,7 +293,7 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
     editor.SelectMenu(FEATURE_USER);
     editor.m_editName->ChangeValue("Night shift");
     editor.m_editDescription->ChangeValue("Sales floor after hours");
-    Shoot(&editor, "custom_level_editor.png");
+    SaveHiddenWindowScreenshot(&editor, "custom_level_editor.png");
     editor.m_editName->ChangeValue(wxEmptyString);
 
     // Save needs a name; then the level is stored with its rights.
@@ -315,7 +306,7 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
     EXPECT_EQ(editor.GetReturnCode(), wxID_OK);
     levels.RefreshLevelList();
     ASSERT_EQ(levels.m_listLevel->GetItemCount(), 1);
-    Shoot(&levels, "custom_level_list.png");
+    SaveHiddenWindowScreenshot(&levels, "custom_level_list.png");
     const int level = static_cast<int>(levels.m_listLevel->GetItemData(0));
     CObLinkedList rights;
     ASSERT_EQ(OSTREL_CALL(Bastion, SelectPrivilegePermitInfo, level, &rights), 2);
@@ -344,7 +335,7 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
             offered.push_back(editor->m_comboLevel->GetString(i).utf8_string());
         EXPECT_EQ(offered, (std::vector<std::string>{"Administrator", "Operator", "Manager", "Night shift"}));
         editor->m_comboLevel->SetSelection(3);
-        Shoot(editor, "admin_editor_levels.png");
+        SaveHiddenWindowScreenshot(editor, "admin_editor_levels.png");
         return wxID_CANCEL;
     });
     CAdminManageAccounts accounts(frame.frame.get());

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/core/CodeFile.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -40,7 +41,19 @@ int BeginLockCall(const char* operation, const DeviceListItem* pDevice)
     return sim::ReaderModel(pDevice->nDeviceID);
 }
 
-// Writes or reads exactly 32 bytes at a path: the file must exist (the
+// The start of a challenge operation: a reader with a lock of its own that
+// answers, and a file named. 0 or the code to answer.
+int BeginChallengeCall(const char* operation, DeviceListItem* pDevice, const char* szFile)
+{
+    if (!pDevice || !szFile)
+        return store::kInvalidParam;
+    const int model = BeginLockCall(operation, pDevice);
+    if (model < 0)
+        return model;
+    return IsOneOf(model, kLockable) ? 0 : store::kInvalidParam;
+}
+
+// Writes exactly 32 bytes over the file at a path: the file must exist (the
 // console names it); no link is followed.
 int WriteCodeFile(const char* path, const uint8_t* data, size_t size)
 {
@@ -58,29 +71,6 @@ int WriteCodeFile(const char* path, const uint8_t* data, size_t size)
     }
     const bool closed = ::close(fd) == 0;
     return done == size && closed ? 0 : store::kInvalidParam;
-}
-
-int ReadCodeFile(const char* path, uint8_t* data, size_t size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return store::kInvalidParam;
-    // One byte more than wanted tells a longer file.
-    uint8_t buffer[sim::kChallengeSize + 1];
-    size_t done = 0;
-    while (done < sizeof buffer) {
-        const ssize_t n = ::read(fd, buffer + done, sizeof buffer - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done != size)
-        return store::kInvalidParam;
-    std::memcpy(data, buffer, size);
-    return 0;
 }
 
 } // namespace
@@ -121,13 +111,8 @@ OSTREL_EXPORT int ExecuteChangeLockPasswordORVXToDevice(DeviceListItem* pDevice,
 
 OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char* szFile)
 {
-    if (!pDevice || !szFile)
-        return store::kInvalidParam;
-    const int model = BeginLockCall(__func__, pDevice);
-    if (model < 0)
-        return model;
-    if (!IsOneOf(model, kLockable))
-        return store::kInvalidParam;
+    if (int begun = BeginChallengeCall(__func__, pDevice, szFile); begun < 0)
+        return begun;
     uint8_t challenge[sim::kChallengeSize];
     if (int issued = sim::IssueChallenge(pDevice->nDeviceID, challenge); issued < 0)
         return issued;
@@ -136,16 +121,11 @@ OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char
 
 OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* szFile)
 {
-    if (!pDevice || !szFile)
+    if (int begun = BeginChallengeCall(__func__, pDevice, szFile); begun < 0)
+        return begun;
+    uint8_t reply[kCodeFileSize];
+    if (!ReadCodeFile(szFile, reply))
         return store::kInvalidParam;
-    const int model = BeginLockCall(__func__, pDevice);
-    if (model < 0)
-        return model;
-    if (!IsOneOf(model, kLockable))
-        return store::kInvalidParam;
-    uint8_t reply[sim::kChallengeSize];
-    if (int read = ReadCodeFile(szFile, reply, sizeof reply); read < 0)
-        return read;
     return sim::AnswerChallenge(pDevice->nDeviceID, reply);
 }
 
