@@ -304,15 +304,15 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     // Locking the local readers: Administrators, Operators and custom levels with all rights on devices.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { LockAllDevices(); }, ID_OPTION_LOCK_ALL_DEVICES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { UnlockAllDevices(); }, ID_OPTION_UNLOCK_ALL_DEVICES);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MayLockDevices()); }, ID_OPTION_LOCK_ALL_DEVICES);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MayLockDevices()); },
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL)); }, ID_OPTION_LOCK_ALL_DEVICES);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL)); },
          ID_OPTION_UNLOCK_ALL_DEVICES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
             if (const CommandDialogOpener* open = FindCommandDialog(ID_OPTION_AUTO_LOCKING))
                 (*open)(this);
         }, ID_OPTION_AUTO_LOCKING);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
-            event.Enable(FindCommandDialog(ID_OPTION_AUTO_LOCKING) && MayLockDevices());
+            event.Enable(FindCommandDialog(ID_OPTION_AUTO_LOCKING) && MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL));
         }, ID_OPTION_AUTO_LOCKING);
     // The account list, for Administrators only.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
@@ -322,6 +322,8 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
             event.Enable(LoggedInLevel() == ADMIN_LEVEL_ADMINISTRATOR);
         }, ID_ADMIN_ACCOUNT);
+    BindOptionCommands();
+    BindUserCommands();
     return menuBar;
 }
 

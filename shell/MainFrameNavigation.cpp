@@ -281,8 +281,9 @@ void CMainFrame::ShowDeviceSelection()
         if (page < 0 || !m_pViews[page])
             return;
         if (auto* container = dynamic_cast<CReaderContainerPage*>(m_pViews[page])) {
-            container->LoadDevice(record->nItemID);
+            // One remembered tab for every container, clamped to this one's tabs.
             m_nTabIndex = std::clamp(m_nTabIndex, 0, std::max(0, container->GetTabCount() - 1));
+            container->LoadDevice(record->nItemID);
             container->SelectTab(m_nTabIndex);
         }
         m_nPageIndex = page;

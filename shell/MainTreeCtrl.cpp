@@ -444,3 +444,14 @@ void CPSMainTreeCtrl::OnUpdateRefresh(wxUpdateUIEvent& event)
     else
         event.Enable(!record || (record->nItemID == 0 && record->nDepth == 0));
 }
+
+void RenameDeviceEntry(const wxString& name, CObLinkedList* pDeviceList, uint32_t nDeviceID)
+{
+    if (!pDeviceList)
+        return;
+    for (DeviceListItem* device : pDeviceList->Items<DeviceListItem>())
+        if (device->nDeviceID == nDeviceID) {
+            CopyRecordText(device->szName, name.utf8_string());
+            return;
+        }
+}

@@ -100,3 +100,7 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();
 };
+
+// Gives the first entry of the device list with that ID the name (in the form
+// "%s", at most 63 bytes); nothing when the list or the entry is missing.
+void RenameDeviceEntry(const wxString& name, CObLinkedList* pDeviceList, uint32_t nDeviceID);

@@ -1,7 +1,9 @@
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "users/UserInfoBasic.h"
 #include "users/UserListView.h"
 
 namespace {
@@ -15,6 +17,8 @@ protected:
         ostrel::shell::SetScannerLayer(ostrel::shell::ScannerLibraryLayer());
         RegisterUserViews();
         RegisterDeviceViews();
+        RegisterReaderViews();
+        RegisterUserTabPages();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

@@ -10,27 +10,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "app/PalisarApp.h"
-#include "app/Registry.h"
 #include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
-#include "app/core/Paths.h"
-#include "app/records/ops/BastionOps.h"
+#include "bench/support/BenchConsole.h"
 #include "devices/DeviceListView.h"
 #include "devices/DeviceStatus.h"
 #include "platform/managers/sim/Sim.h"
@@ -39,7 +31,6 @@
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -48,15 +39,6 @@ constexpr int kReaders = 256;
 constexpr int kReportsPerSecond = 1000;
 constexpr int kSeconds = 10;
 constexpr auto kProbePeriod = std::chrono::milliseconds(10);
-
-class BenchApp : public CPalisarApp {
-public:
-    bool OnInit() override
-    {
-        wxInitAllImageHandlers();
-        return true;
-    }
-};
 
 // 256 readers registered, reached through the server, of four models.
 void SeedReaders()
@@ -149,60 +131,14 @@ BENCHMARK(StatusStorm)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "cannot start wxWidgets (run under xvfb-run)\n");
+    ostrel::bench::BenchConsole console;
+    if (!console.Start(argc, argv, SeedReaders, RegisterDeviceViews))
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxEventLoopBase* loop = wxTheApp->GetTraits()->CreateEventLoop();
-    wxEventLoopBase::SetActive(loop);
-
-    char folderTemplate[] = "/tmp/ostrel-bench-XXXXXX";
-    const fs::path folder = mkdtemp(folderTemplate);
-    OpenRegistry((folder / "ostrel.conf").string());
-    SetExecutableFolder(folder.string());
-    setenv("OSTREL_STORE", (folder / "store.db").string().c_str(), 1);
-    const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-    CManagerHub hub(bin, [](const std::string& text) { fprintf(stderr, "%s\n", text.c_str()); });
-    SetManagerHub(&hub);
-    hub.LoadLibraries();
-    if (OSTREL_CALL(Bastion, ConnectToServer, "127.0.0.1", 1480) < 0) {
-        fprintf(stderr, "cannot open the store\n");
-        return 1;
-    }
-    SeedReaders();
-    CObLinkedList none;
-    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", &none);
-    RegisterDeviceViews();
-
-    auto* frame = new CMainFrame(nullptr);
-    if (!frame->LoadFrame()) {
-        fprintf(stderr, "cannot make the main frame\n");
-        return 1;
-    }
-    frame->Show();
-    frame->GetShortcutBar()->ClickItem(kItemDevice);
-    frame->m_pDeviceTree->SelectTreeItem(frame->m_pDeviceTree->GetRootItem());
-    frame->m_pDeviceTree->ExpandAll();
-    for (int i = 0; i < 200 && !frame->IsShownOnScreen(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    wxTheApp->Yield(true);
+    console.frame->m_pDeviceTree->SelectTreeItem(console.frame->m_pDeviceTree->GetRootItem());
+    console.frame->m_pDeviceTree->ExpandAll();
+    console.WaitShown();
     fprintf(stderr, "%d readers listed\n", GetDeviceListView()->m_listDevices.GetCount());
-
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-
-    frame->Destroy();
-    wxTheApp->Yield(true);
-    OSTREL_CALL(Bastion, DisconnectFromServer);
-    SetManagerHub(nullptr);
-    OpenRegistry("");
-    fs::remove_all(folder);
-    wxEventLoopBase::SetActive(nullptr);
-    delete loop;
-    wxEntryCleanup();
     return 0;
 }

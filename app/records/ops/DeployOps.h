@@ -61,8 +61,11 @@ OSTREL_EXPORT int InsertDeviceBasicInfo(DeviceBasicInfo* pInfo);
 // the host nHostID. 0, or a negative code (-311 when the slot is registered already).
 OSTREL_EXPORT int InsertDeviceZelkIOInfo(DeviceBasicInfo* pInfo);
 OSTREL_EXPORT int InsertDeviceMorvIOInfo(DeviceBasicInfo* pInfo);
-// Part 1 (the registration record) of a registered device again. 0, or a
-// negative code (-306 for a device not registered).
+// Updates a registered device's registration, by part: 1 the registration
+// record again; 2 the name (offset 4) alone; 3 the server's copy of the
+// reader's own record (its 300 bytes at offset 0), which refreshes the model
+// text and the firmware but keeps the registration's name. 0, or a negative
+// code (-306 for a device not registered).
 OSTREL_EXPORT int UpdateDeviceBasicInfo(uint32_t nDeviceID, int nPart, DeviceBasicInfo* pInfo);
 
 // ---- Devices over UDP, by their address ----

@@ -9,6 +9,7 @@
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/ObLinkedList.h"
+#include "app/records/ReaderBasicInfo.h"
 #include "app/records/ReaderSections.h"
 #include "app/records/SiteKeyBlock.h"
 #include "app/records/TAEventConfig.h"
@@ -48,6 +49,10 @@ OSTREL_EXPORT int SelectTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
 // records of the list (their device ID is taken from pDevice). 0, or a
 // negative code (-306 for a reader the server does not know).
 OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pList);
+
+// The reader's firmware version as a number (1.2 for version 1.2) into
+// `pVersion`. 0, or a negative code (the number is then left as it was).
+OSTREL_EXPORT int GetDeviceFirmwareVersion(uint32_t nDeviceID, float* pVersion);
 
 // Deletes every user the reader holds. 0, or a negative code.
 OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
@@ -92,8 +97,16 @@ OSTREL_EXPORT int GetDeviceStatusFromDevice(DeviceListItem* pDevice);
 OSTREL_EXPORT int UpdateTimeToDevice(DeviceListItem* pDevice, int nLocalTime);
 // The device clock in local wall-clock seconds. 0, or a negative code.
 OSTREL_EXPORT int SelectTimeFromDevice(DeviceListItem* pDevice, int* pLocalTime);
-// The device's own record. 0, or a negative code (-313 locked).
+// The device's own record: its name, model text and firmware as the reader
+// itself reports them. 0, or a negative code (-313 locked).
 OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* pInfo);
+// The server's copy of a registered reader's record: the registration's name
+// and model text, and the rest as the reader last reported it (no firmware
+// before the first report, UpdateDeviceBasicInfo part 3). 0, or a negative
+// code (-306 for a device not registered).
+OSTREL_EXPORT int SelectReaderBasicInfo(uint32_t nDeviceID, ReaderBasicInfo* pInfo);
+// Restarts the reader. 0 = it restarts; anything else is a failure.
+OSTREL_EXPORT int ExecuteResetToDevice(DeviceListItem* pDevice);
 // The server's copy of a registered reader's network settings. 0, or a
 // negative code (-306 for a device not registered).
 OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo);

@@ -213,14 +213,39 @@ OSTREL_EXPORT int InsertDeviceMorvIOInfo(DeviceBasicInfo* pInfo)
 
 OSTREL_EXPORT int UpdateDeviceBasicInfo(uint32_t nDeviceID, int nPart, DeviceBasicInfo* pInfo)
 {
-    if (!pInfo || nPart != 1)
+    if (!pInfo || nPart < 1 || nPart > 3)
         return store::kInvalidParam;
     if (int injected = sim::Intercept(__func__, nDeviceID))
         return injected;
     return store::WithWriteTx([&](SQLite::Database& db) {
         if (RegistrationOf(db, nDeviceID) != 1)
             return store::kNotFound;
-        WriteRegistration(db, nDeviceID, *pInfo, 0, true);
+        switch (nPart) {
+        case 1: WriteRegistration(db, nDeviceID, *pInfo, 0, true); break;
+        case 2: {
+            SQLite::Statement rename(db, "UPDATE device SET name = ? WHERE device_id = ?");
+            rename.bind(1, std::string(RecordTextOf(pInfo->szName)));
+            rename.bind(2, static_cast<int64_t>(nDeviceID));
+            rename.exec();
+            break;
+        }
+        default: {
+            // The reader's own record: the server keeps it whole and takes its
+            // model text; the name stays the one the operator gave.
+            ReaderInfo reported;
+            std::memcpy(&reported, pInfo, sizeof reported);
+            SQLite::Statement copy(db, "INSERT INTO reader_basic_info(device_id, data) VALUES (?, ?)"
+                                       " ON CONFLICT(device_id) DO UPDATE SET data = excluded.data");
+            copy.bind(1, static_cast<int64_t>(nDeviceID));
+            copy.bind(2, &reported, static_cast<int>(sizeof reported));
+            copy.exec();
+            SQLite::Statement model(db, "UPDATE device SET model_text = ? WHERE device_id = ?");
+            model.bind(1, std::string(RecordTextOf(reported.szModel)));
+            model.bind(2, static_cast<int64_t>(nDeviceID));
+            model.exec();
+            break;
+        }
+        }
         return 0;
     });
 }

@@ -85,7 +85,7 @@ OSTREL_EXPORT int ReadConfigSysUDPFromDevice(DeviceListItem* pDevice, const char
         info.nDeviceID = id;
         CopyRecordText(info.szMAC, sim::ReaderMac(id));
         CopyRecordText(info.szModel, modelText);
-        CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+        CopyRecordText(info.szFirmware, sim::ReaderOwnFirmware(id));
         std::memcpy(pInfo, &info, sizeof info);
         return 0;
     }
@@ -96,7 +96,7 @@ OSTREL_EXPORT int ReadConfigSysUDPFromDevice(DeviceListItem* pDevice, const char
         for (size_t i = 0; i < 6; ++i)
             info.mac[i] = static_cast<uint8_t>(std::stoul(mac.substr(i * 3, 2), nullptr, 16));
         CopyRecordText(info.szModel, modelText);
-        CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+        CopyRecordText(info.szFirmware, sim::ReaderOwnFirmware(id));
         std::memcpy(pInfo, &info, sizeof info);
         return 0;
     }

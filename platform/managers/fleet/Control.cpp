@@ -12,3 +12,13 @@ OSTREL_EXPORT int ExecuteEnableControlToDevice(DeviceListItem* pDevice, int bEna
         return injected;
     return ostrel::sim::SetControl(pDevice->nDeviceID, bEnable);
 }
+
+OSTREL_EXPORT int ExecuteResetToDevice(DeviceListItem* pDevice)
+{
+    if (!pDevice)
+        return ostrel::store::kInvalidParam;
+    if (int state = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID); state < 0)
+        return state;
+    ostrel::sim::RestartReader(pDevice->nDeviceID);
+    return 0;
+}

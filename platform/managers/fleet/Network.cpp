@@ -104,7 +104,7 @@ OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* p
     info.nModel = static_cast<uint32_t>(model);
     CopyRecordText(info.szMAC, sim::ReaderMac(pDevice->nDeviceID));
     CopyRecordText(info.szModel, sim::ReaderModelText(pDevice->nDeviceID));
-    CopyRecordText(info.szFirmware, sim::ReaderFirmware(static_cast<uint32_t>(model)));
+    CopyRecordText(info.szFirmware, sim::ReaderOwnFirmware(pDevice->nDeviceID));
     *pInfo = info;
     return 0;
 }

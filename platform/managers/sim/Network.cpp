@@ -191,12 +191,44 @@ std::string ReaderMac(uint32_t deviceId)
 
 std::string ReaderName(uint32_t deviceId)
 {
-    return TextOf(deviceId, "SELECT name FROM device WHERE device_id = ?");
+    return TextOf(deviceId, "SELECT COALESCE(NULLIF(i.name, ''), d.name) FROM device d"
+                            " LEFT JOIN sim_reader_identity i ON i.device_id = d.device_id WHERE d.device_id = ?");
 }
 
 std::string ReaderModelText(uint32_t deviceId)
 {
-    return TextOf(deviceId, "SELECT model_text FROM device WHERE device_id = ?");
+    return TextOf(deviceId, "SELECT COALESCE(NULLIF(i.model_text, ''), d.model_text) FROM device d"
+                            " LEFT JOIN sim_reader_identity i ON i.device_id = d.device_id WHERE d.device_id = ?");
+}
+
+std::string ReaderOwnFirmware(uint32_t deviceId)
+{
+    std::string firmware = TextOf(deviceId, "SELECT firmware FROM sim_reader_identity WHERE device_id = ?");
+    if (!firmware.empty())
+        return firmware;
+    const int model = GetModel(deviceId);
+    return model < 0 ? std::string() : ReaderFirmware(static_cast<uint32_t>(model));
+}
+
+int SetReaderIdentity(uint32_t deviceId, const std::string& name, const std::string& modelText,
+                      const std::string& firmware)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement known(db, "SELECT 1 FROM device WHERE device_id = ?");
+        known.bind(1, static_cast<int64_t>(deviceId));
+        if (!known.executeStep())
+            return kReaderNotFound;
+        known.reset();
+        SQLite::Statement write(db, "INSERT INTO sim_reader_identity(device_id, name, model_text, firmware)"
+                                    " VALUES (?, ?, ?, ?) ON CONFLICT(device_id) DO UPDATE SET name = excluded.name,"
+                                    " model_text = excluded.model_text, firmware = excluded.firmware");
+        write.bind(1, static_cast<int64_t>(deviceId));
+        write.bind(2, name);
+        write.bind(3, modelText);
+        write.bind(4, firmware);
+        write.exec();
+        return 0;
+    });
 }
 
 std::string ReaderAddress(uint32_t deviceId)

@@ -175,11 +175,17 @@ int WriteNetwork(uint32_t deviceId, const void* info);
 // The section that holds the model's network settings (null for a module).
 const char* NetworkSectionOf(uint32_t model);
 
-// What a reader tells about itself.
+// What a reader tells about itself: its own name, model text and firmware
+// where a test gave it some (SetReaderIdentity), else its registration's name
+// and model text and its model's firmware.
 std::string ReaderMac(uint32_t deviceId);       // "00:1b:2c:xx:xx:xx"
-const char* ReaderFirmware(uint32_t model);
+const char* ReaderFirmware(uint32_t model);     // the model's firmware out of the factory
 std::string ReaderName(uint32_t deviceId);
 std::string ReaderModelText(uint32_t deviceId);
+std::string ReaderOwnFirmware(uint32_t deviceId);
+// Gives a reader an identity of its own (empty texts: as registered). 0 or kReaderNotFound.
+int SetReaderIdentity(uint32_t deviceId, const std::string& name, const std::string& modelText,
+                      const std::string& firmware);
 std::string ReaderAddress(uint32_t deviceId);
 
 // How far the reader's clock is from this machine's, in seconds. 0 or a
@@ -204,5 +210,8 @@ std::vector<NetworkReader> ParseReaderList(std::string_view text);
 // Puts the readers that $OSTREL_SIM_READERS names on the network (unregistered)
 // when they are not there yet.
 void AddReadersFromEnvironment();
+// The firmware version a reader reports (1.2 unless set). 0 or kReaderNotFound.
+int SetFirmwareVersion(uint32_t deviceId, double version);
+int GetFirmwareVersion(uint32_t deviceId, double& version);
 
 } // namespace ostrel::sim

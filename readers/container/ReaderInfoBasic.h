@@ -1,0 +1,130 @@
+#pragma once
+
+// The container page of a reader model: the right-hand view the main frame
+// shows for a selected reader. A header (name, ID, firmware, type), the
+// model's pages as the tabs of a tab control, and the buttons Apply, Apply to
+// Others, Add, Modify and Delete. One class serves the eleven models: its
+// model row (ReaderModels.h) gives the class name, tabs, generation and the
+// Apply to Others filter.
+//
+// What the two generations do beyond the common steps (the whole-device
+// record of the first, the per-page writes of the second) comes with the
+// containers' own pages; until then Apply renames and Apply to Others walks
+// its targets with the pages that are built.
+
+#include <cstdint>
+#include <string_view>
+
+#include <wx/panel.h>
+
+#include "app/records/ReaderBasicInfo.h"
+#include "readers/container/ReaderModels.h"
+#include "shell/FrameViews.h"
+
+class CReaderPage;
+class wxButton;
+class wxNotebook;
+class wxTextCtrl;
+struct DeviceListItem;
+
+class CReaderInfoBasic : public wxPanel, public ostrel::shell::CReaderContainerPage {
+public:
+    enum Control {
+        IDC_TAB = 100,
+        IDC_TAB_AREA = 1000,
+        IDC_NAME = 1001,
+        IDC_ID = 1002,
+        IDC_FIRMWARE = 1003,
+        IDC_TYPE = 1004,
+        IDC_APPLY = 1005,
+        IDC_APPLY_TO_OTHERS = 1006,
+        IDC_ADD = 1007,
+        IDC_MODIFY = 1008,
+        IDC_DELETE = 1009,
+        // The page windows take 0xE900 + their tab number, less 0x8000 to stay
+        // below wx's reserved range.
+        IDC_FIRST_PAGE = 0xE900 - 0x8000,
+    };
+    static constexpr int kNameMax = 30;
+
+    // Creates the container (OnInitialUpdate): the header, the buttons and,
+    // when the administrator has any Device right, the tab control with the
+    // model's tabs.
+    CReaderInfoBasic(wxWindow* parent, const ostrel::readers::ReaderModelInfo& model);
+    ~CReaderInfoBasic() override;
+
+    const ostrel::readers::ReaderModelInfo& GetModel() const { return m_model; }
+
+    // ---- What the main frame asks ----
+    // 1 when loaded; 0 for a negative ID, a failed server read or update, or a
+    // device missing from the device list.
+    int LoadDevice(uint32_t nDeviceID) override;
+    int GetTabCount() const override;
+    // Selects a tab (no change report from the tab control) and shows its page.
+    void SelectTab(int index) override;
+
+    // ---- The container's operations ----
+    // Adds one tab at the end; its page is the kind's registered page or a
+    // placeholder. Null when it could not be made (after saying so).
+    CReaderPage* AddTabView(ostrel::readers::ReaderPageKind kind, const wxString& caption);
+    void LoadCurrentTab();
+    void ApplyCurrentTabToDevice(int64_t nTargetID);
+    // Every page to one other device: the generations' own steps, not part of
+    // the console yet.
+    void ApplyAllToDevice(int64_t nTargetID);
+
+    // ---- Handlers ----
+    void OnTabChange();
+    void OnNameChange();
+    void OnApply();
+    void ApplyToOthers();
+    void OnAdd();
+    void OnModify();
+    void OnDelete();
+
+    // The page of the current tab, or null.
+    CReaderPage* CurrentPage() const;
+    // The page of a kind, null when the model has none.
+    CReaderPage* PageOfKind(ostrel::readers::ReaderPageKind kind) const { return m_pPages[kind]; }
+    // The loaded reader's ID (the record's), 0 before a load.
+    uint32_t GetDeviceID() const { return m_ReaderBasicInfo.nDeviceID; }
+    // The Device right of the logged-in administrator allows changes (2 or more).
+    static bool MayModifyDevices();
+
+    // ---- State ----
+    wxString m_strName;
+    wxString m_strID;
+    wxString m_strFirmware;
+    wxString m_strType;
+    ReaderBasicInfo m_ReaderBasicInfo{};
+    int m_bNameChanged = 0;
+    // First generation: the result of the last whole-record read (-1: not read yet).
+    int m_nLastRead = -1;
+    CReaderPage* m_pPages[ostrel::readers::kReaderPageKindCount] = {};
+
+    wxTextCtrl* m_editName = nullptr;
+    wxTextCtrl* m_editID = nullptr;
+    wxTextCtrl* m_editFirmware = nullptr;
+    wxTextCtrl* m_editType = nullptr;
+    wxNotebook* m_wndTab = nullptr;
+    wxButton* m_btnApply = nullptr;
+    wxButton* m_btnApplyToOthers = nullptr;
+    wxButton* m_btnAdd = nullptr;
+    wxButton* m_btnModify = nullptr;
+    wxButton* m_btnDelete = nullptr;
+
+private:
+    // Step 7 of the load: the reader's own record against the server copy.
+    // False after a failed update of the server copy.
+    bool ReadReaderInfo(DeviceListItem* device);
+    // The text the Type field shows for a model text.
+    wxString TypeText(std::string_view modelText) const;
+    // Add, Modify and Delete by the current tab.
+    void EnableRowButtons();
+    void ShowTexts();
+
+    const ostrel::readers::ReaderModelInfo& m_model;
+};
+
+// Registers the container of every reader model with the main frame.
+void RegisterReaderViews();
