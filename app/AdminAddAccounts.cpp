@@ -9,6 +9,9 @@
 #include <wx/textctrl.h>
 
 #include "app/AccountText.h"
+#include "app/core/ManagerHub.h"
+#include "app/records/RecordText.h"
+#include "app/records/ops/BastionOps.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -25,6 +28,7 @@ constexpr int IDS_SAME_ID_EXISTS = 10535;
 constexpr int IDS_ADD_ADMINISTRATOR = 10753;
 constexpr int IDS_MODIFY_ADMINISTRATOR = 10754;
 constexpr int IDS_SELECT_ADMIN_LEVEL = 10861;
+constexpr int IDS_RECEIVE_FAILED = 10772;
 } // namespace
 
 CAdminAddAccounts::CAdminAddAccounts(wxWindow* pParent)
@@ -83,6 +87,19 @@ void CAdminAddAccounts::OnInitDialog(wxInitDialogEvent&)
     if (!m_bFirstAdmin) {
         AddLevel(IDS_OPERATOR, ADMIN_LEVEL_OPERATOR);
         AddLevel(IDS_MANAGER, ADMIN_LEVEL_MANAGER);
+        // The custom levels follow, in the library's order.
+        CObLinkedList levels;
+        if (OSTREL_CALL(Bastion, SelectPrivilegeList, &levels) < 0) {
+            ostrel::ui::MessageBoxId(IDS_RECEIVE_FAILED, wxOK | wxICON_ERROR, this);
+        } else {
+            for (const PrivilegeLevelInfo* level : levels.Items<PrivilegeLevelInfo>()) {
+                if (level->nType != ADMIN_LEVEL_CUSTOM_FIRST)
+                    continue;
+                m_comboLevel->Append(wxString::FromUTF8(RecordTextOf(level->szName).data(),
+                                                        RecordTextOf(level->szName).size()));
+                m_levelValues.push_back(level->nLevelID);
+            }
+        }
     }
     int selection = 0;
     if (m_bModify)

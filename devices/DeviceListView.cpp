@@ -16,6 +16,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
+#include "devices/AutoLocking.h"
 #include "devices/DeviceSearchWizard.h"
 #include "devices/DeviceStatus.h"
 #include "platform/ui/MessageBox.h"
@@ -414,4 +415,5 @@ void RegisterDeviceViews()
         CDeviceSearchWizard wizard(owner, host);
         wizard.DoModal();
     });
+    RegisterAutoLockingDialog();
 }

@@ -21,11 +21,8 @@ constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dia
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
 constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
 constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
-constexpr char kAutoLocking[] = "The automatic locking dialog is not built yet.";
-constexpr char kLocking[] = "Locking and unlocking the local readers is not built yet.";
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
-constexpr char kAdminAccounts[] = "The administrator account list is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
 constexpr char kFindUser[] = "The find-user dialog is not built yet.";
 constexpr char kAddRemoveUsers[] = "Adding and deleting departments and users is not built yet.";
@@ -49,15 +46,11 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_TRANSFER_MANUAL, kUserPages},
     {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},
     {ID_OPTION_FIRMWARE_UPGRADE, kFirmwareUpgrade},
-    {ID_OPTION_AUTO_LOCKING, kAutoLocking},
-    {ID_OPTION_LOCK_ALL_DEVICES, kLocking},
-    {ID_OPTION_UNLOCK_ALL_DEVICES, kLocking},
     {ID_OPTION_ALARM_SETTING, kAlarmSettings},
     {ID_OPTION_SOUND_SETTING, kAlarmSettings},
     {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
     {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
-    {ID_ADMIN_ACCOUNT, kAdminAccounts},
     {ID_ADMIN_ACCESS_LOG, kAccessLog},
     // Toolbar
     {ID_FIND_USER, kFindUser},

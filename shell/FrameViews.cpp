@@ -78,4 +78,23 @@ const UserTransferOpener* FindUserTransfer()
     return TransferOpener() ? &TransferOpener() : nullptr;
 }
 
+namespace {
+std::map<int, CommandDialogOpener>& CommandDialogs()
+{
+    static std::map<int, CommandDialogOpener> openers;
+    return openers;
+}
+} // namespace
+
+void RegisterCommandDialog(int command, CommandDialogOpener opener)
+{
+    CommandDialogs()[command] = std::move(opener);
+}
+
+const CommandDialogOpener* FindCommandDialog(int command)
+{
+    auto it = CommandDialogs().find(command);
+    return it == CommandDialogs().end() || !it->second ? nullptr : &it->second;
+}
+
 } // namespace ostrel::shell

@@ -102,6 +102,12 @@ using UserTransferOpener = std::function<void(wxWindow* owner, const TreeItemDat
 void RegisterUserTransfer(UserTransferOpener opener);
 const UserTransferOpener* FindUserTransfer();
 
+// Opens the dialog of a menu command, modally, owned by `owner`. Registered
+// by the subsystem that builds the dialog; null until then.
+using CommandDialogOpener = std::function<void(wxWindow* owner)>;
+void RegisterCommandDialog(int command, CommandDialogOpener opener);
+const CommandDialogOpener* FindCommandDialog(int command);
+
 // What the frame asks of the user basic page (page kPageUserBasic).
 class CUserBasicPage {
 public:

@@ -21,6 +21,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PopupPump.h"
+#include "shell/AdminManageAccounts.h"
 #include "shell/CaptionBar.h"
 #include "shell/Commands.h"
 #include "shell/FrameRights.h"
@@ -301,6 +302,27 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
             event.Enable(FindDeviceSearch() && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
         }, ID_OPTION_DEVICE_SEARCH);
+    // Locking the local readers: Administrators, Operators and custom levels with all rights on devices.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { LockAllDevices(); }, ID_OPTION_LOCK_ALL_DEVICES);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { UnlockAllDevices(); }, ID_OPTION_UNLOCK_ALL_DEVICES);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL)); }, ID_OPTION_LOCK_ALL_DEVICES);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL)); },
+         ID_OPTION_UNLOCK_ALL_DEVICES);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (const CommandDialogOpener* open = FindCommandDialog(ID_OPTION_AUTO_LOCKING))
+                (*open)(this);
+        }, ID_OPTION_AUTO_LOCKING);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            event.Enable(FindCommandDialog(ID_OPTION_AUTO_LOCKING) && MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL));
+        }, ID_OPTION_AUTO_LOCKING);
+    // The account list, for Administrators only.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            CAdminManageAccounts dialog(this);
+            dialog.ShowModal();
+        }, ID_ADMIN_ACCOUNT);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            event.Enable(LoggedInLevel() == ADMIN_LEVEL_ADMINISTRATOR);
+        }, ID_ADMIN_ACCOUNT);
     BindOptionCommands();
     BindUserCommands();
     return menuBar;
@@ -936,11 +958,6 @@ int CMainFrame::DeleteTempFiles(const std::string& folder)
     if (!target.empty())
         EmptyFolderKeepingSubfolders(target);
     return 1;
-}
-
-int CMainFrame::LockAllDevices()
-{
-    return 0;
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)

@@ -34,6 +34,7 @@ class CPSSplitterWnd;
 class CShortcutBar;
 class CSplashDlg;
 class wxConfigBase;
+struct DeviceListItem;
 
 // Modes of the shortcut bar (0 before any is chosen) and their items.
 enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5 };
@@ -121,6 +122,20 @@ public:
     int DeleteTempFiles(const std::string& folder);
     // Locks every local reader (the settings' lock-at-exit option asks for it at closing).
     virtual int LockAllDevices();
+
+    // ---- Locking the local readers and the devices' T&A keys ----
+
+    // How one reader came out of locking or unlocking.
+    enum class LockOutcome { Done, NotLocked, Skipped, Failed };
+    // 1 done or skipped by the operator, 0 aborted.
+    int LockDevice(DeviceListItem* pDevice, LockOutcome* pOutcome = nullptr);
+    void UnlockAllDevices();
+    // 1 unlocked, not locked, not unlockable or skipped; 0 cancelled or aborted.
+    int UnlockDevice(DeviceListItem* pDevice, LockOutcome* pOutcome = nullptr);
+    // Gives every device without T&A event keys on the server its keys.
+    void SyncDeviceEventKeys();
+    void SyncDeviceEventKeysOfDevice(uint32_t nDeviceID);
+    void WriteDefaultEventKeys(DeviceListItem* pDevice);
 
     // The caption bar's title for the mode shown.
     void UpdateCaptionTitle();

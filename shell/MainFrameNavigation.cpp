@@ -143,7 +143,9 @@ int CMainFrame::OnShortcutBarNotify(int itemId)
             m_nTabIndex = 0;
     }
     if (entry->item == kItemMonitoring) {
-        // The readers' T&A event keys as the monitoring shows them.
+        // Devices without T&A event keys get theirs, then the keys are read
+        // as the monitoring shows them.
+        SyncDeviceEventKeys();
         TheApp().ReloadTAEventConfigList();
     }
     AddHistory(0);

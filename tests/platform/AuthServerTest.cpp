@@ -2,6 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,118 @@ TEST_F(AuthServer, CustomLevelLoginBringsTheLevelsRightsInTheirOrder)
         got.emplace_back(right->nPermission, right->item.nItemID);
     EXPECT_EQ(got, (std::vector<std::pair<int, uint32_t>>{{4, 0x01000007}, {2, 0}, {1, 0}}));
     EXPECT_STREQ(static_cast<PrivilegeInfo*>(rights.GetHead()->pItem)->item.szName, "Front door");
+}
+
+TEST_F(AuthServer, AccountsAreListedChangedAndDeletedWhileOneAdministratorStays)
+{
+    ASSERT_EQ(Insert("alpha", "a-pass"), 0);
+    ASSERT_EQ(Insert("beta", "b-pass", ADMIN_LEVEL_OPERATOR), 0);
+    CObLinkedList list;
+    ASSERT_EQ(OSTREL_CALL(Bastion, SelectAdminList, &list), 2);
+    std::vector<std::tuple<std::string, int, std::string, std::string>> got;
+    for (const LoginInfo* account : list.Items<LoginInfo>())
+        got.emplace_back(account->szAdminID, account->nLevel, account->szLevelName,
+                         std::string(account->szPassword, strnlen(account->szPassword, sizeof account->szPassword)));
+    EXPECT_EQ(got, (std::vector<std::tuple<std::string, int, std::string, std::string>>{
+                       {"alpha", 1, "Administrator", ""}, {"beta", 2, "Operator", ""}}));
+
+    // A changed password gets a fresh salt and the iteration count of now.
+    auto saltAndIterations = [](const char* id) {
+        std::string text;
+        ostrel::store::WithDb([&](SQLite::Database& db) {
+            SQLite::Statement query(db, "SELECT hex(salt) || ':' || iterations FROM admin_account WHERE admin_id = ?");
+            query.bind(1, id);
+            query.executeStep();
+            text = query.getColumn(0).getString();
+            return 0;
+        });
+        return text;
+    };
+    const std::string before = saltAndIterations("beta");
+    ASSERT_EQ(Store::SetOption("AdminPasswordIterations", "1200"), 0);
+    LoginInfo beta = Account("beta", "B-new", ADMIN_LEVEL_MANAGER);
+    ASSERT_EQ(OSTREL_CALL(Bastion, UpdateLoginInfo, &beta), 0);
+    const std::string after = saltAndIterations("beta");
+    EXPECT_NE(after.substr(0, 32), before.substr(0, 32));
+    EXPECT_EQ(after.substr(33), "1200");
+    EXPECT_EQ(Login("beta", "b-pass"), -314);
+    LoginInfo filled{};
+    ASSERT_EQ(Login("beta", "B-new", &filled), 0);
+    EXPECT_EQ(filled.nLevel, ADMIN_LEVEL_MANAGER);
+
+    // Refused: an empty password, an unknown level or account, and the last Administrator leaving.
+    struct Refusal {
+        LoginInfo account;
+        bool remove;
+        int code;
+    };
+    const Refusal refusals[] = {
+        {Account("beta", "", ADMIN_LEVEL_OPERATOR), false, ostrel::store::kInvalidParam},
+        {Account("beta", "x", 77), false, ostrel::store::kInvalidParam},
+        {Account("gamma", "x", ADMIN_LEVEL_OPERATOR), false, ostrel::store::kNotFound},
+        {Account("alpha", "x", ADMIN_LEVEL_OPERATOR), false, ostrel::store::kInvalidParam},
+        {Account("alpha", "", 0), true, ostrel::store::kInvalidParam},
+        {Account("gamma", "", 0), true, ostrel::store::kNotFound},
+    };
+    for (Refusal r : refusals) {
+        SCOPED_TRACE(r.account.szAdminID);
+        EXPECT_EQ(r.remove ? OSTREL_CALL(Bastion, DeleteLoginInfo, &r.account)
+                           : OSTREL_CALL(Bastion, UpdateLoginInfo, &r.account),
+                  r.code);
+    }
+    EXPECT_EQ(Login("alpha", "a-pass", &filled), 0);
+    EXPECT_EQ(filled.nLevel, ADMIN_LEVEL_ADMINISTRATOR);
+
+    // With a second Administrator the first may go.
+    ASSERT_EQ(Insert("delta", "d-pass"), 0);
+    LoginInfo alpha = Account("alpha", "", 0);
+    ASSERT_EQ(OSTREL_CALL(Bastion, DeleteLoginInfo, &alpha), 0);
+    EXPECT_EQ(Login("alpha", "a-pass"), -314);
+}
+
+TEST_F(AuthServer, CustomLevelIsStoredWithItsRightsAndTakesItsAccountsWhenDeleted)
+{
+    PrivilegeLevelInfo level{};
+    std::strcpy(level.szName, "Night shift");
+    std::strcpy(level.szDescription, "Doors after hours");
+    CObLinkedList rights;
+    PrivilegeInfo whole{};
+    whole.nPermission = PERMISSION_READ;
+    whole.nFeature = FEATURE_MONITORING;
+    PrivilegeInfo department{};
+    department.nPermission = PERMISSION_ALL;
+    department.nFeature = FEATURE_USER;
+    department.item.nItemID = 12;
+    std::strcpy(department.item.szName, "Sales");
+    AddRecordCopy(rights, whole);
+    AddRecordCopy(rights, department);
+    ASSERT_EQ(OSTREL_CALL(Bastion, InsertPrivilegeInfo, &level, &rights), 0);
+    EXPECT_GE(level.nLevelID, ADMIN_LEVEL_CUSTOM_FIRST);
+
+    CObLinkedList levels;
+    ASSERT_EQ(OSTREL_CALL(Bastion, SelectPrivilegeList, &levels), 5);
+    const PrivilegeLevelInfo* listed = static_cast<PrivilegeLevelInfo*>(levels.GetTail()->pItem);
+    EXPECT_EQ(listed->nLevelID, level.nLevelID);
+    EXPECT_EQ(listed->nType, 5);
+    EXPECT_STREQ(listed->szDescription, "Doors after hours");
+    CObLinkedList back;
+    ASSERT_EQ(OSTREL_CALL(Bastion, SelectPrivilegePermitInfo, level.nLevelID, &back), 2);
+    const PrivilegeInfo* second = static_cast<PrivilegeInfo*>(back.GetTail()->pItem);
+    EXPECT_EQ(second->nPermission, PERMISSION_ALL);
+    EXPECT_STREQ(second->item.szName, "Sales");
+
+    ASSERT_EQ(Insert("guard", "pw", level.nLevelID), 0);
+    ASSERT_EQ(Insert("boss", "pw"), 0);
+    ASSERT_EQ(OSTREL_CALL(Bastion, DeletePrivilegeInfo, level.nLevelID), 0);
+    CObLinkedList accounts;
+    ASSERT_EQ(OSTREL_CALL(Bastion, SelectAdminList, &accounts), 1);
+    EXPECT_STREQ(static_cast<LoginInfo*>(accounts.GetHead()->pItem)->szAdminID, "boss");
+    EXPECT_EQ(OSTREL_CALL(Bastion, DeletePrivilegeInfo, ADMIN_LEVEL_ADMINISTRATOR), ostrel::store::kNotFound);
+    // A deleted level's id is never given again.
+    PrivilegeLevelInfo next{};
+    std::strcpy(next.szName, "Day shift");
+    ASSERT_EQ(OSTREL_CALL(Bastion, InsertPrivilegeInfo, &next, &rights), 0);
+    EXPECT_GT(next.nLevelID, level.nLevelID);
 }
 
 TEST_F(AuthServer, VersionsAreOfferedAsTheirOptionTypes)

@@ -181,6 +181,15 @@ void SaveScreenshot(wxWindow* window, const std::string& name, bool settle)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+void SaveHiddenWindowScreenshot(wxWindow* window, const std::string& name)
+{
+    if (ScreenshotFolder().empty())
+        return;
+    window->Show();
+    SaveScreenshot(window, name);
+    window->Hide();
+}
+
 void UiTest::SetUp()
 {
     ClearModals();

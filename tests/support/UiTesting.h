@@ -61,6 +61,9 @@ std::string ScreenshotFolder();
 // included where a window manager draws them, as <folder>/<name>; first lets
 // the window paint, unless `settle` is false (a caller inside an event handler).
 void SaveScreenshot(wxWindow* window, const std::string& name, bool settle = true);
+// The same for a window that is not on the screen (a dialog driven without
+// its modal loop): shown for the picture, hidden again; nothing without a folder.
+void SaveHiddenWindowScreenshot(wxWindow* window, const std::string& name);
 
 // Fixture for window tests: starts each test with no record and no
 // expectation, and fails a test that left expectations unused.

@@ -27,6 +27,16 @@ OSTREL_EXPORT int GetServerConnectionDetail(char* szText, int nSize);
 OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges);
 // Stores a new administrator account (ID, password, level). 0 or more: stored.
 OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin);
+// Appends one LoginInfo per account (ID, level and level name; never a
+// password), by ID. The number appended, or a negative code.
+OSTREL_EXPORT int SelectAdminList(CObLinkedList* pList);
+// Gives the account of the record's ID the record's password (with a fresh
+// salt) and level. 0, or a negative code: -306 no such account, -307 an empty
+// password, an unknown level, or the last Administrator losing that level.
+OSTREL_EXPORT int UpdateLoginInfo(LoginInfo* pLogin);
+// Removes the account of the record's ID. 0, or a negative code: -306 no such
+// account, -307 the last Administrator.
+OSTREL_EXPORT int DeleteLoginInfo(LoginInfo* pLogin);
 // Appends the administrator options (AdminOptionInfo records).
 OSTREL_EXPORT int SelectAdminOption(CObLinkedList* pOptions);
 // Appends the server application options (AdminOptionInfo records).
@@ -73,3 +83,9 @@ OSTREL_EXPORT int SelectPrivilegePermitInfo(int nLevelID, CObLinkedList* pList);
 // Replaces a stored custom level's name, description and rights with those
 // of the record and the list. 0, or a negative code (-306: no such custom level).
 OSTREL_EXPORT int UpdatePrivilegeInfo(PrivilegeLevelInfo* pLevel, CObLinkedList* pRights);
+// Stores a new custom level (type 5) with the rights of the list; the record
+// gets the level's id. 0, or a negative code.
+OSTREL_EXPORT int InsertPrivilegeInfo(PrivilegeLevelInfo* pLevel, CObLinkedList* pRights);
+// Removes a custom level with its rights and every account of that level.
+// 0, or a negative code (-306: no such custom level).
+OSTREL_EXPORT int DeletePrivilegeInfo(int nLevelID);

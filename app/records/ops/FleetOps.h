@@ -193,3 +193,30 @@ OSTREL_EXPORT int GetScanTemplateFromDevice(DeviceListItem* pDevice, uint8_t* pT
 // not the reader's or a buffer too small (with the length needed in
 // `*pLength`), -303 for a reader without a fingerprint sensor.
 OSTREL_EXPORT int ReadImageFromDevice(DeviceListItem* pDevice, int nKind, uint8_t* pImage, int* pLength);
+
+// ---- Locking a reader against communication ----
+
+// Locks the reader: it answers -313 to everything until it is unlocked. A
+// device without a lock of its own (I/O modules, lift boards, RF readers) has
+// nothing to lock: 0 and nothing changes. 0, or a negative code.
+OSTREL_EXPORT int ExecuteDisableCommunicationToDevice(DeviceListItem* pDevice);
+// Unlocks the reader with its 16-byte lock key. The device's new status
+// (DEVICE_STATUS_CONNECTED), or a negative code (-314 wrong key).
+OSTREL_EXPORT int ExecuteEnableCommunicationToDevice(DeviceListItem* pDevice, const unsigned char* pKey);
+// Changes the lock key of an unlocked first-generation reader (Orvex family)
+// from the old key to the new one (16 bytes each). 0, or a negative code
+// (-314 the old key is not the reader's, -307 another model).
+OSTREL_EXPORT int ExecuteChangeLockPasswordORVXToDevice(DeviceListItem* pDevice, const unsigned char* pOldKey,
+                                                        const unsigned char* pNewKey);
+// A reader's 32-byte challenge for a forgotten lock password, written over
+// the existing file at the path (a locked reader answers too). 0, or a
+// negative code (-307 a model that gives none).
+OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char* szFile);
+// Gives the reader the 32-byte reply of the file at the path: a right reply
+// unlocks it and returns its lock password to the default. 0, or a negative
+// code (-314 a wrong reply, -307 a file of another length).
+OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* szFile);
+// Appends the reader's own T&A keys (TAEventConfig, the device ID set); the
+// value at pSize is the size the console expects of the reader's answer.
+// The number appended, or a negative code.
+OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int* pSize, CObLinkedList* pList);

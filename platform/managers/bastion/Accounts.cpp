@@ -15,6 +15,7 @@
 #include <sys/random.h>
 
 #include "app/core/Pbkdf2.h"
+#include "app/records/RecordText.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/managers/bastion/Rights.h"
 #include "platform/managers/sim/Sim.h"
@@ -98,6 +99,7 @@ OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
     std::vector<uint8_t> salt;
     std::vector<uint8_t> stored;
     uint32_t iterations = 0;
+    bool known = true;
     int result = WithDb([&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT salt, iterations, digest FROM admin_account WHERE admin_id = ?");
         query.bind(1, id);
@@ -109,13 +111,24 @@ OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
         stored = BlobOf(query.getColumn(2));
         return 0;
     });
+    if (result == kWrongPassword) {
+        // An unknown ID costs what a wrong password costs, so timing does not
+        // tell which IDs exist.
+        result = WithDb([&](SQLite::Database& db) {
+            iterations = IterationsForNewPasswords(db);
+            return 0;
+        });
+        salt.assign(kSaltSize, 0);
+        stored.assign(kDigestSize, 0);
+        known = false;
+    }
     if (result < 0)
         return result;
     if (iterations == 0 || stored.size() != kDigestSize)
         return kWrongPassword;
     // The slow part runs without holding the store.
     std::vector<uint8_t> typed = Derive(pLogin->szPassword, salt, iterations);
-    if (!EqualInConstantTime(typed.data(), stored.data(), kDigestSize))
+    if (!EqualInConstantTime(typed.data(), stored.data(), kDigestSize) || !known)
         return kWrongPassword;
 
     return WithDb([&](SQLite::Database& db) {
@@ -134,6 +147,51 @@ OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
     });
 }
 
+namespace {
+
+// A fresh salt and the digest of the record's password at the iteration count
+// for new passwords. 0, or a negative code.
+int MakeDigest(const LoginInfo& login, std::vector<uint8_t>& salt, uint32_t& iterations, std::vector<uint8_t>& digest)
+{
+    salt.assign(kSaltSize, 0);
+    if (getrandom(salt.data(), salt.size(), 0) != static_cast<ssize_t>(salt.size()))
+        return kDbError;
+    int result = WithDb([&](SQLite::Database& db) {
+        iterations = IterationsForNewPasswords(db);
+        return 0;
+    });
+    if (result < 0)
+        return result;
+    // The slow part runs without holding the store.
+    digest = Derive(login.szPassword, salt, iterations);
+    return 0;
+}
+
+bool LevelExists(SQLite::Database& db, int level)
+{
+    SQLite::Statement query(db, "SELECT 1 FROM privilege_level WHERE level_id = ?");
+    query.bind(1, level);
+    return query.executeStep();
+}
+
+// The account's level, or kNotFound.
+int LevelOfAccount(SQLite::Database& db, const std::string& id)
+{
+    SQLite::Statement query(db, "SELECT level_id FROM admin_account WHERE admin_id = ?");
+    query.bind(1, id);
+    return query.executeStep() ? query.getColumn(0).getInt() : kNotFound;
+}
+
+int CountAdministrators(SQLite::Database& db)
+{
+    SQLite::Statement query(db, "SELECT count(*) FROM admin_account WHERE level_id = ?");
+    query.bind(1, static_cast<int>(ADMIN_LEVEL_ADMINISTRATOR));
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+} // namespace
+
 OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin)
 {
     if (!pLogin)
@@ -144,28 +202,20 @@ OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin)
         !FieldLength(pLogin->szPassword, sizeof pLogin->szPassword))
         return kInvalidParam;
     const std::string id(pLogin->szAdminID);
-    std::vector<uint8_t> salt(kSaltSize);
-    if (getrandom(salt.data(), salt.size(), 0) != static_cast<ssize_t>(salt.size()))
-        return kDbError;
 
-    uint32_t iterations = 0;
     int result = WithDb([&](SQLite::Database& db) {
-        SQLite::Statement check(db, "SELECT EXISTS (SELECT 1 FROM admin_account WHERE admin_id = ?),"
-                                    " EXISTS (SELECT 1 FROM privilege_level WHERE level_id = ?)");
-        check.bind(1, id);
-        check.bind(2, pLogin->nLevel);
-        check.executeStep();
-        if (check.getColumn(0).getInt() || !check.getColumn(1).getInt())
-            return kInvalidParam;
-        iterations = IterationsForNewPasswords(db);
-        return 0;
+        return LevelOfAccount(db, id) == kNotFound && LevelExists(db, pLogin->nLevel) ? 0 : kInvalidParam;
     });
     if (result < 0)
         return result;
-    // The slow part runs without holding the store.
-    std::vector<uint8_t> digest = Derive(pLogin->szPassword, salt, iterations);
+    std::vector<uint8_t> salt, digest;
+    uint32_t iterations = 0;
+    if (int made = MakeDigest(*pLogin, salt, iterations, digest); made < 0)
+        return made;
 
     return WithWriteTx([&](SQLite::Database& db) {
+        if (!LevelExists(db, pLogin->nLevel))
+            return kInvalidParam; // removed meanwhile
         SQLite::Statement insert(db, "INSERT OR IGNORE INTO admin_account(admin_id, level_id, salt, iterations, digest)"
                                      " VALUES (?, ?, ?, ?, ?)");
         insert.bind(1, id);
@@ -174,5 +224,87 @@ OSTREL_EXPORT int InsertLoginInfo(LoginInfo* pLogin)
         insert.bind(4, static_cast<int64_t>(iterations));
         insert.bind(5, digest.data(), static_cast<int>(digest.size()));
         return insert.exec() == 1 ? 0 : kInvalidParam; // taken meanwhile
+    });
+}
+
+OSTREL_EXPORT int SelectAdminList(CObLinkedList* pList)
+{
+    if (!pList)
+        return kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    return WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT a.admin_id, a.level_id, l.name FROM admin_account a"
+                                    " JOIN privilege_level l ON l.level_id = a.level_id ORDER BY a.admin_id");
+        int count = 0;
+        while (query.executeStep()) {
+            LoginInfo account{};
+            CopyRecordText(account.szAdminID, query.getColumn(0).getString());
+            account.nLevel = query.getColumn(1).getInt();
+            CopyRecordText(account.szLevelName, query.getColumn(2).getString());
+            if (!AddRecordCopy(*pList, account))
+                return kDbError;
+            ++count;
+        }
+        return count;
+    });
+}
+
+OSTREL_EXPORT int UpdateLoginInfo(LoginInfo* pLogin)
+{
+    if (!pLogin)
+        return kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    if (!FieldLength(pLogin->szAdminID, sizeof pLogin->szAdminID))
+        return kNotFound;
+    if (!FieldLength(pLogin->szPassword, sizeof pLogin->szPassword))
+        return kInvalidParam;
+    const std::string id(pLogin->szAdminID);
+    std::vector<uint8_t> salt, digest;
+    uint32_t iterations = 0;
+    if (int made = MakeDigest(*pLogin, salt, iterations, digest); made < 0)
+        return made;
+
+    return WithWriteTx([&](SQLite::Database& db) {
+        const int level = LevelOfAccount(db, id);
+        if (level < 0)
+            return level;
+        if (!LevelExists(db, pLogin->nLevel))
+            return kInvalidParam;
+        if (level == ADMIN_LEVEL_ADMINISTRATOR && pLogin->nLevel != ADMIN_LEVEL_ADMINISTRATOR &&
+            CountAdministrators(db) <= 1)
+            return kInvalidParam;
+        SQLite::Statement update(db, "UPDATE admin_account SET level_id = ?, salt = ?, iterations = ?, digest = ?"
+                                     " WHERE admin_id = ?");
+        update.bind(1, pLogin->nLevel);
+        update.bind(2, salt.data(), static_cast<int>(salt.size()));
+        update.bind(3, static_cast<int64_t>(iterations));
+        update.bind(4, digest.data(), static_cast<int>(digest.size()));
+        update.bind(5, id);
+        update.exec();
+        return 0;
+    });
+}
+
+OSTREL_EXPORT int DeleteLoginInfo(LoginInfo* pLogin)
+{
+    if (!pLogin)
+        return kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    if (!FieldLength(pLogin->szAdminID, sizeof pLogin->szAdminID))
+        return kNotFound;
+    const std::string id(pLogin->szAdminID);
+    return WithWriteTx([&](SQLite::Database& db) {
+        const int level = LevelOfAccount(db, id);
+        if (level < 0)
+            return level;
+        if (level == ADMIN_LEVEL_ADMINISTRATOR && CountAdministrators(db) <= 1)
+            return kInvalidParam;
+        SQLite::Statement remove(db, "DELETE FROM admin_account WHERE admin_id = ?");
+        remove.bind(1, id);
+        remove.exec();
+        return 0;
     });
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/records/DeviceListItem.h"
+#include "app/records/TAEventConfig.h"
 #include "platform/managers/sim/Sim.h"
 
 namespace ostrel::sim {
@@ -38,6 +39,20 @@ void NewerMatchingDefaults(uint8_t* data)
     PutInt(data, 24, 10);
 }
 
+// The T&A keys out of the factory: Check-In, Check-Out, In and Out.
+void TAEventKeyDefaults(uint8_t* data)
+{
+    const char* captions[] = {"Check-In", "Check-Out", "In", "Out"};
+    for (int index = 0; index < 4; ++index) {
+        TAEventConfig key{};
+        key.nKeyCode = index;
+        key.nSchedule = 253;
+        std::strncpy(key.szCaption, captions[index], sizeof key.szCaption);
+        key.nEventType = 3 + index;
+        std::memcpy(data + index * sizeof key, &key, sizeof key);
+    }
+}
+
 // The readers made with a card module (the model text says which kind) keep
 // its configuration and site keys; their defaults are the card kind's
 // (SmartCardReader.cpp). The network section's first record has its factory
@@ -48,15 +63,18 @@ constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
 };
 constexpr SectionRule kNewer[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
 };
 constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},

@@ -114,6 +114,8 @@ inline constexpr char kSectionEncryption[] = "encryption";          // flag and 
 // Smart cards (readers whose model text names Mifare or iCLASS).
 inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
+// The T&A keys of the second generation: four TAEventConfig records, unused ones with an empty caption.
+inline constexpr char kSectionTAEventKeys[] = "ta_event_keys";
 // The sections of the first generation's whole-device record.
 inline constexpr char kSectionOpMode[] = "devinfo.opmode";
 inline constexpr char kSectionNetwork[] = "devinfo.network";
@@ -147,6 +149,39 @@ int WriteSection(uint32_t deviceId, const std::string& section, const void* data
 
 // Lock state of a reader.
 int SetLocked(uint32_t deviceId, bool locked);
+
+// ---- The reader's lock ----
+//
+// A locked reader answers every operation with kReaderLocked until it is
+// unlocked with its lock key (16 bytes; the factory key is 16 zero bytes) or
+// with the reply to a challenge it gave.
+
+inline constexpr size_t kLockKeySize = 16;
+inline constexpr size_t kChallengeSize = 32;
+inline constexpr int kWrongLockKey = -314; // "Wrong password"
+
+// 1 when the reader is locked, 0 when not, or a negative code.
+int IsLocked(uint32_t deviceId);
+// Locks a connected reader. 0 or a negative code.
+int LockReader(uint32_t deviceId);
+// Unlocks a connected reader whose lock key is `key`: 0 (also when it was not
+// locked), kWrongLockKey, or another negative code.
+int UnlockReader(uint32_t deviceId, const uint8_t key[kLockKeySize]);
+// Replaces the lock key of a connected, unlocked reader when `oldKey` is its
+// key. 0, kWrongLockKey or another negative code.
+int ChangeLockKey(uint32_t deviceId, const uint8_t oldKey[kLockKeySize], const uint8_t newKey[kLockKeySize]);
+// The reader's lock key, for tests. 0 or a negative code.
+int ReadLockKey(uint32_t deviceId, uint8_t key[kLockKeySize]);
+// A fresh random challenge of a connected reader (locked or not), kept until
+// it is answered. 0 or a negative code.
+int IssueChallenge(uint32_t deviceId, uint8_t challenge[kChallengeSize]);
+// The reply the maker's service gives for the reader's challenge (outside
+// the console; for tests and demonstrations). 0 or a negative code.
+int ChallengeReply(uint32_t deviceId, const uint8_t challenge[kChallengeSize], uint8_t reply[kChallengeSize]);
+// A reply to the reader's last challenge: when it is right the reader unlocks
+// and its lock key returns to the factory key. 0, kWrongLockKey (no challenge
+// given or a wrong reply), or another negative code.
+int AnswerChallenge(uint32_t deviceId, const uint8_t reply[kChallengeSize]);
 
 // ---- The network the readers sit on ----
 
