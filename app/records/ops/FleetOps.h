@@ -11,6 +11,7 @@
 #include "app/records/ObLinkedList.h"
 #include "app/records/ReaderBasicInfo.h"
 #include "app/records/ReaderSections.h"
+#include "app/records/SectionRecords.h"
 #include "app/records/SiteKeyBlock.h"
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
@@ -53,16 +54,53 @@ OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
 // Deletes every user the reader holds. 0, or a negative code.
 OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
 
-// The operation-mode section of the Kavio, Tarvo and Lunet readers: the
-// operation-mode record (not kept yet: pass null) and the fingerprint matching
-// options, each filled or written when its pointer is not null. A reader of
-// another model than the operation's gives -307. 0, or a negative code.
+// The operation-mode section of the Kavio, Lunet, Tarvo, Vimra and Ulvan
+// readers, one pair per model: the operation-mode record (OPModeInfoSize of
+// the model) and the second record (MatchingOptionInfo on Kavio, Lunet and
+// Tarvo; FaceMatchingOption on the Vimra; the Ulvan has none), each read or
+// written only when its pointer is not null, both or neither. A reader of
+// another model than the operation's, or a second record the model lacks,
+// gives -307. 0, or a negative code.
 OSTREL_EXPORT int SelectOPModeInfoFromKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int SelectOPModeInfoFromTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int SelectOPModeInfoFromLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int SelectOPModeInfoFromVMR(DeviceListItem* pDevice, void* pOPModeInfo, FaceMatchingOption* pFace);
+OSTREL_EXPORT int UpdateOPModeInfoToVMR(DeviceListItem* pDevice, void* pOPModeInfo, FaceMatchingOption* pFace);
+OSTREL_EXPORT int SelectOPModeInfoFromULV(DeviceListItem* pDevice, void* pOPModeInfo, void* pSecond);
+OSTREL_EXPORT int UpdateOPModeInfoToULV(DeviceListItem* pDevice, void* pOPModeInfo, void* pSecond);
+
+// The camera section of the Lunet, Tarvo, Vimra and Ulvan readers: both
+// records, read or written together. -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectFaceConfigFromDevice(DeviceListItem* pDevice, FaceConfig* pConfig, CameraEventTable* pEvents);
+OSTREL_EXPORT int UpdateFaceConfigToDevice(DeviceListItem* pDevice, FaceConfig* pConfig, CameraEventTable* pEvents);
+
+// The T&A section of the Kavio, Lunet, Tarvo, Vimra and Ulvan readers: the
+// T&A mode and the reader's keys. A read sets the mode and appends one
+// TAEventConfig per key (the reader's ID in each), items the list's owner
+// frees; a write gives the reader the mode and exactly the list's keys.
+// -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int32_t* pMode, CObLinkedList* pList);
+OSTREL_EXPORT int UpdateTAEventConfigToDevice(DeviceListItem* pDevice, int32_t nMode, CObLinkedList* pList);
+
+// The interphone section of the Lunet (InterphoneConfig; pass null for the
+// second record) and the Vimra (InterphoneConfig and VideophoneConfig), each
+// record read or written when its pointer is not null. -307 for another model
+// or a record it lacks. 0, or a negative code.
+OSTREL_EXPORT int SelectInterphoneConfigFromDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
+                                                   VideophoneConfig* pVideo);
+OSTREL_EXPORT int UpdateInterphoneConfigToDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
+                                                 VideophoneConfig* pVideo);
+
+// The display section's settings record of the Kavio, Lunet, Tarvo, Vimra and
+// Ulvan readers. The write also takes a resource file, images and sounds; the
+// library does not take files yet: each must be null (-307 otherwise, and
+// nothing is written). -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, ResourceConfig* pConfig);
+OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
+                                               void* pImages, void* pSounds);
 
 // The whole-device record of the Orvex family (Orvex, Wenlo, Yarrow, Rundo)
 // and of the Selka: a read fills every section the reader keeps; a write

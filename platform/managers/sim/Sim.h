@@ -75,6 +75,15 @@ int DeleteAllReaderUsers(uint32_t deviceId);
 inline constexpr char kSectionMatchingOption[] = "matching_option"; // MatchingOptionInfo (Kavio, Tarvo, Lunet)
 inline constexpr char kSectionEncryption[] = "encryption";          // flag and key check block (Kavio)
 // Smart cards (readers whose model text names Mifare or iCLASS).
+// The sections of the readers configured one page at a time.
+inline constexpr char kSectionOPModeInfo[] = "opmode";         // OPModeInfo, OPModeInfoSize of the model
+inline constexpr char kSectionFaceOption[] = "face_option";    // FaceMatchingOption (Vimra)
+inline constexpr char kSectionFaceConfig[] = "camera.face";    // FaceConfig
+inline constexpr char kSectionCameraEvents[] = "camera.events"; // CameraEventTable
+inline constexpr char kSectionInterphone[] = "interphone";     // InterphoneConfig (Lunet, Vimra)
+inline constexpr char kSectionVideophone[] = "videophone";     // VideophoneConfig (Vimra)
+inline constexpr char kSectionResource[] = "resource";         // ResourceConfig
+inline constexpr char kSectionTAEvents[] = "ta_events";        // i32 mode, then 44-byte keys
 inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The sections of the first generation's whole-device record.
