@@ -7,10 +7,12 @@
 // model row (ReaderModels.h) gives the class name, tabs, generation and the
 // Apply to Others filter.
 //
-// What the two generations do beyond the common steps (the whole-device
-// record of the first, the per-page writes of the second) comes with the
-// containers' own pages; until then Apply renames and Apply to Others walks
-// its targets with the pages that are built.
+// The second generation's pages each hold their own section: Apply writes
+// every page holding the loaded reader's section in the model's order inside
+// the control gate, and "Apply All Page" copies every page but the Camera page.
+// The RF reader writes its Input and Output pages through its host. What the
+// first generation does beyond the common steps (the whole-device record)
+// comes with its own pages.
 
 #include <cstdint>
 #include <string_view>
@@ -72,6 +74,11 @@ public:
     // Every page to one other device: the generations' own steps, not part of
     // the console yet.
     void ApplyAllToDevice(int64_t nTargetID);
+    // Apply to Others for one target of the container's model: the status
+    // window naming it, the control gate around the pages' writes (second
+    // generation), the current page or every page. False when the run stops
+    // (a first-generation source that is not connected).
+    bool ApplyToTarget(DeviceListItem* target, bool allPages);
 
     // ---- Handlers ----
     void OnTabChange();
