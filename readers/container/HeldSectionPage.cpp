@@ -205,7 +205,7 @@ wxString CHeldSectionPage::GetHolding() const
     size_t bytes = 0;
     for (const auto& record : m_records)
         bytes += record.size();
-    return wxString::Format("Holds %zu bytes of settings read from Device[ID:%u].", bytes,
+    return wxString::Format("Holds %u bytes of settings read from Device[ID:%u].", static_cast<unsigned>(bytes),
                             DisplayDeviceID(static_cast<uint32_t>(m_nDeviceID)));
 }
 

@@ -3,7 +3,10 @@
 // write gives is what the next read gives back, and a model without the
 // section, or a record it does not keep, is refused without a write.
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -187,7 +190,7 @@ TEST_F(PageSections, TAKeysAreTheModeAndExactlyTheKeysWritten)
     CObLinkedList keys;
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &tarvo, &mode, &keys), 0);
     EXPECT_EQ(mode, 0);
-    EXPECT_TRUE(keys.Items<TAEventConfig>().begin() == keys.Items<TAEventConfig>().end());
+    EXPECT_EQ(keys.GetCount(), 0) << "no keys out of the factory";
 
     for (int32_t key : {1, 2, 3}) {
         TAEventConfig entry{};
@@ -214,7 +217,7 @@ TEST_F(PageSections, TAKeysAreTheModeAndExactlyTheKeysWritten)
     CObLinkedList after;
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &tarvo, &mode, &after), 0);
     EXPECT_EQ(mode, 1);
-    EXPECT_TRUE(after.Items<TAEventConfig>().begin() == after.Items<TAEventConfig>().end());
+    EXPECT_EQ(after.GetCount(), 0);
     EXPECT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &orvex, &mode, &after), kInvalidParam);
 }
 
