@@ -182,20 +182,11 @@ CHeldSectionPage::CHeldSectionPage(wxWindow* parent, CReaderInfoBasic& container
                                    "%s settings, holds them, writes them back on Apply and copies them on Apply to "
                                    "Others as they stand.",
                                    caption, container.GetModel().displayName, caption);
-    auto* notice = new wxStaticText(this, wxID_ANY, m_strNotice);
-    m_textHolding = new wxStaticText(this, wxID_ANY, GetHolding());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(notice, 0, wxEXPAND | wxALL, 16);
+    AddPageNotice(this, sizer, m_strNotice);
+    m_textHolding = new wxStaticText(this, wxID_ANY, GetHolding());
     sizer->Add(m_textHolding, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 16);
     SetSizer(sizer);
-    Bind(wxEVT_SIZE, [this, notice](wxSizeEvent& event) {
-        const int width = event.GetSize().GetWidth() - 32;
-        if (width > 100) {
-            notice->SetLabel(m_strNotice);
-            notice->Wrap(width);
-        }
-        event.Skip();
-    });
 }
 
 wxString CHeldSectionPage::GetHolding() const
