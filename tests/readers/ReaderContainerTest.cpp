@@ -325,13 +325,16 @@ TEST_F(ReaderContainers, LoadKeepsTheServerCopyUntilTheReaderReportsOtherFirmwar
     ASSERT_EQ(sim::SetReaderIdentity(kLunet, "LNT-921", "LNT-MR", "V2.1.0"), 0);
     ASSERT_EQ(sim::SetLocked(kLunet, true), 0);
     EXPECT_EQ(lunet->LoadDevice(kLunet), 1);
+    // The template check finds it locked; a reader that cannot be asked is not
+    // asked for its record, and the header keeps the server's copy.
     EXPECT_EQ(TreeImage(kLunet), 42 + 2) << "the locked image";
-    EXPECT_EQ(StatusText(), "Fail to read parameters from Device[ID:921]");
+    EXPECT_EQ(sim::CallCount("GetReaderInfoFromDevice"), 0);
     EXPECT_EQ(lunet->m_editName->GetValue(), std::to_string(kLunet));
     EXPECT_EQ(lunet->m_editFirmware->GetValue(), sim::ReaderFirmware(MODEL_LUNET));
     EXPECT_EQ(sim::CallCount("UpdateDeviceBasicInfo"), 0);
 
     ASSERT_EQ(sim::SetLocked(kLunet, false), 0);
+    (*frame)->SetDeviceIcon(0, kLunet); // as the reader's next status report shows it
     EXPECT_EQ(lunet->LoadDevice(kLunet), 1);
     EXPECT_EQ(sim::CallCount("UpdateDeviceBasicInfo"), 1);
     const ReaderBasicInfo server = ServerCopy(kLunet);
@@ -574,21 +577,21 @@ void RegisterKindPages(std::initializer_list<ReaderPageKind> kinds)
 }
 
 // The calls a list of kinds gives, one per kind.
-std::vector<std::string> Calls(const std::string& kinds, const std::string& suffix)
+std::vector<std::string> Calls(const std::string& op, const std::string& kinds, const std::string& suffix)
 {
     std::vector<std::string> calls;
     std::istringstream words(kinds);
     for (std::string kind; words >> kind;)
-        calls.push_back(kind + suffix);
+        calls.push_back(op + " " + kind + suffix);
     return calls;
 }
 
-// The picker's answer with "Apply All Page" chosen.
+// The picker's answer with "Apply All Page" chosen (the dialog shows its scope when it starts).
 std::function<int(wxDialog*)> AllPages(std::function<int(wxDialog*)> answer)
 {
     return [answer](wxDialog* shown) {
         if (auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown))
-            picker->m_radioAllPages->SetValue(true);
+            picker->m_nApplyScope = CApplytoOthersTreeDlg::SCOPE_ALL_PAGES;
         return answer(shown);
     };
 }
@@ -629,7 +632,7 @@ TEST_F(ReaderContainers, SecondGenerationWritesItsPagesInTheModelsOrderInsideThe
         g_kindCalls.clear();
         container->OnApply();
         const std::string id = std::to_string(c.id);
-        EXPECT_EQ(g_kindCalls, Calls(c.apply, " " + id + " 0 off"));
+        EXPECT_EQ(g_kindCalls, Calls("W", c.apply, " " + id + " 0 off"));
         EXPECT_EQ(sim::GetControl(c.id), 1) << "the gate is on again";
         EXPECT_FALSE((*frame)->m_bMessageShown);
 
@@ -637,7 +640,7 @@ TEST_F(ReaderContainers, SecondGenerationWritesItsPagesInTheModelsOrderInsideThe
         ExpectMessageBox();
         ExpectModal(AllPages(CheckAllBut(id, c.filterKind)));
         container->ApplyToOthers();
-        EXPECT_EQ(g_kindCalls, Calls(c.applyAll, " " + id + ">" + std::to_string(c.id + 100) + " off"));
+        EXPECT_EQ(g_kindCalls, Calls("A", c.applyAll, " " + id + ">" + std::to_string(c.id + 100) + " off"));
         EXPECT_EQ(sim::GetControl(c.id + 100), 1);
     }
 
