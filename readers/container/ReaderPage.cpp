@@ -59,13 +59,15 @@ CReaderPlaceholderPage::CReaderPlaceholderPage(wxWindow* parent, CReaderInfoBasi
 
 wxStaticText* AddPageNotice(wxWindow* page, wxSizer* sizer, const wxString& notice)
 {
-    auto* text = new wxStaticText(page, wxID_ANY, notice);
+    // The text as it stands: an ampersand ("T & A") is no mnemonic here.
+    auto* text = new wxStaticText(page, wxID_ANY, wxEmptyString);
+    text->SetLabelText(notice);
     sizer->Add(text, 0, wxEXPAND | wxALL, 16);
     // Wrapped to the page's width whenever it changes.
     page->Bind(wxEVT_SIZE, [text, notice](wxSizeEvent& event) {
         const int width = event.GetSize().GetWidth() - 32;
         if (width > 100) {
-            text->SetLabel(notice);
+            text->SetLabelText(notice);
             text->Wrap(width);
         }
         event.Skip();
