@@ -44,19 +44,6 @@ bool ReadAdminOptions(CObLinkedList& options)
     return false;
 }
 
-bool WriteAdminOption(int32_t type, const std::string& value)
-{
-    AdminOptionInfo* option = NewRecord<AdminOptionInfo>();
-    if (!option)
-        return false;
-    option->nType = type;
-    std::strncpy(option->szValue, value.c_str(), sizeof option->szValue - 1);
-    const int result = OSTREL_CALL(Bastion, UpdateAdminOption, option);
-    WipeMemory(option->szValue, sizeof option->szValue);
-    FreeRecord(option);
-    return result >= 0;
-}
-
 bool SameKey(const uint8_t* a, const uint8_t* b)
 {
     return std::memcmp(a, b, 32) == 0;
@@ -78,6 +65,19 @@ bool SetCurrentKey(const uint8_t key[32])
 }
 
 } // namespace
+
+bool WriteAdminOption(int32_t type, const std::string& value)
+{
+    AdminOptionInfo* option = NewRecord<AdminOptionInfo>();
+    if (!option)
+        return false;
+    option->nType = type;
+    std::strncpy(option->szValue, value.c_str(), sizeof option->szValue - 1);
+    const int result = OSTREL_CALL(Bastion, UpdateAdminOption, option);
+    WipeMemory(option->szValue, sizeof option->szValue);
+    FreeRecord(option);
+    return result >= 0;
+}
 
 void CPalisarApp::LoadPersonalEncryptionOption()
 {

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the application core asks of the main frame while the frame exists: its
-// status popups and the state icons of its Device tree. The frame registers
-// itself once its popups are made and withdraws when it goes.
+// status popups, the state icons of its Device tree and the reload of what it
+// shows. The frame registers itself once its popups are made and withdraws
+// when it goes.
 
 #include <cstdint>
 
@@ -21,6 +22,8 @@ public:
     virtual void SetDeviceIcon(int nStatus, uint32_t nDeviceID) = 0;
     // Whether the Device tree exists (the administrator may see the Device mode).
     virtual bool HasDeviceTree() const = 0;
+    // Shows the current tree selection again, its page reloaded.
+    virtual void ReloadSelection() = 0;
 };
 
 // The registered frame, or null: without a frame the status popups show

@@ -176,3 +176,7 @@ protected:
 
 // The one application object.
 CPalisarApp& TheApp();
+
+// Writes one administrator option on the server (the value is wiped from the
+// record afterwards: some options are keys). False when the write failed.
+bool WriteAdminOption(int32_t type, const std::string& value);

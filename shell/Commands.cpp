@@ -17,13 +17,10 @@ constexpr char kImportWizard[] = "The user import wizard is not built yet.";
 constexpr char kExportWizard[] = "The user export wizard is not built yet.";
 constexpr char kExport[] = "The user export wizard and the event log list are not built yet.";
 constexpr char kUserPages[] = "The user pages are not built yet.";
-constexpr char kFingerprintOptions[] = "The fingerprint options dialog is not built yet.";
 constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
-constexpr char kCustomFields[] = "The user custom-field dialog is not built yet.";
 constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
 constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
-constexpr char kDeviceTime[] = "The device time option dialog is not built yet.";
 constexpr char kAutoLocking[] = "The automatic locking dialog is not built yet.";
 constexpr char kLocking[] = "Locking and unlocking the local readers is not built yet.";
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
@@ -44,20 +41,14 @@ constexpr PendingCommand kPending[] = {
     // Menu
     {ID_FILE_IMPORT, kImportWizard},
     {ID_FILE_EXPORT, kExport},
-    {ID_EVENT_VIEW_USER_1DAY, kUserPages},
-    {ID_EVENT_VIEW_USER_3DAY, kUserPages},
-    {ID_EVENT_VIEW_USER_7DAY, kUserPages},
-    {ID_OPTION_FINGERPRINT, kFingerprintOptions},
     {ID_OPTION_MIFARE_SITEKEY, kSiteKeys},
     {ID_OPTION_MIFARE_LAYOUT, kCardLayouts},
     {ID_OPTION_ICLASS_SITEKEY, kSiteKeys},
     {ID_OPTION_ICLASS_LAYOUT, kCardLayouts},
-    {ID_OPTION_USER_CUSTOM_FIELD, kCustomFields},
     {ID_OPTION_TRANSFER_AUTO, kUserPages},
     {ID_OPTION_TRANSFER_MANUAL, kUserPages},
     {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},
     {ID_OPTION_FIRMWARE_UPGRADE, kFirmwareUpgrade},
-    {ID_OPTION_DEVICE_TIME, kDeviceTime},
     {ID_OPTION_AUTO_LOCKING, kAutoLocking},
     {ID_OPTION_LOCK_ALL_DEVICES, kLocking},
     {ID_OPTION_UNLOCK_ALL_DEVICES, kLocking},

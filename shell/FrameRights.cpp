@@ -32,4 +32,12 @@ bool IsModeOffered(int feature)
     return false;
 }
 
+bool MenuRightAtLeast(int feature, int permission)
+{
+    const int level = LoggedInLevel();
+    if (level == ADMIN_LEVEL_ADMINISTRATOR || level == ADMIN_LEVEL_OPERATOR)
+        return true;
+    return level >= ADMIN_LEVEL_CUSTOM_FIRST && FeatureAuthority(feature) >= permission;
+}
+
 } // namespace ostrel::shell

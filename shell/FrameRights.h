@@ -14,5 +14,9 @@ int FeatureAuthority(int feature);
 // permission; Device and Monitoring to levels 1 to 3, and to a custom level
 // that holds any right on the feature.
 bool IsModeOffered(int feature);
+// The menu's enabling rule for a feature: Administrator and Operator always,
+// a custom level when its right on the whole feature is at least `permission`
+// (PERMISSION_MODIFY or PERMISSION_ALL), Manager and User never.
+bool MenuRightAtLeast(int feature, int permission);
 
 } // namespace ostrel::shell

@@ -33,6 +33,11 @@ DeviceSearchOpener& SearchOpener()
     static DeviceSearchOpener opener;
     return opener;
 }
+CustomFieldDialogOpener& CustomFieldOpener()
+{
+    static CustomFieldDialogOpener opener;
+    return opener;
+}
 } // namespace
 
 void RegisterDeviceSearch(DeviceSearchOpener opener)
@@ -43,6 +48,16 @@ void RegisterDeviceSearch(DeviceSearchOpener opener)
 const DeviceSearchOpener* FindDeviceSearch()
 {
     return SearchOpener() ? &SearchOpener() : nullptr;
+}
+
+void RegisterCustomFieldDialog(CustomFieldDialogOpener opener)
+{
+    CustomFieldOpener() = std::move(opener);
+}
+
+const CustomFieldDialogOpener* FindCustomFieldDialog()
+{
+    return CustomFieldOpener() ? &CustomFieldOpener() : nullptr;
 }
 
 } // namespace ostrel::shell

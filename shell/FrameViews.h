@@ -103,6 +103,14 @@ public:
     // The tabs of its tab control.
     virtual int GetTabCount() const = 0;
     virtual void SelectTab(int index) = 0;
+    // The days of events its Event tab shows ([EventView] User: 1, 3 or 7).
+    virtual void SetEventDays(int nDays) = 0;
 };
+
+// Runs the "Custom Fields Management" dialog modally over `owner`. Registered
+// by the users' windows; null until then.
+using CustomFieldDialogOpener = std::function<void(wxWindow* owner)>;
+void RegisterCustomFieldDialog(CustomFieldDialogOpener opener);
+const CustomFieldDialogOpener* FindCustomFieldDialog();
 
 } // namespace ostrel::shell

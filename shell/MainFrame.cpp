@@ -300,6 +300,8 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
             event.Enable(FindDeviceSearch() && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
         }, ID_OPTION_DEVICE_SEARCH);
+    BindOptionCommands();
+    BindUserCommands();
     return menuBar;
 }
 

@@ -266,7 +266,7 @@ public:
     void ShowUserSelection();
     void ShowMonitoringSelection();
     void ShowDeviceSelection();
-    void ReloadSelection();
+    void ReloadSelection() override;
     // The two Details lines of the mode's shortcut pane.
     void UpdateCaptionBar();
     NavigationEntry* AddHistory(int tab);
@@ -302,6 +302,18 @@ protected:
     void OnFindUser(wxCommandEvent& event);
     void OnUpdateFindUser(wxUpdateUIEvent& event);
     void BindNavigationCommands();
+    // The Option menu's commands that open the option dialogs.
+    void BindOptionCommands();
+    void OnOptionFingerprint(wxCommandEvent& event);
+    void OnOptionDeviceTime(wxCommandEvent& event);
+    // Administrator and Operator, or a custom level with All on Device.
+    void OnUpdateDeviceAllCommand(wxUpdateUIEvent& event);
+    // View > Event View > User and Option > User > "Custom Field Setting".
+    void BindUserCommands();
+    void OnEventViewUser(wxCommandEvent& event);
+    void OnUpdateEventViewUser(wxUpdateUIEvent& event);
+    void OnOptionUserCustomField(wxCommandEvent& event);
+    void OnUpdateOptionUserCustomField(wxUpdateUIEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);
     // Shows a page when its view exists; false keeps the view that is shown.

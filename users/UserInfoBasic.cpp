@@ -36,6 +36,7 @@
 #include "shell/MainTreeCtrl.h"
 #include "shell/TempImageFolder.h"
 #include "users/SelectUserTreeDlg.h"
+#include "users/SetupUserPhotoDlg.h"
 #include "users/UserInfoTabs.h"
 #include "users/UserListText.h"
 #include "users/UserListView.h"
@@ -76,6 +77,16 @@ bool IsZero(const uint8_t (&bytes)[N])
 
 // The page whose transfer is running: the library's callback has no context.
 CUserInfoBasic* g_pTransferPage = nullptr;
+
+struct TabPageKind {
+    wxString caption;
+    UserTabPageFactory factory;
+};
+TabPageKind& TabPageKindOf(int tab)
+{
+    static TabPageKind kinds[CUserInfoBasic::kTabCount];
+    return kinds[tab];
+}
 
 int OnUserTransferProgress(UserDeviceProgress* pProgress)
 {
@@ -173,9 +184,12 @@ CUserInfoBasic::CUserInfoBasic(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     m_comboLevel->Append(LoadString(IDS_ADMIN_USER), reinterpret_cast<void*>(intptr_t{USER_LEVEL_ADMIN}));
     m_comboLevel->SetSelection(0);
 
-    // Their pages and dialog are not part of the console yet.
-    m_btnPrivateInfo->SetToolTip("The Private Information dialog is not available yet");
-    m_btnPrivateInfo->Disable();
+    // The tab pages, in the order of their kinds.
+    for (int tab = 0; tab < kTabCount && m_wndTab; ++tab) {
+        const TabPageKind& kind = TabPageKindOf(tab);
+        if (kind.factory)
+            AddTabPage(tab, kind.factory(m_wndTab), kind.caption);
+    }
     EnableButtons();
 
     m_btnPrivateInfo->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedPrivateInfo(); });
@@ -317,6 +331,7 @@ void CUserInfoBasic::EnableButtons()
 {
     const bool modify = MayModifyUsers();
     m_btnDepartment->Enable(modify);
+    m_btnPrivateInfo->Enable(modify);
     m_btnApply->Enable(modify);
     // "Add" and "Delete" act on the Fingerprints tab.
     const bool fingers = modify && m_nCurrentTab == kTabFingerprints && FingerprintTab();
@@ -477,9 +492,26 @@ void CUserInfoBasic::OnBnClickedDepartment()
 
 void CUserInfoBasic::OnBnClickedPrivateInfo()
 {
-    // The "Private Information" dialog, which hands back what
-    // SavePrivateInfoAndPhoto stores, is not part of the console yet; the
-    // button stays disabled until then.
+    CSetupUserPhotoDlg dialog(this);
+    dialog.m_nUserIdn = static_cast<int>(m_record.nUserIdn);
+    dialog.m_strUserID = m_strUserID;
+    dialog.m_strName = m_strName;
+    dialog.m_strDepartment = m_strDepartment;
+    dialog.m_strMessage = m_strPrivateMessage;
+    dialog.m_nDisplayDays = m_nDisplayDays;
+    dialog.m_nDisplayCount = m_nDisplayCount;
+    dialog.m_nPhotoChecksum = m_nPhotoChecksum;
+    dialog.m_strPhotoPath = m_strPhotoPath;
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_strPrivateMessage = dialog.m_strMessage;
+    m_nDisplayDays = dialog.m_nDisplayDays;
+    m_nDisplayCount = dialog.m_nDisplayCount;
+    m_strPhotoPath = dialog.m_strPhotoPath;
+    m_nPhotoChecksum = dialog.m_nPhotoChecksum;
+    SavePrivateInfoAndPhoto();
+    LoadPhotoImage();
+    m_wndPhoto->Refresh();
 }
 
 void CUserInfoBasic::OnBnClickedAdd()
@@ -773,6 +805,19 @@ int CUserInfoBasic::OnUserTransferResult(const UserDeviceProgress& progress)
     if (OSTREL_CALL(Roster, InsertUserDeviceUpdateInfo, &update) < 0)
         MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, this);
     return 0;
+}
+
+void RegisterUserTabPage(int tab, const wxString& caption, UserTabPageFactory factory)
+{
+    if (tab < 0 || tab >= CUserInfoBasic::kTabCount)
+        return;
+    TabPageKindOf(tab) = TabPageKind{caption, std::move(factory)};
+}
+
+void ClearUserTabPages()
+{
+    for (int tab = 0; tab < CUserInfoBasic::kTabCount; ++tab)
+        TabPageKindOf(tab) = TabPageKind{};
 }
 
 void RegisterUserBasicView()

@@ -9,6 +9,7 @@
 // reader.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <wx/image.h>
@@ -66,6 +67,7 @@ public:
     int LoadUser(int nUserIdn) override;
     int GetTabCount() const override;
     void SelectTab(int index) override;
+    void SetEventDays(int nDays) override { m_nEventDays = nDays; }
     // Gives the user of the page's record the default access group and puts
     // it into the row's first access-group slot.
     void SetUserAccessGroup(UserListItem& row);
@@ -162,3 +164,12 @@ private:
 
 // Registers the user basic page as page 1 of the main frame's view stack.
 void RegisterUserBasicView();
+
+// The tab pages a new basic page creates, in the order of their kinds: a
+// factory makes the page's window as a child of the tab control (null when it
+// cannot be made).
+using UserTabPageFactory = std::function<wxWindow*(wxWindow* parent)>;
+void RegisterUserTabPage(int tab, const wxString& caption, UserTabPageFactory factory);
+void ClearUserTabPages();
+// Registers the console's tab pages.
+void RegisterUserTabPages();

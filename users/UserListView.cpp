@@ -25,6 +25,7 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "users/UserCustomField.h"
 #include "users/UserInfoBasic.h"
 #include "users/UserListText.h"
 
@@ -748,4 +749,5 @@ void RegisterUserViews()
     ostrel::shell::RegisterFrameView(ostrel::shell::kPageUserList,
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();
+    ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
 }

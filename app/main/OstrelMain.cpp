@@ -3,6 +3,7 @@
 #include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
+#include "users/UserInfoBasic.h"
 #include "users/UserListView.h"
 
 namespace {
@@ -17,6 +18,7 @@ protected:
         RegisterUserViews();
         RegisterDeviceViews();
         RegisterReaderViews();
+        RegisterUserTabPages();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

@@ -5,9 +5,11 @@
 
 #include "app/ChangeEncryptionPasswd.h"
 #include "app/DeviceEncryption.h"
+#include "app/FaceTemplateCheck.h"
 #include "app/Settings.h"
 #include "platform/managers/sim/Sim.h"
 #include "tests/app/EncryptionTesting.h"
+#include "tests/app/FaceTemplateTesting.h"
 #include "tests/app/LoginDriving.h"
 #include "tests/shell/ShellTestApp.h"
 #include "tests/support/SeedStore.h"
@@ -301,25 +303,6 @@ TEST_F(DataKey, FormatChangeDeletesEveryTemplateAndGivesTheReadersTheFormat)
     app.m_pDeviceList = nullptr;
 }
 
-// Drives the "Change Encryption Key" dialog that ChangeDataKey opens.
-void ExpectKeyDialog(std::vector<std::pair<std::string, std::string>> attempts, int finalAnswer)
-{
-    ExpectModal([attempts, finalAnswer](wxDialog* dialog) -> int {
-        auto* keys = dynamic_cast<CChangeEncryptionPasswd*>(dialog);
-        EXPECT_NE(keys, nullptr);
-        if (!keys)
-            return wxID_CANCEL;
-        for (const auto& [typed, confirmed] : attempts) {
-            keys->m_editNewKey->ChangeValue(wxString::FromUTF8(typed));
-            keys->m_editConfirmKey->ChangeValue(wxString::FromUTF8(confirmed));
-            keys->SetReturnCode(0);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            keys->OnOK(press);
-        }
-        return keys->GetReturnCode() == wxID_OK ? wxID_OK : finalAnswer;
-    });
-}
-
 TEST_F(DataKey, ChangeKeyRefusesEmptyMismatchedAndOverlongKeysAndStoresNothing)
 {
     const Key before = StartWithUsers();
@@ -346,6 +329,26 @@ TEST_F(DataKey, ChangeKeyRefusesEmptyMismatchedAndOverlongKeysAndStoresNothing)
     ExpectKeyDialog({}, wxID_CANCEL);
     app.ChangeDataKey();
     EXPECT_EQ(AsKey(app.m_WorkKeyA), TextKey("Site key 2024"));
+}
+
+// Face templates received from a terminal are deciphered for their checks
+// with the working data key, while template encryption is on.
+TEST_F(DataKey, FaceTemplatesAreCheckedWithTheWorkingKeyWhileEncryptionIsOn)
+{
+    LoadAll();
+    std::vector<UserFaceTemplateInfo> templates = Face(1, 1, 20);
+    OSTREL_CALL(Bastion, SetKey, app.m_WorkKeyA);
+    for (UserFaceTemplateInfo& record : templates) {
+        OSTREL_CALL(Bastion, SetEncryptFaceTemplate, record.bTemplate);
+        record.encrypt = 1;
+    }
+    for (auto [encryption, expected] : {std::pair{1, FACE_TEMPLATE_OK}, std::pair{0, FACE_TEMPLATE_NO_TRAILER_LOW}}) {
+        app.m_bTemplateEncryption = encryption;
+        CObLinkedList list;
+        for (const UserFaceTemplateInfo& record : templates)
+            AddRecordCopy(list, record);
+        EXPECT_EQ(CheckFaceTemplates(&list, 42), expected) << encryption;
+    }
 }
 
 } // namespace

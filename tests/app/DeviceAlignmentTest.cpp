@@ -23,28 +23,10 @@ namespace {
 constexpr int kAbort = wxID_YES, kRetry = wxID_NO, kIgnore = wxID_CANCEL; // Abort/Retry/Ignore
 constexpr int kCancel = wxID_CANCEL;                                       // Retry/Cancel
 
-class Alignment : public UiTest {
+class Alignment : public EncryptionFrameTest {
 protected:
-    ScopedConsoleFolders folders;
-    CPalisarApp& app = TheApp();
     CObLinkedList devices;
-    std::unique_ptr<FrameHolder<>> frame;
 
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        ResetEncryptionState();
-        AlignmentDelays() = {0, 0};
-        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        ResetEncryptionState();
-        AlignmentDelays() = {};
-        LogInAs(-1);
-        UiTest::TearDown();
-    }
     // Registered readers, each holding two users, in the device list; then the
     // main frame (which loads the keys at its start).
     void Start(std::initializer_list<std::pair<uint32_t, uint32_t>> readers)

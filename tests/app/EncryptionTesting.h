@@ -1,16 +1,22 @@
 #pragma once
 
-// Helpers of the data-key and alignment tests: the application object's
-// encryption state put back to its start, the administrator options as the
-// server holds them, keys and templates.
+// Helpers of the data-key, alignment and option-dialog tests: the
+// application object's encryption state put back to its start, the
+// administrator options as the server holds them, keys and templates, the
+// key dialog, and a main frame over a fresh store.
 
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/ChangeEncryptionPasswd.h"
+#include "app/DeviceEncryption.h"
 #include "app/PalisarApp.h"
 #include "app/core/KeyText.h"
 #include "app/core/ManagerHub.h"
@@ -18,6 +24,10 @@
 #include "app/records/UserRecords.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/RosterOps.h"
+#include "tests/shell/ShellTestApp.h"
+#include "tests/shell/ShellTesting.h"
+
+#include <wx/textctrl.h>
 
 namespace ostrel::test {
 
@@ -115,5 +125,51 @@ inline void Encipher(UserFingerPrintInfo& record, const Key& key)
     record.bEncrypted = 1;
     record.nChecksum = TemplateChecksum(record.bTemplate);
 }
+
+// Drives the "Change Encryption Key" dialog that ChangeDataKey opens: each
+// attempt typed and Change pressed; the dialog answers OK after an accepted
+// key, `finalAnswer` otherwise.
+inline void ExpectKeyDialog(std::vector<std::pair<std::string, std::string>> attempts, int finalAnswer)
+{
+    ExpectModal([attempts, finalAnswer](wxDialog* dialog) -> int {
+        auto* keys = dynamic_cast<CChangeEncryptionPasswd*>(dialog);
+        EXPECT_NE(keys, nullptr);
+        if (!keys)
+            return wxID_CANCEL;
+        for (const auto& [typed, confirmed] : attempts) {
+            keys->m_editNewKey->ChangeValue(wxString::FromUTF8(typed));
+            keys->m_editConfirmKey->ChangeValue(wxString::FromUTF8(confirmed));
+            keys->SetReturnCode(0);
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            keys->OnOK(press);
+        }
+        return keys->GetReturnCode() == wxID_OK ? wxID_OK : finalAnswer;
+    });
+}
+
+// An Administrator logged in over a fresh store, the encryption state and the
+// readers' alignment pauses reset; `frame` is made by the test.
+class EncryptionFrameTest : public UiTest {
+protected:
+    ScopedConsoleFolders folders;
+    CPalisarApp& app = TheApp();
+    std::unique_ptr<FrameHolder<>> frame;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ResetEncryptionState();
+        AlignmentDelays() = {0, 0};
+        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ResetEncryptionState();
+        AlignmentDelays() = {};
+        LogInAs(-1);
+        UiTest::TearDown();
+    }
+};
 
 } // namespace ostrel::test

@@ -99,7 +99,12 @@ TEST_F(Frame, WindowManagerPlacingTheFrameElsewhereAtShowSeesItMovedBack)
             event.Skip();
         });
         const std::string command = "xdotool search --name '^VARNEK Ostrel V1.02$' windowmove 0 0";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The search walks every window of the display and fails when one of them
+        // goes away meanwhile (a window of an earlier test): try again then.
+        int moved = -1;
+        for (int attempt = 0; attempt < 5 && moved != 0; ++attempt)
+            moved = std::system(command.c_str());
+        ASSERT_EQ(moved, 0) << command;
         ASSERT_TRUE(PumpUntil([&] { return placedElsewhere; }, 1500));
         EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == wanted; }, 1500)) << frame->GetPosition().x;
         // Where the operator moves it afterwards, it stays.

@@ -458,11 +458,10 @@ TEST_F(UserBasicPage, ManagersAndUsersFindTheButtonsDisabled)
         ASSERT_EQ(page->LoadUser(10), 1) << c.what;
         EXPECT_EQ(page->m_btnApply->IsEnabled(), c.modify) << c.what;
         EXPECT_EQ(page->m_btnDepartment->IsEnabled(), c.modify) << c.what;
-        // Nothing behind them yet: the Fingerprints tab and the private information dialog.
+        EXPECT_EQ(page->m_btnPrivateInfo->IsEnabled(), c.modify) << c.what;
+        // Nothing behind them yet: the Fingerprints tab.
         EXPECT_FALSE(page->m_btnAdd->IsEnabled()) << c.what;
         EXPECT_FALSE(page->m_btnDelete->IsEnabled()) << c.what;
-        EXPECT_FALSE(page->m_btnPrivateInfo->IsEnabled()) << c.what;
-        EXPECT_FALSE(page->m_btnPrivateInfo->GetToolTipText().empty()) << c.what;
         EXPECT_NE(page->m_wndTab, nullptr) << c.what;
         holder.reset();
     }

@@ -51,6 +51,10 @@ OSTREL_EXPORT int SelectTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pL
 // negative code (-306 for a reader the server does not know).
 OSTREL_EXPORT int UpdateTAEventConfig(DeviceListItem* pDevice, CObLinkedList* pList);
 
+// The reader's firmware version as a number (1.2 for version 1.2) into
+// `pVersion`. 0, or a negative code (the number is then left as it was).
+OSTREL_EXPORT int GetDeviceFirmwareVersion(uint32_t nDeviceID, float* pVersion);
+
 // Deletes every user the reader holds. 0, or a negative code.
 OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
 

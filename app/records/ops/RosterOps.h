@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/records/DeviceListItem.h"
+#include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
@@ -65,6 +66,12 @@ OSTREL_EXPORT int SelectUserCustomFieldInfo(CObLinkedList* pList);
 // nothing changed) when a definition's type is not 1 to 4, its text kind not
 // 1 or 2, or its slot outside 0 to 15 or used by an earlier definition.
 OSTREL_EXPORT int UpdateUserCustomFieldInfo(CObLinkedList* pList);
+
+// Appends, as LogDataInfo, the entries of the server's event log that the
+// readers logged for the numeric user ID from `nFrom` to `nTo` (local
+// wall-clock seconds, both included), oldest first. 0 or more: the number
+// appended.
+OSTREL_EXPORT int SelectUserEventInfo(uint32_t nUserID, int nFrom, int nTo, CObLinkedList* pList);
 
 // Replaces a user's access rights with the UserACInfo of the list.
 OSTREL_EXPORT int UpdateUserACInfo(int nUserIdn, CObLinkedList* pList);

@@ -116,6 +116,28 @@ int SetLocked(uint32_t deviceId, bool locked)
     });
 }
 
+int SetFirmwareVersion(uint32_t deviceId, double version)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE sim_reader_state SET firmware_version = ? WHERE device_id = ?");
+        update.bind(1, version);
+        update.bind(2, static_cast<int64_t>(deviceId));
+        return update.exec() == 1 ? 0 : kReaderNotFound;
+    });
+}
+
+int GetFirmwareVersion(uint32_t deviceId, double& version)
+{
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT firmware_version FROM sim_reader_state WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(deviceId));
+        if (!query.executeStep())
+            return kReaderNotFound;
+        version = query.getColumn(0).getDouble();
+        return 0;
+    });
+}
+
 int DeleteAllReaderUsers(uint32_t deviceId)
 {
     return store::WithWriteTx([&](SQLite::Database& db) {

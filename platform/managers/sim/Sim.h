@@ -184,5 +184,8 @@ std::vector<NetworkReader> ParseReaderList(std::string_view text);
 // Puts the readers that $OSTREL_SIM_READERS names on the network (unregistered)
 // when they are not there yet.
 void AddReadersFromEnvironment();
+// The firmware version a reader reports (1.2 unless set). 0 or kReaderNotFound.
+int SetFirmwareVersion(uint32_t deviceId, double version);
+int GetFirmwareVersion(uint32_t deviceId, double& version);
 
 } // namespace ostrel::sim

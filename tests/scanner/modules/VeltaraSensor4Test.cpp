@@ -249,6 +249,9 @@ TEST(WQ4Sensor, AStillPressingFingerIsTakenAfterThreeSteadyFramesOnceTheSteering
     EXPECT_EQ(Capture(sensor).result, 0);
     EXPECT_TRUE(module->RegisterWrites().empty());
 
+    // Room for the three steady frames however busy the machine is; a capture
+    // that succeeds returns at once.
+    sensor.m_nCaptureTimeout = 10000;
     module->SetScene(PressingFinger(120, 1, 3.14));
     EXPECT_EQ(Capture(sensor).result, 1) << "the finger moved";
 }

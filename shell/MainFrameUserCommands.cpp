@@ -1,0 +1,64 @@
+// The main frame's commands of the user pages: the days of events the user
+// basic page's Event tab shows, and the custom-field dialog.
+
+#include <string>
+
+#include "app/PalisarApp.h"
+#include "app/Settings.h"
+#include "app/records/AdminRecords.h"
+#include "shell/FrameRights.h"
+#include "shell/MainFrame.h"
+
+using namespace ostrel::shell;
+
+namespace {
+
+int EventDaysOf(int id)
+{
+    switch (id) {
+    case ID_EVENT_VIEW_USER_3DAY: return 3;
+    case ID_EVENT_VIEW_USER_7DAY: return 7;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+void CMainFrame::BindUserCommands()
+{
+    for (int id : {ID_EVENT_VIEW_USER_1DAY, ID_EVENT_VIEW_USER_3DAY, ID_EVENT_VIEW_USER_7DAY}) {
+        Bind(wxEVT_MENU, &CMainFrame::OnEventViewUser, this, id);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateEventViewUser, this, id);
+    }
+    Bind(wxEVT_MENU, &CMainFrame::OnOptionUserCustomField, this, ID_OPTION_USER_CUSTOM_FIELD);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOptionUserCustomField, this, ID_OPTION_USER_CUSTOM_FIELD);
+}
+
+void CMainFrame::OnEventViewUser(wxCommandEvent& event)
+{
+    const int days = EventDaysOf(event.GetId());
+    TheApp().m_IniSettings.nEventViewUser = days;
+    WriteIniString(std::to_string(days).c_str(), ini::kEventView, "User");
+    if (auto* page = dynamic_cast<CUserBasicPage*>(GetView(kPageUserBasic)))
+        page->SetEventDays(days);
+}
+
+void CMainFrame::OnUpdateEventViewUser(wxUpdateUIEvent& event)
+{
+    event.Check(TheApp().m_IniSettings.nEventViewUser == EventDaysOf(event.GetId()));
+}
+
+void CMainFrame::OnOptionUserCustomField(wxCommandEvent&)
+{
+    if (const CustomFieldDialogOpener* open = FindCustomFieldDialog())
+        (*open)(this);
+}
+
+void CMainFrame::OnUpdateOptionUserCustomField(wxUpdateUIEvent& event)
+{
+    // Administrators and operators, and a custom level that may modify users.
+    const int level = LoggedInLevel();
+    const bool allowed = level == ADMIN_LEVEL_ADMINISTRATOR || level == ADMIN_LEVEL_OPERATOR ||
+                         (level >= ADMIN_LEVEL_CUSTOM_FIRST && FeatureAuthority(FEATURE_USER) > PERMISSION_READ);
+    event.Enable(allowed && FindCustomFieldDialog());
+}
