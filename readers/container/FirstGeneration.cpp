@@ -273,11 +273,8 @@ void CReaderInfoBasic::ApplyFirstGeneration()
         ApplyWholeRecord(*m_pDeviceInfo);
 }
 
-void CReaderInfoBasic::ApplyAllToDevice(int64_t nTargetID)
+void CReaderInfoBasic::ApplyAllFirstGeneration(uint32_t target)
 {
-    if (m_model.generation != kGenerationA || nTargetID <= 0)
-        return;
-    const uint32_t target = static_cast<uint32_t>(nTargetID);
     if (m_pDeviceInfoSLK)
         ApplyAllWholeRecord(*m_pDeviceInfoSLK, target);
     else if (m_pDeviceInfo)

@@ -1,6 +1,7 @@
 #include "readers/container/ReaderCalls.h"
 
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "app/FrameServices.h"
 #include "app/records/DeviceListItem.h"
@@ -52,6 +53,11 @@ void HideStatus()
 {
     if (IFrameServices* frame = GetFrameServices())
         frame->HideMessageDlgs();
+}
+
+void PauseAfterWriteFailure()
+{
+    wxMilliSleep(kPauseAfterWriteFailureMs);
 }
 
 void ReportReadFailure(int code, uint32_t nDeviceID)

@@ -20,11 +20,15 @@ enum ReaderStringId {
     IDS_SERVER_RECEIVE_FAILED = 10772, // "Fail to receive data from server"
     IDS_SERVER_SAVE_FAILED = 10773,    // "Fail to save data to server"
     IDS_APPLY_TO_OTHERS_NOTICE = 10829,
+    IDS_RF_DEVICE_TYPE = 11601,        // "RF-Device"
 };
 
 // How long a failure stays shown, and the pause after a refused page write.
 constexpr int kFailureShownMs = 2000;
 constexpr int kPauseAfterWriteFailureMs = 1000;
+
+// The result a page keeps when the reader it should read is not in the device list.
+constexpr int kSourceNotListed = -401;
 
 // 0 or more is success; the few operations whose non-zero result is a failure
 // say so at their call.
@@ -44,6 +48,8 @@ void ShowWriting(uint32_t nDeviceID);
 void ShowReadFailure(uint32_t nDeviceID);
 void ShowWriteFailure(uint32_t nDeviceID);
 void HideStatus();
+// After a refused page write: the failure text stays while the console waits.
+void PauseAfterWriteFailure();
 // A device read failed: the device's tree item shows the code, then the failure text.
 void ReportReadFailure(int code, uint32_t nDeviceID);
 

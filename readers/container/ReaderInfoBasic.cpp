@@ -20,8 +20,11 @@
 #include "app/records/ops/FleetOps.h"
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "platform/ui/MessageBox.h"
+#include "devices/DeviceStatus.h"
+#include "readers/container/HeldSectionPage.h"
 #include "readers/container/ReaderCalls.h"
 #include "readers/container/ReaderPage.h"
+#include "readers/pages/ReaderPages.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 
@@ -81,7 +84,11 @@ CReaderInfoBasic::CReaderInfoBasic(wxWindow* parent, const ReaderModelInfo& mode
     m_editType = new wxTextCtrl(this, IDC_TYPE, wxEmptyString, wxDefaultPosition, fieldSize, wxTE_READONLY);
     addField("Name", m_editName);
     addField("ID", m_editID);
-    addField("Firmware", m_editFirmware);
+    // The RF reader has no firmware of its own to show.
+    if (m_model.generation == kGenerationHost)
+        m_editFirmware->Hide();
+    else
+        addField("Firmware", m_editFirmware);
     addField("Type", m_editType);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -146,6 +153,8 @@ CReaderPage* CReaderInfoBasic::AddTabView(ReaderPageKind kind, const wxString& c
     CReaderPage* page = nullptr;
     if (const ReaderPageFactory* factory = FindReaderPage(kind))
         page = (*factory)(m_wndTab, *this);
+    else if (const HeldSection* held = FindHeldSection(m_model.model, kind))
+        page = new CHeldSectionPage(m_wndTab, *this, kind, *held);
     else
         page = new CReaderPlaceholderPage(m_wndTab, *this, kind);
     if (!page) {
@@ -173,6 +182,13 @@ void CReaderInfoBasic::EnableRowButtons()
     CReaderPage* page = CurrentPage();
     const bool rowTab = page && IsRowKind(page->GetKind());
     const bool live = rowTab && page->IsBuilt();
+    // The second generation's Vimra leaves them as they were on its other
+    // tabs, and so does the Lunet on its Display/Sound tab.
+    const bool keepOnOtherTab = page && !rowTab &&
+                                (m_model.model == MODEL_VIMRA ||
+                                 (m_model.model == MODEL_LUNET && page->GetKind() == kKindDisplay));
+    if (keepOnOtherTab)
+        return;
     if (!rowTab || MayModifyDevices()) {
         for (wxButton* button : {m_btnAdd, m_btnModify, m_btnDelete})
             button->Enable(live);
@@ -249,6 +265,10 @@ wxString CReaderInfoBasic::TypeText(std::string_view modelText) const
 
 int CReaderInfoBasic::LoadDevice(uint32_t nDeviceID)
 {
+    // The RF reader shown already stays as it is, unless the main frame re-shows it.
+    if (m_model.generation == kGenerationHost && !TheApp().m_bSelectionLoading &&
+        m_ReaderBasicInfo.nDeviceID == nDeviceID && nDeviceID != 0)
+        return 1;
     m_bNameChanged = 0;
     m_bReaderInfoRead = false;
     m_strFirmware.clear();
@@ -274,18 +294,35 @@ int CReaderInfoBasic::LoadDevice(uint32_t nDeviceID)
     DeviceListItem* device = TheApp().FindDevice(nDeviceID);
     if (!device)
         return 0;
-    m_strID = wxString::Format("%u", DisplayDeviceID(nDeviceID));
-    m_strFirmware = FirmwareOf(m_ReaderBasicInfo);
-    // The first generation names its type from the server's record, the
-    // others from the device list's entry.
-    if (m_model.generation == kGenerationA)
-        m_strType = TypeText(RecordTextOf(m_ReaderBasicInfo.szModel));
-    else
-        m_strType = TypeText(RecordTextOf(device->szModel));
+    if (m_model.generation == kGenerationHost) {
+        // The whole ID (its host's shifted left by 4 with 14 below); the
+        // reader itself is not asked and its template settings are not checked.
+        m_strID = wxString::Format("%d", static_cast<int32_t>(nDeviceID));
+        m_strType = ostrel::ui::LoadString(IDS_RF_DEVICE_TYPE);
+    } else {
+        m_strID = wxString::Format("%u", DisplayDeviceID(nDeviceID));
+        m_strFirmware = FirmwareOf(m_ReaderBasicInfo);
+        // The first generation names its type from the server's record, the
+        // others from the device list's entry.
+        if (m_model.generation == kGenerationA)
+            m_strType = TypeText(RecordTextOf(m_ReaderBasicInfo.szModel));
+        else
+            m_strType = TypeText(RecordTextOf(device->szModel));
+    }
 
-    if (!ReadReaderInfo(device))
-        return 0;
-    if (m_model.generation == kGenerationA) {
+    if (m_model.generation == kGenerationB) {
+        // A connected or refused reader gets its template settings aligned
+        // (which may refuse it); only a connected one is asked for its record.
+        CMainFrame* frame = GetMainFrame();
+        int state = frame ? frame->GetSelectedDeviceState() : 0;
+        if (state == 0 || state == DEVICE_STATUS_DISABLED)
+            CheckDeviceTemplateSettings(device);
+        state = frame ? frame->GetSelectedDeviceState() : 0;
+        if (state == 0 && !ReadReaderInfo(device))
+            return 0;
+    } else if (m_model.generation == kGenerationA) {
+        if (!ReadReaderInfo(device))
+            return 0;
         // The whole record only from a reader that answered; else the pages show nothing.
         if (m_bReaderInfoRead)
             ReadDeviceInfo(device);
@@ -369,6 +406,9 @@ void CReaderInfoBasic::OnNameChange()
 
 void CReaderInfoBasic::OnApply()
 {
+    // The RF reader's handlers check the administrator's right themselves.
+    if (m_model.generation == kGenerationHost && !MayModifyDevices())
+        return;
     m_strName = m_editName->GetValue();
     const uint32_t id = m_ReaderBasicInfo.nDeviceID;
     if (!TheApp().FindDevice(id))
@@ -399,8 +439,26 @@ void CReaderInfoBasic::OnApply()
         RenameDeviceEntry(stored, TheApp().m_pDeviceList, id);
     }
     // The first generation writes its pages' sections in one record.
-    if (m_model.generation == kGenerationA)
+    if (m_model.generation == kGenerationA) {
         ApplyFirstGeneration();
+        return;
+    }
+
+    // Every page holding this reader's section writes it, in the model's
+    // order, inside the control gate (of the RF reader's own entry, too).
+    DeviceListItem* device = TheApp().FindDevice(id);
+    if (id == 0 || static_cast<int32_t>(id) < 0 || !device)
+        return;
+    wxBusyCursor wait;
+    ShowWriting(id);
+    EnableDeviceControl(device, 0);
+    const std::vector<ReaderPageKind> order =
+        m_model.generation == kGenerationHost ? std::vector<ReaderPageKind>{kKindInput, kKindOutput} : ApplyOrder(m_model);
+    for (ReaderPageKind kind : order)
+        if (CReaderPage* page = m_pPages[kind])
+            page->WriteToDevice(id, 0);
+    EnableDeviceControl(device, 1);
+    HideStatus();
 }
 
 void CReaderInfoBasic::ApplyToOthers()
@@ -411,29 +469,36 @@ void CReaderInfoBasic::ApplyToOthers()
     CApplytoOthersTreeDlg picker(m_model.filterKind);
     if (picker.ShowModal() != wxID_OK)
         return;
-    CMainFrame* frame = GetMainFrame();
     for (DeviceListItem* target : picker.m_pChosenDevices->Items<DeviceListItem>()) {
         if (target->nModel != m_model.model)
             continue;
-        wxBusyCursor wait;
-        ShowWriting(target->nDeviceID);
-        if (m_model.generation == kGenerationA) {
-            // The source of the settings must be connected.
-            if (frame && frame->GetSelectedDeviceState() != 0) {
-                ShowWriteFailure(target->nDeviceID);
-                break;
-            }
-        } else {
-            EnableDeviceControl(target, 0);
-        }
-        if (picker.m_nApplyScope == CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE)
-            ApplyCurrentTabToDevice(target->nDeviceID);
-        else
-            ApplyAllToDevice(target->nDeviceID);
-        if (m_model.generation != kGenerationA)
-            EnableDeviceControl(target, 1);
-        HideStatus();
+        if (!ApplyToTarget(target, picker.m_nApplyScope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES))
+            break;
     }
+}
+
+bool CReaderInfoBasic::ApplyToTarget(DeviceListItem* target, bool allPages)
+{
+    CMainFrame* frame = GetMainFrame();
+    wxBusyCursor wait;
+    ShowWriting(target->nDeviceID);
+    if (m_model.generation == kGenerationA) {
+        // The source of the settings must be connected.
+        if (frame && frame->GetSelectedDeviceState() != 0) {
+            ShowWriteFailure(target->nDeviceID);
+            return false;
+        }
+    } else {
+        EnableDeviceControl(target, 0);
+    }
+    if (allPages)
+        ApplyAllToDevice(target->nDeviceID);
+    else
+        ApplyCurrentTabToDevice(target->nDeviceID);
+    if (m_model.generation != kGenerationA)
+        EnableDeviceControl(target, 1);
+    HideStatus();
+    return true;
 }
 
 void CReaderInfoBasic::ApplyCurrentTabToDevice(int64_t nTargetID)
@@ -452,20 +517,41 @@ void CReaderInfoBasic::ApplyCurrentTabToDevice(int64_t nTargetID)
     }
 }
 
+void CReaderInfoBasic::ApplyAllToDevice(int64_t nTargetID)
+{
+    if (nTargetID <= 0)
+        return;
+    if (m_model.generation == kGenerationA) {
+        ApplyAllFirstGeneration(static_cast<uint32_t>(nTargetID));
+        return;
+    }
+    if (m_model.generation != kGenerationB)
+        return;
+    for (ReaderPageKind kind : ApplyAllOrder(m_model))
+        if (CReaderPage* page = m_pPages[kind])
+            page->ApplyToDevice(m_ReaderBasicInfo.nDeviceID, static_cast<uint32_t>(nTargetID));
+}
+
 void CReaderInfoBasic::OnAdd()
 {
+    if (m_model.generation == kGenerationHost && !MayModifyDevices())
+        return;
     if (CReaderPage* page = CurrentPage(); page && IsRowKind(page->GetKind()))
         page->OnAdd();
 }
 
 void CReaderInfoBasic::OnModify()
 {
+    if (m_model.generation == kGenerationHost && !MayModifyDevices())
+        return;
     if (CReaderPage* page = CurrentPage(); page && IsRowKind(page->GetKind()))
         page->OnModify();
 }
 
 void CReaderInfoBasic::OnDelete()
 {
+    if (m_model.generation == kGenerationHost && !MayModifyDevices())
+        return;
     if (CReaderPage* page = CurrentPage(); page && IsRowKind(page->GetKind()))
         page->OnDelete();
 }
@@ -474,6 +560,7 @@ void CReaderInfoBasic::OnDelete()
 
 void RegisterReaderViews()
 {
+    ostrel::readers::RegisterReaderPageKinds();
     for (const ReaderModelInfo& model : ReaderModelTable())
         ostrel::shell::RegisterFrameView(model.framePage, [&model](wxWindow* parent) -> wxWindow* {
             return new CReaderInfoBasic(parent, model);

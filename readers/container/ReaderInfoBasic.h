@@ -7,10 +7,12 @@
 // model row (ReaderModels.h) gives the class name, tabs, generation and the
 // Apply to Others filter.
 //
-// What the two generations do beyond the common steps (the whole-device
-// record of the first, the per-page writes of the second) comes with the
-// containers' own pages; until then Apply renames and Apply to Others walks
-// its targets with the pages that are built.
+// The second generation's pages each hold their own section: Apply writes
+// every page holding the loaded reader's section in the model's order inside
+// the control gate, and "Apply All Page" copies every page but the Camera page.
+// The RF reader writes its Input and Output pages through its host. What the
+// first generation does beyond the common steps (the whole-device record)
+// comes with its own pages.
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +75,11 @@ public:
     void ApplyCurrentTabToDevice(int64_t nTargetID);
     // Every page to one other device ("Apply All Page").
     void ApplyAllToDevice(int64_t nTargetID);
+    // Apply to Others for one target of the container's model: the status
+    // window naming it, the control gate around the pages' writes (second
+    // generation), the current page or every page. False when the run stops
+    // (a first-generation source that is not connected).
+    bool ApplyToTarget(DeviceListItem* target, bool allPages);
 
     // ---- First generation: the whole-device record ----
     // Reads the device's whole record into the container (the outcome is kept
@@ -82,6 +89,7 @@ public:
     void ResetPages();
     // Apply's write: the pages' sections in one update, Selka's restart offer.
     void ApplyFirstGeneration();
+    void ApplyAllFirstGeneration(uint32_t target);
     // The container's record while the last read succeeded, else null (the
     // Selka's for a Selka, the Orvex family's for the others).
     DeviceInfo* GetDeviceInfo() const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ostrel::readers {
 
@@ -54,5 +55,10 @@ const ReaderModelInfo* FindReaderModel(uint32_t model);
 int CaptionIdOfKind(ReaderPageKind kind);
 // The page class of a kind in a model, as "CLNTReaderInfoFace".
 std::string PageClassName(const ReaderModelInfo& model, ReaderPageKind kind);
+
+// The second generation: the order in which Apply writes a model's pages, and
+// the order of "Apply All Page" (every page but the Camera page).
+std::vector<ReaderPageKind> ApplyOrder(const ReaderModelInfo& model);
+std::vector<ReaderPageKind> ApplyAllOrder(const ReaderModelInfo& model);
 
 } // namespace ostrel::readers

@@ -52,19 +52,27 @@ CReaderPlaceholderPage::CReaderPlaceholderPage(wxWindow* parent, CReaderInfoBasi
                                    "written, and Apply leaves them as they are on the reader.",
                                    ostrel::ui::LoadString(CaptionIdOfKind(kind)), model.displayName);
     m_strNotice.Replace("&&", "&");
-    auto* text = new wxStaticText(this, wxID_ANY, m_strNotice);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(text, 0, wxEXPAND | wxALL, 16);
+    AddPageNotice(this, sizer, m_strNotice);
     SetSizer(sizer);
+}
+
+wxStaticText* AddPageNotice(wxWindow* page, wxSizer* sizer, const wxString& notice)
+{
+    // The text as it stands: an ampersand ("T & A") is no mnemonic here.
+    auto* text = new wxStaticText(page, wxID_ANY, wxEmptyString);
+    text->SetLabelText(notice);
+    sizer->Add(text, 0, wxEXPAND | wxALL, 16);
     // Wrapped to the page's width whenever it changes.
-    Bind(wxEVT_SIZE, [this, text](wxSizeEvent& event) {
+    page->Bind(wxEVT_SIZE, [text, notice](wxSizeEvent& event) {
         const int width = event.GetSize().GetWidth() - 32;
         if (width > 100) {
-            text->SetLabel(m_strNotice);
+            text->SetLabelText(notice);
             text->Wrap(width);
         }
         event.Skip();
     });
+    return text;
 }
 
 namespace ostrel::readers {

@@ -16,6 +16,9 @@
 
 #include <wx/panel.h>
 
+class wxSizer;
+class wxStaticText;
+
 #include "readers/container/ReaderModels.h"
 
 class CReaderInfoBasic;
@@ -74,6 +77,9 @@ public:
 private:
     wxString m_strNotice;
 };
+
+// A notice line of a page, wrapped to the page's width, added to its sizer.
+wxStaticText* AddPageNotice(wxWindow* page, wxSizer* sizer, const wxString& notice);
 
 namespace ostrel::readers {
 

@@ -187,8 +187,10 @@ TEST_F(ReaderLock, DevicesWithoutTAKeysAreListedUntilTheServerHoldsTheirs)
 
     // The reader's own keys, stored on the server.
     CObLinkedList keys;
-    int size = 1060;
-    ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &kavio, &size, &keys), 4);
+    int32_t mode = 1060;
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &kavio, &mode, &keys), 0);
+    ASSERT_EQ(keys.GetCount(), 4);
+    EXPECT_EQ(mode, 0) << "a reader never configured is in mode 0";
     const TAEventConfig* first = *keys.Items<TAEventConfig>().begin();
     EXPECT_EQ(first->nDeviceID, 60u);
     EXPECT_STREQ(first->szCaption, "Check-In");

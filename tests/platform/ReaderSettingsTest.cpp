@@ -68,11 +68,9 @@ TEST_F(ReaderSettings, MatchingOptionsOfEachNewerModelRoundTripThroughItsOwnOper
         ASSERT_EQ(m.select(&device, nullptr, &back), 0);
         EXPECT_EQ(std::memcmp(&back, &option, sizeof back), 0);
 
-        // Another model's reader, and the operation-mode record that is not kept yet.
+        // Another model's reader.
         EXPECT_EQ(m.select(&orvex, nullptr, &back), kInvalidParam);
         EXPECT_EQ(m.update(&orvex, nullptr, &option), kInvalidParam);
-        int opMode[64] = {};
-        EXPECT_EQ(m.select(&device, opMode, &back), kInvalidParam);
     }
     // The Kavio keeps its own codes: security level Normal.
     DeviceListItem kavio = Device(200, MODEL_KAVIO);

@@ -268,9 +268,9 @@ TEST_F(UserTransferLibrary, AVimraRefusesMoreFacesThanItsModeAllows)
     uint32_t mode[25] = {};
     for (int i = 9; i < 15; ++i)
         mode[i] = 253;
-    ASSERT_EQ(sim::WriteSection(kVimra, sim::kSectionVimraOpMode, mode, sizeof mode), 0);
+    ASSERT_EQ(sim::WriteSection(kVimra, sim::kSectionOPModeInfo, mode, sizeof mode), 0);
     uint32_t read[25] = {};
-    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, &vimra, read, 0), 0);
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, &vimra, read, nullptr), 0);
     EXPECT_EQ(read[14], 253u);
     std::vector<UserHeaderInfo> more = headers(1800, 1000);
     ASSERT_EQ(OSTREL_CALL(Roster, SetUserListToDeviceVM, &devices, more.data(), 1800, nullptr, 0, nullptr, 0, &result), 0);
@@ -279,7 +279,7 @@ TEST_F(UserTransferLibrary, AVimraRefusesMoreFacesThanItsModeAllows)
     extra[0].nVimraFaceCount = 1;
     ASSERT_EQ(OSTREL_CALL(Roster, SetUserListToDeviceVM, &devices, extra.data(), 1, nullptr, 0, nullptr, 0, &result), 0);
     EXPECT_EQ(result.nResult, -792);
-    EXPECT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, &kavio, read, 0), -307) << "a Kavio has no such record";
+    EXPECT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, &kavio, read, nullptr), -307) << "a Kavio has no such record";
 }
 
 } // namespace

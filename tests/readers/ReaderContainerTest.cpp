@@ -3,7 +3,9 @@
 // the one remembered tab index, the rights gate, and the common parts of Apply
 // (the rename) and Apply to Others (the picker, the loop and the control gate).
 
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/ApplytoOthersTreeDlg.h"
+#include "readers/container/HeldSectionPage.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/container/ReaderPage.h"
+#include "readers/container/SectionPage.h"
 #include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
 #include "tests/readers/ReaderTesting.h"
@@ -193,7 +197,7 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
         {810, MODEL_RUNDO, ostrel::shell::kPageRundo, "CRNDReaderInfoBasic", 16,
          "Operation Mode|Fingerprint|Network|Input|Output|Display/Sound|T & A|Wiegand", "RND-R", "RND-R"},
         {(807u << 4) | 14, MODEL_RF_READER, ostrel::shell::kPageRfReader, "CRFReaderInfoBasic", 0, "Input|Output", "RF",
-         "RF", 807},
+         "RF-Device", 807},
     };
     for (const Case& c : cases)
         AddReader(c.id, c.model, c.modelText, c.host);
@@ -211,12 +215,22 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
         EXPECT_EQ(container->m_editID->GetValue(), std::to_string(c.id));
         EXPECT_EQ(container->m_editFirmware->GetValue(), sim::ReaderFirmware(c.model));
         EXPECT_EQ(container->m_editType->GetValue(), c.type);
-        // Until their issues land, every tab holds a page that says it is not built.
+        // Until their issues land, every tab holds a page that says it is not
+        // built, or, on the Tarvo, Vimra and Ulvan, one that holds its section
+        // and says its editor comes later.
         for (int i = 0; i < container->GetTabCount(); ++i) {
-            auto* page = dynamic_cast<CReaderPlaceholderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
+            auto* page = dynamic_cast<CReaderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->GetId(), CReaderInfoBasic::IDC_FIRST_PAGE + i);
-            EXPECT_NE(page->GetNotice().Find("is not built yet"), wxNOT_FOUND);
+            if (FindHeldSection(c.model, page->GetKind())) {
+                auto* held = dynamic_cast<CHeldSectionPage*>(page);
+                ASSERT_NE(held, nullptr);
+                EXPECT_NE(held->GetNotice().Find("editor of the"), wxNOT_FOUND);
+            } else {
+                auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
+                ASSERT_NE(placeholder, nullptr);
+                EXPECT_NE(placeholder->GetNotice().Find("is not built yet"), wxNOT_FOUND);
+            }
         }
         EXPECT_EQ(container->m_btnApplyToOthers->IsEnabled(), c.filterKind != 0);
     }
@@ -301,13 +315,16 @@ TEST_F(ReaderContainers, LoadKeepsTheServerCopyUntilTheReaderReportsOtherFirmwar
     ASSERT_EQ(sim::SetReaderIdentity(kLunet, "LNT-921", "LNT-MR", "V2.1.0"), 0);
     ASSERT_EQ(sim::SetLocked(kLunet, true), 0);
     EXPECT_EQ(lunet->LoadDevice(kLunet), 1);
+    // The template check finds it locked; a reader that cannot be asked is not
+    // asked for its record, and the header keeps the server's copy.
     EXPECT_EQ(TreeImage(kLunet), 42 + 2) << "the locked image";
-    EXPECT_EQ(StatusText(), "Fail to read parameters from Device[ID:921]");
+    EXPECT_EQ(sim::CallCount("GetReaderInfoFromDevice"), 0);
     EXPECT_EQ(lunet->m_editName->GetValue(), std::to_string(kLunet));
     EXPECT_EQ(lunet->m_editFirmware->GetValue(), sim::ReaderFirmware(MODEL_LUNET));
     EXPECT_EQ(sim::CallCount("UpdateDeviceBasicInfo"), 0);
 
     ASSERT_EQ(sim::SetLocked(kLunet, false), 0);
+    (*frame)->SetDeviceIcon(0, kLunet); // as the reader's next status report shows it
     EXPECT_EQ(lunet->LoadDevice(kLunet), 1);
     EXPECT_EQ(sim::CallCount("UpdateDeviceBasicInfo"), 1);
     const ReaderBasicInfo server = ServerCopy(kLunet);
@@ -507,6 +524,456 @@ TEST_F(ReaderContainers, ANewcomerRenamesALunetAndAnOrvexFoundOnAFreshStore)
         if (!ScreenshotFolder().empty())
             SaveScreenshot(frame->frame.get(), r.shot);
     }
+}
+
+// ---- The second generation and the RF reader ----
+
+constexpr const char* kKindNames[] = {"OPMode", "FP",    "Face",    "Camera", "Network", "Interphone",
+                                      "Input",  "Output", "Display", "TA",     "Wiegand"};
+
+// What the pages of each kind were asked: "W OPMode 951 off" is a write with
+// force 0 to 951 while its control gate was off; "A Camera 951>952" an apply.
+std::vector<std::string> g_kindCalls;
+
+class CKindPage : public CReaderPage {
+public:
+    using CReaderPage::CReaderPage;
+    int ReadFromDevice(uint32_t id) override
+    {
+        m_nDeviceID = id;
+        return 1;
+    }
+    int WriteToDevice(uint32_t id, int force) override
+    {
+        g_kindCalls.push_back(std::string("W ") + kKindNames[GetKind()] + " " + std::to_string(id) + " " +
+                              std::to_string(force) + (sim::GetControl(id) == 0 ? " off" : " on"));
+        return 1;
+    }
+    int ApplyToDevice(uint32_t source, uint32_t target) override
+    {
+        g_kindCalls.push_back(std::string("A ") + kKindNames[GetKind()] + " " + std::to_string(source) + ">" +
+                              std::to_string(target) + (sim::GetControl(target) == 0 ? " off" : " on"));
+        return 1;
+    }
+    void OnAdd() override { g_kindCalls.push_back(std::string("Add ") + kKindNames[GetKind()]); }
+};
+
+void RegisterKindPages(std::initializer_list<ReaderPageKind> kinds)
+{
+    for (ReaderPageKind kind : kinds)
+        RegisterReaderPage(kind, [kind](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {
+            return new CKindPage(parent, container, kind);
+        });
+}
+
+// The calls a list of kinds gives, one per kind.
+std::vector<std::string> Calls(const std::string& op, const std::string& kinds, const std::string& suffix)
+{
+    std::vector<std::string> calls;
+    std::istringstream words(kinds);
+    for (std::string kind; words >> kind;)
+        calls.push_back(op + " " + kind + suffix);
+    return calls;
+}
+
+// The picker's answer with "Apply All Page" chosen (the dialog shows its scope when it starts).
+std::function<int(wxDialog*)> AllPages(std::function<int(wxDialog*)> answer)
+{
+    return [answer](wxDialog* shown) {
+        if (auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown))
+            picker->m_nApplyScope = CApplytoOthersTreeDlg::SCOPE_ALL_PAGES;
+        return answer(shown);
+    };
+}
+
+TEST_F(ReaderContainers, SecondGenerationWritesItsPagesInTheModelsOrderInsideTheGate)
+{
+    RegisterKindPages({kKindOPMode, kKindFP, kKindFace, kKindCamera, kKindNetwork, kKindInterphone, kKindInput,
+                       kKindOutput, kKindDisplay, kKindTA, kKindWiegand});
+    struct Case {
+        uint32_t id;
+        uint32_t model;
+        int filterKind;
+        const char* apply;    // Apply's order
+        const char* applyAll; // "Apply All Page"'s order
+    };
+    const Case cases[] = {
+        {1001, MODEL_KAVIO, 4, "OPMode FP Input Output Wiegand Display TA Network",
+         "OPMode FP Input Output Wiegand Display TA Network"},
+        {1002, MODEL_LUNET, 10, "OPMode FP Camera Interphone Input Output Wiegand Display TA Network",
+         "OPMode FP Interphone Input Output Wiegand Display TA Network"},
+        {1003, MODEL_TARVO, 8, "OPMode FP Camera Input Output Wiegand Display TA Network",
+         "OPMode FP Input Output Wiegand Display TA Network"},
+        {1004, MODEL_VIMRA, 15, "OPMode Face Camera Interphone Input Output Wiegand Display TA Network",
+         "OPMode Face Interphone Input Output Wiegand Display TA Network"},
+        {1005, MODEL_ULVAN, 9, "OPMode Camera Input Output Wiegand Display TA Network",
+         "OPMode Input Output Wiegand Display TA Network"},
+    };
+    for (const Case& c : cases) {
+        AddReader(c.id, c.model, "M");
+        AddReader(c.id + 100, c.model, "M");
+    }
+    OpenDeviceMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CReaderInfoBasic* container = Select(c.id);
+        ASSERT_NE(container, nullptr);
+        sim::Reset();
+        g_kindCalls.clear();
+        container->OnApply();
+        const std::string id = std::to_string(c.id);
+        EXPECT_EQ(g_kindCalls, Calls("W", c.apply, " " + id + " 0 off"));
+        EXPECT_EQ(sim::GetControl(c.id), 1) << "the gate is on again";
+        EXPECT_FALSE((*frame)->m_bMessageShown);
+
+        g_kindCalls.clear();
+        ExpectMessageBox();
+        ExpectModal(AllPages(CheckAllBut(id, c.filterKind)));
+        container->ApplyToOthers();
+        EXPECT_EQ(g_kindCalls, Calls("A", c.applyAll, " " + id + ">" + std::to_string(c.id + 100) + " off"));
+        EXPECT_EQ(sim::GetControl(c.id + 100), 1);
+    }
+
+    // "Apply Currunt Page" on the Camera tab copies the camera settings.
+    CReaderInfoBasic* tarvo = Select(1003);
+    ASSERT_NE(tarvo, nullptr);
+    tarvo->SelectTab(2);
+    g_kindCalls.clear();
+    ExpectMessageBox();
+    ExpectModal(CheckAllBut("1003", 8));
+    tarvo->ApplyToOthers();
+    EXPECT_EQ(g_kindCalls, std::vector<std::string>{"A Camera 1003>1103 off"});
+}
+
+TEST_F(ReaderContainers, SecondGenerationRowButtonsOnTheOtherTabsByModel)
+{
+    RegisterKindPages({kKindInput});
+    struct Case {
+        uint32_t id;
+        uint32_t model;
+        int input;   // the Input tab
+        int other;   // the tab moved to
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1011, MODEL_KAVIO, 3, 2, false}, {1012, MODEL_TARVO, 4, 0, false}, {1013, MODEL_ULVAN, 3, 7, false},
+        {1014, MODEL_LUNET, 5, 7, true},  // Display/Sound: they keep their state
+        {1015, MODEL_LUNET, 5, 8, false}, // T&A
+        {1016, MODEL_VIMRA, 5, 3, true},  {1017, MODEL_VIMRA, 5, 0, true},
+    };
+    for (const Case& c : cases)
+        AddReader(c.id, c.model, "M");
+    OpenDeviceMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        (*frame)->m_nTabIndex = c.input;
+        CReaderInfoBasic* container = Select(c.id);
+        ASSERT_NE(container, nullptr);
+        ASSERT_EQ(container->PageOfKind(kKindInput), container->CurrentPage());
+        ASSERT_TRUE(container->m_btnAdd->IsEnabled());
+        container->SelectTab(c.other);
+        for (wxButton* button : {container->m_btnAdd, container->m_btnModify, container->m_btnDelete})
+            EXPECT_EQ(button->IsEnabled(), c.enabled) << button->GetLabel();
+        // Enabled or not, they act on nothing there.
+        g_kindCalls.clear();
+        container->OnAdd();
+        EXPECT_TRUE(g_kindCalls.empty());
+    }
+}
+
+// A page with a tiny section of its own (the display settings record), one
+// edit showing its first byte: the exchange every second-generation page makes.
+class CTinySectionPage : public CSectionPage {
+public:
+    CTinySectionPage(wxWindow* parent, CReaderInfoBasic& container) : CSectionPage(parent, container, kKindDisplay)
+    {
+        m_edit = new wxTextCtrl(this, wxID_ANY);
+    }
+    ResourceConfig m_config{};
+    wxTextCtrl* m_edit;
+
+protected:
+    int ReadSection(DeviceListItem* device) override
+    {
+        return OSTREL_CALL(Fleet, SelectResourceConfigFromDevice, device, &m_config);
+    }
+    int WriteSection(DeviceListItem* device) override
+    {
+        return OSTREL_CALL(Fleet, UpdateResourceConfigToDevice, device, &m_config, nullptr, nullptr, nullptr);
+    }
+    void ClearSection() override { m_config = {}; }
+    void EnableControls(bool on) override { m_edit->Enable(on); }
+    void FillControls() override { m_edit->ChangeValue(std::to_string(m_config.data[0])); }
+    void SaveControls() override { m_config.data[0] = static_cast<uint8_t>(wxAtoi(m_edit->GetValue())); }
+    void ShowDefaults() override { m_edit->ChangeValue("-"); }
+};
+
+uint8_t ReaderDisplayByte(uint32_t id)
+{
+    DeviceListItem device{};
+    device.nDeviceID = id;
+    device.nModel = MODEL_VIMRA;
+    ResourceConfig config{};
+    EXPECT_EQ(OSTREL_CALL(Fleet, SelectResourceConfigFromDevice, &device, &config), 0);
+    return config.data[0];
+}
+
+void SetReaderDisplayByte(uint32_t id, uint8_t value)
+{
+    DeviceListItem device{};
+    device.nDeviceID = id;
+    device.nModel = MODEL_VIMRA;
+    ResourceConfig config{};
+    config.data[0] = value;
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateResourceConfigToDevice, &device, &config, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(ReaderContainers, SecondGenerationPageReadsOncePerSelectionAndWritesOnlyWhatItHolds)
+{
+    RegisterReaderPage(kKindDisplay, [](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {
+        return new CTinySectionPage(parent, container);
+    });
+    for (uint32_t id : {1021u, 1022u, 1023u})
+        AddReader(id, MODEL_VIMRA, "VMR-F");
+    SetReaderDisplayByte(1021, 7);
+    OpenDeviceMode();
+    (*frame)->m_nTabIndex = 7; // Display/Sound
+    sim::Reset();
+    CReaderInfoBasic* vimra = Select(1021);
+    ASSERT_NE(vimra, nullptr);
+    auto* page = dynamic_cast<CTinySectionPage*>(vimra->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    const auto reads = [] { return sim::CallCount("SelectResourceConfigFromDevice"); };
+    const auto writes = [] { return sim::CallCount("UpdateResourceConfigToDevice"); };
+    EXPECT_EQ(page->m_edit->GetValue(), "7");
+    EXPECT_EQ(reads(), 1);
+
+    // Shown again: what it holds, without a read; the reload flag reads and is cleared.
+    page->m_edit->ChangeValue("9");
+    ASSERT_EQ(vimra->LoadDevice(1021), 1);
+    EXPECT_EQ(reads(), 1);
+    EXPECT_EQ(page->m_edit->GetValue(), "9") << "the operator's edit stays";
+    TheApp().m_bSelectionLoading = 1;
+    ASSERT_EQ(vimra->LoadDevice(1021), 1);
+    EXPECT_EQ(reads(), 2);
+    EXPECT_EQ(TheApp().m_bSelectionLoading, 0);
+    EXPECT_EQ(page->m_edit->GetValue(), "7");
+
+    // Apply writes the edit; another reader's write without force is nothing.
+    page->m_edit->ChangeValue("9");
+    vimra->OnApply();
+    EXPECT_EQ(ReaderDisplayByte(1021), 9);
+    EXPECT_EQ(page->WriteToDevice(1022, 0), 0);
+    EXPECT_EQ(ReaderDisplayByte(1022), 0);
+
+    // A refused write says so; the page keeps its section.
+    sim::FailNext("UpdateResourceConfigToDevice", -201);
+    EXPECT_EQ(page->WriteToDevice(1021, 0), 0);
+    EXPECT_EQ(StatusText(), "Fail to write parameters to Device[ID:1021]");
+    EXPECT_EQ(page->m_nDeviceID, 1021);
+
+    // Apply to another: the section as shown, unsaved edit included; neither
+    // the source (held) nor the target is read.
+    page->m_edit->ChangeValue("11");
+    int before = reads();
+    EXPECT_EQ(page->ApplyToDevice(1021, 1022), 1);
+    EXPECT_EQ(reads(), before);
+    EXPECT_EQ(ReaderDisplayByte(1022), 11);
+
+    // A failed read: defaults, disabled, nothing held, nothing written.
+    sim::FailNext("SelectResourceConfigFromDevice", -201);
+    TheApp().m_bSelectionLoading = 1;
+    ASSERT_EQ(vimra->LoadDevice(1021), 1);
+    EXPECT_EQ(StatusText(), "Fail to read parameters from Device[ID:1021]");
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_FALSE(page->m_edit->IsEnabled());
+    EXPECT_EQ(page->m_edit->GetValue(), "-");
+    before = writes();
+    vimra->OnApply();
+    EXPECT_EQ(writes(), before);
+
+    // Apply to Others then reads the source first; a source that cannot be
+    // read names the target and writes nothing.
+    sim::FailNext("SelectResourceConfigFromDevice", -201);
+    EXPECT_EQ(page->ApplyToDevice(1021, 1023), 0);
+    EXPECT_EQ(StatusText(), "Fail to write parameters to Device[ID:1023]");
+    EXPECT_EQ(writes(), before);
+    before = reads();
+    EXPECT_EQ(page->ApplyToDevice(1021, 1023), 1);
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(ReaderDisplayByte(1023), 9) << "the source's section as read again";
+    EXPECT_EQ(page->m_nDeviceID, 1021);
+    EXPECT_TRUE(page->m_edit->IsEnabled());
+
+    // A reader that cannot be asked (locked, as its tree item shows): no read, nothing held.
+    (*frame)->SetDeviceIcon(-313, 1021);
+    before = reads();
+    ASSERT_EQ(vimra->LoadDevice(1021), 1);
+    EXPECT_EQ(reads(), before);
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_FALSE(page->m_edit->IsEnabled());
+}
+
+TEST_F(ReaderContainers, TarvoApplyGoesOnAfterAFailedPageAndARefusedReaderIsNotAsked)
+{
+    AddReader(1031, MODEL_TARVO, "TRV-M");
+    OpenDeviceMode();
+    (*frame)->m_nTabIndex = 0;
+    CReaderInfoBasic* tarvo = Select(1031);
+    ASSERT_NE(tarvo, nullptr);
+    for (int tab : {1, 2, 7}) // Fingerprint, Camera, T&A: each reads its section
+        tarvo->SelectTab(tab);
+    sim::Reset();
+    sim::FailNext("UpdateOPModeInfoToTRV", -201);
+    tarvo->OnApply();
+    EXPECT_EQ(StatusText(), "Fail to write parameters to Device[ID:1031]");
+    EXPECT_EQ(sim::CallCount("UpdateOPModeInfoToTRV"), 2) << "operation mode refused, fingerprint written";
+    EXPECT_EQ(sim::CallCount("UpdateFaceConfigToDevice"), 1);
+    EXPECT_EQ(sim::CallCount("UpdateTAEventConfigToDevice"), 1);
+    EXPECT_EQ(sim::GetControl(1031), 1);
+
+    // Refused (-9997): the template settings are checked, the reader's record is not read.
+    (*frame)->SetDeviceIcon(DEVICE_STATUS_DISABLED, 1031);
+    sim::Reset();
+    ASSERT_EQ(tarvo->LoadDevice(1031), 1);
+    EXPECT_EQ(sim::CallCount("GetReaderInfoFromDevice"), 0);
+    EXPECT_GE(sim::CallCount("SelectOPModeInfoFromTRV"), 1) << "the template format, read by the check";
+    (*frame)->SetDeviceIcon(0, 1031);
+    sim::Reset();
+    ASSERT_EQ(tarvo->LoadDevice(1031), 1);
+    EXPECT_EQ(sim::CallCount("GetReaderInfoFromDevice"), 1);
+}
+
+TEST_F(ReaderContainers, RFReaderShowsItsWholeIdLoadsOnceAndWritesInputsThenOutputs)
+{
+    RegisterKindPages({kKindInput, kKindOutput});
+    constexpr uint32_t kHost = 0x00200005;
+    constexpr uint32_t kRF = (kHost << 4) | 14; // 33554526; its low 24 bits are 94
+    AddReader(kHost, MODEL_LUNET, "LNT-M");
+    AddReader(kRF, MODEL_RF_READER, "RF", kHost);
+    OpenDeviceMode();
+    (*frame)->m_pDeviceTree->ExpandAll();
+    CReaderInfoBasic* rf = Select(kRF);
+    ASSERT_NE(rf, nullptr);
+    EXPECT_EQ(rf->m_editID->GetValue(), "33554526");
+    EXPECT_EQ(rf->m_editType->GetValue(), "RF-Device");
+    EXPECT_FALSE(rf->m_editFirmware->IsShown());
+
+    sim::Reset();
+    EXPECT_EQ(rf->LoadDevice(kRF), 1);
+    EXPECT_EQ(sim::CallCount("SelectReaderBasicInfo"), 0) << "shown already";
+    TheApp().m_bSelectionLoading = 1;
+    EXPECT_EQ(rf->LoadDevice(kRF), 1);
+    EXPECT_EQ(sim::CallCount("SelectReaderBasicInfo"), 1);
+    EXPECT_EQ(sim::CallCount("GetReaderInfoFromDevice"), 0) << "the reader itself is not asked";
+
+    g_kindCalls.clear();
+    rf->OnApply();
+    EXPECT_EQ(g_kindCalls, (std::vector<std::string>{"W Input 33554526 0 off", "W Output 33554526 0 off"}));
+    EXPECT_EQ(StatusText(), "Writing parameters to Device[ID:94]");
+    EXPECT_EQ(sim::GetControl(kRF), 1);
+
+    // Apply to Others: nothing at all (no notice, no picker; the button rests).
+    g_kindCalls.clear();
+    rf->ApplyToOthers();
+    EXPECT_TRUE(Modals().empty());
+    EXPECT_TRUE(g_kindCalls.empty());
+    EXPECT_FALSE(rf->m_btnApplyToOthers->IsEnabled());
+}
+
+TEST_F(ReaderContainers, RFReaderTabsAndChangesFollowTheDeviceRight)
+{
+    RegisterKindPages({kKindInput, kKindOutput});
+    constexpr uint32_t kRF = (1041u << 4) | 14;
+    AddReader(1041, MODEL_LUNET, "LNT-M");
+    AddReader(kRF, MODEL_RF_READER, "RF", 1041);
+    struct Case {
+        int level;
+        int tabs;
+        bool changes;
+    };
+    const Case cases[] = {{ADMIN_LEVEL_USER, 0, false}, {ADMIN_LEVEL_MANAGER, 2, false}, {ADMIN_LEVEL_OPERATOR, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        LogInAs(c.level);
+        StartFrame();
+        auto* rf = dynamic_cast<CReaderInfoBasic*>((*frame)->GetView(ostrel::shell::kPageRfReader));
+        ASSERT_NE(rf, nullptr);
+        EXPECT_EQ(rf->GetTabCount(), c.tabs);
+        if (c.tabs) {
+            ASSERT_EQ(rf->LoadDevice(kRF), 1);
+            EXPECT_EQ(rf->m_btnApply->IsEnabled(), c.changes);
+            // The handlers check the right themselves.
+            sim::Reset();
+            g_kindCalls.clear();
+            rf->m_editName->SetValue("Side door");
+            rf->OnApply();
+            rf->OnAdd();
+            EXPECT_EQ(sim::CallCount("UpdateDeviceBasicInfo"), c.changes ? 1 : 0);
+            EXPECT_EQ(g_kindCalls.empty(), !c.changes);
+        }
+        frame.reset();
+    }
+}
+
+TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderIt)
+{
+    constexpr uint32_t kFirst = 1051, kSecond = 1052, kRF = (kFirst << 4) | 14;
+    SeedDevice(kFirst, MODEL_TARVO, "1051[192.168.1.51]", 0, false, "TRV-M");
+    SeedDevice(kSecond, MODEL_TARVO, "1052[192.168.1.52]", 0, false, "TRV-M");
+    SeedDevice(kRF, MODEL_RF_READER, "Car park RF", kFirst, false, "RF");
+    OpenDeviceMode();
+    (*frame)->SetSize(1100, 720);
+    if (!ScreenshotFolder().empty())
+        (*frame)->Show();
+    (*frame)->m_pDeviceTree->ExpandAll();
+    (*frame)->m_nTabIndex = 0;
+    CReaderInfoBasic* tarvo = Select(kFirst);
+    ASSERT_NE(tarvo, nullptr);
+    // Every tab: a held section whose editor comes later, or a page not built yet.
+    for (int tab = 0; tab < tarvo->GetTabCount(); ++tab) {
+        tarvo->SelectTab(tab);
+        CReaderPage* page = tarvo->CurrentPage();
+        ASSERT_NE(page, nullptr);
+        if (auto* held = dynamic_cast<CHeldSectionPage*>(page)) {
+            EXPECT_NE(held->GetNotice().Find("comes later"), wxNOT_FOUND);
+            EXPECT_EQ(held->GetHolding().rfind("Holds ", 0), 0u);
+            EXPECT_EQ(held->m_nDeviceID, kFirst);
+        } else {
+            auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
+            ASSERT_NE(placeholder, nullptr);
+            EXPECT_NE(placeholder->GetNotice().Find("not built yet"), wxNOT_FOUND);
+        }
+    }
+    tarvo->SelectTab(7); // T&A
+    if (!ScreenshotFolder().empty())
+        SaveScreenshot(frame->frame.get(), "reader-container-tarvo.png");
+
+    tarvo->m_editName->SetValue("Lobby turnstile");
+    tarvo->OnApply();
+    EXPECT_EQ(TreeLabel(kFirst), "Lobby turnstile");
+
+    // The first reader's operation mode, then "Apply All Page" onto the second.
+    DeviceListItem first = *TheApp().FindDevice(kFirst);
+    DeviceListItem second = *TheApp().FindDevice(kSecond);
+    uint8_t opMode[76];
+    std::memset(opMode, 0x5A, sizeof opMode);
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateOPModeInfoToTRV, &first, opMode, nullptr), 0);
+    TheApp().m_bSelectionLoading = 1;
+    tarvo->SelectTab(0);
+    ExpectMessageBox();
+    ExpectModal(AllPages(CheckAllBut("Lobby turnstile", 8)));
+    tarvo->ApplyToOthers();
+    uint8_t copied[76] = {};
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, &second, copied, nullptr), 0);
+    EXPECT_EQ(std::memcmp(copied, opMode, sizeof opMode), 0);
+
+    CReaderInfoBasic* rf = Select(kRF);
+    ASSERT_NE(rf, nullptr);
+    EXPECT_EQ(rf->m_editName->GetValue(), "Car park RF");
+    EXPECT_EQ(Tabs(*rf), "Input|Output");
+    if (!ScreenshotFolder().empty())
+        SaveScreenshot(frame->frame.get(), "reader-container-rf.png");
 }
 
 } // namespace

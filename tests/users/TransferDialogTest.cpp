@@ -312,7 +312,7 @@ TEST_F(TransferDialog, AVimraTakesFacesUpToItsModesLimit)
     uint32_t mode[25] = {};
     for (int i = 9; i < 15; ++i)
         mode[i] = 253;
-    ASSERT_EQ(sim::WriteSection(kVimra, sim::kSectionVimraOpMode, mode, sizeof mode), 0);
+    ASSERT_EQ(sim::WriteSection(kVimra, sim::kSectionOPModeInfo, mode, sizeof mode), 0);
     ASSERT_EQ(sim::PutReaderUserRecords(kVimra, FaceUsers(1800, 1001)), 0);
     EXPECT_EQ(transfer(100, "9100"), Line(kVimra, kSuccess));
     EXPECT_EQ(transfer(101, "9101"), Line(kVimra, CodeText(-792)));

@@ -573,8 +573,8 @@ void CTaskTransmitUserData::IndexDeviceUsers()
 
 bool CTaskTransmitUserData::IsFaceOneToNMode(DeviceListItem* pDevice)
 {
-    uint32_t record[kVimraOPModeBytes / 4] = {};
-    if (OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, pDevice, record, 0) < 0)
+    uint32_t record[OPModeInfoSize(MODEL_VIMRA) / 4] = {};
+    if (OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, pDevice, record, nullptr) < 0)
         return true;
     for (int i = 9; i < 15; ++i)
         if (record[i] != 253)

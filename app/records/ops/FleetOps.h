@@ -11,6 +11,7 @@
 #include "app/records/ObLinkedList.h"
 #include "app/records/ReaderBasicInfo.h"
 #include "app/records/ReaderSections.h"
+#include "app/records/SectionRecords.h"
 #include "app/records/SiteKeyBlock.h"
 #include "app/records/SmartCardHeader.h"
 #include "app/records/TAEventConfig.h"
@@ -65,21 +66,53 @@ OSTREL_EXPORT int GetUserDBInfoFromDevice(DeviceListItem* pDevice, int* pUserCou
 // not hold are passed over; a count of 0 deletes nothing). 0, or a negative code.
 OSTREL_EXPORT int DeleteMultipleUsersToDevice(DeviceListItem* pDevice, int nCount, const uint32_t* pUserIDs);
 
-// The Vimra reader's operation-mode record (kVimraOPModeBytes); the third
-// argument is not used. A reader of another model gives -307.
-constexpr int kVimraOPModeBytes = 100;
-OSTREL_EXPORT int SelectOPModeInfoFromVMR(DeviceListItem* pDevice, void* pOPModeInfo, int nUnused);
-
-// The operation-mode section of the Kavio, Tarvo and Lunet readers: the
-// operation-mode record (not kept yet: pass null) and the fingerprint matching
-// options, each filled or written when its pointer is not null. A reader of
-// another model than the operation's gives -307. 0, or a negative code.
+// The operation-mode section of the Kavio, Lunet, Tarvo, Vimra and Ulvan
+// readers, one pair per model: the operation-mode record (OPModeInfoSize of
+// the model) and the second record (MatchingOptionInfo on Kavio, Lunet and
+// Tarvo; FaceMatchingOption on the Vimra; the Ulvan has none), each read or
+// written only when its pointer is not null, both or neither. A reader of
+// another model than the operation's, or a second record the model lacks,
+// gives -307. 0, or a negative code.
 OSTREL_EXPORT int SelectOPModeInfoFromKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToKVO(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int SelectOPModeInfoFromTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToTRV(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int SelectOPModeInfoFromLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
 OSTREL_EXPORT int UpdateOPModeInfoToLNT(DeviceListItem* pDevice, void* pOPModeInfo, MatchingOptionInfo* pMatching);
+OSTREL_EXPORT int SelectOPModeInfoFromVMR(DeviceListItem* pDevice, void* pOPModeInfo, FaceMatchingOption* pFace);
+OSTREL_EXPORT int UpdateOPModeInfoToVMR(DeviceListItem* pDevice, void* pOPModeInfo, FaceMatchingOption* pFace);
+OSTREL_EXPORT int SelectOPModeInfoFromULV(DeviceListItem* pDevice, void* pOPModeInfo, void* pSecond);
+OSTREL_EXPORT int UpdateOPModeInfoToULV(DeviceListItem* pDevice, void* pOPModeInfo, void* pSecond);
+
+// The camera section of the Lunet, Tarvo, Vimra and Ulvan readers: both
+// records, read or written together. -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectFaceConfigFromDevice(DeviceListItem* pDevice, FaceConfig* pConfig, CameraEventTable* pEvents);
+OSTREL_EXPORT int UpdateFaceConfigToDevice(DeviceListItem* pDevice, FaceConfig* pConfig, CameraEventTable* pEvents);
+
+// The T&A section of the Kavio, Lunet, Tarvo, Vimra and Ulvan readers: the
+// T&A mode and the reader's keys. A read sets the mode and appends one
+// TAEventConfig per key (the reader's ID in each), items the list's owner
+// frees; a write gives the reader the mode and exactly the list's keys.
+// -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int32_t* pMode, CObLinkedList* pList);
+OSTREL_EXPORT int UpdateTAEventConfigToDevice(DeviceListItem* pDevice, int32_t nMode, CObLinkedList* pList);
+
+// The interphone section of the Lunet (InterphoneConfig; pass null for the
+// second record) and the Vimra (InterphoneConfig and VideophoneConfig), each
+// record read or written when its pointer is not null. -307 for another model
+// or a record it lacks. 0, or a negative code.
+OSTREL_EXPORT int SelectInterphoneConfigFromDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
+                                                   VideophoneConfig* pVideo);
+OSTREL_EXPORT int UpdateInterphoneConfigToDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
+                                                 VideophoneConfig* pVideo);
+
+// The display section's settings record of the Kavio, Lunet, Tarvo, Vimra and
+// Ulvan readers. The write also takes a resource file, images and sounds; the
+// library does not take files yet: each must be null (-307 otherwise, and
+// nothing is written). -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, ResourceConfig* pConfig);
+OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
+                                               void* pImages, void* pSounds);
 
 // The whole-device record of the Orvex family (Orvex, Wenlo, Yarrow, Rundo)
 // and of the Selka: a read fills every section the reader keeps; a write
@@ -216,7 +249,3 @@ OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char
 // unlocks it and returns its lock password to the default. 0, or a negative
 // code (-314 a wrong reply, -307 a file of another length).
 OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* szFile);
-// Appends the reader's own T&A keys (TAEventConfig, the device ID set); the
-// value at pSize is the size the console expects of the reader's answer.
-// The number appended, or a negative code.
-OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int* pSize, CObLinkedList* pList);

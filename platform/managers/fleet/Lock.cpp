@@ -128,24 +128,3 @@ OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* 
         return store::kInvalidParam;
     return sim::AnswerChallenge(pDevice->nDeviceID, reply);
 }
-
-OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int* pSize, CObLinkedList* pList)
-{
-    if (!pDevice || !pSize || !pList)
-        return store::kInvalidParam;
-    if (int state = sim::BeginReaderCall(__func__, pDevice->nDeviceID); state < 0)
-        return state;
-    TAEventConfig keys[4];
-    if (int read = sim::ReadSection(pDevice->nDeviceID, sim::kSectionTAEventKeys, keys, sizeof keys); read < 0)
-        return read;
-    int count = 0;
-    for (TAEventConfig& key : keys) {
-        if (key.szCaption[0] == '\0')
-            continue;
-        key.nDeviceID = pDevice->nDeviceID;
-        if (!AddRecordCopy(*pList, key))
-            return store::kDbError;
-        ++count;
-    }
-    return count;
-}

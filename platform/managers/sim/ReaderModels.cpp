@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/records/DeviceListItem.h"
+#include "app/records/SectionRecords.h"
 #include "app/records/TAEventConfig.h"
 #include "platform/managers/sim/Sim.h"
 
@@ -59,27 +60,54 @@ void TAEventKeyDefaults(uint8_t* data)
 // values hang on the reader's address (ReadNetwork).
 #define OSTREL_SMART_CARD_SECTIONS {kSectionSmartCard, 128, nullptr}, {kSectionSiteKeys, 12, nullptr}
 
+// The sections every reader configured one page at a time keeps, with its
+// own operation-mode record's width.
+#define OSTREL_PAGE_SECTIONS(model) {kSectionOPModeInfo, OPModeInfoSize(model), nullptr}, \
+        {kSectionResource, sizeof(ResourceConfig), nullptr}
+#define OSTREL_CAMERA_SECTIONS {kSectionFaceConfig, sizeof(FaceConfig), nullptr}, \
+        {kSectionCameraEvents, sizeof(CameraEventTable), nullptr}
+
 constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
+    OSTREL_PAGE_SECTIONS(MODEL_KAVIO),
 };
-constexpr SectionRule kNewer[] = {
+constexpr SectionRule kTarvo[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
+    OSTREL_PAGE_SECTIONS(MODEL_TARVO),
+    OSTREL_CAMERA_SECTIONS,
+};
+constexpr SectionRule kLunet[] = {
+    {kSectionMatchingOption, 48, NewerMatchingDefaults},
+    {kSectionNetworkInfo, 156, nullptr},
+    {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
+    OSTREL_SMART_CARD_SECTIONS,
+    OSTREL_PAGE_SECTIONS(MODEL_LUNET),
+    OSTREL_CAMERA_SECTIONS,
+    {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
 };
 constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
+    OSTREL_PAGE_SECTIONS(MODEL_ULVAN),
+    OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
-    {kSectionVimraOpMode, 100, nullptr}, // 1:N
+    OSTREL_PAGE_SECTIONS(MODEL_VIMRA),
+    OSTREL_CAMERA_SECTIONS,
+    {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
+    {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
+    {kSectionVideophone, sizeof(VideophoneConfig), nullptr},
 };
+#undef OSTREL_PAGE_SECTIONS
+#undef OSTREL_CAMERA_SECTIONS
 
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).
@@ -96,8 +124,8 @@ std::span<const SectionRule> SectionsOf(uint32_t model)
 {
     switch (model) {
     case MODEL_KAVIO: return kKavio;
-    case MODEL_TARVO:
-    case MODEL_LUNET: return kNewer;
+    case MODEL_TARVO: return kTarvo;
+    case MODEL_LUNET: return kLunet;
     case MODEL_ULVAN: return kUlvan;
     case MODEL_VIMRA: return kVimra;
     case MODEL_ORVEX:

@@ -40,7 +40,7 @@ int HeaderFaces(const std::string& header)
 bool IsVimraOneToOne(uint32_t deviceId)
 {
     uint32_t record[25] = {};
-    if (ReadSection(deviceId, kSectionVimraOpMode, record, sizeof record) < 0)
+    if (ReadSection(deviceId, kSectionOPModeInfo, record, sizeof record) < 0)
         return false;
     for (int i = 9; i < 15; ++i)
         if (record[i] != 253)

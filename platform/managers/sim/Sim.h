@@ -92,9 +92,9 @@ inline constexpr int kFaceLimitOneToN = 1000;
 inline constexpr int kFaceLimitOneToOne = 10000;
 inline constexpr int kFaceLimitOneToNExceeded = -791;
 inline constexpr int kFaceLimitOneToOneExceeded = -792;
-// The Vimra operation-mode record (100 bytes): the reader is in 1:1 mode when
-// the six 32-bit words after the first nine all hold 253, in 1:N otherwise.
-inline constexpr char kSectionVimraOpMode[] = "vmr.opmode";
+// The Vimra's operation-mode record (kSectionOPModeInfo, 100 bytes): the reader
+// is in 1:1 mode when the six 32-bit words after the first nine all hold 253,
+// in 1:N otherwise.
 bool IsVimraOneToOne(uint32_t deviceId);
 
 // A failure injected for exactly this device (FailNext with its ID), taken
@@ -112,6 +112,15 @@ int TakeDeviceFault(const char* operation, uint32_t deviceId);
 inline constexpr char kSectionMatchingOption[] = "matching_option"; // MatchingOptionInfo (Kavio, Tarvo, Lunet)
 inline constexpr char kSectionEncryption[] = "encryption";          // flag and key check block (Kavio)
 // Smart cards (readers whose model text names Mifare or iCLASS).
+// The sections of the readers configured one page at a time.
+inline constexpr char kSectionOPModeInfo[] = "opmode";         // OPModeInfo, OPModeInfoSize of the model
+inline constexpr char kSectionFaceOption[] = "face_option";    // FaceMatchingOption (Vimra)
+inline constexpr char kSectionFaceConfig[] = "camera.face";    // FaceConfig
+inline constexpr char kSectionCameraEvents[] = "camera.events"; // CameraEventTable
+inline constexpr char kSectionInterphone[] = "interphone";     // InterphoneConfig (Lunet, Vimra)
+inline constexpr char kSectionVideophone[] = "videophone";     // VideophoneConfig (Vimra)
+inline constexpr char kSectionResource[] = "resource";         // ResourceConfig
+inline constexpr char kSectionTAEvents[] = "ta_events";        // i32 mode, then 44-byte keys
 inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The T&A keys of the second generation: four TAEventConfig records, unused ones with an empty caption.

@@ -1,0 +1,228 @@
+#include "readers/container/HeldSectionPage.h"
+
+#include <cstring>
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "app/core/ManagerHub.h"
+#include "app/records/ops/FleetOps.h"
+#include "platform/ui/MessageBox.h"
+#include "readers/container/ReaderCalls.h"
+#include "readers/container/ReaderInfoBasic.h"
+
+using namespace ostrel::readers;
+
+namespace ostrel::readers {
+namespace {
+
+using Records = std::vector<std::vector<uint8_t>>;
+
+template <class T>
+T* As(Records& records, size_t index)
+{
+    return reinterpret_cast<T*>(records[index].data());
+}
+
+// The operation-mode record through the model's own pair, the second record null.
+int OPModeCall(uint32_t model, bool write, DeviceListItem* d, void* first)
+{
+    switch (model) {
+    case MODEL_TARVO:
+        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToTRV, d, first, nullptr)
+                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, d, first, nullptr);
+    case MODEL_VIMRA:
+        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToVMR, d, first, nullptr)
+                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, d, first, nullptr);
+    case MODEL_ULVAN:
+        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToULV, d, first, nullptr)
+                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromULV, d, first, nullptr);
+    default: return kSourceNotListed;
+    }
+}
+
+HeldSection OPModeSection(uint32_t model)
+{
+    return {{OPModeInfoSize(model)},
+            [model](DeviceListItem* d, Records& r) { return OPModeCall(model, false, d, r[0].data()); },
+            [model](DeviceListItem* d, Records& r) { return OPModeCall(model, true, d, r[0].data()); }};
+}
+
+const HeldSection kTarvoOPMode = OPModeSection(MODEL_TARVO);
+const HeldSection kVimraOPMode = OPModeSection(MODEL_VIMRA);
+const HeldSection kUlvanOPMode = OPModeSection(MODEL_ULVAN);
+
+const HeldSection kTarvoFingerprint = {
+    {sizeof(MatchingOptionInfo)},
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, d, nullptr, As<MatchingOptionInfo>(r, 0));
+    },
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, UpdateOPModeInfoToTRV, d, nullptr, As<MatchingOptionInfo>(r, 0));
+    },
+};
+
+const HeldSection kVimraFace = {
+    {sizeof(FaceMatchingOption)},
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, d, nullptr, As<FaceMatchingOption>(r, 0));
+    },
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, UpdateOPModeInfoToVMR, d, nullptr, As<FaceMatchingOption>(r, 0));
+    },
+};
+
+const HeldSection kCamera = {
+    {sizeof(FaceConfig), sizeof(CameraEventTable)},
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, SelectFaceConfigFromDevice, d, As<FaceConfig>(r, 0), As<CameraEventTable>(r, 1));
+    },
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, UpdateFaceConfigToDevice, d, As<FaceConfig>(r, 0), As<CameraEventTable>(r, 1));
+    },
+};
+
+// The T&A section: the mode, then its keys one record each.
+const HeldSection kTA = {
+    {sizeof(int32_t)},
+    [](DeviceListItem* d, Records& r) {
+        int32_t mode = 0;
+        CObLinkedList keys;
+        const int result = OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, d, &mode, &keys);
+        r.assign(1, std::vector<uint8_t>(sizeof mode));
+        std::memcpy(r[0].data(), &mode, sizeof mode);
+        for (const TAEventConfig* key : keys.Items<TAEventConfig>()) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(key);
+            r.emplace_back(bytes, bytes + sizeof *key);
+        }
+        return result;
+    },
+    [](DeviceListItem* d, Records& r) {
+        int32_t mode = 0;
+        std::memcpy(&mode, r[0].data(), sizeof mode);
+        CObLinkedList keys;
+        for (size_t i = 1; i < r.size(); ++i) {
+            TAEventConfig key;
+            std::memcpy(&key, r[i].data(), sizeof key);
+            if (!AddRecordCopy(keys, key))
+                return kSourceNotListed;
+        }
+        return OSTREL_CALL(Fleet, UpdateTAEventConfigToDevice, d, mode, &keys);
+    },
+};
+
+const HeldSection kVimraInterphone = {
+    {sizeof(InterphoneConfig), sizeof(VideophoneConfig)},
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, SelectInterphoneConfigFromDevice, d, As<InterphoneConfig>(r, 0),
+                           As<VideophoneConfig>(r, 1));
+    },
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, UpdateInterphoneConfigToDevice, d, As<InterphoneConfig>(r, 0),
+                           As<VideophoneConfig>(r, 1));
+    },
+};
+
+const HeldSection kDisplay = {
+    {sizeof(ResourceConfig)},
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, SelectResourceConfigFromDevice, d, As<ResourceConfig>(r, 0));
+    },
+    [](DeviceListItem* d, Records& r) {
+        return OSTREL_CALL(Fleet, UpdateResourceConfigToDevice, d, As<ResourceConfig>(r, 0), nullptr, nullptr,
+                           nullptr);
+    },
+};
+
+} // namespace
+
+const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
+{
+    switch (model) {
+    case MODEL_TARVO:
+        switch (kind) {
+        case kKindOPMode: return &kTarvoOPMode;
+        case kKindFP: return &kTarvoFingerprint;
+        case kKindCamera: return &kCamera;
+        case kKindTA: return &kTA;
+        default: return nullptr;
+        }
+    case MODEL_VIMRA:
+        switch (kind) {
+        case kKindOPMode: return &kVimraOPMode;
+        case kKindFace: return &kVimraFace;
+        case kKindCamera: return &kCamera;
+        case kKindInterphone: return &kVimraInterphone;
+        case kKindDisplay: return &kDisplay;
+        case kKindTA: return &kTA;
+        default: return nullptr;
+        }
+    case MODEL_ULVAN:
+        switch (kind) {
+        case kKindOPMode: return &kUlvanOPMode;
+        case kKindCamera: return &kCamera;
+        case kKindDisplay: return &kDisplay;
+        case kKindTA: return &kTA;
+        default: return nullptr;
+        }
+    default: return nullptr;
+    }
+}
+
+} // namespace ostrel::readers
+
+CHeldSectionPage::CHeldSectionPage(wxWindow* parent, CReaderInfoBasic& container, ReaderPageKind kind,
+                                   const HeldSection& section)
+    : CSectionPage(parent, container, kind), m_section(section)
+{
+    ClearSection();
+    wxString caption = ostrel::ui::LoadString(CaptionIdOfKind(kind));
+    caption.Replace("&&", "&");
+    m_strNotice = wxString::Format("The %s editor of the %s comes later. Until then this page reads the reader's "
+                                   "%s settings, holds them, writes them back on Apply and copies them on Apply to "
+                                   "Others as they stand.",
+                                   caption, container.GetModel().displayName, caption);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    AddPageNotice(this, sizer, m_strNotice);
+    m_textHolding = new wxStaticText(this, wxID_ANY, GetHolding());
+    sizer->Add(m_textHolding, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 16);
+    SetSizer(sizer);
+}
+
+wxString CHeldSectionPage::GetHolding() const
+{
+    if (m_nDeviceID < 0 || !Succeeded(m_nLastRead))
+        return "Holds no settings of a reader.";
+    size_t bytes = 0;
+    for (const auto& record : m_records)
+        bytes += record.size();
+    return wxString::Format("Holds %u bytes of settings read from Device[ID:%u].", static_cast<unsigned>(bytes),
+                            DisplayDeviceID(static_cast<uint32_t>(m_nDeviceID)));
+}
+
+int CHeldSectionPage::ReadSection(DeviceListItem* pDevice)
+{
+    return m_section.read(pDevice, m_records);
+}
+
+int CHeldSectionPage::WriteSection(DeviceListItem* pDevice)
+{
+    return m_section.write(pDevice, m_records);
+}
+
+void CHeldSectionPage::ClearSection()
+{
+    m_records.clear();
+    for (size_t size : m_section.sizes)
+        m_records.emplace_back(size, 0);
+}
+
+void CHeldSectionPage::FillControls()
+{
+    m_textHolding->SetLabel(GetHolding());
+}
+
+void CHeldSectionPage::ShowDefaults()
+{
+    m_textHolding->SetLabel(GetHolding());
+}

@@ -1,0 +1,10 @@
+#include "readers/pages/ReaderPages.h"
+
+namespace ostrel::readers {
+
+void RegisterReaderPageKinds()
+{
+    // One line per page kind, in the order of the containers' tabs.
+}
+
+} // namespace ostrel::readers
