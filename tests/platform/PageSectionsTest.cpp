@@ -187,10 +187,12 @@ TEST_F(PageSections, TAKeysAreTheModeAndExactlyTheKeysWritten)
     DeviceListItem tarvo = Device(501, MODEL_TARVO);
     DeviceListItem orvex = Device(502, MODEL_ORVEX);
     int32_t mode = -1;
-    CObLinkedList keys;
-    ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &tarvo, &mode, &keys), 0);
+    CObLinkedList factory;
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, &tarvo, &mode, &factory), 0);
     EXPECT_EQ(mode, 0);
-    EXPECT_EQ(keys.GetCount(), 0) << "no keys out of the factory";
+    EXPECT_EQ(factory.GetCount(), 4) << "the four keys out of the factory";
+
+    CObLinkedList keys;
 
     for (int32_t key : {1, 2, 3}) {
         TAEventConfig entry{};
