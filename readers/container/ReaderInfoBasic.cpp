@@ -151,15 +151,14 @@ CReaderPage* CReaderInfoBasic::AddTabView(ReaderPageKind kind, const wxString& c
         return nullptr;
     const size_t n = m_wndTab->GetPageCount();
     CReaderPage* page = nullptr;
+    // A kind's factory gives null for a model it has no editor for.
     if (const ReaderPageFactory* factory = FindReaderPage(kind))
         page = (*factory)(m_wndTab, *this);
-    else if (const HeldSection* held = FindHeldSection(m_model.model, kind))
-        page = new CHeldSectionPage(m_wndTab, *this, kind, *held);
-    else
-        page = new CReaderPlaceholderPage(m_wndTab, *this, kind);
     if (!page) {
-        ostrel::ui::MessageBox("Out of memory creating a view.\n", wxOK | wxICON_ERROR, this);
-        return nullptr;
+        if (const HeldSection* held = FindHeldSection(m_model.model, kind))
+            page = new CHeldSectionPage(m_wndTab, *this, kind, *held);
+        else
+            page = new CReaderPlaceholderPage(m_wndTab, *this, kind);
     }
     page->SetId(IDC_FIRST_PAGE + static_cast<int>(n));
     if (!m_wndTab->InsertPage(n, page, caption, false)) {

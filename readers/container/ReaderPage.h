@@ -83,7 +83,9 @@ wxStaticText* AddPageNotice(wxWindow* page, wxSizer* sizer, const wxString& noti
 
 namespace ostrel::readers {
 
-// Makes the page of a kind for a container (its model is the container's).
+// Makes the page of a kind for a container (its model is the container's), or
+// null when the kind has no editor for that model: the container then shows
+// the page that holds the model's section as it stands, or the placeholder.
 using ReaderPageFactory = std::function<CReaderPage*(wxWindow* parent, CReaderInfoBasic& container)>;
 // Each page kind's issue registers its page here before the frame is made;
 // a kind without a factory gets the placeholder.

@@ -236,6 +236,37 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
     }
 }
 
+TEST_F(ReaderContainers, AKindWithoutAnEditorForTheModelKeepsItsHeldPageOrPlaceholder)
+{
+    // The kind's editor serves the Kavio only; the Vimra keeps its held
+    // section and the Orvex its placeholder.
+    RegisterReaderPage(kKindDisplay, [](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {
+        if (container.GetModel().model != MODEL_KAVIO)
+            return nullptr;
+        return new CRecordingPage(parent, container, kKindDisplay);
+    });
+    AddReader(821, MODEL_KAVIO, "KVO-M");
+    AddReader(822, MODEL_VIMRA, "VMR-F");
+    AddReader(823, MODEL_ORVEX, "ORVX-M");
+    OpenDeviceMode();
+    auto displayPage = [](CReaderInfoBasic& container) -> CReaderPage* {
+        for (int i = 0; i < container.GetTabCount(); ++i)
+            if (auto* page = dynamic_cast<CReaderPage*>(container.m_wndTab->GetPage(static_cast<size_t>(i)));
+                page && page->GetKind() == kKindDisplay)
+                return page;
+        return nullptr;
+    };
+    CReaderInfoBasic* kavio = Select(821);
+    ASSERT_NE(kavio, nullptr);
+    EXPECT_NE(dynamic_cast<CRecordingPage*>(displayPage(*kavio)), nullptr);
+    CReaderInfoBasic* vimra = Select(822);
+    ASSERT_NE(vimra, nullptr);
+    EXPECT_NE(dynamic_cast<CHeldSectionPage*>(displayPage(*vimra)), nullptr);
+    CReaderInfoBasic* orvex = Select(823);
+    ASSERT_NE(orvex, nullptr);
+    EXPECT_NE(dynamic_cast<CReaderPlaceholderPage*>(displayPage(*orvex)), nullptr);
+}
+
 TEST_F(ReaderContainers, OneRememberedTabClampedToEachModelsTabs)
 {
     AddReader(901, MODEL_VIMRA, "VMR-F");
