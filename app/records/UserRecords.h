@@ -271,7 +271,8 @@ struct DepartmentInfo {
 static_assert(offsetof(DepartmentInfo, szKey) == 4);
 static_assert(offsetof(DepartmentInfo, szName) == 260);
 
-// One user moved to a department (264 bytes).
+// One user moved to a department (264 bytes): an element of the list that
+// UpdateUserDepartment takes; department 0 is the root.
 struct UserDepartmentChange {
     uint32_t nUserIdn;
     uint32_t nDepartmentIdn;

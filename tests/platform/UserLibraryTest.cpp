@@ -435,3 +435,38 @@ TEST_F(UserLibrary, TemplateLogPurgeDropsEntriesUpToTheBound)
 }
 
 } // namespace
+
+TEST_F(UserLibrary, MovesListedUsersToTheirDepartmentsAllOrNone)
+{
+    SeedDepartment(5, 0, "Sales");
+    SeedUser(1, "11", "Ann", 0);
+    SeedUser(2, "12", "Bo", 5);
+    auto department = [](int index) {
+        UserBasicInfo read{};
+        EXPECT_EQ(OSTREL_CALL(Roster, SelectUserBasicInfo, index, &read), 0);
+        return read.nDepartmentIdn;
+    };
+    auto change = [](CObLinkedList& list, uint32_t user, uint32_t target) {
+        UserDepartmentChange record{};
+        record.nUserIdn = user;
+        record.nDepartmentIdn = target;
+        ASSERT_TRUE(AddRecordCopy(list, record));
+    };
+
+    CObLinkedList moves;
+    change(moves, 1, 5);
+    change(moves, 2, 0);
+    EXPECT_EQ(OSTREL_CALL(Roster, UpdateUserDepartment, &moves), 0);
+    EXPECT_EQ(department(1), 5);
+    EXPECT_EQ(department(2), 0);
+
+    // A missing department or user anywhere in the list moves nobody.
+    for (auto [user, target] : {std::pair{1u, 99u}, std::pair{77u, 5u}}) {
+        CObLinkedList bad;
+        change(bad, 2, 5);
+        change(bad, user, target);
+        EXPECT_EQ(OSTREL_CALL(Roster, UpdateUserDepartment, &bad), kNotFound);
+        EXPECT_EQ(department(2), 0);
+        EXPECT_EQ(department(1), 5);
+    }
+}

@@ -75,6 +75,11 @@ OSTREL_EXPORT int UpdateUserCustomFieldInfo(CObLinkedList* pList);
 // appended.
 OSTREL_EXPORT int SelectUserEventInfo(uint32_t nUserID, int nFrom, int nTo, CObLinkedList* pList);
 
+// Moves every user of a list of UserDepartmentChange to its department, all
+// or none: kNotFound (nothing moved) when a user or a department other than 0
+// does not exist.
+OSTREL_EXPORT int UpdateUserDepartment(CObLinkedList* pList);
+
 // Replaces a user's access rights with the UserACInfo of the list.
 OSTREL_EXPORT int UpdateUserACInfo(int nUserIdn, CObLinkedList* pList);
 
