@@ -175,11 +175,15 @@ TEST(WQ2Sensor, TheSameFingerUnmovedIsNotTakenAgainUntilItsImageChanges)
     CVeltaraSensor2 sensor(0);
     ASSERT_EQ(Capture(sensor).result, 1);
 
+    const int timeout = sensor.m_nCaptureTimeout;
     sensor.m_nCaptureTimeout = 400;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Capture(sensor).result, 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 
+    // The new image gets the whole usual wait: on a busy machine its steady
+    // frames may take longer than the short wait above.
+    sensor.m_nCaptureTimeout = timeout;
     module->SetScene(Ridges(9, 3.14));
     EXPECT_EQ(Capture(sensor).result, 1) << "half a ridge further the image is new";
 }
