@@ -392,7 +392,23 @@ TEST_F(TreeEditing, DropsFollowTheirRulesAndAMoveIsAskedWrittenAndShownAfterABui
     EXPECT_EQ(Picture(*Tree(), Item("Annex")), "Annex(Works(Bo Lind Cy Holm))");
     EXPECT_EQ(Frame()->FindTreeItemData(TREE_DEPARTMENT, 3)->nDepth, 1);
 
+    // The tree's own drag: its start and its drop reach the same checks.
+    // (the tree offers a drag vetoed: a handler allows it)
+    wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, Tree(), Item("Eve Ek"));
+    begin.Veto();
+    Tree()->GetEventHandler()->ProcessEvent(begin);
+    EXPECT_TRUE(begin.IsAllowed());
+    ClearModals();
+    ExpectMessageBox(wxID_NO);
+    wxTreeEvent drop(wxEVT_TREE_END_DRAG, Tree(), Item("Annex"));
+    Tree()->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"'Will you change from Eve Ek to Annex?"});
+
     // No drag of the root, nor with the Read right.
+    wxTreeEvent rootDrag(wxEVT_TREE_BEGIN_DRAG, Tree(), Tree()->GetRootItem());
+    rootDrag.Veto();
+    Tree()->GetEventHandler()->ProcessEvent(rootDrag);
+    EXPECT_FALSE(rootDrag.IsAllowed());
     EXPECT_FALSE(Tree()->MayDrag(Tree()->GetRootItem()));
     EXPECT_TRUE(Tree()->MayDrag(Item("Ann Berg")));
     LogInAs(ADMIN_LEVEL_MANAGER);
