@@ -239,6 +239,11 @@ void CDeviceListView::RemoveDeviceItem(uint32_t nDeviceID, uint32_t nParentID)
     }
 }
 
+void CDeviceListView::ConnectDevice(DeviceListItem* pDevice)
+{
+    OSTREL_CALL(Deploy, ConnectJobToDeviceSocket, pDevice, &DeviceConnectCallback);
+}
+
 DeviceListItem* CDeviceListView::FindListedDevice(uint32_t nDeviceID)
 {
     for (DeviceListItem* device : m_listDevices.Items<DeviceListItem>())
@@ -391,7 +396,7 @@ bool CDeviceListView::DeleteDevice(DeviceListItem* pDevice)
     RemoveDeviceItem(id, pDevice->nParentID); // frees pDevice
     RemoveLocalReader(id);
     if (CMainFrame* frame = GetMainFrame())
-        frame->RemoveHistory(id);
+        frame->RemoveHistory(id, TREE_READER);
     return true;
 }
 

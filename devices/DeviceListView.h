@@ -47,7 +47,8 @@ public:
     // Appends a copy of the record to the list.
     void AddDeviceItem(const DeviceListItem& device);
     // Removes the first entry with both IDs.
-    void RemoveDeviceItem(uint32_t nDeviceID, uint32_t nParentID);
+    void RemoveDeviceItem(uint32_t nDeviceID, uint32_t nParentID) override;
+    void ConnectDevice(DeviceListItem* pDevice) override;
     // The first listed entry with that ID, or null.
     DeviceListItem* FindListedDevice(uint32_t nDeviceID);
 

@@ -25,13 +25,9 @@ constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile ima
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
 constexpr char kFindUser[] = "The find-user dialog is not built yet.";
-constexpr char kAddRemoveUsers[] = "Adding and deleting departments and users is not built yet.";
 constexpr char kManageUsers[] = "Managing the users in a reader is not built yet.";
 constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
-constexpr char kRename[] = "Renaming tree items is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
-constexpr char kRemoveDevice[] = "Removing devices is not built yet.";
-constexpr char kReconnectReset[] = "Reconnecting and resetting a reader are not built yet.";
 
 // One line per command. Delete a command's line when its handler is bound.
 constexpr PendingCommand kPending[] = {
@@ -55,7 +51,6 @@ constexpr PendingCommand kPending[] = {
     // Toolbar
     {ID_FIND_USER, kFindUser},
     // Task links
-    {TASK_ADD_NEW_USER, kAddRemoveUsers},
     {TASK_EXPORT_USER, kExportWizard},
     {TASK_IMPORT_USER, kImportWizard},
     {TASK_MANAGE_USERS_IN_DEVICE, kManageUsers},
@@ -64,19 +59,9 @@ constexpr PendingCommand kPending[] = {
     {TASK_UPLOAD_LOG, kLogList},
     {TASK_DELETE_LOG, kLogList},
     // User tree
-    {ID_USERTREE_ADD_DEPARTMENT, kAddRemoveUsers},
-    {ID_USERTREE_DELETE_DEPARTMENT, kAddRemoveUsers},
-    {ID_USERTREE_ADD_USER, kAddRemoveUsers},
-    {ID_USERTREE_DELETE_USER, kAddRemoveUsers},
     {ID_USERTREE_EXPORT_USER, kExportWizard},
     {ID_USERTREE_COMMON_SETTING, kCommonSetting},
-    {ID_USERTREE_RENAME, kRename},
     {ID_USERTREE_MANAGE_USERS, kManageUsers},
-    // Device tree
-    {ID_DEVICETREE_REMOVE_DEVICE, kRemoveDevice},
-    {ID_DEVICETREE_RECONNECT, kReconnectReset},
-    {ID_DEVICETREE_RESET, kReconnectReset},
-    {ID_DEVICETREE_RENAME, kRename},
 };
 
 } // namespace

@@ -11,6 +11,9 @@
 
 struct DeviceListItem;
 struct TreeItemData;
+struct UserBasicInfo;
+struct UserListItem;
+class CObLinkedList;
 class wxWindow;
 
 namespace ostrel::shell {
@@ -72,6 +75,13 @@ public:
     // Users in the database, and users of the last load.
     virtual int GetTotalUsers() const = 0;
     virtual int GetRowCount() const = 0;
+    // What the user tree changed: a user added, removed, renamed or moved.
+    virtual void AddUser(const UserListItem& item) = 0;
+    virtual void RemoveUser(uint32_t nUserIdn) = 0;
+    virtual void RenameUser(const char* szName, uint32_t nUserIdn) = 0;
+    virtual void SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn) = 0;
+    // The UserCacheEntry of every user in the database.
+    virtual const CObLinkedList& GetUserCache() const = 0;
 };
 
 // What the frame asks of the device list view (page kPageDeviceList).
@@ -86,6 +96,11 @@ public:
     virtual int GetDeviceType(uint32_t nDeviceID) = 0;
     // Reconnects the local readers of this PC that do not answer.
     virtual void ReconnectDevices() = 0;
+    // Removes the first listed device with both IDs.
+    virtual void RemoveDeviceItem(uint32_t nDeviceID, uint32_t nParentID) = 0;
+    // Opens the connection of a device attached to this PC; its status
+    // arrives through the device list's connection callback.
+    virtual void ConnectDevice(DeviceListItem* pDevice) = 0;
 };
 
 // Opens the device search wizard, modally, owned by `owner`; with a host
@@ -119,6 +134,11 @@ public:
     virtual void SelectTab(int index) = 0;
     // The days of events its Event tab shows ([EventView] User: 1, 3 or 7).
     virtual void SetEventDays(int nDays) = 0;
+    // The page's record of its current user.
+    virtual UserBasicInfo& GetUserRecord() = 0;
+    // Gives the user of the page's record the default access group and puts
+    // it into the row's first access-group slot (a failure is reported).
+    virtual void SetUserAccessGroup(UserListItem& row) = 0;
 };
 
 // Runs the "Custom Fields Management" dialog modally over `owner`. Registered

@@ -286,9 +286,12 @@ public:
     void UpdateCaptionBar();
     NavigationEntry* AddHistory(int tab);
     void NavigateHistory();
-    // Drops the current mode's places of an item; answers the places left.
+    // Drops the current mode's places of an item and of its record (by id and
+    // type); answers the places left. Called while the item still exists.
     int RemoveHistoryItem(const wxTreeItemId& item);
-    void RemoveHistory(uint32_t nItemID);
+    // Drops the current mode's places of the record of that id and type (a
+    // device's places whatever item type shows it).
+    void RemoveHistory(uint32_t nItemID, int nType);
     // Gives the places of a mode the items of a rebuilt tree.
     void RebindHistoryItems(int mode);
     void ShowMonitoringPage(int tab);

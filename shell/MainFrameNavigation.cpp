@@ -426,19 +426,47 @@ void CMainFrame::NavigateHistory()
     m_bNavigating = false;
 }
 
+namespace {
+
+// Device ids name one device whatever its item shows it as.
+bool IsDeviceItemType(int nType)
+{
+    return nType == TREE_READER || nType == TREE_DEVICE || nType == TREE_ZELK_IO || nType == TREE_LIFT_BOARD;
+}
+
+bool IsSameThing(int nType, int nOtherType)
+{
+    return nType == nOtherType || (IsDeviceItemType(nType) && IsDeviceItemType(nOtherType));
+}
+
+} // namespace
+
 int CMainFrame::RemoveHistoryItem(const wxTreeItemId& item)
 {
+    // The places of the item's record go too: a rebuild or a deletion may have
+    // taken their handle already.
+    const TreeItemData* record = GetTreeItemData(item);
+    const bool byRecord = record != nullptr;
+    const uint32_t id = record ? record->nItemID : 0;
+    const int type = record ? record->nType : 0;
     m_arrHistory.erase(std::remove_if(m_arrHistory.begin(), m_arrHistory.end(),
-                                      [&](const NavigationEntry& e) { return e.nMode == m_nMode && e.hItem == item; }),
+                                      [&](const NavigationEntry& e) {
+                                          return e.nMode == m_nMode &&
+                                                 ((item.IsOk() && e.hItem == item) ||
+                                                  (byRecord && e.nItemID == id && IsSameThing(e.nType, type)));
+                                      }),
                        m_arrHistory.end());
     m_nHistoryIndex = static_cast<int>(m_arrHistory.size());
     return m_nHistoryIndex;
 }
 
-void CMainFrame::RemoveHistory(uint32_t nItemID)
+void CMainFrame::RemoveHistory(uint32_t nItemID, int nType)
 {
     m_arrHistory.erase(std::remove_if(m_arrHistory.begin(), m_arrHistory.end(),
-                                      [&](const NavigationEntry& e) { return e.nMode == m_nMode && e.nItemID == nItemID; }),
+                                      [&](const NavigationEntry& e) {
+                                          return e.nMode == m_nMode && e.nItemID == nItemID &&
+                                                 IsSameThing(e.nType, nType);
+                                      }),
                        m_arrHistory.end());
     m_nHistoryIndex = static_cast<int>(m_arrHistory.size());
 }

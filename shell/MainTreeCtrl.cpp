@@ -31,6 +31,26 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnUpdateAddDeviceSerial)
     EVT_MENU(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnTransferUsersToDevice)
     EVT_UPDATE_UI(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnUpdateTransferUsersToDevice)
+    EVT_TREE_BEGIN_DRAG(wxID_ANY, CPSMainTreeCtrl::OnTvnBegindrag)
+    EVT_TREE_END_DRAG(wxID_ANY, CPSMainTreeCtrl::OnTvnEnddrag)
+    EVT_MENU(ID_USERTREE_ADD_DEPARTMENT, CPSMainTreeCtrl::OnAddDepartment)
+    EVT_MENU(ID_USERTREE_ADD_USER, CPSMainTreeCtrl::OnAddUser)
+    EVT_MENU(ID_USERTREE_DELETE_DEPARTMENT, CPSMainTreeCtrl::OnDeleteDepartment)
+    EVT_MENU(ID_USERTREE_DELETE_USER, CPSMainTreeCtrl::OnDeleteUser)
+    EVT_MENU(ID_USERTREE_RENAME, CPSMainTreeCtrl::OnRename)
+    EVT_MENU(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnRename)
+    EVT_MENU(ID_DEVICETREE_REMOVE_DEVICE, CPSMainTreeCtrl::OnRemoveDevice)
+    EVT_MENU(ID_DEVICETREE_RECONNECT, CPSMainTreeCtrl::OnDeviceReconnect)
+    EVT_MENU(ID_DEVICETREE_RESET, CPSMainTreeCtrl::OnDeviceReset)
+    EVT_UPDATE_UI(ID_USERTREE_ADD_DEPARTMENT, CPSMainTreeCtrl::OnUpdateAddDepartment)
+    EVT_UPDATE_UI(ID_USERTREE_ADD_USER, CPSMainTreeCtrl::OnUpdateAddUser)
+    EVT_UPDATE_UI(ID_USERTREE_DELETE_DEPARTMENT, CPSMainTreeCtrl::OnUpdateDeleteDepartment)
+    EVT_UPDATE_UI(ID_USERTREE_DELETE_USER, CPSMainTreeCtrl::OnUpdateDeleteUser)
+    EVT_UPDATE_UI(ID_USERTREE_RENAME, CPSMainTreeCtrl::OnUpdateUserRename)
+    EVT_UPDATE_UI(ID_DEVICETREE_REMOVE_DEVICE, CPSMainTreeCtrl::OnUpdateRemoveDevice)
+    EVT_UPDATE_UI(ID_DEVICETREE_RECONNECT, CPSMainTreeCtrl::OnUpdateDeviceReconnect)
+    EVT_UPDATE_UI(ID_DEVICETREE_RESET, CPSMainTreeCtrl::OnUpdateDeviceReset)
+    EVT_UPDATE_UI(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnUpdateDeviceRename)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -186,13 +206,37 @@ void CPSMainTreeCtrl::ReloadSelection()
         frame->ReloadSelection();
 }
 
-void CPSMainTreeCtrl::RenameTreeItem(TreeItemData* pRecord, const wxString& name)
+int CPSMainTreeCtrl::RenameTreeItem(TreeItemData* pRecord, const wxString& name)
 {
-    wxCHECK_RET(pRecord, "a record of the tree");
-    CopyRecordText(pRecord->szName, name.utf8_string());
-    const wxTreeItemId item(pRecord->hTreeItem);
-    if (item.IsOk())
-        SetItemText(item, wxString::FromUTF8(pRecord->szName));
+    wxCHECK_MSG(pRecord, 1, "a record of the tree");
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return 1;
+    CObLinkedList* list = nullptr;
+    switch (pRecord->nType) {
+    case TREE_USER:
+    case TREE_DEPARTMENT: list = &frame->m_listUsers; break;
+    // A reader's record of the Device tree; the readers of doors and zones
+    // keep theirs until their tree is built again.
+    case TREE_READER: list = frame->m_nMode == kModeDevice ? &frame->m_listDevices : nullptr; break;
+    case TREE_DEVICE: list = &frame->m_listDevices; break;
+    default: break;
+    }
+    if (!list)
+        return 1;
+    const uint32_t id = pRecord->nItemID;
+    const int type = pRecord->nType;
+    for (TreeItemData* record : list->Items<TreeItemData>()) {
+        if (record->nItemID != id || record->nType != type)
+            continue;
+        CopyRecordText(record->szName, name.utf8_string());
+        const wxTreeItemId item(record->hTreeItem);
+        CPSMainTreeCtrl* tree = frame->GetActiveTreeCtrl();
+        if (item.IsOk() && tree)
+            tree->SetItemText(item, wxString::FromUTF8(record->szName));
+        break;
+    }
+    return 1;
 }
 
 void CPSMainTreeCtrl::RefreshAlarmZones()
@@ -301,8 +345,14 @@ void CPSMainTreeCtrl::EndLabelEdit(const wxTreeItemId& item, const wxString& tex
                 return;
             }
     }
-    // Renaming the record on the server and everywhere it shows comes with
-    // the tree's rename command; until then the item keeps its text.
+    // The server first; the lists, the views and the text only once it took the name.
+    TreeItemData copy = *record;
+    if (!RenameOnServer(&copy, text))
+        return;
+    RenameTreeItem(&copy, text);
+    RenameInViews(text, &copy);
+    SetItemText(item, text);
+    SelectTreeItem(item);
 }
 
 std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()

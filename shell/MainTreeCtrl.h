@@ -6,6 +6,7 @@
 // a right click into the mode's context menu and a label edit into a rename.
 
 #include <deque>
+#include <functional>
 
 #include <wx/menu.h>
 
@@ -57,8 +58,10 @@ public:
     int SelectTreeItemData(const TreeItemData* pRecord);
     // Shows the current selection again with the reload flag set.
     void ReloadSelection();
-    // Gives the record and its item a new name (at most 63 bytes).
-    void RenameTreeItem(TreeItemData* pRecord, const wxString& name);
+    // Gives the frame's record of the same id and type (users and departments,
+    // devices) and its item in the current mode's tree the new name (at most
+    // 63 bytes). Answers 1.
+    int RenameTreeItem(TreeItemData* pRecord, const wxString& name);
     // Rebuilds the Monitoring tree and finds the watched alarm door again.
     void RefreshAlarmZones();
     // The first child of `parent` whose text is `text` (case-sensitive).
@@ -76,6 +79,49 @@ public:
     // update handler (an entry nobody handles yet is grayed).
     std::unique_ptr<wxMenu> MakeContextMenu();
 
+    // ---- Adding, deleting and renaming items ----
+
+    // The default name of a new item under `parent`: "New User(n)" after the
+    // highest number of the users so named; for other kinds the string, then
+    // "%s(1)", "%s(2)" ... whichever no child of the parent has.
+    wxString MakeNewItemName(int nStringId, const wxTreeItemId& parent);
+    // The highest n of the users named "New User(n)" (0 when none).
+    int NextNewUserNumber();
+    // A new department or user under the item, made on the server with a
+    // default name; selected, with its label open for the name.
+    void AddUserOrDepartment(const wxTreeItemId& parent, bool bDepartment);
+    // A new department of that name under the item, neither selected nor
+    // opened for editing; none after the failure was shown.
+    wxTreeItemId AddDepartment(const wxTreeItemId& parent, const wxString& name);
+    // Deletes a user or a childless department, on the server first, after asking.
+    void DeleteUserOrDepartment(const wxTreeItemId& item, bool bDepartment);
+    // Unregisters the item's device from the server, then closes its
+    // connection or detaches it from its host.
+    void RemoveDevice(const wxTreeItemId& item);
+    // The three steps of a rename: the server (1 done, 0 refused and said so),
+    // the frame's records and the tree, the right-hand views.
+    int RenameOnServer(TreeItemData* pRecord, const wxString& name);
+    int RenameInViews(const wxString& name, const TreeItemData* pRecord);
+    // Device commands of the Device tree.
+    void ReconnectDevice(const wxTreeItemId& item);
+    void ResetDevice(const wxTreeItemId& item);
+
+    // ---- Dragging users and departments ----
+
+    // The checks and the move of a drop of `source` on `target`, after asking.
+    void DropItem(const wxTreeItemId& source, const wxTreeItemId& target);
+    // The rules of a drop; `target` may become its parent (a user dropped on
+    // a user moves into that user's department). 1 allowed, 0 refused (said so).
+    int CheckDrop(const wxTreeItemId& source, wxTreeItemId& target);
+    // Moves the source's record under the target's on the server, then in
+    // the tree, which is then built again.
+    void MoveTreeItem(const wxTreeItemId& target, const wxTreeItemId& source);
+    // Whether a drag of the item may start.
+    bool MayDrag(const wxTreeItemId& item);
+
+    // Blocks the UI thread for `ms` (the waits of a reconnect). Tests replace it.
+    std::function<void(int ms)> m_pause;
+
 protected:
     void OnTvnSelchanged(wxTreeEvent& event);
     void OnTvnBeginlabeledit(wxTreeEvent& event);
@@ -91,6 +137,25 @@ protected:
     void OnAddDeviceSerial(wxCommandEvent& event);
     void OnUpdateAddDevice(wxUpdateUIEvent& event);
     void OnUpdateAddDeviceSerial(wxUpdateUIEvent& event);
+    void OnTvnBegindrag(wxTreeEvent& event);
+    void OnTvnEnddrag(wxTreeEvent& event);
+    void OnAddDepartment(wxCommandEvent& event);
+    void OnAddUser(wxCommandEvent& event);
+    void OnDeleteDepartment(wxCommandEvent& event);
+    void OnDeleteUser(wxCommandEvent& event);
+    void OnRename(wxCommandEvent& event);
+    void OnRemoveDevice(wxCommandEvent& event);
+    void OnDeviceReconnect(wxCommandEvent& event);
+    void OnDeviceReset(wxCommandEvent& event);
+    void OnUpdateAddDepartment(wxUpdateUIEvent& event);
+    void OnUpdateAddUser(wxUpdateUIEvent& event);
+    void OnUpdateDeleteDepartment(wxUpdateUIEvent& event);
+    void OnUpdateDeleteUser(wxUpdateUIEvent& event);
+    void OnUpdateUserRename(wxUpdateUIEvent& event);
+    void OnUpdateRemoveDevice(wxUpdateUIEvent& event);
+    void OnUpdateDeviceReconnect(wxUpdateUIEvent& event);
+    void OnUpdateDeviceReset(wxUpdateUIEvent& event);
+    void OnUpdateDeviceRename(wxUpdateUIEvent& event);
     // The user tree's "Transfer Users to Device": the transfer dialog for the item.
     void OnTransferUsersToDevice(wxCommandEvent& event);
     void OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event);
@@ -99,6 +164,8 @@ private:
     // Items of finished label edits whose checks wait for the editor to go,
     // oldest first; an item deleted meanwhile becomes null.
     std::deque<wxTreeItemId> m_pendingEdits;
+    // The item being dragged (none when no drag is on).
+    wxTreeItemId m_hDragSource;
 
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();

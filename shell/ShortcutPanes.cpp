@@ -220,6 +220,8 @@ int CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
     // The other user wizards and windows open from here once they exist;
     // without the user page's custom fields the export and import wizards
     // do not open.
+    if (code == 1 && itemId == TASK_ADD_NEW_USER)
+        return AddNewUser();
     if (code != 1 || itemId != TASK_TRANSFER_ALL_USERS)
         return 0;
     const ostrel::shell::UserTransferOpener* open = ostrel::shell::FindUserTransfer();
@@ -230,6 +232,20 @@ int CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
     all.nItemID = 0;
     all.nType = TREE_DEPARTMENT;
     (*open)(this, &all);
+    return 1;
+}
+
+int CShortcutPaneUser::AddNewUser()
+{
+    CMainFrame* frame = GetMainFrame();
+    CPSMainTreeCtrl* tree = frame ? frame->m_pUserTree : nullptr;
+    if (!tree || !frame->m_hSelectedItem.IsOk() || frame->m_nMode != kModeUser)
+        return 0;
+    // A user is added beside the selected user, in its department.
+    wxTreeItemId parent = frame->m_hSelectedItem;
+    if (const TreeItemData* record = tree->GetItemRecord(parent); record && record->nType == TREE_USER)
+        parent = tree->GetItemParent(parent);
+    tree->AddUserOrDepartment(parent, false);
     return 1;
 }
 

@@ -112,6 +112,9 @@ public:
     // bold font. False when the window cannot be made.
     bool CreatePane(wxWindow* bar, const wxString& caption);
     int OnTaskPanelNotify(int code, int itemId) override;
+    // "Add New User": a user under the User tree's selected item. 1 added or
+    // tried, 0 without a selection.
+    int AddNewUser();
 
     // The title of the open "Manage Users in Device" window.
     wxString m_strReceiveTitle = "Default";

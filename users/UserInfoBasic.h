@@ -70,7 +70,8 @@ public:
     void SetEventDays(int nDays) override { m_nEventDays = nDays; }
     // Gives the user of the page's record the default access group and puts
     // it into the row's first access-group slot.
-    void SetUserAccessGroup(UserListItem& row);
+    void SetUserAccessGroup(UserListItem& row) override;
+    UserBasicInfo& GetUserRecord() override { return m_record; }
     // Sends the user to every reader of the device list.
     void TransferUserToDevices(int nUserIdn);
     // A tab page's window (which implements the interface of its kind); the

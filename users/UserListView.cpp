@@ -693,7 +693,7 @@ void CUserListView::DeleteSelectedUsers()
         WriteAccessLog(selected[i].audit, "user", "delete");
         RemoveUser(index);
         if (frame)
-            frame->RemoveHistory(index);
+            frame->RemoveHistory(index, TREE_USER);
 
         sum += 100;
         const int percent = sum / static_cast<int>(selected.size());

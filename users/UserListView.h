@@ -77,12 +77,13 @@ public:
     void RefillReport() override;
     int GetTotalUsers() const override { return m_nTotalUsers; }
     int GetRowCount() const override { return m_nRowCount; }
-    void AddUser(const UserListItem& item);
+    void AddUser(const UserListItem& item) override;
     // 1 when the user's cache entry changed, else 0.
     int UpdateUser(uint32_t nUserIdn, int bCardChanged, const UserListItem& item);
-    void RemoveUser(uint32_t nUserIdn);
-    void RenameUser(const char* szName, uint32_t nUserIdn);
-    void SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn);
+    void RemoveUser(uint32_t nUserIdn) override;
+    void RenameUser(const char* szName, uint32_t nUserIdn) override;
+    void SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn) override;
+    const CObLinkedList& GetUserCache() const override { return m_listUserCache; }
     // The rows of the selected report records (not owned), in selection order.
     CObLinkedList* GetSelectedUsers();
     // Opens the transfer of the selected users to readers.

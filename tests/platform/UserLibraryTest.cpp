@@ -115,7 +115,8 @@ TEST_F(UserLibrary, UserIDsAreDecimalNumbersFrom1To4294967295AndUnique)
     };
     const Case cases[] = {
         {"4294967295", 1}, {"1", 1}, {"0", kUserIDInvalid}, {"4294967296", kUserIDInvalid},
-        {"0042", kUserIDInvalid}, {"12a", kUserIDInvalid}, {"", kUserIDInvalid}, {"-5", kUserIDInvalid},
+        {"0042", kUserIDInvalid}, {"12a", kUserIDInvalid}, {"-5", kUserIDInvalid},
+        {"", 1}, // the server gives the new index as the ID
         {"1", kUserIDTakenOnInsert},
     };
     for (const Case& c : cases) {

@@ -249,3 +249,14 @@ OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char
 // unlocks it and returns its lock password to the default. 0, or a negative
 // code (-314 a wrong reply, -307 a file of another length).
 OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* szFile);
+
+// ---- Device tree commands ----
+
+// Restarts the device, reached over UDP at the address of the record (the
+// 36 bytes from szIPAddress): a device answers at its own address, a device
+// on a host's RS485 line through its host's. 0, or a negative code (-201
+// nobody answers at that address).
+OSTREL_EXPORT int ExecuteResetUDPToDevice(DeviceListItem* pDevice);
+// Tells a host device which RF card reader hangs on it (0: none any more).
+// 0 or a negative code.
+OSTREL_EXPORT int SetRFReaderID(DeviceListItem* pHost, uint32_t nRFReaderID);

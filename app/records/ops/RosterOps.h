@@ -43,7 +43,9 @@ OSTREL_EXPORT int SelectUserList(int nDepartmentIdn, int bSubDepartments, CObLin
 OSTREL_EXPORT int SelectUserBasicInfo(int nUserIdn, UserBasicInfo* pInfo);
 // Stores a new user: the new user index, or kUserIDTakenOnInsert,
 // kUserIDInvalid, or kUserRecordRefused for a password text without its
-// digest. The password text is never stored, only the digest.
+// digest. The password text is never stored, only the digest. A record
+// without a user ID gets the new index as its ID (SelectUserID reads it), or
+// kUserIDTakenOnInsert when another user has that ID.
 OSTREL_EXPORT int InsertUserBasicInfo(UserBasicInfo* pInfo);
 // Rewrites a user's basic record (the index in the record is not used), with
 // the results of InsertUserBasicInfo but kUserIDTakenOnUpdate for an ID that
@@ -217,3 +219,23 @@ OSTREL_EXPORT int SetUserListToDeviceEx(CObLinkedList* pDevices, UserHeaderInfo*
 OSTREL_EXPORT int SetUserListToDeviceVM(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
                                         const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaceData,
                                         int nFaceDataBytes, TransferResult* pResults);
+
+// ---- Editing the user tree ----
+
+// A new department under `nParentID` (0: the top) with the name (at most 63
+// bytes kept): its id, or kNotFound when the parent does not exist.
+OSTREL_EXPORT int InsertDepartment(int nParentID, const char* szName);
+// Deletes a department that has neither sub-departments nor users: 0,
+// kNotFound, or kUserRecordRefused while something is still below it.
+OSTREL_EXPORT int DeleteDepartment(int nDepartmentID);
+// Renames a department and puts it under `nParentID` (0: the top). 0,
+// kNotFound (the department or the parent), or kInvalidParam when the parent
+// is the department itself or lies below it.
+OSTREL_EXPORT int UpdateDepartment(int nDepartmentID, const char* szName, int nParentID);
+// Renames a user (at most 63 bytes kept). 0 or kNotFound.
+OSTREL_EXPORT int UpdateUserName(int nUserIdn, const char* szName);
+// Deletes the user from every reader of the DeviceListItem list, reader by
+// reader; `pProgress` (may be null) hears of each reader's outcome. 0 once
+// every reader was tried and each deleted it (or did not hold it), otherwise
+// the code of the first reader that failed; kNotFound for an unknown user.
+OSTREL_EXPORT int DelUserFromDevice(int nUserIdn, CObLinkedList* pDevices, UserDeviceProgressCallback pProgress);

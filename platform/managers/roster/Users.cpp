@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -222,15 +223,33 @@ OSTREL_EXPORT int InsertUserBasicInfo(UserBasicInfo* pInfo)
         return kInvalidParam;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
-    if (int refused = CheckBasicRecord(*pInfo))
+    // A record without a user ID asks the server for one: the new user's index
+    // as decimal text, which may be another user's ID already.
+    const bool serverPicksID = FieldText(pInfo->szUserID).empty();
+    UserBasicInfo record = *pInfo;
+    if (serverPicksID)
+        CopyRecordText(record.szUserID, "1");
+    if (int refused = CheckBasicRecord(record))
         return refused;
     return WithWriteTx([&](SQLite::Database& db) {
-        if (UserWithID(db, FieldText(pInfo->szUserID)) != 0)
+        int64_t index = 0;
+        if (serverPicksID) {
+            index = db.execAndGet("SELECT COALESCE(MAX(user_index), 0) + 1 FROM user_info").getInt64();
+            if (index > 0xFFFFFFFFll)
+                return kUserIDInvalid;
+            CopyRecordText(record.szUserID, std::to_string(index));
+        }
+        if (UserWithID(db, FieldText(record.szUserID)) != 0)
             return kUserIDTakenOnInsert;
         SQLite::Statement insert(db, "INSERT INTO user_info(name, department_id, telephone, email, user_id,"
                                      " start_time, expiry_time, level, auth_mode, carried1, carried2,"
-                                     " password_digest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-        BindBasic(insert, *pInfo);
+                                     " password_digest, user_index)"
+                                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+        BindBasic(insert, record);
+        if (index > 0)
+            insert.bind(13, index);
+        else
+            insert.bind(13);
         insert.exec();
         return static_cast<int>(db.getLastInsertRowid());
     });
