@@ -24,10 +24,8 @@ constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built ye
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
-constexpr char kFindUser[] = "The find-user dialog is not built yet.";
 constexpr char kAddRemoveUsers[] = "Adding and deleting departments and users is not built yet.";
 constexpr char kManageUsers[] = "Managing the users in a reader is not built yet.";
-constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
 constexpr char kRename[] = "Renaming tree items is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 constexpr char kRemoveDevice[] = "Removing devices is not built yet.";
@@ -52,8 +50,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
     {ID_ADMIN_ACCESS_LOG, kAccessLog},
-    // Toolbar
-    {ID_FIND_USER, kFindUser},
     // Task links
     {TASK_ADD_NEW_USER, kAddRemoveUsers},
     {TASK_EXPORT_USER, kExportWizard},
@@ -69,7 +65,6 @@ constexpr PendingCommand kPending[] = {
     {ID_USERTREE_ADD_USER, kAddRemoveUsers},
     {ID_USERTREE_DELETE_USER, kAddRemoveUsers},
     {ID_USERTREE_EXPORT_USER, kExportWizard},
-    {ID_USERTREE_COMMON_SETTING, kCommonSetting},
     {ID_USERTREE_RENAME, kRename},
     {ID_USERTREE_MANAGE_USERS, kManageUsers},
     // Device tree
