@@ -103,6 +103,13 @@ bool ReadsCardType(std::string_view model, int cardType)
     }
 }
 
+// The card type of the entry the card-type list shows; 0 for none.
+int SelectedCardType(const wxChoice* choice)
+{
+    const int selected = choice->GetSelection();
+    return selected == wxNOT_FOUND ? 0 : static_cast<int>(DataId(choice->GetClientData(selected)));
+}
+
 } // namespace
 
 CFindUserDlg::CFindUserDlg(wxWindow* pParent)
@@ -218,8 +225,7 @@ bool CFindUserDlg::OnInitDialog()
 void CFindUserDlg::FillDeviceCombo()
 {
     m_comboDevice->Clear();
-    const int selected = m_comboCardType->GetSelection();
-    const int cardType = selected == wxNOT_FOUND ? 0 : static_cast<int>(DataId(m_comboCardType->GetClientData(selected)));
+    const int cardType = SelectedCardType(m_comboCardType);
     CPalisarApp& app = TheApp();
     if (app.m_pDeviceList)
         for (const DeviceListItem* device : app.m_pDeviceList->Items<DeviceListItem>()) {
@@ -388,8 +394,7 @@ void CFindUserDlg::OnReadCard()
         return;
     }
     const uint32_t deviceId = DataId(m_comboDevice->GetClientData(selected));
-    const int typeIndex = m_comboCardType->GetSelection();
-    const int cardType = typeIndex == wxNOT_FOUND ? 0 : static_cast<int>(DataId(m_comboCardType->GetClientData(typeIndex)));
+    const int cardType = SelectedCardType(m_comboCardType);
     CPalisarApp& app = TheApp();
     DeviceListItem* device = app.FindDevice(deviceId);
     if (!device)

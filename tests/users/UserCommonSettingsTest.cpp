@@ -75,16 +75,28 @@ void Snapshot(wxWindow* window, const std::string& name)
     const bool shown = window->IsShown();
     window->Show();
     window->Raise();
-    PumpUntil([] { return false; }, 600);
+    PumpUntil([] { return false; }, 1200);
     window->Refresh();
     window->Update();
     PumpUntil([] { return false; }, 300);
     const wxSize size = window->GetClientSize();
+    const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
     wxBitmap bitmap(size.x, size.y, 24);
     {
-        wxClientDC source(window);
         wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        // The window, then every shown control over it: a control with a
+        // window of its own is copied from that window.
+        std::function<void(wxWindow*)> copy = [&](wxWindow* part) {
+            part->Update();
+            const wxSize partSize = part->GetClientSize();
+            const wxPoint at = part->ClientToScreen(wxPoint(0, 0)) - origin;
+            wxClientDC source(part);
+            memory.Blit(at.x, at.y, partSize.x, partSize.y, &source, 0, 0);
+            for (wxWindow* child : part->GetChildren())
+                if (child->IsShown() && !child->IsTopLevel())
+                    copy(child);
+        };
+        copy(window);
     }
     EXPECT_TRUE(bitmap.SaveFile(wxString::FromUTF8(folder + "/" + name), wxBITMAP_TYPE_PNG)) << name;
     if (!shown)
@@ -394,8 +406,8 @@ TEST_F(CommonSetting, AFailedWriteStopsTheSaveKeepsEarlierWritesAndMovesNobody)
         EXPECT_TRUE(wizard.m_pageEnd->m_staticResult->GetLabel().empty());
     });
     // Below Sales the users come in tree order; exactly one got its dates.
-    const int changed = (Stored(10).nStartTime == WallClock(2027, 3, 1)) + (Stored(11).nStartTime == WallClock(2027, 3, 1));
-    EXPECT_EQ(changed, 1);
+    const int32_t march = WallClock(2027, 3, 1);
+    EXPECT_NE(Stored(10).nStartTime == march, Stored(11).nStartTime == march);
     EXPECT_EQ(Departments({10, 11}), (std::vector<int>{2, 1}));
 
     // A failing department move: every other write stays, nobody moves.
