@@ -24,9 +24,7 @@ constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built ye
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
-constexpr char kFindUser[] = "The find-user dialog is not built yet.";
 constexpr char kManageUsers[] = "Managing the users in a reader is not built yet.";
-constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
 // One line per command. Delete a command's line when its handler is bound.
@@ -48,8 +46,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
     {ID_ADMIN_ACCESS_LOG, kAccessLog},
-    // Toolbar
-    {ID_FIND_USER, kFindUser},
     // Task links
     {TASK_EXPORT_USER, kExportWizard},
     {TASK_IMPORT_USER, kImportWizard},
@@ -60,7 +56,6 @@ constexpr PendingCommand kPending[] = {
     {TASK_DELETE_LOG, kLogList},
     // User tree
     {ID_USERTREE_EXPORT_USER, kExportWizard},
-    {ID_USERTREE_COMMON_SETTING, kCommonSetting},
     {ID_USERTREE_MANAGE_USERS, kManageUsers},
 };
 

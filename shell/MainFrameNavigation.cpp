@@ -513,6 +513,8 @@ void CMainFrame::OnFindUser(wxCommandEvent&)
         SelectShortcutItemOfMode(kModeUser);
     }
     m_bNavigating = false;
+    if (const CommandDialogOpener* open = FindCommandDialog(ID_FIND_USER))
+        (*open)(this);
 }
 
 void CMainFrame::OnUpdateFindUser(wxUpdateUIEvent& event)

@@ -1,5 +1,7 @@
 #include "shell/MainTreeCtrl.h"
 
+#include <functional>
+
 #include <wx/textctrl.h>
 
 #include "app/PalisarApp.h"
@@ -51,6 +53,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_DEVICETREE_RECONNECT, CPSMainTreeCtrl::OnUpdateDeviceReconnect)
     EVT_UPDATE_UI(ID_DEVICETREE_RESET, CPSMainTreeCtrl::OnUpdateDeviceReset)
     EVT_UPDATE_UI(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnUpdateDeviceRename)
+    EVT_MENU(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnCommonSetting)
+    EVT_UPDATE_UI(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnUpdateCommonSetting)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -483,6 +487,44 @@ void CPSMainTreeCtrl::OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event)
     if (!GetItemRecord(m_hCurrentItem))
         return;
     event.Enable(FindUserTransfer() && FeatureAuthority(FEATURE_USER) == PERMISSION_ALL);
+}
+
+void CPSMainTreeCtrl::CollectSubtree(const wxTreeItemId& item, CObLinkedList* pList)
+{
+    wxCHECK_RET(pList, "a list to fill");
+    pList->RemoveAll();
+    if (!item.IsOk())
+        return;
+    std::function<void(const wxTreeItemId&)> collect = [&](const wxTreeItemId& parent) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = GetFirstChild(parent, cookie); child.IsOk(); child = GetNextChild(parent, cookie)) {
+            if (const TreeItemData* record = GetItemRecord(child)) {
+                TreeItemData copy = *record;
+                copy.hTreeItem = nullptr;
+                AddRecordCopy(*pList, copy);
+            }
+            collect(child);
+        }
+    };
+    collect(item);
+}
+
+void CPSMainTreeCtrl::OnCommonSetting(wxCommandEvent&)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    const CommandDialogOpener* open = FindCommandDialog(ID_USERTREE_COMMON_SETTING);
+    if (!record || record->nType == TREE_USER || !open)
+        return;
+    (*open)(this);
+}
+
+void CPSMainTreeCtrl::OnUpdateCommonSetting(wxUpdateUIEvent& event)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    if (!record)
+        return;
+    event.Enable(FindCommandDialog(ID_USERTREE_COMMON_SETTING) && record->nType != TREE_USER &&
+                 FeatureAuthority(FEATURE_USER) >= PERMISSION_MODIFY);
 }
 
 void CPSMainTreeCtrl::OnUpdateAddDevice(wxUpdateUIEvent& event)

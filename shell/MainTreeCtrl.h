@@ -70,6 +70,11 @@ public:
     // The item under the cursor at the last right click; every context command
     // acts on it.
     wxTreeItemId m_hCurrentItem;
+    // Copies of the records of a subtree, collected for "Common Setting".
+    CObLinkedList m_listWorking;
+    // Empties the list and appends copies of the records of every item below
+    // `item` (each child, then that child's descendants, then the next child).
+    void CollectSubtree(const wxTreeItemId& item, CObLinkedList* pList);
 
     // The checks of a finished label edit, then the rename. Public for the
     // console's tests, which edit without a keyboard.
@@ -159,6 +164,10 @@ protected:
     // The user tree's "Transfer Users to Device": the transfer dialog for the item.
     void OnTransferUsersToDevice(wxCommandEvent& event);
     void OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event);
+    // The user tree's "Common Setting": the common-setting wizard for the
+    // users below the item.
+    void OnCommonSetting(wxCommandEvent& event);
+    void OnUpdateCommonSetting(wxUpdateUIEvent& event);
 
 private:
     // Items of finished label edits whose checks wait for the editor to go,

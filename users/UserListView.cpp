@@ -26,6 +26,7 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "users/UserCommonWizard.h"
 #include "users/UserCustomField.h"
 #include "users/UserInfoBasic.h"
 #include "users/UserListText.h"
@@ -528,12 +529,12 @@ void CUserListView::OnReportRowRClick(long row, const wxPoint& point)
     // Their dialogs are not part of the console yet.
     menu.Append(ID_EXPORT_USER, "Export User", "The export wizard is not available yet")->Enable(false);
     menu.AppendSeparator();
-    menu.Append(ID_COMMON_SETTING, "Common Setting", "The common-setting wizard is not available yet")
-        ->Enable(false);
+    menu.Append(ID_COMMON_SETTING, "Common Setting");
     menu.Append(ID_TRANSFER_USERS, "Transfer users to device");
     switch (ChooseFromMenu(menu, point)) {
     case ID_DELETE_USER: DeleteSelectedUsers(); break;
     case ID_TRANSFER_USERS: TransferSelectedUsers(); break;
+    case ID_COMMON_SETTING: RunUserCommonWizard(this, GetSelectedUsers(), 0); break;
     default: break;
     }
 }
@@ -761,4 +762,5 @@ void RegisterUserViews()
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();
     ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
+    RegisterUserCommands();
 }

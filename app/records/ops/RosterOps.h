@@ -81,6 +81,15 @@ OSTREL_EXPORT int SelectUserEventInfo(uint32_t nUserID, int nFrom, int nTo, CObL
 // or none: kNotFound (nothing moved) when a user or a department other than 0
 // does not exist.
 OSTREL_EXPORT int UpdateUserDepartment(CObLinkedList* pList);
+// Sets a user's validity: start and expiry times (local wall-clock seconds).
+// A time of 0 leaves the stored time as it is, so that a caller may set one
+// of the two alone. kInvalidParam (nothing changed) for a negative time;
+// -306 for an unknown user.
+OSTREL_EXPORT int UpdateUserDate(int nUserIdn, int32_t nStartTime, int32_t nExpiryTime);
+// Sets the 1:1 security level (260 device default to 265 highest) of every
+// finger the user has enrolled; fingers enrolled later take their own.
+// kInvalidParam outside 260 to 265; -306 for an unknown user.
+OSTREL_EXPORT int UpdateUserFingerPrintSecurityLevel(int nUserIdn, int nSecurityLevel);
 
 // Replaces a user's access rights with the UserACInfo of the list.
 OSTREL_EXPORT int UpdateUserACInfo(int nUserIdn, CObLinkedList* pList);
