@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 
@@ -52,28 +49,6 @@ OutputEventEntry Out(uint32_t key, uint32_t device, uint32_t relay, bool on, uin
     rule.nSignalID = signal;
     rule.nPriority = priority;
     return rule;
-}
-
-// What the screen shows of the window, as a PNG in the screenshot folder.
-void Grab(wxWindow* window, const std::string& name)
-{
-    if (ScreenshotFolder().empty())
-        return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    PumpUntil([] { return false; }, 600);
-    window->Refresh();
-    window->Update();
-    PumpUntil([] { return false; }, 200);
-    wxRect rect = window->GetScreenRect();
-    rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
-    wxBitmap bitmap(rect.width, rect.height);
-    {
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    EXPECT_TRUE(bitmap.SaveFile(ScreenshotFolder() + "/" + name, wxBITMAP_TYPE_PNG)) << name;
 }
 
 // A dialog the hook answers: shown for a screenshot (showing initialises it),
@@ -275,7 +250,7 @@ protected:
             Choose(dialog->m_comboPort, port);
             Choose(dialog->m_comboFunction, function);
             if (shot)
-                Grab(dialog, shot);
+                SaveScreenshot(dialog, shot);
             Click(dialog, wxID_OK);
             dialog->Hide();
             return dialog->GetReturnCode();
@@ -593,7 +568,7 @@ TEST_F(IOPages, ANewcomerAddsAnInputAndAnOutputRuleOnAKavioAndFindsThemAgain)
         Choose(dialog->m_off.event, "Auth Fail");
         Click(dialog, CSetupDeviceOutputDlg::IDC_OFF_ADD);
         EXPECT_EQ(dialog->m_NewRules.GetCount(), 2);
-        Grab(dialog, "io-output-dialog.png");
+        SaveScreenshot(dialog, "io-output-dialog.png");
         dialog->Hide();
         return wxID_OK; // Save
 
@@ -607,7 +582,7 @@ TEST_F(IOPages, ANewcomerAddsAnInputAndAnOutputRuleOnAKavioAndFindsThemAgain)
     ASSERT_NE(inputs, nullptr);
     EXPECT_EQ(InputRows(*inputs), (std::vector<std::string>{"1062|Tamper|Generic Input|||",
                                                             "1062|Input 1|Generic Input|N/O|Office hours|0"}));
-    Grab(frame->frame.get(), "io-input-page.png");
+    SaveScreenshot(frame->frame.get(), "io-input-page.png");
     outputs = Show<CReaderInfoOutput>(kKvo, kKindOutput);
     ASSERT_NE(outputs, nullptr);
     EXPECT_EQ(OutputRows(*outputs),
@@ -616,7 +591,7 @@ TEST_F(IOPages, ANewcomerAddsAnInputAndAnOutputRuleOnAKavioAndFindsThemAgain)
     const std::vector<OutputEventEntry> stored = Copied(kKvo, true);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_GT(static_cast<int32_t>(stored[0].nSignalID), 0) << "the signal setting stays on the server";
-    Grab(frame->frame.get(), "io-output-page.png");
+    SaveScreenshot(frame->frame.get(), "io-output-page.png");
 }
 
 } // namespace

@@ -66,6 +66,9 @@ struct ColumnInfo {
 };
 constexpr ColumnInfo kColumns[] = {{"Device Type", 70}, {"Event", 150}, {"Priority", 80}, {"Attribute", 200}};
 
+// What the expander and one level of indent take of the tree column.
+constexpr int kTreeIndent = 40;
+
 // An event row's rule and the output device it shows.
 struct RuleRow : wxClientData {
     RuleRow(OutputEventEntry* r, uint32_t device) : rule(r), nDeviceType(device) {}
@@ -86,8 +89,11 @@ CReaderInfoOutput::CReaderInfoOutput(wxWindow* parent, CReaderInfoBasic& contain
     SetName(wxString::FromUTF8(PageClassName(container.GetModel(), kKindOutput)));
     m_listOutput = new wxTreeListCtrl(this, IDC_OUTPUT_LIST, wxDefaultPosition, wxDefaultSize,
                                       static_cast<long>(wxTL_MULTIPLE) | wxBORDER_THEME);
-    for (const ColumnInfo& column : kColumns)
-        m_listOutput->AppendColumn(column.caption, FromDIP(column.width), wxALIGN_LEFT, wxCOL_RESIZABLE);
+    // The Event column also holds the tree's expander and indent.
+    for (int column = 0; column < COL_COUNT; ++column)
+        m_listOutput->AppendColumn(kColumns[column].caption,
+                                   FromDIP(kColumns[column].width + (column == COL_EVENT ? kTreeIndent : 0)),
+                                   wxALIGN_LEFT, wxCOL_RESIZABLE);
     // The Event column holds the tree.
     if (wxDataViewCtrl* view = m_listOutput->GetDataView())
         view->SetExpanderColumn(view->GetColumn(COL_EVENT));
