@@ -25,7 +25,7 @@ using namespace ostrel::readers;
 
 namespace {
 
-constexpr uint32_t kOrx = 1061, kKvo = 1062, kLnt = 1063, kKvo2 = 1064, kRnd = 1065, kKvoZio1 = 1066;
+constexpr uint32_t kOrx = 1061, kKvo = 1062, kLnt = 1063, kKvo2 = 1064, kRnd = 1065, kKvoZio1 = 1066, kOrx2 = 1067;
 constexpr uint32_t kRfr = (kKvo << 4) | 14; // 17006; the texts show it whole
 
 InputConfigEntry In(uint32_t port, uint32_t function, uint16_t sw = 0, uint16_t duration = 500)
@@ -79,6 +79,7 @@ protected:
         SeedDevice(kLnt, MODEL_LUNET, "1063", 0, false, "LNT-M");
         SeedDevice(kKvo2, MODEL_KAVIO, "1064", 0, false, "KVO");
         SeedDevice(kRnd, MODEL_RUNDO, "1065", 0, false, "RND");
+        SeedDevice(kOrx2, MODEL_ORVEX, "1067", 0, false, "ORVX");
         SeedDevice(kKvoZio1, MODEL_ZELK_IO, "ZIO1", kKvo);
         SeedDevice(kRfr, MODEL_RF_READER, "Car park RF", kKvo, false, "RF");
         SeedNamed("timezone", 1, "Office hours");
@@ -393,6 +394,97 @@ TEST_F(IOPages, InputDeleteRemovesEveryEntryOfTheSelectedRowsFunctionAndPort)
     EXPECT_TRUE(InputRows(*page).empty());
 }
 
+TEST_F(IOPages, InputModifyEditsTheFirstSelectedRowsRuleAndTheRFPageKeepsOnlyItsFunctions)
+{
+    SeedInputs(kLnt, {In(20, 1), In(21, 4)});
+    auto* page = Show<CReaderInfoInput>(kLnt, kKindInput);
+    ASSERT_NE(page, nullptr);
+    page->ModifyInput(); // no row selected: no dialog
+    EXPECT_TRUE(Modals().empty());
+
+    // A rule moved onto the port of another row: both rows stay.
+    SelectInputRows(*page, {1});
+    ExpectModal([](wxDialog* shown) -> int {
+        auto* dialog = dynamic_cast<CSetupDeviceInputDlg*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return wxID_CANCEL;
+        Open(dialog);
+        EXPECT_EQ(Selected(dialog->m_comboFunction), "Restart Device");
+        Choose(dialog->m_comboPort, "Input 0"); // the port's functions again, from "Not Use"
+        Choose(dialog->m_comboFunction, "Restart Device");
+        Click(dialog, wxID_OK);
+        dialog->Hide();
+        return dialog->GetReturnCode();
+    });
+    page->ModifyInput();
+    EXPECT_EQ(InputRows(*page), (std::vector<std::string>{"1063|Input 0|Generic Input|N/O|Office hours|500",
+                                                          "1063|Input 0|Restart Device|N/O|Office hours|500"}));
+
+    // The RF page: a function it keeps no row for is refused, the rule stays.
+    SeedInputs(kRfr, {In(5, 1)});
+    auto* rf = Show<CReaderInfoInput>(kRfr, kKindInput);
+    ASSERT_NE(rf, nullptr);
+    SelectInputRows(*rf, {0});
+    ExpectModal([](wxDialog* shown) -> int {
+        auto* dialog = dynamic_cast<CSetupDeviceInputDlg*>(shown);
+        Open(dialog);
+        Choose(dialog->m_comboFunction, "LED Green Input");
+        Click(dialog, wxID_OK);
+        dialog->Hide();
+        return dialog->GetReturnCode();
+    });
+    ExpectMessageBox();
+    rf->ModifyInput();
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"The RF reader does not use this function."}));
+    EXPECT_EQ(InputRows(*rf), (std::vector<std::string>{"ZIO1|Input 1|Generic Input|N/O|Office hours|500"}));
+}
+
+TEST_F(IOPages, InputFirstGenerationStoresTheServerCopyAndSendsTheCurrentPageToAnother)
+{
+    CReaderInfoBasic* orvex = nullptr;
+    auto* page = Show<CReaderInfoInput>(kOrx, kKindInput, &orvex);
+    ASSERT_NE(page, nullptr);
+    ExpectModal(InputDialog(nullptr, "Tamper", "Disable Device"));
+    page->AddInput();
+    EXPECT_EQ(InputRows(*page), (std::vector<std::string>{"1061|Tamper|Disable Device|||"}));
+
+    // "Apply Currunt Page": the other Orvex's server copy, then its record's input section.
+    sim::Reset();
+    ASSERT_TRUE(orvex->ApplyToTarget(Item(kOrx2), false));
+    EXPECT_EQ(sim::CallOrder(), (std::vector<std::string>{"UpdateReaderInputInfo", "SetDeviceInfoToORVX"}));
+    auto info = std::make_unique<DeviceInfo>();
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, Item(kOrx2), info.get()), 0);
+    ASSERT_EQ(info->inputs.GetCount(), 1);
+    EXPECT_EQ((*info->inputs.Items<InputConfigEntry>().begin())->nFunction, 5u);
+
+    // The record write fails: the server copy is stored all the same.
+    sim::FailNext("SetDeviceInfoToORVX", -201);
+    orvex->OnApply();
+    TakeStored(kOrx, DEVINFO_INPUTS);
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, Item(kOrx), info.get()), 0);
+    EXPECT_EQ(info->inputs.GetCount(), 1);
+}
+
+TEST_F(IOPages, AFailedInputReadLeavesThePageEmptyWritesNothingAndIsReadAgain)
+{
+    SeedInputs(kKvo, {In(20, 1)});
+    sim::FailNext("SelectInputConfigFromDevice", -201);
+    CReaderInfoBasic* kavio = nullptr;
+    auto* page = Show<CReaderInfoInput>(kKvo, kKindInput, &kavio);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(InputRows(*page).empty());
+    EXPECT_FALSE(page->List()->IsEnabled());
+    sim::Reset();
+    kavio->OnApply();
+    EXPECT_EQ(sim::CallCount("UpdateReaderInputInfo"), 0);
+    (*frame)->SetDeviceIcon(0, kKvo); // the reader answers again
+    kavio->LoadCurrentTab();
+    EXPECT_EQ(sim::CallCount("SelectInputConfigFromDevice"), 1);
+    EXPECT_EQ(InputRows(*page).size(), 1u);
+    EXPECT_TRUE(page->List()->IsEnabled());
+}
+
 TEST_F(IOPages, AnRFReadersRulesAreReachedOnlyThroughItsOwnHost)
 {
     SeedInputs(kRfr, {In(4, 1)});
@@ -517,6 +609,45 @@ TEST_F(IOPages, OutputDeleteRemovesExactlyTheSelectedRowsRule)
     page->List()->Select(page->List()->GetFirstItem());
     page->DeleteOutputs();
     EXPECT_EQ(page->Rules()->GetCount(), 2);
+}
+
+TEST_F(IOPages, OutputDialogGetsThePagesModelValueAndModifyTheChosenRelaysRules)
+{
+    SeedOutputs(kLnt, {Out(48, 0, 0, true), Out(49, 0, 1, false), Out(1, 0, 1, true)});
+    auto* page = Show<CReaderInfoOutput>(kLnt, kKindOutput);
+    ASSERT_NE(page, nullptr);
+    // Add closed with Cancel changes nothing.
+    ExpectModal([](wxDialog* shown) -> int {
+        auto* dialog = dynamic_cast<CSetupDeviceOutputDlg*>(shown);
+        EXPECT_EQ(dialog ? dialog->m_nModel : 0, MODEL_LUNET);
+        return wxID_CANCEL;
+    });
+    page->AddOutput();
+    EXPECT_EQ(page->Rules()->GetCount(), 3);
+
+    page->ModifyOutput(); // nothing selected: no dialog
+    // The second relay row stands for relay 1's rules.
+    const wxTreeListItem relay1 = page->List()->GetNextSibling(page->List()->GetFirstItem());
+    page->List()->Select(relay1);
+    ExpectModal([page](wxDialog* shown) -> int {
+        auto* dialog = dynamic_cast<CSetupDeviceOutputDlg*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return wxID_CANCEL;
+        EXPECT_EQ(dialog->m_nModel, -1);
+        EXPECT_EQ(dialog->m_bModify, 1);
+        EXPECT_EQ(dialog->m_nDeviceType, 0);
+        EXPECT_EQ(dialog->m_nRelay, 1);
+        EXPECT_EQ(dialog->m_pRuleList, page->Rules());
+        EXPECT_EQ(dialog->m_pSecondRuleList, &page->ServerCopy());
+        Open(dialog);
+        Click(dialog, CSetupDeviceOutputDlg::IDC_OFF_DELETE_ALL);
+        dialog->Hide();
+        return wxID_CANCEL; // the dialog's changes stand whatever closes it
+    });
+    page->ModifyOutput();
+    EXPECT_EQ(OutputRows(*page), (std::vector<std::string>{"1063|Relay 0", "  |Tamper On[1063]|5|Alarm On Event",
+                                                           "1063|Relay 1", "  |Auth Success[1063]|5|Alarm On Event"}));
 }
 
 TEST_F(IOPages, ApplyCurrentPageReadsTheSourceAndTheTargetsServerCopyWhenThePageDoesNotHoldTheSource)
