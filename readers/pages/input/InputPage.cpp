@@ -1,7 +1,5 @@
 #include "readers/pages/input/InputPage.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -27,11 +25,12 @@ using namespace ostrel::readers;
 
 namespace {
 
-constexpr int IDS_ITEM_EXISTS = 10392;      // "The selected item already exists"
-constexpr int IDS_ZIO = 10373;              // "ZIO%d"
-constexpr int IDS_INPUT = 10374;            // "Input %d"
-constexpr int IDS_TAMPER = 10376;           // "Tamper"
-constexpr int IDS_RF_FUNCTION_UNUSED = 31091; // the RF reader refuses a function it does not keep
+constexpr int IDS_ITEM_EXISTS = 10392; // "The selected item already exists"
+constexpr int IDS_ZIO = 10373;         // "ZIO%d"
+constexpr int IDS_INPUT = 10374;       // "Input %d"
+constexpr int IDS_TAMPER = 10376;      // "Tamper"
+// The RF reader refuses a function it keeps no row for.
+constexpr int IDS_RF_FUNCTION_UNUSED = 31091;
 
 // Which pages show a function's text.
 enum : unsigned { kOnFirst = 1, kOnSecond = 2, kOnRF = 4, kOnAll = kOnFirst | kOnSecond | kOnRF };
