@@ -1,10 +1,15 @@
 #include "readers/pages/ReaderPages.h"
 
+#include "readers/pages/input/InputPage.h"
+#include "readers/pages/output/OutputPage.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
 {
     // One line per page kind, in the order of the containers' tabs.
+    RegisterInputPages();
+    RegisterOutputPages();
 }
 
 } // namespace ostrel::readers

@@ -226,7 +226,7 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
                 ASSERT_NE(held, nullptr);
                 EXPECT_NE(held->GetNotice().Find("editor of the"), wxNOT_FOUND);
-            } else {
+            } else if (!page->IsBuilt()) {
                 auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
                 ASSERT_NE(placeholder, nullptr);
                 EXPECT_NE(placeholder->GetNotice().Find("is not built yet"), wxNOT_FOUND);
@@ -296,6 +296,7 @@ TEST_F(ReaderContainers, OneRememberedTabClampedToEachModelsTabs)
 TEST_F(ReaderContainers, TheRememberedTabsPageShowsTheLoadedReaderAndTakesItsRows)
 {
     RegisterRecordingPage(kKindInput);
+    RegisterReaderPage(kKindOutput, nullptr); // a kind without its page
     AddReader(911, MODEL_LUNET, "LNT-M");
     AddReader(912, MODEL_LUNET, "LNT-M");
     AddReader(913, MODEL_ORVEX, "ORVX-M");
@@ -961,7 +962,7 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
     (*frame)->m_nTabIndex = 0;
     CReaderInfoBasic* tarvo = Select(kFirst);
     ASSERT_NE(tarvo, nullptr);
-    // Every tab: a held section whose editor comes later, or a page not built yet.
+    // Every tab: a built page, a held section whose editor comes later, or a page not built yet.
     for (int tab = 0; tab < tarvo->GetTabCount(); ++tab) {
         tarvo->SelectTab(tab);
         CReaderPage* page = tarvo->CurrentPage();
@@ -970,7 +971,7 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
             EXPECT_NE(held->GetNotice().Find("comes later"), wxNOT_FOUND);
             EXPECT_EQ(held->GetHolding().rfind("Holds ", 0), 0u);
             EXPECT_EQ(held->m_nDeviceID, kFirst);
-        } else {
+        } else if (!page->IsBuilt()) {
             auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
             ASSERT_NE(placeholder, nullptr);
             EXPECT_NE(placeholder->GetNotice().Find("not built yet"), wxNOT_FOUND);

@@ -260,3 +260,47 @@ OSTREL_EXPORT int ExecuteResetUDPToDevice(DeviceListItem* pDevice);
 // Tells a host device which RF card reader hangs on it (0: none any more).
 // 0 or a negative code.
 OSTREL_EXPORT int SetRFReaderID(DeviceListItem* pHost, uint32_t nRFReaderID);
+
+// ---- Input and output rules of the readers ----
+//
+// The server keeps a copy of each reader's input rules (InputConfigEntry) and
+// output rules (OutputEventEntry, with the signal setting each was made from).
+// A reader told to take its inputs or outputs takes what that copy holds for
+// it; a reader keeps no signal setting ids, so a rule read back from it carries 0.
+
+// The server's copy of the device's input rules becomes exactly the list's
+// items, in list order (the items stay the caller's). 0, or a negative code
+// (-306 for a device not registered).
+OSTREL_EXPORT int UpdateReaderInputInfo(uint32_t nDeviceID, CObLinkedList* pList);
+// Appends the rules the reader holds as heap InputConfigEntry items that the
+// caller then owns. 0, or the reader's code (-307 for a model that is not
+// configured one page at a time).
+OSTREL_EXPORT int SelectInputConfigFromDevice(DeviceListItem* pDevice, CObLinkedList* pList);
+// Each listed reader (DeviceListItem) takes the input rules the server keeps
+// for it. 0, or the code of the first reader that could not take them (the
+// others still take theirs).
+OSTREL_EXPORT int UpdateInputConfigToDevice(CObLinkedList* pDevices);
+// Appends the server's copy of the device's output rules as heap
+// OutputEventEntry items that the caller then owns. 0, or a negative code
+// (-306 for a device not registered).
+OSTREL_EXPORT int SelectReaderOutputInfo(uint32_t nDeviceID, CObLinkedList* pList);
+// The server's copy of the device's output rules becomes exactly the list's
+// items, in list order, each with its signal setting id. 0, or a negative code.
+OSTREL_EXPORT int UpdateReaderOutputInfo(uint32_t nDeviceID, CObLinkedList* pList);
+// Appends the rules the reader holds as heap OutputEventEntry items (signal
+// setting id 0). 0, or the reader's code.
+OSTREL_EXPORT int SelectOutputConfigFromDevice(DeviceListItem* pDevice, CObLinkedList* pList);
+// Each listed reader takes the output rules the server keeps for it. 0, or the
+// code of the first reader that could not take them.
+OSTREL_EXPORT int UpdateOutputConfigToDevice(CObLinkedList* pDevices);
+// The RF reader below the host: its input rules, read through the host. 0, or
+// the host's code (-307 when the RF reader is not below that host).
+OSTREL_EXPORT int SelectRFReaderInputConfigFromDevice(DeviceListItem* pHost, CObLinkedList* pList,
+                                                      uint32_t nRFReaderID);
+// Each RF reader of the first list takes, through the host at the same place
+// of the second list, the input rules the server keeps for it. 0, or the
+// first failure's code.
+OSTREL_EXPORT int UpdateRFReaderInputConfigToDevice(CObLinkedList* pRFReaders, CObLinkedList* pHosts);
+OSTREL_EXPORT int SelectRFReaderOutputConfigFromDevice(DeviceListItem* pHost, CObLinkedList* pList,
+                                                       uint32_t nRFReaderID);
+OSTREL_EXPORT int UpdateRFReaderOutputConfigToDevice(CObLinkedList* pRFReaders, CObLinkedList* pHosts);
