@@ -490,6 +490,11 @@ TEST_F(WiegandPages, ALunetFamilyReaderShowsTheLeastTimingAndTheWizardKeepsEvery
     CWiegandControls& c = page->Controls();
     EXPECT_EQ(c.m_editPulseWidth->GetValue(), "20");
     EXPECT_EQ(c.m_editPulseInterval->GetValue(), "200");
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->SetSize(1100, 820);
+        (*frame)->Show();
+        SaveScreenshot(frame->frame.get(), "wiegand-tarvo-custom.png");
+    }
     EXPECT_EQ(c.m_editPattern->GetValue(), "IIEA AEBB  OCCO DD");
     EXPECT_EQ(c.m_comboField->GetCount(), 5u);
     Choose(c.m_comboField, "Field 4");

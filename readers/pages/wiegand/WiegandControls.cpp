@@ -42,34 +42,52 @@ CWiegandControls::CWiegandControls(wxWindow* page, PageLayout layout, const Page
     const int gap = page->FromDIP(8);
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    // The interface's lists; the input (or in/out) list is carried, not shown.
+    // The interface's lists and the fail code on the left, the timing on the
+    // right; the input (or in/out) list is carried, not shown.
     auto* lists = new wxFlexGridSizer(2, gap / 2, gap);
     lists->Add(Label(page, "Wiegand Mode"), 0, wxALIGN_CENTER_VERTICAL);
     m_comboMode = new wxChoice(page, wxID_ANY);
     lists->Add(m_comboMode, 0, wxEXPAND);
-    if (layout == PageLayout::LunetFamily) {
-        m_labelInOut = Label(page, "Wiegand In/Out");
-        m_comboInOut = new wxChoice(page, wxID_ANY);
-        for (wxWindow* hidden : {static_cast<wxWindow*>(m_labelInOut), static_cast<wxWindow*>(m_comboInOut)}) {
-            hidden->Hide();
-            hidden->Disable();
-        }
-        lists->Add(m_labelInOut, 0, wxALIGN_CENTER_VERTICAL);
-        lists->Add(m_comboInOut, 0, wxEXPAND);
-    } else {
+    if (layout != PageLayout::LunetFamily) {
         lists->Add(Label(page, "Wiegand Output"), 0, wxALIGN_CENTER_VERTICAL);
         m_comboOutput = new wxChoice(page, wxID_ANY);
         lists->Add(m_comboOutput, 0, wxEXPAND);
-        m_labelInput = Label(page, "Wiegand Input");
-        m_comboInput = new wxChoice(page, wxID_ANY);
-        for (wxWindow* hidden : {static_cast<wxWindow*>(m_labelInput), static_cast<wxWindow*>(m_comboInput)}) {
-            hidden->Hide();
-            hidden->Disable();
-        }
-        lists->Add(m_labelInput, 0, wxALIGN_CENTER_VERTICAL);
-        lists->Add(m_comboInput, 0, wxEXPAND);
     }
-    top->Add(lists, 0, wxALL, gap * 2);
+    m_checkUseFailCode = new wxCheckBox(page, wxID_ANY, "Use Fail Code");
+    lists->Add(m_checkUseFailCode, 0, wxALIGN_CENTER_VERTICAL);
+    lists->AddSpacer(0);
+    lists->Add(Label(page, "Fail Code Value"), 0, wxALIGN_CENTER_VERTICAL);
+    m_comboFailCode = new wxChoice(page, wxID_ANY);
+    lists->Add(m_comboFailCode, 0, wxEXPAND);
+    wxStaticText*& hiddenLabel = layout == PageLayout::LunetFamily ? m_labelInOut : m_labelInput;
+    wxChoice*& hiddenList = layout == PageLayout::LunetFamily ? m_comboInOut : m_comboInput;
+    hiddenLabel = Label(page, layout == PageLayout::LunetFamily ? "Wiegand In/Out" : "Wiegand Input");
+    hiddenList = new wxChoice(page, wxID_ANY);
+    for (wxWindow* hidden : {static_cast<wxWindow*>(hiddenLabel), static_cast<wxWindow*>(hiddenList)}) {
+        hidden->Hide();
+        hidden->Disable();
+    }
+    lists->Add(hiddenLabel, 0, wxALIGN_CENTER_VERTICAL);
+    lists->Add(hiddenList, 0, wxEXPAND);
+
+    // Timing. The second generation's edits take digits only.
+    auto* timing = new wxFlexGridSizer(3, gap / 2, gap);
+    m_editPulseWidth = new wxTextCtrl(page, wxID_ANY);
+    m_editPulseInterval = new wxTextCtrl(page, wxID_ANY);
+    if (!firstGeneration)
+        for (wxTextCtrl* edit : {m_editPulseWidth, m_editPulseInterval})
+            edit->SetValidator(wxTextValidator(wxFILTER_DIGITS));
+    timing->Add(Label(page, "Pulse Width(us)"), 0, wxALIGN_CENTER_VERTICAL);
+    timing->Add(m_editPulseWidth, 0, wxEXPAND);
+    timing->Add(Label(page, "20 ~ 100 (us)"), 0, wxALIGN_CENTER_VERTICAL);
+    timing->Add(Label(page, firstGeneration ? "Pulse space(us)" : "Pulse Interval(us)"), 0, wxALIGN_CENTER_VERTICAL);
+    timing->Add(m_editPulseInterval, 0, wxEXPAND);
+    timing->Add(Label(page, "200 ~ 20000 (us)"), 0, wxALIGN_CENTER_VERTICAL);
+
+    auto* settings = new wxBoxSizer(wxHORIZONTAL);
+    settings->Add(lists, 0, wxRIGHT, gap * 5);
+    settings->Add(timing, 0);
+    top->Add(settings, 0, wxALL, gap * 2);
 
     // The card format.
     auto* group = new wxStaticBoxSizer(wxVERTICAL, page, "Wiegand Format");
@@ -119,30 +137,7 @@ CWiegandControls::CWiegandControls(wxWindow* page, PageLayout layout, const Page
     m_editFieldValue = ReadOnlyEdit(box);
     fieldRow->Add(m_editFieldValue, 1, wxALIGN_CENTER_VERTICAL);
     group->Add(fieldRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
-    top->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT, gap * 2);
-
-    // Timing and fail code. The second generation's edits take digits only.
-    auto* timing = new wxFlexGridSizer(3, gap / 2, gap);
-    const long editStyle = 0;
-    m_editPulseWidth = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, editStyle);
-    m_editPulseInterval = new wxTextCtrl(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, editStyle);
-    if (!firstGeneration)
-        for (wxTextCtrl* edit : {m_editPulseWidth, m_editPulseInterval})
-            edit->SetValidator(wxTextValidator(wxFILTER_DIGITS));
-    timing->Add(Label(page, "Pulse Width(us)"), 0, wxALIGN_CENTER_VERTICAL);
-    timing->Add(m_editPulseWidth, 0, wxEXPAND);
-    timing->Add(Label(page, "20 ~ 100 (us)"), 0, wxALIGN_CENTER_VERTICAL);
-    timing->Add(Label(page, firstGeneration ? "Pulse space(us)" : "Pulse Interval(us)"), 0, wxALIGN_CENTER_VERTICAL);
-    timing->Add(m_editPulseInterval, 0, wxEXPAND);
-    timing->Add(Label(page, "200 ~ 20000 (us)"), 0, wxALIGN_CENTER_VERTICAL);
-    m_checkUseFailCode = new wxCheckBox(page, wxID_ANY, "Use Fail Code");
-    timing->Add(m_checkUseFailCode, 0, wxALIGN_CENTER_VERTICAL);
-    timing->AddSpacer(0);
-    timing->AddSpacer(0);
-    timing->Add(Label(page, "Fail Code Value"), 0, wxALIGN_CENTER_VERTICAL);
-    m_comboFailCode = new wxChoice(page, wxID_ANY);
-    timing->Add(m_comboFailCode, 0, wxEXPAND);
-    top->Add(timing, 0, wxALL, gap * 2);
+    top->Add(group, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap * 2);
 
     page->SetSizer(top);
     m_comboField->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnFieldSelChange(); });
