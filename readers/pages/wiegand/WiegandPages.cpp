@@ -247,7 +247,7 @@ int CReaderInfoWiegandA::WriteToDevice(uint32_t nTargetID, int nMode)
 
 void CReaderInfoWiegandA::OnChangeFormat()
 {
-    if (!m_pSection)
+    if (!m_pSection || m_nDeviceID < 0)
         return;
     CPSWiegandWizard wizard(this);
     const WiegandFormat format = LoadSection();
