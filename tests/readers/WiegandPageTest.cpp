@@ -423,10 +423,13 @@ TEST_F(WiegandPages, ApplyCurrentPageGivesEveryTargetTheSameTimingAndFailCode)
         SeedDevice(id, MODEL_ORVEX, std::to_string(id), 0, false, "ORVX-M");
     for (uint32_t id : {0x811u, 0x812u, 0x813u})
         SeedDevice(id, MODEL_TARVO, std::to_string(id), 0, false, "TRV-M");
+    for (uint32_t id : {0x821u, 0x822u, 0x823u})
+        SeedDevice(id, MODEL_KAVIO, std::to_string(id), 0, false, "KVO-M");
     OpenDeviceMode();
     SetReaderIO(0x801, 1840, 1865);
+    SetReaderIO(0x821, 1840, 1865);
 
-    for (uint32_t source : {0x801u, 0x811u}) {
+    for (uint32_t source : {0x801u, 0x811u, 0x821u}) {
         SCOPED_TRACE(source);
         CReaderInfoBasic* container = SelectWiegand(source);
         ASSERT_NE(container, nullptr);
@@ -445,7 +448,7 @@ TEST_F(WiegandPages, ApplyCurrentPageGivesEveryTargetTheSameTimingAndFailCode)
             ASSERT_TRUE(container->ApplyToTarget(Device(target), false));
         for (uint32_t target : {source + 1, source + 2}) {
             SCOPED_TRACE(target);
-            if (source == 0x801) {
+            if (source != 0x811) {
                 const WiegandFormat held = ReaderFormat(target);
                 EXPECT_EQ(held.nPulseWidth, 55);
                 EXPECT_EQ(held.nPulseInterval, 900);
