@@ -1,4 +1,5 @@
 #include "readers/pages/ReaderPages.h"
+#include "readers/pages/wiegand/WiegandPages.h"
 
 #include "readers/pages/input/InputPage.h"
 #include "readers/pages/output/OutputPage.h"
@@ -10,6 +11,7 @@ void RegisterReaderPageKinds()
     // One line per page kind, in the order of the containers' tabs.
     RegisterInputPages();
     RegisterOutputPages();
+    RegisterWiegandPages();
 }
 
 } // namespace ostrel::readers

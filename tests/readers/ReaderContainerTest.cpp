@@ -226,7 +226,9 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
                 ASSERT_NE(held, nullptr);
                 EXPECT_NE(held->GetNotice().Find("editor of the"), wxNOT_FOUND);
-            } else if (!page->IsBuilt()) {
+            } else if (page->IsBuilt()) {
+                EXPECT_NE(FindReaderPage(page->GetKind()), nullptr) << "a built page comes from its kind";
+            } else {
                 auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
                 ASSERT_NE(placeholder, nullptr);
                 EXPECT_NE(placeholder->GetNotice().Find("is not built yet"), wxNOT_FOUND);
@@ -971,7 +973,9 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
             EXPECT_NE(held->GetNotice().Find("comes later"), wxNOT_FOUND);
             EXPECT_EQ(held->GetHolding().rfind("Holds ", 0), 0u);
             EXPECT_EQ(held->m_nDeviceID, kFirst);
-        } else if (!page->IsBuilt()) {
+        } else if (page->IsBuilt()) {
+            EXPECT_NE(FindReaderPage(page->GetKind()), nullptr) << "a built page comes from its kind";
+        } else {
             auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
             ASSERT_NE(placeholder, nullptr);
             EXPECT_NE(placeholder->GetNotice().Find("not built yet"), wxNOT_FOUND);

@@ -6,6 +6,7 @@
 #include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
+#include "app/records/IOConfig.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/ObLinkedList.h"
@@ -16,6 +17,7 @@
 #include "app/records/SmartCardHeader.h"
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
+#include "app/records/WiegandFormat.h"
 
 // Switches a reader's control off (0) or on (1) around a write. 0 = done.
 OSTREL_EXPORT int ExecuteEnableControlToDevice(DeviceListItem* pDevice, int bEnable);
@@ -304,3 +306,19 @@ OSTREL_EXPORT int UpdateRFReaderInputConfigToDevice(CObLinkedList* pRFReaders, C
 OSTREL_EXPORT int SelectRFReaderOutputConfigFromDevice(DeviceListItem* pHost, CObLinkedList* pList,
                                                        uint32_t nRFReaderID);
 OSTREL_EXPORT int UpdateRFReaderOutputConfigToDevice(CObLinkedList* pRFReaders, CObLinkedList* pHosts);
+
+// ---- Wiegand interface of the readers ----
+
+// The reader's input/output record (first generation and Kavio): read whole,
+// written whole. 0, or a negative code (-307 for a model without one).
+OSTREL_EXPORT int GetIOConfigFromDevice(DeviceListItem* pDevice, IOConfig* pConfig);
+OSTREL_EXPORT int SetIOConfigToDevice(DeviceListItem* pDevice, IOConfig* pConfig);
+// The reader's 300-byte Wiegand section in the layout of WiegandFormat: the
+// Kavio's own section, and the first generation's section of the
+// whole-device record (the same bytes that flag 9 sends). 0, or a negative code.
+OSTREL_EXPORT int SelectWiegandConfigFromDevice(DeviceListItem* pDevice, WiegandFormat* pFormat);
+OSTREL_EXPORT int UpdateWiegandConfigToDevice(DeviceListItem* pDevice, WiegandFormat* pFormat);
+// The 368-byte Wiegand section of the Lunet, Tarvo, Vimra and Ulvan readers.
+// 0, or a negative code (-307 for another model).
+OSTREL_EXPORT int SelectWiegandConfigFromTarvo(DeviceListItem* pDevice, WiegandConfig* pConfig);
+OSTREL_EXPORT int UpdateWiegandConfigToTarvo(DeviceListItem* pDevice, WiegandConfig* pConfig);

@@ -5,8 +5,10 @@
 #include <span>
 
 #include "app/records/DeviceListItem.h"
+#include "app/records/IOConfig.h"
 #include "app/records/SectionRecords.h"
 #include "app/records/TAEventConfig.h"
+#include "app/records/WiegandFormat.h"
 #include "platform/managers/sim/Sim.h"
 
 namespace ostrel::sim {
@@ -54,6 +56,42 @@ void TAEventKeyDefaults(uint8_t* data)
     }
 }
 
+// The Wiegand interface out of the factory: the 26-bit standard with no
+// facility code, pulses of 40 us every 10000 us, no fail code; Wiegand input
+// off, card output on, legacy mode (the Lunet family: card out, legacy).
+void WiegandFormatDefaults(uint8_t* data)
+{
+    WiegandFormat format{};
+    format.nPulseWidth = 40;
+    format.nPulseInterval = 10000;
+    format.nFormatType = WIEGAND_FORMAT_26BIT;
+    format.nTotalBits = 26;
+    std::memcpy(data, &format, sizeof format);
+}
+
+void WiegandConfigDefaults(uint8_t* data)
+{
+    WiegandConfig config{};
+    config.nPulseWidth = 40;
+    config.nPulseInterval = 10000;
+    config.nInOutMode = 3;
+    config.nFormatType = WIEGAND_FORMAT_26BIT;
+    config.nTotalBits = 26;
+    std::memcpy(data, &config, sizeof config);
+}
+
+void IOConfigDefaults(uint8_t* data)
+{
+    IOConfig config{};
+    config.nWiegandInput = config.nWiegandInput2 = 1840;
+    config.nWiegandOutput = config.nWiegandOutput2 = 1866;
+    config.nWiegandMode = 1890;
+    std::memcpy(data, &config, sizeof config);
+}
+
+#define OSTREL_IO_CONFIG_SECTION {kSectionIOConfig, sizeof(IOConfig), IOConfigDefaults}
+#define OSTREL_WIEGAND_CONFIG_SECTION {kSectionWiegandConfig, sizeof(WiegandConfig), WiegandConfigDefaults}
+
 // The readers made with a card module (the model text says which kind) keep
 // its configuration and site keys; their defaults are the card kind's
 // (SmartCardReader.cpp). The network section's first record has its factory
@@ -74,6 +112,8 @@ constexpr SectionRule kKavio[] = {
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_KAVIO),
+    OSTREL_IO_CONFIG_SECTION,
+    {kSectionWiegandFormat, sizeof(WiegandFormat), WiegandFormatDefaults},
 };
 constexpr SectionRule kTarvo[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
@@ -81,6 +121,7 @@ constexpr SectionRule kTarvo[] = {
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_TARVO),
+    OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kLunet[] = {
@@ -89,6 +130,7 @@ constexpr SectionRule kLunet[] = {
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_LUNET),
+    OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
 };
@@ -96,11 +138,13 @@ constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_PAGE_SECTIONS(MODEL_ULVAN),
+    OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
     OSTREL_PAGE_SECTIONS(MODEL_VIMRA),
+    OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
     {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
@@ -113,12 +157,14 @@ constexpr SectionRule kVimra[] = {
 // display section differs in length (Selka).
 #define OSTREL_DEVICE_INFO_SECTIONS(displaySize)                                                           \
     {kSectionOpMode, 100, nullptr}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
-        {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, nullptr}, {kSectionTA, 12, nullptr},       \
-        {kSectionDisplay, displaySize, nullptr}
+        {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, WiegandFormatDefaults},                      \
+        {kSectionTA, 12, nullptr}, {kSectionDisplay, displaySize, nullptr}, OSTREL_IO_CONFIG_SECTION
 constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800), OSTREL_SMART_CARD_SECTIONS};
 constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516), OSTREL_SMART_CARD_SECTIONS};
 #undef OSTREL_DEVICE_INFO_SECTIONS
 #undef OSTREL_SMART_CARD_SECTIONS
+#undef OSTREL_IO_CONFIG_SECTION
+#undef OSTREL_WIEGAND_CONFIG_SECTION
 
 std::span<const SectionRule> SectionsOf(uint32_t model)
 {

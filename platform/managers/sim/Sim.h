@@ -133,6 +133,12 @@ inline constexpr char kSectionBlock272[] = "devinfo.block272";
 inline constexpr char kSectionWiegand[] = "devinfo.wiegand";
 inline constexpr char kSectionTA[] = "devinfo.ta";
 inline constexpr char kSectionDisplay[] = "devinfo.display";
+// The Wiegand interface: the input/output record (first generation and Kavio,
+// 276 bytes), the Kavio's Wiegand section (WiegandFormat) and the Lunet
+// family's (WiegandConfig).
+inline constexpr char kSectionIOConfig[] = "io_config";
+inline constexpr char kSectionWiegandFormat[] = "wiegand_format";
+inline constexpr char kSectionWiegandConfig[] = "wiegand_config";
 
 // Result codes of the readers.
 inline constexpr int kReaderNotFound = -401;    // "Cannot find device"
