@@ -26,7 +26,6 @@ constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
 constexpr char kFindUser[] = "The find-user dialog is not built yet.";
 constexpr char kAddRemoveUsers[] = "Adding and deleting departments and users is not built yet.";
-constexpr char kManageUsers[] = "Managing the users in a reader is not built yet.";
 constexpr char kCommonSetting[] = "The common setting wizard is not built yet.";
 constexpr char kRename[] = "Renaming tree items is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
@@ -58,7 +57,6 @@ constexpr PendingCommand kPending[] = {
     {TASK_ADD_NEW_USER, kAddRemoveUsers},
     {TASK_EXPORT_USER, kExportWizard},
     {TASK_IMPORT_USER, kImportWizard},
-    {TASK_MANAGE_USERS_IN_DEVICE, kManageUsers},
     {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},
@@ -71,7 +69,6 @@ constexpr PendingCommand kPending[] = {
     {ID_USERTREE_EXPORT_USER, kExportWizard},
     {ID_USERTREE_COMMON_SETTING, kCommonSetting},
     {ID_USERTREE_RENAME, kRename},
-    {ID_USERTREE_MANAGE_USERS, kManageUsers},
     // Device tree
     {ID_DEVICETREE_REMOVE_DEVICE, kRemoveDevice},
     {ID_DEVICETREE_RECONNECT, kReconnectReset},

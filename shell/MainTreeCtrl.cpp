@@ -31,6 +31,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_DEVICETREE_ADD_DEVICE_SERIAL, CPSMainTreeCtrl::OnUpdateAddDeviceSerial)
     EVT_MENU(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnTransferUsersToDevice)
     EVT_UPDATE_UI(ID_USERTREE_TRANSFER_USERS, CPSMainTreeCtrl::OnUpdateTransferUsersToDevice)
+    EVT_MENU(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnManageUsersInDevice)
+    EVT_UPDATE_UI(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnUpdateManageUsersInDevice)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -433,6 +435,17 @@ void CPSMainTreeCtrl::OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event)
     if (!GetItemRecord(m_hCurrentItem))
         return;
     event.Enable(FindUserTransfer() && FeatureAuthority(FEATURE_USER) == PERMISSION_ALL);
+}
+
+void CPSMainTreeCtrl::OnManageUsersInDevice(wxCommandEvent&)
+{
+    if (const CommandDialogOpener* open = FindCommandDialog(ID_USERTREE_MANAGE_USERS))
+        (*open)(this);
+}
+
+void CPSMainTreeCtrl::OnUpdateManageUsersInDevice(wxUpdateUIEvent& event)
+{
+    event.Enable(FindCommandDialog(ID_USERTREE_MANAGE_USERS) && FeatureAuthority(FEATURE_USER) >= PERMISSION_READ);
 }
 
 void CPSMainTreeCtrl::OnUpdateAddDevice(wxUpdateUIEvent& event)

@@ -94,6 +94,8 @@ protected:
     // The user tree's "Transfer Users to Device": the transfer dialog for the item.
     void OnTransferUsersToDevice(wxCommandEvent& event);
     void OnUpdateTransferUsersToDevice(wxUpdateUIEvent& event);
+    void OnManageUsersInDevice(wxCommandEvent& event);
+    void OnUpdateManageUsersInDevice(wxUpdateUIEvent& event);
 
 private:
     // Items of finished label edits whose checks wait for the editor to go,

@@ -26,8 +26,10 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutPanes.h"
 #include "users/UserCustomField.h"
 #include "users/UserInfoBasic.h"
+#include "users/TaskReceiveUserData.h"
 #include "users/UserListText.h"
 
 using ostrel::ui::CReportGrid;
@@ -761,4 +763,6 @@ void RegisterUserViews()
                                      [](wxWindow* parent) -> wxWindow* { return new CUserListView(parent); });
     RegisterUserBasicView();
     ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
+    for (int command : {static_cast<int>(ID_USERTREE_MANAGE_USERS), static_cast<int>(TASK_MANAGE_USERS_IN_DEVICE)})
+        ostrel::shell::RegisterCommandDialog(command, &OpenManageUsersInDevice);
 }
