@@ -341,6 +341,10 @@ CTaskReceiveUserData::~CTaskReceiveUserData()
 
 bool CTaskReceiveUserData::OnInitDialog()
 {
+    // Initialised again (a modeless show initialises a dialog too), it starts afresh.
+    if (IsBusy())
+        return false;
+    m_nCurrentDevice = 0;
     m_treeDevice->DeleteAllItems();
     m_treeDevice->m_nDeviceFilter = DEVICE_FILTER_NOT_RF;
     CMainFrame* frame = GetMainFrame();
@@ -989,7 +993,7 @@ void OpenManageUsersInDevice(wxWindow* pOwner)
             return;
         }
     }
+    // Showing it initialises it.
     auto* dialog = new CTaskReceiveUserData(pOwner, true);
-    dialog->InitDialog();
     dialog->Show();
 }

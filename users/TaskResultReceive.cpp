@@ -93,9 +93,9 @@ CTaskResultReceive::CTaskResultReceive(wxWindow* pOwner)
       m_pOwner(pOwner),
       m_timer(this, kTimerRead)
 {
-    m_listLog = new wxListCtrl(this, IDC_LIST_LOG, wxDefaultPosition, wxSize(760, 220),
+    m_listLog = new wxListCtrl(this, IDC_LIST_LOG, wxDefaultPosition, FromDIP(wxSize(940, 220)),
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_THEME);
-    m_listDescription = new wxListCtrl(this, IDC_LIST_DESCRIPTION, wxDefaultPosition, wxSize(760, 90),
+    m_listDescription = new wxListCtrl(this, IDC_LIST_DESCRIPTION, wxDefaultPosition, FromDIP(wxSize(940, 90)),
                                        wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_THEME);
     auto* refresh = new wxButton(this, IDC_BUTTON_REFRESH, "Refresh");
     auto* close = new wxButton(this, wxID_CANCEL, "Close");

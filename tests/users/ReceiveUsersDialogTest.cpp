@@ -58,6 +58,11 @@ sim::ReaderUserRecord ServerCopy(int index)
     EXPECT_EQ(OSTREL_CALL(Roster, SelectUsersFingerDataInfo, &index, 1, &header, fingers.data(), &templates,
                           faces.data(), &faceRecords),
               0);
+    // A reader answers "0" for no card.
+    if (header.szCardID[0] == '\0') {
+        CopyRecordText(header.szCardID, "0");
+        CopyRecordText(header.szCustomID, "0");
+    }
     sim::ReaderUserRecord record;
     record.userId = static_cast<uint32_t>(std::stoul(header.szUserID));
     record.header = HeaderBytes(header);
@@ -155,6 +160,7 @@ protected:
         };
         visit(visit, tree->GetRootItem());
         ASSERT_TRUE(found.IsOk()) << id;
+        tree->SelectItem(found);
         dialog->OnTvnSelchangedTreeDevice(found);
         if (wait)
             ASSERT_TRUE(PumpUntil([&] { return !dialog->IsBusy(); }, 120000));
@@ -222,6 +228,7 @@ TEST_F(ReceiveUsers, RowsShowNewDifferentAndSameUsersInTheirColoursAndHideSameDr
                                                  DeviceUser(7777)}),
               0);
     auto dialog = Dialog();
+    dialog->Show(); // shown, as the operator sees it (showing initialises it again)
     Choose(dialog.get(), kKavio);
     EXPECT_EQ(Column(dialog.get(), 0), (std::vector<std::string>{"4001", "4002", "7777"}));
     EXPECT_EQ(Column(dialog.get(), 3), (std::vector<std::string>{"Same", "Different", ""}));
@@ -252,8 +259,11 @@ TEST_F(ReceiveUsers, RowsShowNewDifferentAndSameUsersInTheirColoursAndHideSameDr
     if (!ScreenshotFolder().empty()) {
         dialog->m_checkHideSame->SetValue(false);
         dialog->OnBnClickedHideSame();
-        SaveHiddenWindowScreenshot(dialog.get(), "select-target-device.png");
+        SaveScreenshot(dialog.get(), "select-target-device.png");
+        Select(dialog.get(), {1});
+        SaveScreenshot(dialog.get(), "select-target-device-selected.png");
     }
+    dialog->Hide();
 }
 
 TEST_F(ReceiveUsers, ReceivingFromOrvexSelkaAndRundoAsksAboutUserNamesAndYesToAllHoldsForOneReceive)
@@ -386,8 +396,7 @@ TEST_F(ReceiveUsers, ExportWritesTheRowsAsCsvWithoutAFinalLineEnd)
     dialog->ExportToCsv();
     EXPECT_EQ(ReadFile(path), "User ID,Template Num,Security Level,Check\r\n"
                               "4001,0 (0),,Same\r\n"
-                              "7777,0 (0),Low (1/10,000),"
-                              "");
+                              "7777,0 (0),\"Low (1/10,000)\",");
 }
 
 TEST_F(ReceiveUsers, ExportQuotesCellsHoldingCommas)
