@@ -23,6 +23,9 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/VigilOps.h"
+#include "shell/FrameViews.h"
+#include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutPanes.h"
 #include "shell/TreeCtrls.h"
 #include "tests/support/SeedTransferData.h"
 #include "tests/support/TempDir.h"
@@ -348,6 +351,70 @@ TEST_F(ReceiveUsers, StoringADeviceUserTakesItsHeaderFingersAndGroups)
               DEVICE_USER_SAME)
         << reason;
     EXPECT_EQ(TheApp().GetUserIDText(static_cast<uint32_t>(index)), "9001") << "the user list knows the new user";
+}
+
+TEST_F(ReceiveUsers, TarvoFacesAndVimraFacesAreStoredAndTemplateProblemsReachTheResultWindow)
+{
+    sim::ReaderUserRecord tarvo = DeviceUser(9101, [](UserHeaderInfo& h) {
+        h.nFaceCount = 1;
+        h.nFaceValue[0] = 9;
+    });
+    tarvo.faces = std::string(sizeof(UserFaceInfo), 'f');
+    ASSERT_EQ(sim::PutReaderUserRecords(kTarvo, {tarvo}), 0);
+    // A Vimra face with a still-cut image and one empty template.
+    sim::ReaderUserRecord vimra = DeviceUser(9102, [](UserHeaderInfo& h) {
+        h.nVimraFaceCount = 1;
+        h.nFaceTemplateCount[0] = 1;
+        h.nFaceTemplateLen[0] = 2000;
+        h.nStillCutLen[0] = 100;
+    });
+    vimra.faceData = std::string(100, 's') + std::string(2000, '\0');
+    ASSERT_EQ(sim::PutReaderUserRecords(kVimra, {vimra}), 0);
+
+    auto dialog = Dialog();
+    for (uint32_t id : {kTarvo, kVimra}) {
+        Choose(dialog.get(), id);
+        Select(dialog.get(), {0});
+        dialog->OnBnClickedReceive();
+        EXPECT_EQ(sim::GetControl(id), 1);
+    }
+    UserHeaderInfo stored{};
+    int index = 0;
+    ASSERT_GE(OSTREL_CALL(Roster, SelectUserIndex, "9101", &index), 0);
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserHeaderInfo, index, &stored, 0, 0, 0), 0);
+    EXPECT_EQ(stored.nFaceCount, 1);
+    EXPECT_EQ(stored.nFaceValue[0], 9);
+    ASSERT_GE(OSTREL_CALL(Roster, SelectUserIndex, "9102", &index), 0);
+    ASSERT_EQ(OSTREL_CALL(Roster, SelectUserHeaderInfo, index, &stored, 0, 0, 0), 0);
+    EXPECT_EQ(stored.nStillCutLen[0], 100);
+    EXPECT_EQ(stored.nFaceTemplateCount[0], 0) << "the empty template was dropped";
+
+    // The window reads the log on its timer; its read is run here at once.
+    ASSERT_NE(dialog->m_pResultReceive, nullptr);
+    dialog->m_pResultReceive->OnTimer();
+    EXPECT_TRUE(dialog->m_pResultReceive->IsShown());
+    const long rows = dialog->m_pResultReceive->m_listLog->GetItemCount();
+    EXPECT_GE(rows, 1);
+    for (long row = 0; row < rows; ++row)
+        EXPECT_EQ(dialog->m_pResultReceive->m_listLog->GetItemText(row, 0), "9102") << row;
+    dialog->m_pResultReceive->Hide();
+}
+
+TEST_F(ReceiveUsers, TheUserTreeAndTheUserPaneOpenOneWindow)
+{
+    for (int command : {static_cast<int>(ID_USERTREE_MANAGE_USERS), static_cast<int>(TASK_MANAGE_USERS_IN_DEVICE)})
+        ASSERT_NE(ostrel::shell::FindCommandDialog(command), nullptr) << command;
+    const ostrel::shell::CommandDialogOpener& open = *ostrel::shell::FindCommandDialog(ID_USERTREE_MANAGE_USERS);
+    open(Frame());
+    open(Frame());
+    std::vector<CTaskReceiveUserData*> windows;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<CTaskReceiveUserData*>(window))
+            windows.push_back(dialog);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(windows[0]->IsShown());
+    EXPECT_TRUE(windows[0]->Close());
+    PumpPending();
 }
 
 TEST_F(ReceiveUsers, DeletingSendsOnlyNumericIDsAndDeleteAllEmptiesTheReader)
