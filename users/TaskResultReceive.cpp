@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 
@@ -230,7 +231,15 @@ void CTaskResultReceive::CenterOverOwner()
         return;
     const wxRect owner = m_pOwner->GetScreenRect();
     const wxSize size = GetSize();
-    Move(owner.x + (owner.width - size.x) / 2, owner.y + (owner.height - size.y) / 2);
+    int x = owner.x + (owner.width - size.x) / 2;
+    int y = owner.y + (owner.height - size.y) / 2;
+    // Kept on the owner's screen, so that a small owner near an edge does not
+    // push it out of sight.
+    const int display = wxDisplay::GetFromWindow(m_pOwner);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    x = std::max(area.x, std::min(x, area.GetRight() - size.x));
+    y = std::max(area.y, std::min(y, area.GetBottom() - size.y));
+    Move(x, y);
 }
 
 void CTaskResultReceive::OnNMClickLogList(long row)

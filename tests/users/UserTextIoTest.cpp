@@ -39,7 +39,7 @@ TEST(CsvWrite, QuotesWhatWouldBreakARowAndNeutralisesFormulaStarts)
     EXPECT_EQ(ostrel::csv::CsvRow({}), "");
 }
 
-TEST(SplitString, KeepsInnerAndLeadingEmptyPiecesButNoTrailingOne)
+TEST(SplitString, KeepsInnerAndLeadingEmptyPartsButNoTrailingOne)
 {
     struct Case {
         const char* text;

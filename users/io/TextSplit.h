@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-// Empties `parts` and fills it with the pieces of `text` between the
+// Empties `parts` and fills it with the parts of `text` between the
 // occurrences of `delimiter` (matched whole and case-sensitively): an empty
-// piece between two delimiters in a row or before a leading one is kept, an
-// empty piece after a trailing one is not; an empty text gives no piece. The
-// number of pieces. An empty delimiter gives the whole text as one piece (or
+// part between two delimiters in a row or before a leading one is kept, an
+// empty part after a trailing one is not; an empty text gives no part. The
+// number of parts. An empty delimiter gives the whole text as one part (or
 // none for an empty text).
 int SplitString(std::vector<std::string>& parts, std::string_view text, std::string_view delimiter);
