@@ -24,7 +24,6 @@ constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built ye
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
-constexpr char kManageUsers[] = "Managing the users in a reader is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
 // One line per command. Delete a command's line when its handler is bound.
@@ -49,14 +48,12 @@ constexpr PendingCommand kPending[] = {
     // Task links
     {TASK_EXPORT_USER, kExportWizard},
     {TASK_IMPORT_USER, kImportWizard},
-    {TASK_MANAGE_USERS_IN_DEVICE, kManageUsers},
     {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},
     {TASK_DELETE_LOG, kLogList},
     // User tree
     {ID_USERTREE_EXPORT_USER, kExportWizard},
-    {ID_USERTREE_MANAGE_USERS, kManageUsers},
 };
 
 } // namespace

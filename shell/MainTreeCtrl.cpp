@@ -55,6 +55,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnUpdateDeviceRename)
     EVT_MENU(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnCommonSetting)
     EVT_UPDATE_UI(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnUpdateCommonSetting)
+    EVT_MENU(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnManageUsersInDevice)
+    EVT_UPDATE_UI(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnUpdateManageUsersInDevice)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -525,6 +527,17 @@ void CPSMainTreeCtrl::OnUpdateCommonSetting(wxUpdateUIEvent& event)
         return;
     event.Enable(FindCommandDialog(ID_USERTREE_COMMON_SETTING) && record->nType != TREE_USER &&
                  FeatureAuthority(FEATURE_USER) >= PERMISSION_MODIFY);
+}
+
+void CPSMainTreeCtrl::OnManageUsersInDevice(wxCommandEvent&)
+{
+    if (const CommandDialogOpener* open = FindCommandDialog(ID_USERTREE_MANAGE_USERS))
+        (*open)(this);
+}
+
+void CPSMainTreeCtrl::OnUpdateManageUsersInDevice(wxUpdateUIEvent& event)
+{
+    event.Enable(FindCommandDialog(ID_USERTREE_MANAGE_USERS) && FeatureAuthority(FEATURE_USER) >= PERMISSION_READ);
 }
 
 void CPSMainTreeCtrl::OnUpdateAddDevice(wxUpdateUIEvent& event)

@@ -168,6 +168,8 @@ protected:
     // users below the item.
     void OnCommonSetting(wxCommandEvent& event);
     void OnUpdateCommonSetting(wxUpdateUIEvent& event);
+    void OnManageUsersInDevice(wxCommandEvent& event);
+    void OnUpdateManageUsersInDevice(wxUpdateUIEvent& event);
 
 private:
     // Items of finished label edits whose checks wait for the editor to go,

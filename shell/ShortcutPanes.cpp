@@ -209,7 +209,7 @@ void CShortcutPaneUser::FillTaskPanel()
     AddTaskLink(TASK_EXPORT_USER, 13, mayBulk);
     AddTaskLink(TASK_IMPORT_USER, 14, mayBulk);
     AddTaskLink(TASK_TRANSFER_ALL_USERS, 2, mayBulk && ostrel::shell::FindUserTransfer());
-    AddTaskLink(TASK_MANAGE_USERS_IN_DEVICE, 1, mayBulk);
+    AddTaskLink(TASK_MANAGE_USERS_IN_DEVICE, 1, mayBulk && ostrel::shell::FindCommandDialog(TASK_MANAGE_USERS_IN_DEVICE));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
@@ -222,6 +222,13 @@ int CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
     // do not open.
     if (code == 1 && itemId == TASK_ADD_NEW_USER)
         return AddNewUser();
+    if (code == 1 && itemId == TASK_MANAGE_USERS_IN_DEVICE) {
+        const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(TASK_MANAGE_USERS_IN_DEVICE);
+        if (!open)
+            return 0;
+        (*open)(this);
+        return 1;
+    }
     if (code != 1 || itemId != TASK_TRANSFER_ALL_USERS)
         return 0;
     const ostrel::shell::UserTransferOpener* open = ostrel::shell::FindUserTransfer();

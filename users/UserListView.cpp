@@ -27,8 +27,10 @@
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "users/UserCommonWizard.h"
+#include "shell/ShortcutPanes.h"
 #include "users/UserCustomField.h"
 #include "users/UserInfoBasic.h"
+#include "users/TaskReceiveUserData.h"
 #include "users/UserListText.h"
 
 using ostrel::ui::CReportGrid;
@@ -763,4 +765,6 @@ void RegisterUserViews()
     RegisterUserBasicView();
     ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
     RegisterUserCommands();
+    for (int command : {static_cast<int>(ID_USERTREE_MANAGE_USERS), static_cast<int>(TASK_MANAGE_USERS_IN_DEVICE)})
+        ostrel::shell::RegisterCommandDialog(command, &OpenManageUsersInDevice);
 }

@@ -73,7 +73,8 @@ protected:
         EXPECT_EQ(OSTREL_CALL(Fleet, GetUserDBInfoFromDevice, &device, &count, &unused1, &unused2), 0);
         std::vector<UserHeaderInfo> headers(static_cast<size_t>(count) + 1);
         int read = count;
-        EXPECT_EQ(OSTREL_CALL(Roster, GetUserInfoFromDevice, &device, 0, headers.data(), &read, 0, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(OSTREL_CALL(Roster, GetUserInfoFromDevice, &device, 0u, headers.data(), &read, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr), 0);
         headers.resize(static_cast<size_t>(read));
         return headers;
     }

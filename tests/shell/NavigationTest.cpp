@@ -513,6 +513,10 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         EXPECT_TRUE(item && item->nItemID == 0 && item->nType == TREE_DEPARTMENT);
         ++transfers;
     });
+    // "Manage Users in Device" opens the device user management, which the
+    // user windows register.
+    int managed = 0;
+    ostrel::shell::RegisterCommandDialog(TASK_MANAGE_USERS_IN_DEVICE, [&](wxWindow*) { ++managed; });
     for (const Case& c : cases) {
         CObLinkedList list;
         for (const PrivilegeInfo& right : c.rights)
@@ -524,17 +528,21 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_TRANSFER_ALL_USERS);
+        frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_MANAGE_USERS_IN_DEVICE);
     }
     EXPECT_EQ(searches, 4) << "once per administrator it is enabled for";
     EXPECT_EQ(transfers, 3) << "once per administrator with every right on users";
+    EXPECT_EQ(managed, transfers) << "the same administrators may manage a reader's users";
 
-    // Without the search or the transfer to open, the links are never live.
+    // Without the search, the transfer or the user management to open, the
+    // links are never live.
     ostrel::shell::RegisterDeviceSearch(nullptr);
     ostrel::shell::RegisterUserTransfer(nullptr);
+    ostrel::shell::RegisterCommandDialog(TASK_MANAGE_USERS_IN_DEVICE, nullptr);
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", nullptr);
     FrameHolder<> frame(nullptr);
     EXPECT_EQ(flags(frame->m_pPaneDevice), "01");
-    EXPECT_EQ(flags(frame->m_pPaneUser), "11101");
+    EXPECT_EQ(flags(frame->m_pPaneUser), "11100");
 }
 
 TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)

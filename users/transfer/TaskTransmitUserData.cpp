@@ -528,7 +528,8 @@ bool CTaskTransmitUserData::ReadDeviceUsers(DeviceListItem* pDevice)
         return false;
     }
     int read = count;
-    result = OSTREL_CALL(Roster, GetUserInfoFromDevice, pDevice, 0, m_deviceHeaders.data(), &read, 0, 0, 0, 0, 0, 0);
+    result = OSTREL_CALL(Roster, GetUserInfoFromDevice, pDevice, 0u, m_deviceHeaders.data(), &read, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr);
     EnableDeviceControl(pDevice, 1);
     if (result < 0) {
         busy.reset();

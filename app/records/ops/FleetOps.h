@@ -61,9 +61,11 @@ OSTREL_EXPORT int GetDeviceFirmwareVersion(uint32_t nDeviceID, float* pVersion);
 // Deletes every user the reader holds. 0, or a negative code.
 OSTREL_EXPORT int DeleteUserAllToDevice(DeviceListItem* pDevice);
 
-// The number of users the reader holds into `pUserCount`; the two further
-// outs are not used (0). 0, or a negative code.
-OSTREL_EXPORT int GetUserDBInfoFromDevice(DeviceListItem* pDevice, int* pUserCount, int* pUnused1, int* pUnused2);
+// The number of users the reader holds into `pUserCount`, the 384-byte
+// fingerprint templates they have into `pTemplateCount` and their faces into
+// `pFaceCount` (each may be null). 0, or a negative code.
+OSTREL_EXPORT int GetUserDBInfoFromDevice(DeviceListItem* pDevice, int* pUserCount, int* pTemplateCount,
+                                          int* pFaceCount);
 // Deletes the users with the given numeric IDs from the reader (IDs it does
 // not hold are passed over; a count of 0 deletes nothing). 0, or a negative code.
 OSTREL_EXPORT int DeleteMultipleUsersToDevice(DeviceListItem* pDevice, int nCount, const uint32_t* pUserIDs);

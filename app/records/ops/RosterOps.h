@@ -204,12 +204,20 @@ OSTREL_EXPORT int SelectUsersFingerDataInfo(const int* pUserIdns, int nCount, Us
 OSTREL_EXPORT int SelectUsersFaceDataInfo(const int* pUserIdns, int nCount, UserHeaderInfo* pHeaders,
                                           uint8_t* pFaceData, int* pUnused, int* pFaceDataBytes);
 
-// The users a reader holds: at most *pCount headers into `pHeaders`, in
-// ascending ID order; *pCount becomes the number filled. The further
-// arguments are not used (pass 0). 0, or the reader's code.
-OSTREL_EXPORT int GetUserInfoFromDevice(DeviceListItem* pDevice, int nStart, UserHeaderInfo* pHeaders, int* pCount,
-                                        int nUnused1, int nUnused2, int nUnused3, int nUnused4, int nUnused5,
-                                        int nUnused6);
+// The users a reader holds. With `nUserID` 0: at most *pCount headers into
+// `pHeaders`, in ascending ID order; *pCount becomes the number filled and the
+// further arguments are not used (pass 0). With a user ID: that user alone
+// (*pCount at least 1 on the way in, 1 on the way out), its fingers into
+// `pTemplates` (768 bytes each: two 384-byte templates), its Tarvo face
+// records into `pFaceRecords` (2284 bytes each) and its Vimra face data into
+// `pFaceData` (the still-cut images face by face, then the templates face by
+// face). On the way in *pFingerCount, *pFaceRecordCount and *pFaceDataBytes
+// say how many fingers, records and bytes the buffers hold; on the way out how
+// many were filled. Data that does not fit is refused (kInvalidParam), an
+// unknown user gives -306. 0, or the reader's code.
+OSTREL_EXPORT int GetUserInfoFromDevice(DeviceListItem* pDevice, uint32_t nUserID, UserHeaderInfo* pHeaders,
+                                        int* pCount, uint8_t* pTemplates, int* pFingerCount, uint8_t* pFaceRecords,
+                                        int* pFaceRecordCount, uint8_t* pFaceData, int* pFaceDataBytes);
 
 // Sends `nCount` users to every reader of the DeviceListItem list, each user
 // replacing the reader's user of the same ID, and fills one TransferResult
@@ -248,3 +256,21 @@ OSTREL_EXPORT int UpdateUserName(int nUserIdn, const char* szName);
 // every reader was tried and each deleted it (or did not hold it), otherwise
 // the code of the first reader that failed; kNotFound for an unknown user.
 OSTREL_EXPORT int DelUserFromDevice(int nUserIdn, CObLinkedList* pDevices, UserDeviceProgressCallback pProgress);
+
+// ---- Users received from readers ----
+
+// The server's header of a user (the basic, card, access, fingerprint and face
+// parts, as the bulk reads fill them). The last three arguments are not used
+// (pass 0). -306 for an unknown user.
+OSTREL_EXPORT int SelectUserHeaderInfo(int nUserIdn, UserHeaderInfo* pHeader, int nUnused1, int nUnused2,
+                                       int nUnused3);
+// Replace the user's Tarvo face records (UserFaceItem), Vimra face templates
+// (UserFaceTemplateInfo: nTemplateLen bytes of each kept, the whole 2000-byte
+// area of an enciphered one) and Vimra still-cut
+// images (UserFaceStillCutInfo) with the list's, all or nothing; an empty list
+// removes them. A face outside 1 to 5, a template number outside 1 to 25, a
+// length outside the record's area or the same face or template twice is
+// refused (kInvalidParam). -306 for an unknown user.
+OSTREL_EXPORT int UpdateUserFaceInfo(int nUserIdn, CObLinkedList* pList);
+OSTREL_EXPORT int UpdateUserFaceTemplateInfo(int nUserIdn, CObLinkedList* pList);
+OSTREL_EXPORT int UpdateUserFaceStillCutInfo(int nUserIdn, CObLinkedList* pList);

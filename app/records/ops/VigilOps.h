@@ -23,3 +23,7 @@ OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry);
 // list order, all or none (the console sends at most 100 at a time). 0 or
 // more: the number stored.
 OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList);
+// Appends to the list, as TplLogEntry, the template problem log's entries
+// written at or after the local wall-clock time, oldest first, at most nMax
+// of them. 0 or more: the number appended.
+OSTREL_EXPORT int SelectTPLLogList(int nTime, int nMax, CObLinkedList* pList);

@@ -426,24 +426,62 @@ OSTREL_EXPORT int SelectUsersFaceDataInfo(const int* pUserIdns, int nCount, User
     });
 }
 
-OSTREL_EXPORT int GetUserInfoFromDevice(DeviceListItem* pDevice, int nStart, UserHeaderInfo* pHeaders, int* pCount,
-                                        int, int, int, int, int, int)
+OSTREL_EXPORT int GetUserInfoFromDevice(DeviceListItem* pDevice, uint32_t nUserID, UserHeaderInfo* pHeaders,
+                                        int* pCount, uint8_t* pTemplates, int* pFingerCount, uint8_t* pFaceRecords,
+                                        int* pFaceRecordCount, uint8_t* pFaceData, int* pFaceDataBytes)
 {
-    if (!pDevice || !pCount || *pCount < 0 || nStart < 0 || (*pCount > 0 && !pHeaders))
+    if (!pDevice || !pCount || *pCount < 0 || (*pCount > 0 && !pHeaders))
+        return kInvalidParam;
+    if (nUserID != 0 && *pCount < 1)
         return kInvalidParam;
     if (int result = ostrel::sim::BeginReaderCall(__func__, pDevice->nDeviceID))
         return result;
     const std::vector<ostrel::sim::ReaderUserRecord> users = ostrel::sim::ReaderUserRecords(pDevice->nDeviceID);
-    int filled = 0;
-    for (size_t i = static_cast<size_t>(nStart); i < users.size() && filled < *pCount; ++i, ++filled) {
-        UserHeaderInfo& header = pHeaders[filled];
+    const auto fillHeader = [](UserHeaderInfo& header, const ostrel::sim::ReaderUserRecord& user) {
         header = UserHeaderInfo{};
-        if (users[i].header.size() == sizeof header)
-            std::memcpy(&header, users[i].header.data(), sizeof header);
+        if (user.header.size() == sizeof header)
+            std::memcpy(&header, user.header.data(), sizeof header);
         // The reader's own ID is the one it answers with.
-        CopyRecordText(header.szUserID, std::to_string(users[i].userId));
+        CopyRecordText(header.szUserID, std::to_string(user.userId));
+    };
+    if (nUserID == 0) {
+        int filled = 0;
+        for (size_t i = 0; i < users.size() && filled < *pCount; ++i, ++filled)
+            fillHeader(pHeaders[filled], users[i]);
+        *pCount = filled;
+        return 0;
     }
-    *pCount = filled;
+
+    // One user with everything the reader keeps of it. Each buffer's count
+    // says on the way in how much it holds; data that would not fit is refused
+    // rather than cut.
+    auto user = std::find_if(users.begin(), users.end(),
+                             [nUserID](const ostrel::sim::ReaderUserRecord& u) { return u.userId == nUserID; });
+    if (user == users.end())
+        return kNotFound;
+    const auto fits = [](const std::string& bytes, const uint8_t* buffer, const int* count, size_t unit) {
+        if (bytes.empty())
+            return true;
+        return buffer && count && *count >= 0 && bytes.size() <= static_cast<size_t>(*count) * unit;
+    };
+    if (!fits(user->templates, pTemplates, pFingerCount, kFingerBytes) ||
+        !fits(user->faces, pFaceRecords, pFaceRecordCount, kFaceRecordBytes) ||
+        !fits(user->faceData, pFaceData, pFaceDataBytes, 1))
+        return kInvalidParam;
+    fillHeader(pHeaders[0], *user);
+    *pCount = 1;
+    if (!user->templates.empty())
+        std::memcpy(pTemplates, user->templates.data(), user->templates.size());
+    if (pFingerCount)
+        *pFingerCount = static_cast<int>(user->templates.size() / kFingerBytes);
+    if (!user->faces.empty())
+        std::memcpy(pFaceRecords, user->faces.data(), user->faces.size());
+    if (pFaceRecordCount)
+        *pFaceRecordCount = static_cast<int>(user->faces.size() / kFaceRecordBytes);
+    if (!user->faceData.empty())
+        std::memcpy(pFaceData, user->faceData.data(), user->faceData.size());
+    if (pFaceDataBytes)
+        *pFaceDataBytes = static_cast<int>(user->faceData.size());
     return 0;
 }
 
@@ -470,4 +508,13 @@ OSTREL_EXPORT int SetUserListToDeviceVM(CObLinkedList* pDevices, UserHeaderInfo*
         return kInvalidParam;
     return SendUsers(__func__, Carries::FaceData, pDevices, pHeaders, nCount, nullptr, 0, nullptr, 0, pFaceData,
                      nFaceDataBytes, pResults);
+}
+
+OSTREL_EXPORT int SelectUserHeaderInfo(int nUserIdn, UserHeaderInfo* pHeader, int, int, int)
+{
+    if (!pHeader)
+        return kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(__func__, 0))
+        return injected;
+    return ReadUsersData(&nUserIdn, 1, pHeader, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
