@@ -654,6 +654,9 @@ TEST_F(OPModePages, TheKavioInterphoneOptionIsKeptPerReader)
 TEST_F(OPModePages, ANewcomerChangesAScheduleAppliesAndFindsItAgain)
 {
     Open();
+    (*frame)->SetSize(1280, 800);
+    if (!ScreenshotFolder().empty())
+        (*frame)->Show();
     struct Walk {
         uint32_t id;
         uint32_t other;
@@ -690,8 +693,10 @@ TEST_F(OPModePages, ANewcomerChangesAScheduleAppliesAndFindsItAgain)
         ASSERT_TRUE(Choose(*modes, 0, 1));
         container->OnApply();
         if (!ScreenshotFolder().empty())
-            SaveScreenshot(container, walk.shot);
-        ASSERT_NE(SelectReader(walk.other), nullptr);
+            SaveScreenshot(frame->frame.get(), walk.shot);
+        CReaderInfoBasic* other = SelectReader(walk.other);
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->PageOfKind(kKindOPMode)->m_nDeviceID, walk.other);
         container = SelectReader(walk.id);
         ASSERT_NE(container, nullptr);
         page = container->PageOfKind(kKindOPMode);

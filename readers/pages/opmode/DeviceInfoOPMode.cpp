@@ -67,11 +67,12 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
       m_nModeCount(m_bSelka ? 5 : 4),
       m_modes(this)
 {
-    m_clock = std::make_unique<CDeviceClock>(this, ClockCaption(container.GetModel().model),
+    wxWindow* body = MakeBody(this);
+    m_clock = std::make_unique<CDeviceClock>(body, ClockCaption(container.GetModel().model),
                                              [this] { return m_nDeviceID; });
 
     // The authentication modes, each with its schedule and its double mode.
-    auto* modeBox = new wxStaticBoxSizer(wxVERTICAL, this, "Operation Mode");
+    auto* modeBox = new wxStaticBoxSizer(wxVERTICAL, body, "Operation Mode");
     wxWindow* box = modeBox->GetStaticBox();
     auto* modeGrid = new wxFlexGridSizer(3, 4, 8);
     modeGrid->AddGrowableCol(1);
@@ -100,7 +101,7 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     modeBox->Add(m_checkWiegandBypass, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
     // The smart-card options.
-    auto* cardBox = new wxStaticBoxSizer(wxVERTICAL, this, m_bSelka ? "Mifare" : "Mifare/iCLASS");
+    auto* cardBox = new wxStaticBoxSizer(wxVERTICAL, body, m_bSelka ? "Mifare" : "Mifare/iCLASS");
     m_groupCard = cardBox->GetStaticBox();
     m_checkNotUseCard = new wxCheckBox(m_groupCard, wxID_ANY, m_bSelka ? "Not use Mifare" : "Not use card");
     cardBox->Add(m_checkNotUseCard, 0, wxALL, 4);
@@ -122,7 +123,7 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     m_btnCardLayout = new wxButton(m_groupCard, wxID_ANY, m_bSelka ? "View Mifare Layout" : "View Card Layout");
     cardBox->Add(m_btnCardLayout, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
-    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, this, "Card ID Format");
+    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, body, "Card ID Format");
     wxWindow* fbox = formatBox->GetStaticBox();
     auto* formatGrid = new wxFlexGridSizer(2, 4, 8);
     formatGrid->AddGrowableCol(1);
@@ -137,7 +138,7 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(m_clock->GetSizer(), 0, wxEXPAND | wxBOTTOM, 8);
     if (m_bSelka) {
-        auto* sensorBox = new wxStaticBoxSizer(wxVERTICAL, this, "Sensor Mode");
+        auto* sensorBox = new wxStaticBoxSizer(wxVERTICAL, body, "Sensor Mode");
         wxWindow* sbox = sensorBox->GetStaticBox();
         auto* sensorGrid = new wxFlexGridSizer(2, 4, 8);
         sensorGrid->AddGrowableCol(1);
@@ -161,7 +162,7 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     columns->Add(left, 0, wxALL, 8);
     columns->Add(middle, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
     columns->Add(right, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
-    SetSizer(columns);
+    FinishBody(this, body, columns);
 
     m_comboPrivateAuth->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPrivateAuth(); });
     for (wxChoice* format : {m_comboFormatType, m_comboByteOrder, m_comboBitOrder})

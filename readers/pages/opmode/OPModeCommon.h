@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <wx/choice.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
@@ -65,6 +66,21 @@ inline void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& labe
 {
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(control, 0, wxEXPAND);
+}
+
+// The page's controls sit on a body that scrolls when the tab is smaller than they need.
+inline wxWindow* MakeBody(wxWindow* page)
+{
+    auto* body = new wxScrolledWindow(page, wxID_ANY);
+    body->SetScrollRate(8, 8);
+    return body;
+}
+inline void FinishBody(wxWindow* page, wxWindow* body, wxSizer* content)
+{
+    body->SetSizer(content);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(body, 1, wxEXPAND);
+    page->SetSizer(sizer);
 }
 
 // Enables or disables a window's controls, the static boxes' own included.

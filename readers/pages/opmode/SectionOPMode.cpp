@@ -61,7 +61,8 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
       m_bKavio(container.GetModel().model == MODEL_KAVIO),
       m_modes(this)
 {
-    m_clock = std::make_unique<CDeviceClock>(this, m_bKavio ? "Kavio" : "Lunet", [this] { return m_nDeviceID; });
+    wxWindow* body = MakeBody(this);
+    m_clock = std::make_unique<CDeviceClock>(body, m_bKavio ? "Kavio" : "Lunet", [this] { return m_nDeviceID; });
     m_clock->m_afterSet = [this] { FillControls(); };
 
     // The mode groups.
@@ -71,12 +72,12 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
     int group = 0;
     size_t field = 0;
     for (const ModeGroup& modeGroup : m_bKavio ? std::span<const ModeGroup>(kKavioGroups) : std::span<const ModeGroup>(kLunetGroups)) {
-        auto* groupBox = new wxStaticBoxSizer(wxVERTICAL, this, modeGroup.caption);
+        auto* groupBox = new wxStaticBoxSizer(wxVERTICAL, body, modeGroup.caption);
         wxWindow* box = groupBox->GetStaticBox();
         auto* grid = new wxFlexGridSizer(2, 4, 8);
         grid->AddGrowableCol(1);
         for (const char* mode : modeGroup.modes) {
-            auto* choice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+            auto* choice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxSize(130, -1));
             AddRow(grid, box, mode, choice);
             m_comboMode.push_back(choice);
             const size_t index = field++;
@@ -88,25 +89,25 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
             });
         }
         groupBox->Add(grid, 0, wxEXPAND | wxALL, 4);
-        // The Lunet's ID group goes under the clock, the others beside it.
-        (group == 0 && !m_bKavio ? modeColumn : groupColumn)->Add(groupBox, 0, wxEXPAND | wxBOTTOM, 8);
+        // The first group goes under the clock, the others beside it.
+        (group == 0 ? modeColumn : groupColumn)->Add(groupBox, 0, wxEXPAND | wxBOTTOM, 8);
         ++group;
     }
 
     // The options.
-    auto* optionBox = new wxStaticBoxSizer(wxVERTICAL, this, "Options");
+    auto* optionBox = new wxStaticBoxSizer(wxVERTICAL, body, "Options");
     wxWindow* obox = optionBox->GetStaticBox();
     auto* options = new wxFlexGridSizer(2, 4, 8);
     options->AddGrowableCol(1);
     if (m_bKavio) {
-        m_comboOneToNSchedule = new wxChoice(obox, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+        m_comboOneToNSchedule = new wxChoice(obox, wxID_ANY, wxDefaultPosition, wxSize(130, -1));
         m_comboOneToNMode = MakeChoice(obox, kOneToNMode);
         AddRow(options, obox, "1:N Schedule", m_comboOneToNSchedule);
         AddRow(options, obox, "1:N Operation Mode", m_comboOneToNMode);
     }
     m_comboPrivateAuth = MakeChoice(obox, kPrivateAuth);
     AddRow(options, obox, "Private Auth", m_comboPrivateAuth);
-    m_comboDoubleMode = new wxChoice(obox, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+    m_comboDoubleMode = new wxChoice(obox, wxID_ANY, wxDefaultPosition, wxSize(130, -1));
     AddRow(options, obox, "Double Mode", m_comboDoubleMode);
     if (m_bKavio) {
         m_comboFastID = MakeChoice(obox, kFastID);
@@ -128,7 +129,7 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
         m_modes.AddFree(m_comboOneToNSchedule);
     m_modes.AddFree(m_comboDoubleMode);
 
-    auto* mifareBox = new wxStaticBoxSizer(wxVERTICAL, this, "Mifare");
+    auto* mifareBox = new wxStaticBoxSizer(wxVERTICAL, body, "Mifare");
     m_groupMifare = mifareBox->GetStaticBox();
     m_checkNotUseMifare = new wxCheckBox(m_groupMifare, wxID_ANY, "Not use Mifare");
     m_checkTemplate = new wxCheckBox(m_groupMifare, wxID_ANY, "Use Template on Card");
@@ -137,7 +138,7 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
     mifareBox->Add(m_checkTemplate, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
     mifareBox->Add(m_btnMifareLayout, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
-    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, this, "Card ID Format");
+    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, body, "Card ID Format");
     wxWindow* fbox = formatBox->GetStaticBox();
     auto* formatGrid = new wxFlexGridSizer(2, 4, 8);
     formatGrid->AddGrowableCol(1);
@@ -149,15 +150,18 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
     AddRow(formatGrid, fbox, "Bit Order", m_comboBitOrder);
     formatBox->Add(formatGrid, 0, wxEXPAND | wxALL, 4);
 
+    // Lunet: the card ID format under the ID group, the options and the
+    // card beside the other groups. Kavio: the options beside the 1:1 group,
+    // then the card and its ID format.
     auto* optionColumn = new wxBoxSizer(wxVERTICAL);
-    optionColumn->Add(optionBox, 0, wxEXPAND | wxBOTTOM, 8);
+    (m_bKavio ? groupColumn : optionColumn)->Add(optionBox, 0, wxEXPAND | wxBOTTOM, 8);
     optionColumn->Add(mifareBox, 0, wxEXPAND | wxBOTTOM, 8);
-    optionColumn->Add(formatBox, 0, wxEXPAND);
+    (m_bKavio ? optionColumn : modeColumn)->Add(formatBox, 0, wxEXPAND);
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
     columns->Add(modeColumn, 0, wxALL, 8);
     columns->Add(groupColumn, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
     columns->Add(optionColumn, 0, wxTOP | wxBOTTOM | wxRIGHT, 8);
-    SetSizer(columns);
+    FinishBody(this, body, columns);
 
     m_comboDoubleMode->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnDoubleMode(); });
     if (m_bKavio) {
