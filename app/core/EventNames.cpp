@@ -6,10 +6,7 @@
 
 namespace {
 
-struct EventText {
-    int code;
-    int stringId; // 0: the name is empty
-};
+using EventText = EventNameEntry;
 
 // Searched in this order.
 constexpr EventText kEvents[] = {
@@ -95,6 +92,11 @@ constexpr bool kNoUser[20] = {
 };
 
 } // namespace
+
+std::span<const EventNameEntry> EventNameTable()
+{
+    return kEvents;
+}
 
 std::string GetEventName(int nEventCode)
 {

@@ -2,6 +2,7 @@
 
 // Names of the readers' event codes.
 
+#include <span>
 #include <string>
 
 // String id of "Unknown (%02x)", the name of a code not in the table.
@@ -17,3 +18,12 @@ bool IsUnknownEventCode(int nEventCode);
 // For the reader's system events 195 to 214, given as the code minus 195:
 // true for those that carry no user (195-204, 213 and 214). False outside 0-19.
 bool EventHasNoUser(int nSystemEvent);
+
+// One row of the device event table: the code and its name's string id (0:
+// the name is empty).
+struct EventNameEntry {
+    int code;
+    int stringId;
+};
+// The device event codes with their names, in table order; the code 255 ends it.
+std::span<const EventNameEntry> EventNameTable();

@@ -4,6 +4,8 @@
 #include "readers/pages/input/InputPage.h"
 #include "readers/pages/output/OutputPage.h"
 
+#include "readers/pages/opmode/OPModePages.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
@@ -12,6 +14,7 @@ void RegisterReaderPageKinds()
     RegisterInputPages();
     RegisterOutputPages();
     RegisterWiegandPages();
+    RegisterOPModePages();
 }
 
 } // namespace ostrel::readers

@@ -292,7 +292,7 @@ TEST_F(FirstGeneration, ApplyAllPageOverlaysEachTargetAndGoesOnPastAFailedRead)
     const auto wide = Held(0x403);
     EXPECT_EQ(wide->wiegand[0], 26);
     EXPECT_EQ(wide->display[0], 3);
-    EXPECT_EQ(wide->opMode[0], 0);
+    EXPECT_EQ(wide->opMode[0], orvex->GetDeviceInfo()->opMode[0]);
     EXPECT_EQ(wide->network[20], 192);
     EXPECT_EQ(wide->nTAMode, 4u);
     ASSERT_EQ(wide->list3.GetCount(), 1);

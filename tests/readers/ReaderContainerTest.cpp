@@ -222,6 +222,8 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
             auto* page = dynamic_cast<CReaderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->GetId(), CReaderInfoBasic::IDC_FIRST_PAGE + i);
+            if (!FindHeldSection(c.model, page->GetKind()) && page->IsBuilt())
+                continue; // a kind whose editor has landed
             if (FindHeldSection(c.model, page->GetKind())) {
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
                 ASSERT_NE(held, nullptr);

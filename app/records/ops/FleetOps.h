@@ -109,6 +109,10 @@ OSTREL_EXPORT int SelectInterphoneConfigFromDevice(DeviceListItem* pDevice, Inte
                                                    VideophoneConfig* pVideo);
 OSTREL_EXPORT int UpdateInterphoneConfigToDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
                                                  VideophoneConfig* pVideo);
+// The Kavio's interphone option: 0 not used, 1 used. A read gives 0 or 1; a
+// write of another value is refused. -307 for another model. 0, or a negative code.
+OSTREL_EXPORT int GetInterphoneOptionFromDevice(DeviceListItem* pDevice, uint8_t* pOption);
+OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t nOption);
 
 // The display section's settings record of the Kavio, Lunet, Tarvo, Vimra and
 // Ulvan readers. The write also takes a resource file, images and sounds; the
@@ -145,7 +149,8 @@ OSTREL_EXPORT int SetNoticeToDevice(DeviceListItem* pDevice, const char* szNotic
 OSTREL_EXPORT int GetDeviceStatusFromDevice(DeviceListItem* pDevice);
 // Sets the device clock to local wall-clock seconds. 0, or a negative code.
 OSTREL_EXPORT int UpdateTimeToDevice(DeviceListItem* pDevice, int nLocalTime);
-// The device clock in local wall-clock seconds. 0, or a negative code.
+// The device clock in local wall-clock seconds; a reader without a valid
+// time gives -1 as its time. 0, or a negative code.
 OSTREL_EXPORT int SelectTimeFromDevice(DeviceListItem* pDevice, int* pLocalTime);
 // The device's own record: its name, model text and firmware as the reader
 // itself reports them. 0, or a negative code (-313 locked).

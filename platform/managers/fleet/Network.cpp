@@ -76,7 +76,10 @@ OSTREL_EXPORT int UpdateTimeToDevice(DeviceListItem* pDevice, int nLocalTime)
         return store::kInvalidParam;
     if (int state = sim::BeginReaderCall(__func__, pDevice->nDeviceID); state < 0)
         return state;
-    return sim::SetReaderClockOffset(pDevice->nDeviceID, static_cast<int64_t>(nLocalTime) - HostLocalTime());
+    if (int set = sim::SetReaderClockOffset(pDevice->nDeviceID, static_cast<int64_t>(nLocalTime) - HostLocalTime());
+        set < 0)
+        return set;
+    return sim::SetReaderClockValid(pDevice->nDeviceID, true);
 }
 
 OSTREL_EXPORT int SelectTimeFromDevice(DeviceListItem* pDevice, int* pLocalTime)
@@ -85,7 +88,10 @@ OSTREL_EXPORT int SelectTimeFromDevice(DeviceListItem* pDevice, int* pLocalTime)
         return store::kInvalidParam;
     if (int state = sim::BeginReaderCall(__func__, pDevice->nDeviceID); state < 0)
         return state;
-    *pLocalTime = static_cast<int>(HostLocalTime() + sim::ReaderClockOffset(pDevice->nDeviceID));
+    // A reader without a valid time answers -1.
+    *pLocalTime = sim::IsReaderClockValid(pDevice->nDeviceID)
+                      ? static_cast<int>(HostLocalTime() + sim::ReaderClockOffset(pDevice->nDeviceID))
+                      : -1;
     return 0;
 }
 

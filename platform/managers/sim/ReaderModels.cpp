@@ -100,7 +100,7 @@ void IOConfigDefaults(uint8_t* data)
 
 // The sections every reader configured one page at a time keeps, with its
 // own operation-mode record's width.
-#define OSTREL_PAGE_SECTIONS(model) {kSectionOPModeInfo, OPModeInfoSize(model), nullptr}, \
+#define OSTREL_PAGE_SECTIONS(model, opModeDefaults) {kSectionOPModeInfo, OPModeInfoSize(model), opModeDefaults}, \
         {kSectionResource, sizeof(ResourceConfig), nullptr}
 #define OSTREL_CAMERA_SECTIONS {kSectionFaceConfig, sizeof(FaceConfig), nullptr}, \
         {kSectionCameraEvents, sizeof(CameraEventTable), nullptr}
@@ -111,16 +111,17 @@ constexpr SectionRule kKavio[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_KAVIO),
+    OSTREL_PAGE_SECTIONS(MODEL_KAVIO, KavioOPModeDefaults),
     OSTREL_IO_CONFIG_SECTION,
     {kSectionWiegandFormat, sizeof(WiegandFormat), WiegandFormatDefaults},
+    {kSectionInterphoneOption, 1, nullptr},
 };
 constexpr SectionRule kTarvo[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_TARVO),
+    OSTREL_PAGE_SECTIONS(MODEL_TARVO, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
@@ -129,7 +130,7 @@ constexpr SectionRule kLunet[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_LUNET),
+    OSTREL_PAGE_SECTIONS(MODEL_LUNET, LunetOPModeDefaults),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
@@ -137,13 +138,13 @@ constexpr SectionRule kLunet[] = {
 constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
-    OSTREL_PAGE_SECTIONS(MODEL_ULVAN),
+    OSTREL_PAGE_SECTIONS(MODEL_ULVAN, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
-    OSTREL_PAGE_SECTIONS(MODEL_VIMRA),
+    OSTREL_PAGE_SECTIONS(MODEL_VIMRA, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
@@ -155,12 +156,12 @@ constexpr SectionRule kVimra[] = {
 
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).
-#define OSTREL_DEVICE_INFO_SECTIONS(displaySize)                                                           \
-    {kSectionOpMode, 100, nullptr}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
-        {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, WiegandFormatDefaults},                      \
+#define OSTREL_DEVICE_INFO_SECTIONS(displaySize, opModeDefaults)                                               \
+    {kSectionOpMode, 100, opModeDefaults}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
+        {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, WiegandFormatDefaults},                          \
         {kSectionTA, 12, nullptr}, {kSectionDisplay, displaySize, nullptr}, OSTREL_IO_CONFIG_SECTION
-constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800), OSTREL_SMART_CARD_SECTIONS};
-constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800, OrvexOPModeDefaults), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516, SelkaOPModeDefaults), OSTREL_SMART_CARD_SECTIONS};
 #undef OSTREL_DEVICE_INFO_SECTIONS
 #undef OSTREL_SMART_CARD_SECTIONS
 #undef OSTREL_IO_CONFIG_SECTION

@@ -19,4 +19,11 @@ struct SectionRule {
 // The rule of a model's section, or null when the model has no such section.
 const SectionRule* FindSectionRule(uint32_t model, std::string_view section);
 
+// The operation-mode records out of the factory (OPModeDefaults.cpp): the
+// first generation's operation block and the Lunet's and Kavio's records.
+void OrvexOPModeDefaults(uint8_t* data);
+void SelkaOPModeDefaults(uint8_t* data);
+void LunetOPModeDefaults(uint8_t* data);
+void KavioOPModeDefaults(uint8_t* data);
+
 } // namespace ostrel::sim

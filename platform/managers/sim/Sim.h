@@ -125,6 +125,8 @@ inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The T&A keys of the second generation: four TAEventConfig records, unused ones with an empty caption.
 inline constexpr char kSectionTAEventKeys[] = "ta_event_keys";
+// The Kavio's interphone option: one byte, 0 not used or 1 used.
+inline constexpr char kSectionInterphoneOption[] = "interphone_option";
 // The sections of the first generation's whole-device record.
 inline constexpr char kSectionOpMode[] = "devinfo.opmode";
 inline constexpr char kSectionNetwork[] = "devinfo.network";
@@ -244,6 +246,12 @@ std::string ReaderAddress(uint32_t deviceId);
 // negative code; the offset reads 0 for an unknown reader.
 int SetReaderClockOffset(uint32_t deviceId, int64_t offset);
 int64_t ReaderClockOffset(uint32_t deviceId);
+// Whether the reader's clock holds a valid time (a reader whose clock was
+// never set, or lost its time, answers a negative time until it is set). A
+// reader's clock starts valid; setting its time makes it valid again. 0 or a
+// negative code; an unknown reader reads false.
+int SetReaderClockValid(uint32_t deviceId, bool valid);
+bool IsReaderClockValid(uint32_t deviceId);
 // Restarts of a reader (resets), for tests.
 int ReaderRestarts(uint32_t deviceId);
 int RestartReader(uint32_t deviceId);
