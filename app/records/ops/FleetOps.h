@@ -249,3 +249,9 @@ OSTREL_EXPORT int GetChallengeCodeFromDevice(DeviceListItem* pDevice, const char
 // unlocks it and returns its lock password to the default. 0, or a negative
 // code (-314 a wrong reply, -307 a file of another length).
 OSTREL_EXPORT int SetChallengeCodeToDevice(DeviceListItem* pDevice, const char* szFile);
+
+// ---- The reader's fingerprint sensor ----
+
+// Calibrates the reader's fingerprint sensor (mode 0, the only one). 0, or a
+// negative code (-303 for a reader without a fingerprint sensor).
+OSTREL_EXPORT int ExecuteInitSensorToDevice(DeviceListItem* pDevice, int nMode);

@@ -280,5 +280,16 @@ int PlaceFinger(uint32_t deviceId, uint32_t seed);
 int ScanFinger(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
 // The reader's last scan image as ScanFinger gave it; -306 when it has scanned none.
 int LastScanImage(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
+// The reader calibrates its sensor and counts it. 0, or a negative code
+// (-303 for a reader without a fingerprint sensor).
+int CalibrateSensor(uint32_t deviceId);
+// How many times the reader calibrated its sensor, or a negative code.
+int SensorCalibrations(uint32_t deviceId);
+// The matching options (MatchingOptionInfo bytes) as the reader reports
+// them: the encryption byte is its own (the Kavio's from its encryption
+// setting, the others' as they keep it); a write never changes it. 0 or a
+// negative code.
+int ReportMatchingOption(uint32_t deviceId, uint8_t* option, size_t size);
+int KeepOwnMatchingBytes(uint32_t deviceId, uint8_t* option, size_t size);
 
 } // namespace ostrel::sim
