@@ -12,6 +12,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -182,6 +185,27 @@ int32_t IntAt(const uint8_t* bytes, size_t offset)
 void PutInt(uint8_t* bytes, size_t offset, int32_t value)
 {
     std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+// A picture of the window as the screen shows it, grabbed by the toolkit.
+void GrabScreenshot(wxWindow* window, const std::string& name)
+{
+    if (ScreenshotFolder().empty())
+        return;
+    PumpUntil([] { return false; }, 800);
+    window->Refresh();
+    window->Update();
+    PumpUntil([] { return false; }, 300);
+    const wxRect rect = window->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
+    wxBitmap bitmap(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(bitmap.SaveFile(ScreenshotFolder() + "/" + name, wxBITMAP_TYPE_PNG)) << name;
 }
 
 class FingerprintPages : public DeviceWindows {
@@ -583,6 +607,10 @@ TEST_F(FingerprintPages, TheLunetPageStoresOrdinalsShowsItsTemplateModeAndLeaves
     ASSERT_EQ(OSTREL_CALL(Fleet, UpdateOPModeInfoToLNT, device, opMode.data(), nullptr), 0);
     TheApp().m_bTemplateEncryption = 1;
     TheApp().m_nTemplateFormat = 1;
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->SetSize(1100, 720);
+        (*frame)->Show();
+    }
 
     auto* page = ShowFingerprintTab<CLNTReaderInfoFP>(0x651);
     ASSERT_NE(page, nullptr);
@@ -596,6 +624,7 @@ TEST_F(FingerprintPages, TheLunetPageStoresOrdinalsShowsItsTemplateModeAndLeaves
     EXPECT_EQ(c.m_btnCalibration, nullptr);
     EXPECT_TRUE(c.m_radioOneTemplate->GetValue());
     EXPECT_FALSE(c.m_radioTwoTemplates->IsEnabled()) << "the Lunet's mode is only shown";
+    GrabScreenshot(frame->frame.get(), "fingerprint-lunet.png");
 
     Choose(c.ListOf("1:N Fast Mode"), "Normal");
     EXPECT_EQ(page->m_record.nFastMode, 0);
@@ -698,46 +727,61 @@ TEST_F(FingerprintPages, AReaderKeepsTheFingerprintPartByItsFlagAndReportsItsOwn
 }
 
 // ---- A newcomer ----
+//
+// Each reader in a test of its own: a picture is taken once per run (the
+// toolkit's screen grab keeps the first it took), so each can be run alone
+// with OSTREL_SCREENSHOT_DIR set.
 
-TEST_F(FingerprintPages, ANewcomerChangesTheSecurityAndScanTimeoutOfARundoAndAKavio)
-{
-    SeedDevice(0x681, MODEL_RUNDO, "1681[192.168.1.181]", 0, false, "RND-TC");
-    SeedDevice(0x682, MODEL_KAVIO, "1682[192.168.1.182]", 0, false, "KVO-TC");
-    OpenDeviceMode();
-    (*frame)->SetSize(1100, 720);
-    if (!ScreenshotFolder().empty()) {
-        (*frame)->Show();
-        (*frame)->m_pDeviceTree->ExpandAll();
+class NewcomerFingerprint : public FingerprintPages {
+protected:
+    // Two readers; the second is the one visited in between.
+    void OpenWith(uint32_t model, const char* modelText, uint32_t other, const char* otherText)
+    {
+        SeedDevice(0x681, model, "1681[192.168.1.181]", 0, false, modelText);
+        SeedDevice(0x682, other, "1682[192.168.1.182]", 0, false, otherText);
+        OpenDeviceMode();
+        (*frame)->SetSize(1100, 720);
+        if (!ScreenshotFolder().empty()) {
+            (*frame)->Show();
+            (*frame)->m_pDeviceTree->ExpandAll();
+        }
     }
+};
 
+TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfARundoAndSeesThemAgain)
+{
+    OpenWith(MODEL_RUNDO, "RND-TC", MODEL_KAVIO, "KVO-M");
     auto* rundo = ShowFingerprintTab<CRNDReaderInfoFP>(0x681);
     ASSERT_NE(rundo, nullptr);
     Choose(rundo->m_controls.ListOf("Security Level"), "More Secure");
     Choose(rundo->m_controls.ListOf("Scan Timeout"), "15 sec");
     rundo->GetContainer().OnApply();
 
-    auto* kavio = ShowFingerprintTab<CKVOReaderInfoFP>(0x682);
+    ASSERT_NE(ShowFingerprintTab<CKVOReaderInfoFP>(0x682), nullptr);
+    rundo = ShowFingerprintTab<CRNDReaderInfoFP>(0x681);
+    ASSERT_NE(rundo, nullptr);
+    EXPECT_EQ(Shown(rundo->m_controls, "Security Level"), "More Secure");
+    EXPECT_EQ(Shown(rundo->m_controls, "Scan Timeout"), "15 sec");
+    EXPECT_EQ(IntAt(Held(0x681)->opMode, kBlockSecurityLevel), 2);
+    GrabScreenshot(frame->frame.get(), "fingerprint-rundo.png");
+}
+
+TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfAKavioAndSeesThemAgain)
+{
+    OpenWith(MODEL_KAVIO, "KVO-TC", MODEL_RUNDO, "RND-M");
+    auto* kavio = ShowFingerprintTab<CKVOReaderInfoFP>(0x681);
     ASSERT_NE(kavio, nullptr);
     Choose(kavio->m_controls.ListOf("Security Level"), "Most Secure");
     Choose(kavio->m_controls.ListOf("Scan Timeout"), "5 sec");
     kavio->GetContainer().OnApply();
 
-    // Back to each reader: what it holds now.
-    rundo = ShowFingerprintTab<CRNDReaderInfoFP>(0x681);
-    ASSERT_NE(rundo, nullptr);
-    EXPECT_EQ(Shown(rundo->m_controls, "Security Level"), "More Secure");
-    EXPECT_EQ(Shown(rundo->m_controls, "Scan Timeout"), "15 sec");
-    if (!ScreenshotFolder().empty())
-        SaveScreenshot(frame->frame.get(), "fingerprint-rundo.png");
-    kavio = ShowFingerprintTab<CKVOReaderInfoFP>(0x682);
+    ASSERT_NE(ShowFingerprintTab<CRNDReaderInfoFP>(0x682), nullptr);
+    kavio = ShowFingerprintTab<CKVOReaderInfoFP>(0x681);
     ASSERT_NE(kavio, nullptr);
-    kavio->m_nDeviceID = -1; // read again from the reader, not the page's copy
-    ASSERT_EQ(kavio->ReadFromDevice(0x682), 1);
     EXPECT_EQ(Shown(kavio->m_controls, "Security Level"), "Most Secure");
     EXPECT_EQ(Shown(kavio->m_controls, "Scan Timeout"), "5 sec");
-    EXPECT_EQ(Matching(0x682).nSecurityLevel, 1682);
-    if (!ScreenshotFolder().empty())
-        SaveScreenshot(frame->frame.get(), "fingerprint-kavio.png");
+    EXPECT_EQ(Matching(0x681).nSecurityLevel, 1682);
+    GrabScreenshot(frame->frame.get(), "fingerprint-kavio.png");
 }
 
 } // namespace

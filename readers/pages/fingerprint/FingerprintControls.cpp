@@ -16,6 +16,8 @@ wxTextCtrl* AddTextRow(wxWindow* parent, wxFlexGridSizer* grid, const char* labe
 {
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* text = new wxTextCtrl(parent, wxID_ANY, kDisableText, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    // Wide enough for the longest text it shows.
+    text->SetMinSize(wxSize(text->GetTextExtent(TemplateTypeText(0)).x + 32, -1));
     grid->Add(text, 1, wxEXPAND);
     return text;
 }
@@ -29,10 +31,14 @@ wxSizer* FingerprintControls::Build(wxWindow* page, const ControlSet& set)
     // "Fingerprint": a label and a list per field.
     auto* fingerprint = new wxStaticBoxSizer(wxVERTICAL, page, "Fingerprint");
     wxStaticBox* box = fingerprint->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, 6, 12);
+    // Two columns of label and list, filled row by row.
+    auto* grid = new wxFlexGridSizer(4, 6, 12);
     grid->AddGrowableCol(1);
-    for (const FingerprintList& list : m_lists) {
-        grid->Add(new wxStaticText(box, wxID_ANY, list.pszLabel), 0, wxALIGN_CENTER_VERTICAL);
+    grid->AddGrowableCol(3);
+    for (size_t index = 0; index < m_lists.size(); ++index) {
+        const FingerprintList& list = m_lists[index];
+        grid->Add(new wxStaticText(box, wxID_ANY, list.pszLabel), 0, wxALIGN_CENTER_VERTICAL |
+                  (index % 2 ? wxLEFT : 0), 16);
         auto* choice = new wxChoice(box, wxID_ANY);
         FillChoice(choice, list.table);
         grid->Add(choice, 1, wxEXPAND);
@@ -64,21 +70,20 @@ wxSizer* FingerprintControls::Build(wxWindow* page, const ControlSet& set)
     }
     option->Add(texts, 0, wxEXPAND | wxALL, 8);
 
-    auto* side = new wxBoxSizer(wxVERTICAL);
-    side->Add(option, 0, wxEXPAND);
+    // Under the lists: the template option, and the sensor beside it.
+    auto* below = new wxBoxSizer(wxHORIZONTAL);
+    below->Add(option, 0, wxALIGN_TOP);
     if (set.bCalibration) {
         auto* sensor = new wxStaticBoxSizer(wxVERTICAL, page, "Sensor Setting");
         m_groupSensor = sensor->GetStaticBox();
         m_btnCalibration = new wxButton(m_groupSensor, wxID_ANY, "Calibration");
         sensor->Add(m_btnCalibration, 0, wxALL, 8);
-        side->Add(sensor, 0, wxEXPAND | wxTOP, 12);
+        below->Add(sensor, 0, wxALIGN_TOP | wxLEFT, 16);
     }
 
-    auto* columns = new wxBoxSizer(wxHORIZONTAL);
-    columns->Add(fingerprint, 0, wxALIGN_TOP);
-    columns->Add(side, 0, wxALIGN_TOP | wxLEFT, 16);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(columns, 0, wxALL, 16);
+    sizer->Add(fingerprint, 0, wxLEFT | wxRIGHT | wxTOP, 16);
+    sizer->Add(below, 0, wxALL, 16);
     return sizer;
 }
 
