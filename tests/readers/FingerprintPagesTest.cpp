@@ -537,7 +537,7 @@ TEST_F(FingerprintPages, TheKavioPageShowsItsCodesStoresEveryChoiceAndSendsTheRe
     auto* bytes = reinterpret_cast<uint8_t*>(&reported);
     for (uint8_t at : untouched)
         bytes[at] = static_cast<uint8_t>(0xA0 + at);
-    reported.bTemplateEncryption = 1; // the Kavio reports its own setting instead
+    reported.bTemplateEncryption = 3; // any non-zero byte is "Enable"
     Keep(0x641, reported);
     TheApp().m_nTemplateFormat = 2;
 
@@ -553,7 +553,7 @@ TEST_F(FingerprintPages, TheKavioPageShowsItsCodesStoresEveryChoiceAndSendsTheRe
     for (const auto& [label, text] : shown)
         EXPECT_EQ(Shown(c, label), text) << label;
     EXPECT_EQ(c.m_editTemplateType->GetValue(), "ANSI378 Template");
-    EXPECT_EQ(c.m_editEncryption->GetValue(), "Disable");
+    EXPECT_EQ(c.m_editEncryption->GetValue(), "Enable");
     EXPECT_TRUE(c.m_radioOneTemplate->GetValue());
     EXPECT_TRUE(c.m_radioTwoTemplates->IsEnabled());
     EXPECT_FALSE(c.m_checkDuplicate->GetValue());
@@ -583,7 +583,7 @@ TEST_F(FingerprintPages, TheKavioPageShowsItsCodesStoresEveryChoiceAndSendsTheRe
     EXPECT_EQ(held.nOneToNDelay, 1910);
     EXPECT_EQ(held.nFastMode, 1723);
     EXPECT_EQ(held.nSecurityLevel, 1) << "a value the page shows no row for goes back as read";
-    EXPECT_EQ(held.bTemplateEncryption, 0);
+    EXPECT_EQ(held.bTemplateEncryption, 3) << "the page never changes it";
     const auto* heldBytes = reinterpret_cast<const uint8_t*>(&held);
     for (uint8_t at : untouched)
         EXPECT_EQ(heldBytes[at], 0xA0 + at) << "byte " << int(at);
@@ -684,10 +684,9 @@ TEST_F(FingerprintPages, AKavioThatCannotBeReadShowsTheDefaultsAndApplyAllPageRe
 
 // ---- What the simulated readers keep ----
 
-TEST_F(FingerprintPages, AReaderKeepsTheFingerprintPartByItsFlagAndReportsItsOwnEncryption)
+TEST_F(FingerprintPages, AReaderKeepsTheFingerprintPartOfTheFirstBlockByItsOwnFlag)
 {
     SeedDevice(0x671, MODEL_ORVEX, "Lab", 0, false, "ORVX-M");
-    SeedDevice(0x672, MODEL_KAVIO, "Lobby", 0, false, "KVO-M");
     OpenDeviceMode();
     struct Case {
         std::initializer_list<int> flags;
@@ -712,18 +711,6 @@ TEST_F(FingerprintPages, AReaderKeepsTheFingerprintPartByItsFlagAndReportsItsOwn
         }
         ++mark;
     }
-
-    // The Kavio's encryption byte is its encryption setting; no write changes it.
-    MatchingOptionInfo sent = Matching(0x672);
-    sent.bTemplateEncryption = 1;
-    sent.nTemplateFormat = 2;
-    DeviceListItem* kavio = TheApp().FindDevice(0x672);
-    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateOPModeInfoToKVO, kavio, nullptr, &sent), 0);
-    EXPECT_EQ(Matching(0x672).bTemplateEncryption, 0);
-    EXPECT_EQ(Matching(0x672).nTemplateFormat, 2) << "the template format is the console's to set";
-    uint8_t encryption[33] = {1};
-    ASSERT_EQ(sim::WriteSection(0x672, sim::kSectionEncryption, encryption, sizeof encryption), 0);
-    EXPECT_EQ(Matching(0x672).bTemplateEncryption, 1);
 }
 
 // ---- A newcomer ----

@@ -117,8 +117,10 @@ OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, Resource
 // The whole-device record of the Orvex family (Orvex, Wenlo, Yarrow, Rundo)
 // and of the Selka: a read fills every section the reader keeps; a write
 // stores the flagged sections of the update and leaves the others as they
-// are, all or nothing. The lists are not kept yet: a read leaves them as they
-// are and a write ignores them. 0, or a negative code.
+// are, all or nothing (the first block's fingerprint part goes with the
+// fingerprint flag, the rest of it with the operation-mode flag). The lists
+// are not kept yet: a read leaves them as they are and a write ignores them.
+// 0, or a negative code.
 OSTREL_EXPORT int GetDeviceInfoFromORVX(DeviceListItem* pDevice, DeviceInfo* pInfo);
 OSTREL_EXPORT int SetDeviceInfoToORVX(DeviceListItem* pDevice, DeviceInfoUpdate* pUpdate);
 OSTREL_EXPORT int GetDeviceInfoFromSLK(DeviceListItem* pDevice, DeviceInfoSLK* pInfo);

@@ -18,25 +18,11 @@ int OPModeCall(const char* operation, uint32_t model, bool write, DeviceListItem
                                        SectionPart{secondSection, pSecond, secondSize}});
 }
 
-// The reader reports its own template encryption in the matching options and
-// takes no other from a write.
 int MatchingCall(const char* operation, uint32_t model, bool write, DeviceListItem* pDevice, void* pOPModeInfo,
                  MatchingOptionInfo* pMatching)
 {
-    auto* bytes = reinterpret_cast<uint8_t*>(pMatching);
-    if (write && pMatching && pDevice) {
-        MatchingOptionInfo sent = *pMatching;
-        // A reader that cannot be asked is answered by the call itself.
-        ostrel::sim::KeepOwnMatchingBytes(pDevice->nDeviceID, reinterpret_cast<uint8_t*>(&sent), sizeof sent);
-        return OPModeCall(operation, model, write, pDevice, pOPModeInfo, ostrel::sim::kSectionMatchingOption, &sent,
-                          sizeof sent);
-    }
-    const int result = OPModeCall(operation, model, write, pDevice, pOPModeInfo, ostrel::sim::kSectionMatchingOption,
-                                  pMatching, sizeof(MatchingOptionInfo));
-    if (!write && result >= 0 && pMatching)
-        if (int reported = ostrel::sim::ReportMatchingOption(pDevice->nDeviceID, bytes, sizeof *pMatching); reported < 0)
-            return reported;
-    return result;
+    return OPModeCall(operation, model, write, pDevice, pOPModeInfo, ostrel::sim::kSectionMatchingOption, pMatching,
+                      sizeof(MatchingOptionInfo));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The fingerprint sensor of a simulated reader: the finger on it, its scans
 // and its last scan image, kept in the store.
 
-#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -131,7 +130,6 @@ namespace {
 // What a reader keeps of its sensor's calibrations: their count (u32).
 constexpr char kSectionCalibrations[] = "sensor.calibrations";
 constexpr int kNoSensor = -303;
-constexpr size_t kEncryptionByte = offsetof(MatchingOptionInfo, bTemplateEncryption);
 
 } // namespace
 
@@ -162,34 +160,6 @@ int SensorCalibrations(uint32_t deviceId)
     uint32_t count;
     std::memcpy(&count, kept.data(), sizeof count);
     return static_cast<int>(count);
-}
-
-int ReportMatchingOption(uint32_t deviceId, uint8_t* option, size_t size)
-{
-    if (size != sizeof(MatchingOptionInfo))
-        return kNoSuchSection;
-    if (ReaderModel(deviceId) != MODEL_KAVIO)
-        return 0;
-    uint8_t encryption[33];
-    if (SectionSize(MODEL_KAVIO, kSectionEncryption) != sizeof encryption)
-        return 0;
-    const int read = ReadSection(deviceId, kSectionEncryption, encryption, sizeof encryption);
-    if (read < 0)
-        return read;
-    option[kEncryptionByte] = encryption[0] ? 1 : 0;
-    return 0;
-}
-
-int KeepOwnMatchingBytes(uint32_t deviceId, uint8_t* option, size_t size)
-{
-    if (size != sizeof(MatchingOptionInfo))
-        return kNoSuchSection;
-    MatchingOptionInfo held{};
-    const int read = ReadSection(deviceId, kSectionMatchingOption, &held, sizeof held);
-    if (read < 0)
-        return read;
-    option[kEncryptionByte] = held.bTemplateEncryption;
-    return 0;
 }
 
 } // namespace ostrel::sim

@@ -285,11 +285,5 @@ int LastScanImage(uint32_t deviceId, std::vector<uint8_t>& image, int& width, in
 int CalibrateSensor(uint32_t deviceId);
 // How many times the reader calibrated its sensor, or a negative code.
 int SensorCalibrations(uint32_t deviceId);
-// The matching options (MatchingOptionInfo bytes) as the reader reports
-// them: the encryption byte is its own (the Kavio's from its encryption
-// setting, the others' as they keep it); a write never changes it. 0 or a
-// negative code.
-int ReportMatchingOption(uint32_t deviceId, uint8_t* option, size_t size);
-int KeepOwnMatchingBytes(uint32_t deviceId, uint8_t* option, size_t size);
 
 } // namespace ostrel::sim
