@@ -12,19 +12,42 @@
 #include "app/records/ObLinkedList.h"
 
 // The fingerprint matching options of the Kavio, Tarvo and Lunet readers: the
-// second record of their operation-mode section (48 bytes). Bytes not named
-// belong to the reader pages and go back as they were read.
+// second record of their operation-mode section (48 bytes). The Kavio keeps
+// its own codes for the security level, fast mode, image quality and 1:N
+// delay where Lunet and Tarvo keep small ordinals. Bytes not named go back to
+// the reader as it reported them.
 struct MatchingOptionInfo {
-    uint8_t reserved0[37];
+    int32_t nSecurityLevel;      // Lunet 0 to 2; Kavio 1680 to 1682
+    uint8_t reserved4[4];
+    int32_t nFastMode;           // 1:N fast mode; Lunet 3 Auto, 0 to 2; Kavio 1723 Auto, 1720 to 1722
+    int32_t nImageQuality;       // Kavio 320 to 322
+    uint8_t bViewImage;
+    uint8_t reserved17[3];
+    int32_t nSensitivity;        // 0 to 7
+    int32_t nScanTimeout;        // seconds, 1 to 20
+    int32_t nOneToNDelay;        // Kavio: 1910 + seconds
+    int32_t nMatchingTimeout;    // Kavio: seconds, 0 = infinite
+    uint8_t bCheckDuplicate;     // Kavio
     uint8_t bTemplateEncryption; // reported by the reader: non-zero = its templates are enciphered
     uint8_t reserved38[2];
     int32_t nTemplateFormat;     // 0 the system's own format, 1 ISO, 2 ANSI 378
-    uint8_t reserved44[4];
+    uint8_t bServerMatching;     // Kavio
+    uint8_t bSingleTemplate;     // 1 one template per finger, 0 two
+    uint8_t bCheckFakeFinger;
+    uint8_t reserved47;
 };
 
 static_assert(sizeof(MatchingOptionInfo) == 48);
+static_assert(offsetof(MatchingOptionInfo, nFastMode) == 8);
+static_assert(offsetof(MatchingOptionInfo, bViewImage) == 16);
+static_assert(offsetof(MatchingOptionInfo, nSensitivity) == 20);
+static_assert(offsetof(MatchingOptionInfo, nOneToNDelay) == 28);
+static_assert(offsetof(MatchingOptionInfo, bCheckDuplicate) == 36);
 static_assert(offsetof(MatchingOptionInfo, bTemplateEncryption) == 37);
 static_assert(offsetof(MatchingOptionInfo, nTemplateFormat) == 40);
+static_assert(offsetof(MatchingOptionInfo, bServerMatching) == 44);
+static_assert(offsetof(MatchingOptionInfo, bSingleTemplate) == 45);
+static_assert(offsetof(MatchingOptionInfo, bCheckFakeFinger) == 46);
 
 // The whole-device record of the first-generation readers (Orvex, Rundo,
 // Wenlo and Yarrow; Selka with a longer display section), read and written in
@@ -59,6 +82,11 @@ struct DeviceInfoRecord {
 
     // The template format the reader uses, in the fingerprint part of the block.
     static constexpr size_t kTemplateFormatOffset = 56;
+    // The fingerprint part of the block (sent with the fingerprint flag):
+    // security level, fast mode, the two timeouts, the template format,
+    // server matching and the fake-finger check.
+    static constexpr size_t kFingerprintPartOffset = 40;
+    static constexpr size_t kFingerprintPartSize = 22;
     int32_t TemplateFormat() const
     {
         int32_t value;

@@ -6,6 +6,8 @@
 
 #include "readers/pages/opmode/OPModePages.h"
 
+#include "readers/pages/fingerprint/FingerprintPages.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
@@ -15,6 +17,7 @@ void RegisterReaderPageKinds()
     RegisterOutputPages();
     RegisterWiegandPages();
     RegisterOPModePages();
+    RegisterFingerprintPages();
 }
 
 } // namespace ostrel::readers

@@ -59,10 +59,10 @@ TEST_F(ReaderSettings, MatchingOptionsOfEachNewerModelRoundTripThroughItsOwnOper
         std::memset(&option, 0xAB, sizeof option);
         ASSERT_EQ(m.select(&device, nullptr, &option), 0);
         EXPECT_EQ(option.nTemplateFormat, 0); // out of the factory: the system's own format
-        EXPECT_EQ(option.reserved44[0], 0);
+        EXPECT_EQ(option.bServerMatching, 0);
 
         option.nTemplateFormat = 2;
-        option.reserved0[20] = 6;
+        reinterpret_cast<uint8_t*>(&option)[20] = 6;
         ASSERT_EQ(m.update(&device, nullptr, &option), 0);
         MatchingOptionInfo back{};
         ASSERT_EQ(m.select(&device, nullptr, &back), 0);
@@ -77,7 +77,7 @@ TEST_F(ReaderSettings, MatchingOptionsOfEachNewerModelRoundTripThroughItsOwnOper
     MatchingOptionInfo option{};
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromKVO, &kavio, nullptr, &option), 0);
     int32_t level;
-    std::memcpy(&level, option.reserved0, sizeof level);
+    std::memcpy(&level, &option.nSecurityLevel, sizeof level);
     EXPECT_EQ(level, 1680);
 }
 

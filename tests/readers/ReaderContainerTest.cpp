@@ -217,14 +217,14 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
         EXPECT_EQ(container->m_editType->GetValue(), c.type);
         // Until their issues land, every tab holds a page that says it is not
         // built, or, on the Tarvo, Vimra and Ulvan, one that holds its section
-        // and says its editor comes later.
+        // and says its editor comes later; a kind with an editor has its page.
         for (int i = 0; i < container->GetTabCount(); ++i) {
             auto* page = dynamic_cast<CReaderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->GetId(), CReaderInfoBasic::IDC_FIRST_PAGE + i);
-            if (!FindHeldSection(c.model, page->GetKind()) && page->IsBuilt())
-                continue; // a kind whose editor has landed
-            if (FindHeldSection(c.model, page->GetKind())) {
+            if (page->IsBuilt() && FindReaderPage(page->GetKind()) && !dynamic_cast<CHeldSectionPage*>(page)) {
+                continue;
+            } else if (FindHeldSection(c.model, page->GetKind())) {
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
                 ASSERT_NE(held, nullptr);
                 EXPECT_NE(held->GetNotice().Find("editor of the"), wxNOT_FOUND);

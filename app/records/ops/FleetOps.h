@@ -125,8 +125,10 @@ OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, Resource
 // The whole-device record of the Orvex family (Orvex, Wenlo, Yarrow, Rundo)
 // and of the Selka: a read fills every section the reader keeps; a write
 // stores the flagged sections of the update and leaves the others as they
-// are, all or nothing. The lists are not kept yet: a read leaves them as they
-// are and a write ignores them. 0, or a negative code.
+// are, all or nothing (the first block's fingerprint part goes with the
+// fingerprint flag, the rest of it with the operation-mode flag). The lists
+// are not kept yet: a read leaves them as they are and a write ignores them.
+// 0, or a negative code.
 OSTREL_EXPORT int GetDeviceInfoFromORVX(DeviceListItem* pDevice, DeviceInfo* pInfo);
 OSTREL_EXPORT int SetDeviceInfoToORVX(DeviceListItem* pDevice, DeviceInfoUpdate* pUpdate);
 OSTREL_EXPORT int GetDeviceInfoFromSLK(DeviceListItem* pDevice, DeviceInfoSLK* pInfo);
@@ -329,3 +331,9 @@ OSTREL_EXPORT int UpdateWiegandConfigToDevice(DeviceListItem* pDevice, WiegandFo
 // 0, or a negative code (-307 for another model).
 OSTREL_EXPORT int SelectWiegandConfigFromTarvo(DeviceListItem* pDevice, WiegandConfig* pConfig);
 OSTREL_EXPORT int UpdateWiegandConfigToTarvo(DeviceListItem* pDevice, WiegandConfig* pConfig);
+
+// ---- The reader's fingerprint sensor ----
+
+// Calibrates the reader's fingerprint sensor (mode 0, the only one). 0, or a
+// negative code (-303 for a reader without a fingerprint sensor).
+OSTREL_EXPORT int ExecuteInitSensorToDevice(DeviceListItem* pDevice, int nMode);

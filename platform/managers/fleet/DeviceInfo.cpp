@@ -132,6 +132,28 @@ int CheckTarget(const char* operation, DeviceListItem* pDevice, const void* pRec
     return sim::BeginReaderCall(operation, pDevice->nDeviceID, models);
 }
 
+// The first block holds two sections: its fingerprint part goes with the
+// fingerprint flag, the rest with the operation-mode flag; the part whose
+// flag is not set stays as the reader holds it.
+int WriteOpModeBlock(uint32_t deviceId, const uint8_t* block, size_t size, uint32_t flagged)
+{
+    const bool opMode = flagged & Flag(DEVINFO_OPMODE);
+    const bool fingerprint = flagged & Flag(DEVINFO_FINGERPRINT);
+    if (opMode && fingerprint)
+        return sim::WriteSection(deviceId, sim::kSectionOpMode, block, size);
+    uint8_t kept[sizeof(DeviceInfo::opMode)];
+    if (size != sizeof kept)
+        return kInvalidParam;
+    if (int result = sim::ReadSection(deviceId, sim::kSectionOpMode, kept, sizeof kept); result < 0)
+        return result;
+    constexpr size_t from = DeviceInfo::kFingerprintPartOffset;
+    constexpr size_t to = from + DeviceInfo::kFingerprintPartSize;
+    for (size_t at = 0; at < size; ++at)
+        if ((at >= from && at < to) ? fingerprint : opMode)
+            kept[at] = block[at];
+    return sim::WriteSection(deviceId, sim::kSectionOpMode, kept, sizeof kept);
+}
+
 template <class Body>
 int ReadRecord(uint32_t deviceId, Body& body)
 {
@@ -158,10 +180,15 @@ int WriteRecord(uint32_t deviceId, Update& update)
         if (update.flags[section])
             flagged |= Flag(section);
     return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
-        for (const SectionPlace& place : Places(update.body))
-            if (place.flags & flagged)
-                if (int result = sim::WriteSection(deviceId, place.name, place.data, place.size); result < 0)
-                    return result;
+        for (const SectionPlace& place : Places(update.body)) {
+            if (!(place.flags & flagged))
+                continue;
+            const int result = place.data == update.body.opMode
+                                   ? WriteOpModeBlock(deviceId, place.data, place.size, flagged)
+                                   : sim::WriteSection(deviceId, place.name, place.data, place.size);
+            if (result < 0)
+                return result;
+        }
         if (update.flags[DEVINFO_TA]) {
             uint8_t ta[12];
             TAToBytes(update.body, ta);

@@ -2,6 +2,7 @@
 // and its last scan image, kept in the store.
 
 #include <cstring>
+#include <string>
 
 #include "app/records/DeviceListItem.h"
 #include "app/records/ReaderSections.h"
@@ -122,6 +123,43 @@ int LastScanImage(uint32_t deviceId, std::vector<uint8_t>& image, int& width, in
         image.assign(data, data + bytes.getBytes());
         return 0;
     });
+}
+
+namespace {
+
+// What a reader keeps of its sensor's calibrations: their count (u32).
+constexpr char kSectionCalibrations[] = "sensor.calibrations";
+constexpr int kNoSensor = -303;
+
+} // namespace
+
+int CalibrateSensor(uint32_t deviceId)
+{
+    return store::WithWriteTx([&](SQLite::Database&) {
+        const int model = ReaderModel(deviceId);
+        if (model < 0)
+            return model;
+        if (!HasFingerprintSensor(static_cast<uint32_t>(model)))
+            return kNoSensor;
+        const int done = SensorCalibrations(deviceId);
+        if (done < 0)
+            return done;
+        const uint32_t count = static_cast<uint32_t>(done) + 1;
+        return WriteSection(deviceId, kSectionCalibrations, std::string(reinterpret_cast<const char*>(&count), sizeof count));
+    });
+}
+
+int SensorCalibrations(uint32_t deviceId)
+{
+    const int model = ReaderModel(deviceId);
+    if (model < 0)
+        return model;
+    std::string kept;
+    if (ReadSection(deviceId, kSectionCalibrations, kept) < 0 || kept.size() != sizeof(uint32_t))
+        return 0;
+    uint32_t count;
+    std::memcpy(&count, kept.data(), sizeof count);
+    return static_cast<int>(count);
 }
 
 } // namespace ostrel::sim

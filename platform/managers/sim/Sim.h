@@ -294,5 +294,10 @@ int PlaceFinger(uint32_t deviceId, uint32_t seed);
 int ScanFinger(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
 // The reader's last scan image as ScanFinger gave it; -306 when it has scanned none.
 int LastScanImage(uint32_t deviceId, std::vector<uint8_t>& image, int& width, int& height);
+// The reader calibrates its sensor and counts it. 0, or a negative code
+// (-303 for a reader without a fingerprint sensor).
+int CalibrateSensor(uint32_t deviceId);
+// How many times the reader calibrated its sensor, or a negative code.
+int SensorCalibrations(uint32_t deviceId);
 
 } // namespace ostrel::sim
