@@ -101,6 +101,9 @@ int ReadNetwork(uint32_t deviceId, void* data)
     CopyRecordText(info->szGateway, GatewayOf(address));
     CopyRecordText(info->szSubnet, address.empty() ? std::string() : std::string("255.255.255.0"));
     info->nServerPort = 1480;
+    info->nLanType = 1; // Ethernet
+    info->nMaxConnections = 4;
+    info->b100BaseT = 1;
     return 0;
 }
 

@@ -54,6 +54,28 @@ void TAEventKeyDefaults(uint8_t* data)
     }
 }
 
+// The serial ports out of the factory: the Kavio talks to a PC over RS485 at
+// 115200 on both ports; the others sit on their host's RS485 line as slaves at
+// 115200 with RS232 unused.
+void KavioSerialDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 115200);
+    PutInt(data, 4, 115200);
+    PutInt(data, 12, 3);
+}
+
+void NewerSerialDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 115200);
+    PutInt(data, 12, 5);
+}
+
+// USB port on, USB memory off.
+void UsbDefaults(uint8_t* data)
+{
+    data[0] = 1;
+}
+
 // The readers made with a card module (the model text says which kind) keep
 // its configuration and site keys; their defaults are the card kind's
 // (SmartCardReader.cpp). The network section's first record has its factory
@@ -64,6 +86,9 @@ void TAEventKeyDefaults(uint8_t* data)
 // own operation-mode record's width.
 #define OSTREL_PAGE_SECTIONS(model) {kSectionOPModeInfo, OPModeInfoSize(model), nullptr}, \
         {kSectionResource, sizeof(ResourceConfig), nullptr}
+// The network section's further records of the Tarvo, Lunet and Vimra.
+#define OSTREL_NEWER_NETWORK_SECTIONS {kSectionNetworkWlan, 820, nullptr}, \
+        {kSectionNetworkSerial, 16, NewerSerialDefaults}, {kSectionNetworkUsb, 2, UsbDefaults}
 #define OSTREL_CAMERA_SECTIONS {kSectionFaceConfig, sizeof(FaceConfig), nullptr}, \
         {kSectionCameraEvents, sizeof(CameraEventTable), nullptr}
 
@@ -71,6 +96,10 @@ constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionNetworkWlan, 820, nullptr},
+    {kSectionNetworkSerial, 16, KavioSerialDefaults},
+    {kSectionNetworkUsb, 2, UsbDefaults},
+    {kSectionNetworkSsl, 12, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_KAVIO),
@@ -78,6 +107,7 @@ constexpr SectionRule kKavio[] = {
 constexpr SectionRule kTarvo[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_TARVO),
@@ -86,6 +116,7 @@ constexpr SectionRule kTarvo[] = {
 constexpr SectionRule kLunet[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_LUNET),
@@ -94,12 +125,14 @@ constexpr SectionRule kLunet[] = {
 };
 constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionNetworkSerial, 16, NewerSerialDefaults},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_PAGE_SECTIONS(MODEL_ULVAN),
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_VIMRA),
     OSTREL_CAMERA_SECTIONS,
     {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
@@ -108,6 +141,7 @@ constexpr SectionRule kVimra[] = {
 };
 #undef OSTREL_PAGE_SECTIONS
 #undef OSTREL_CAMERA_SECTIONS
+#undef OSTREL_NEWER_NETWORK_SECTIONS
 
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).
