@@ -135,9 +135,14 @@ int CheckTarget(const char* operation, DeviceListItem* pDevice, const void* pRec
 template <class Body>
 int ReadRecord(uint32_t deviceId, Body& body)
 {
-    for (const SectionPlace& place : Places(body))
-        if (int result = sim::ReadSection(deviceId, place.name, place.data, place.size); result < 0)
+    for (const SectionPlace& place : Places(body)) {
+        // The network section comes with its factory values around the reader's address.
+        const bool network = place.data == body.network;
+        if (int result = network ? sim::ReadNetwork(deviceId, place.data)
+                                 : sim::ReadSection(deviceId, place.name, place.data, place.size);
+            result < 0)
             return result;
+    }
     uint8_t ta[12];
     if (int result = sim::ReadSection(deviceId, sim::kSectionTA, ta, sizeof ta); result < 0)
         return result;
@@ -159,9 +164,14 @@ int WriteRecord(uint32_t deviceId, Update& update)
             flagged |= Flag(section);
     return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         for (const SectionPlace& place : Places(update.body))
-            if (place.flags & flagged)
-                if (int result = sim::WriteSection(deviceId, place.name, place.data, place.size); result < 0)
+            if (place.flags & flagged) {
+                // A new fixed address is the one the reader answers at.
+                const bool network = place.data == update.body.network;
+                if (int result = network ? sim::WriteNetwork(deviceId, place.data)
+                                         : sim::WriteSection(deviceId, place.name, place.data, place.size);
+                    result < 0)
                     return result;
+            }
         if (update.flags[DEVINFO_TA]) {
             uint8_t ta[12];
             TAToBytes(update.body, ta);

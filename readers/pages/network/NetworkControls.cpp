@@ -75,7 +75,10 @@ AddressGroups BuildAddressGroups(wxWindow* parent, wxSizer* sizer, NetworkContro
     server->Add(groups.serverGrid, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
     c.checkTimeSync = new wxCheckBox(serverBox, wxID_ANY, labels.timeSync);
     server->Add(c.checkTimeSync, 0, wxALL, 6);
-    row->Add(server, 0, wxEXPAND);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(server, 0, wxEXPAND);
+    row->Add(column, 0, wxEXPAND);
+    groups.serverColumn = column;
 
     sizer->Add(row, 0, wxEXPAND | wxALL, 6);
     groups.ipBox = ipBox;

@@ -42,7 +42,7 @@ void Wipe(void* data, size_t size)
 
 wxStaticBoxSizer* UsbGroup(wxWindow* parent, const wxString& caption, wxRadioButton*& enable, wxRadioButton*& disable)
 {
-    auto* group = new wxStaticBoxSizer(wxHORIZONTAL, parent, caption);
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
     wxWindow* box = group->GetStaticBox();
     enable = new wxRadioButton(box, wxID_ANY, "Enable USB port", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     disable = new wxRadioButton(box, wxID_ANY, "Disable USB port");
@@ -82,11 +82,13 @@ CNetworkPageB::CNetworkPageB(wxWindow* parent, CReaderInfoBasic& container, cons
         wlan->Add(new wxStaticText(box, wxID_ANY, "Preset"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
         wlan->Add(m_comboPreset, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
         wlan->Add(m_btnWlanSetting, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
-        tcp->Add(wlan, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+        groups.serverColumn->Add(wlan, 0, wxEXPAND | wxTOP, 8);
     }
-    sizer->Add(tcp, 0, wxALL, 8);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(tcp, 0, wxALL, 8);
 
-    auto* lower = new wxBoxSizer(wxHORIZONTAL);
+    // Beside it, the serial ports and the USB switches.
+    auto* lower = new wxBoxSizer(wxVERTICAL);
     auto* serial = new wxStaticBoxSizer(wxVERTICAL, this, "[Serial Setting]");
     wxWindow* serialBox = serial->GetStaticBox();
     auto* serialGrid = new wxFlexGridSizer(2, wxSize(8, 6));
@@ -99,16 +101,17 @@ CNetworkPageB::CNetworkPageB(wxWindow* parent, CReaderInfoBasic& container, cons
     AddRow(serialGrid, serialBox, "RS485 Baudrate", m_comboRs485Baud);
     AddRow(serialGrid, serialBox, "RS232 Baudrate", m_comboRs232Baud);
     serial->Add(serialGrid, 0, wxALL, 6);
-    lower->Add(serial, 0, wxEXPAND | wxRIGHT, 8);
+    lower->Add(serial, 0, wxEXPAND);
     if (m_rule.usbPort) {
         auto* usb = new wxBoxSizer(wxVERTICAL);
         usb->Add(UsbGroup(this, m_rule.usbMemory ? "USB" : "USB Setting", m_radioUsbEnable, m_radioUsbDisable), 0,
                  wxEXPAND);
         if (m_rule.usbMemory)
-            usb->Add(UsbGroup(this, "USB Memory", m_radioUsbMemEnable, m_radioUsbMemDisable), 0, wxEXPAND | wxTOP, 6);
-        lower->Add(usb, 0, wxEXPAND);
+            usb->Add(UsbGroup(this, "USB Memory", m_radioUsbMemEnable, m_radioUsbMemDisable), 0, wxEXPAND | wxTOP, 8);
+        lower->Add(usb, 0, wxEXPAND | wxTOP, 8);
     }
-    sizer->Add(lower, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    top->Add(lower, 0, wxTOP | wxRIGHT | wxBOTTOM, 8);
+    sizer->Add(top, 0);
     SetSizer(sizer);
 
     // OnInitialUpdate: the lists with their defaults.

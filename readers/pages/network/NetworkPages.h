@@ -129,6 +129,7 @@ struct AddressGroups {
     wxFlexGridSizer* serverGrid;
     wxWindow* ipBox;
     wxWindow* serverBox;
+    wxSizer* serverColumn; // the Server group and what a page puts below it
 };
 AddressGroups BuildAddressGroups(wxWindow* parent, wxSizer* sizer, NetworkControls& ctrls, const NetworkLabels& labels);
 // A labelled row of a group's grid.
