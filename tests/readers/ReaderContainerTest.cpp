@@ -222,7 +222,10 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
             auto* page = dynamic_cast<CReaderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->GetId(), CReaderInfoBasic::IDC_FIRST_PAGE + i);
-            if (FindHeldSection(c.model, page->GetKind())) {
+            if (page->GetKind() == kKindNetwork) { // every model's Network tab is built
+                EXPECT_TRUE(page->IsBuilt());
+                EXPECT_EQ(dynamic_cast<CReaderPlaceholderPage*>(page), nullptr);
+            } else if (FindHeldSection(c.model, page->GetKind())) {
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
                 ASSERT_NE(held, nullptr);
                 EXPECT_NE(held->GetNotice().Find("editor of the"), wxNOT_FOUND);
@@ -970,6 +973,8 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
             EXPECT_NE(held->GetNotice().Find("comes later"), wxNOT_FOUND);
             EXPECT_EQ(held->GetHolding().rfind("Holds ", 0), 0u);
             EXPECT_EQ(held->m_nDeviceID, kFirst);
+        } else if (page->GetKind() == kKindNetwork) {
+            EXPECT_EQ(page->m_nDeviceID, kFirst) << "the Network tab reads its section";
         } else {
             auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
             ASSERT_NE(placeholder, nullptr);

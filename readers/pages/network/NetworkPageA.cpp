@@ -37,8 +37,8 @@ constexpr int kHighestPort = 65535;
 // The fields of its own a target keeps when the page is copied to it.
 void KeepTargetFields(NetworkInfo& into, const NetworkInfo& target)
 {
-    std::memcpy(into.szIPAddress, target.szIPAddress, sizeof into.szIPAddress);
-    std::memcpy(into.szServerIP, target.szServerIP, sizeof into.szServerIP);
+    CopyRecordText(into.szIPAddress, RecordTextOf(target.szIPAddress));
+    CopyRecordText(into.szServerIP, RecordTextOf(target.szServerIP));
     into.nMaxConnections = target.nMaxConnections;
     into.bServerUse = target.bServerUse;
     into.nServerPort = target.nServerPort;

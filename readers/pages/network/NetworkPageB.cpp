@@ -444,8 +444,8 @@ int CNetworkPageB::WriteToDevice(uint32_t nDeviceID, int nForce)
             Wipe(&targetWlan, sizeof targetWlan);
             return 0;
         }
-        std::memcpy(net.szIPAddress, target.szIPAddress, sizeof net.szIPAddress);
-        std::memcpy(net.szServerIP, target.szServerIP, sizeof net.szServerIP);
+        CopyRecordText(net.szIPAddress, RecordTextOf(target.szIPAddress));
+        CopyRecordText(net.szServerIP, RecordTextOf(target.szServerIP));
         net.nMaxConnections = target.nMaxConnections;
         net.bServerUse = target.bServerUse;
         net.nServerPort = target.nServerPort;
