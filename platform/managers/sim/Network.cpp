@@ -93,9 +93,10 @@ int ReadNetwork(uint32_t deviceId, void* data)
     const int read = ReadSection(deviceId, section, info, sizeof *info);
     if (read != 1)
         return read;
-    // Out of the factory: a fixed address as it was set up on the network.
+    // Out of the factory: a fixed address as it was set up on the network; a
+    // reader set up without one takes its address by DHCP.
     const std::string address = ReaderAddress(deviceId);
-    info->bDHCP = 0;
+    info->bDHCP = address.empty() ? 1 : 0;
     info->nPort = DefaultDevicePort(static_cast<uint32_t>(model));
     CopyRecordText(info->szIPAddress, address);
     CopyRecordText(info->szGateway, GatewayOf(address));

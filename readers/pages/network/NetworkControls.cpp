@@ -100,6 +100,12 @@ std::string ControlAddress(const ostrel::ui::CIPAddressCtrl* ctrl)
     return IsIPv4Text(text) ? text : std::string("0.0.0.0");
 }
 
+std::string SectionAddress(const char (&field)[32])
+{
+    const std::string text = AddressOf(field);
+    return text.empty() ? std::string("0.0.0.0") : text;
+}
+
 void ShowAddress(ostrel::ui::CIPAddressCtrl* ctrl, const char (&field)[32])
 {
     ctrl->SetAddressText(wxString::FromUTF8(AddressOf(field)));

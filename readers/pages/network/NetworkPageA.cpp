@@ -270,14 +270,14 @@ bool CNetworkPageA::IsNetworkChanged() const
         return false;
     if ((m_nDhcp == 0) != (network.bDHCP != 0))
         return true;
-    if (ControlAddress(m_ctrls.ctrlIP) != RecordTextOf(network.szIPAddress) ||
-        ControlAddress(m_ctrls.ctrlGateway) != RecordTextOf(network.szGateway) ||
-        ControlAddress(m_ctrls.ctrlSubnet) != RecordTextOf(network.szSubnet))
+    if (ControlAddress(m_ctrls.ctrlIP) != SectionAddress(network.szIPAddress) ||
+        ControlAddress(m_ctrls.ctrlGateway) != SectionAddress(network.szGateway) ||
+        ControlAddress(m_ctrls.ctrlSubnet) != SectionAddress(network.szSubnet))
         return true;
     if ((m_nServer == 0) != m_bServerUsed)
         return true;
     // The server address is only saved while the server is used.
-    if (m_nServer == 0 && ControlAddress(m_ctrls.ctrlServerIP) != RecordTextOf(network.szServerIP))
+    if (m_nServer == 0 && ControlAddress(m_ctrls.ctrlServerIP) != SectionAddress(network.szServerIP))
         return true;
     if (static_cast<uint32_t>(m_nPort) != network.nPort)
         return true;

@@ -369,14 +369,14 @@ bool CNetworkPageB::IsNetworkChanged() const
 {
     if ((m_nDhcp == 0) != (m_net.bDHCP != 0))
         return true;
-    if (ControlAddress(m_ctrls.ctrlIP) != RecordTextOf(m_net.szIPAddress) ||
-        ControlAddress(m_ctrls.ctrlGateway) != RecordTextOf(m_net.szGateway) ||
-        ControlAddress(m_ctrls.ctrlSubnet) != RecordTextOf(m_net.szSubnet))
+    if (ControlAddress(m_ctrls.ctrlIP) != SectionAddress(m_net.szIPAddress) ||
+        ControlAddress(m_ctrls.ctrlGateway) != SectionAddress(m_net.szGateway) ||
+        ControlAddress(m_ctrls.ctrlSubnet) != SectionAddress(m_net.szSubnet))
         return true;
     if ((m_nServer == 0) != m_bServerUsed)
         return true;
     // The server address and port are only saved while the server is used.
-    if (m_nServer == 0 && (ControlAddress(m_ctrls.ctrlServerIP) != RecordTextOf(m_net.szServerIP) ||
+    if (m_nServer == 0 && (ControlAddress(m_ctrls.ctrlServerIP) != SectionAddress(m_net.szServerIP) ||
                            static_cast<uint32_t>(m_nServerPort) != m_net.nServerPort))
         return true;
     if (static_cast<uint32_t>(m_nPort) != m_net.nPort)

@@ -140,6 +140,8 @@ void EnableChildren(wxWindow* window, bool on);
 // and one to show in it (anything but a dotted IPv4 text blanks it).
 std::string ControlAddress(const ostrel::ui::CIPAddressCtrl* ctrl);
 void ShowAddress(ostrel::ui::CIPAddressCtrl* ctrl, const char (&field)[32]);
+// A section's address as a control would give it back ("0.0.0.0" for none).
+std::string SectionAddress(const char (&field)[32]);
 // The DHCP and server choices, the ports and the time sync between the members and the controls.
 bool ExchangeCommon(NetworkControls& ctrls, bool save, int& dhcp, int& server, int& port, int& serverPort,
                     int& timeSync);
