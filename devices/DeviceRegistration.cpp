@@ -314,7 +314,8 @@ void CDeviceSearchWizardPageEnd::GrantDevice(uint32_t nDeviceID, int nItemType)
 
 void CDeviceSearchWizardPageEnd::WriteNetworkRecord(const DeviceSearchResult& result)
 {
-    ReaderNetworkInfo network{};
+    ReaderNetworkInfoUpdate update{};
+    ReaderNetworkInfo& network = update.info;
     switch (m_pWizard->m_pPage1->m_nMethod) {
     case METHOD_LAN:
         network.nConnType = CONN_ETHERNET;
@@ -335,10 +336,10 @@ void CDeviceSearchWizardPageEnd::WriteNetworkRecord(const DeviceSearchResult& re
         break;
     }
     network.nValue8 = 1;
-    network.nValue16 = 1;
+    network.nDHCP = 1;
     if (const AdminPrivilegeList* admin = TheApp().m_pAdminPrivilegeList.get())
-        CopyRecordText(network.szAdminID, admin->szAdminID);
+        CopyRecordText(update.szAdminID, admin->szAdminID);
     if (auto entry = GetLocalHostEntry())
-        CopyRecordText(network.szPCAddress, entry->FirstAddressText());
-    OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, result.nDeviceID, &network); // its result changes nothing
+        CopyRecordText(update.szPCAddress, entry->FirstAddressText());
+    OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, result.nDeviceID, &update); // its result changes nothing
 }

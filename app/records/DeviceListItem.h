@@ -50,7 +50,7 @@ struct DeviceListItem {
     uint8_t reserved149[3];
     int32_t nStatus;        // connection status, see above
     char szIPAddress[32];   // IP address text, or the serial port of a serial device
-    uint8_t reserved188[4];
+    uint32_t nPort;         // the device's TCP port as the console last set it
 };
 
 static_assert(sizeof(DeviceListItem) == 192);
@@ -62,6 +62,7 @@ static_assert(offsetof(DeviceListItem, szModel) == 84);
 static_assert(offsetof(DeviceListItem, bDirect) == 148);
 static_assert(offsetof(DeviceListItem, nStatus) == 152);
 static_assert(offsetof(DeviceListItem, szIPAddress) == 156);
+static_assert(offsetof(DeviceListItem, nPort) == 188);
 
 // The number shown to the operator.
 constexpr uint32_t DisplayDeviceID(uint32_t nDeviceID) { return nDeviceID & 0x00FFFFFFu; }

@@ -120,10 +120,11 @@ static_assert(offsetof(DeviceBasicInfo, nHostID) == 332);
 static_assert(offsetof(DeviceBasicInfo, bServer) == 336);
 
 // A reader's network settings: the first record of its network section (156
-// bytes), and the first 156 bytes of the UDP configuration, whose named
-// fields sit at the same places.
+// bytes; also the network section of the first generation's whole-device
+// record), and the first 156 bytes of the UDP configuration, whose named
+// fields sit at the same places. Address texts are dotted-decimal IPv4 texts.
 struct NetworkInfo {
-    uint8_t reserved0[4];
+    uint32_t nLanType;      // 0 disabled, 1 Ethernet, 2 wireless LAN
     uint8_t bDHCP;          // 1 on
     uint8_t reserved5[3];
     uint32_t nPort;         // the device's port
@@ -131,12 +132,13 @@ struct NetworkInfo {
     char szGateway[32];
     char szSubnet[32];
     char szServerIP[32];
-    uint8_t reserved140[4];
+    uint32_t nMaxConnections; // 1, 4, 8 or 16; never copied to another reader
     uint8_t bServerUse;     // 0 off; on: 1 in the network section, 2 over UDP
     uint8_t reserved145[3];
     uint32_t nServerPort;
     uint8_t bTimeSync;      // clock synchronisation with the server
-    uint8_t reserved153[3];
+    uint8_t b100BaseT;      // 1 when the reader runs 100Base-T
+    uint8_t reserved154[2];
 };
 
 static_assert(sizeof(NetworkInfo) == 156);
@@ -146,9 +148,11 @@ static_assert(offsetof(NetworkInfo, szIPAddress) == 12);
 static_assert(offsetof(NetworkInfo, szGateway) == 44);
 static_assert(offsetof(NetworkInfo, szSubnet) == 76);
 static_assert(offsetof(NetworkInfo, szServerIP) == 108);
+static_assert(offsetof(NetworkInfo, nMaxConnections) == 140);
 static_assert(offsetof(NetworkInfo, bServerUse) == 144);
 static_assert(offsetof(NetworkInfo, nServerPort) == 148);
 static_assert(offsetof(NetworkInfo, bTimeSync) == 152);
+static_assert(offsetof(NetworkInfo, b100BaseT) == 153);
 
 constexpr uint8_t kServerUseSection = 1;
 constexpr uint8_t kServerUseUdp = 2;
@@ -192,35 +196,50 @@ static_assert(offsetof(UdpSystemInfoLong, mac) == 36);
 static_assert(offsetof(UdpSystemInfoLong, szFirmware) == 60);
 static_assert(offsetof(UdpSystemInfoLong, szModel) == 76);
 
-// The server's copy of a reader's network settings (1484 bytes).
+// The server's copy of a reader's network settings (1416 bytes). Bytes the
+// console does not name belong to the server: a change sends them back as read.
 struct ReaderNetworkInfo {
     uint32_t nConnType;        // DeviceConnType: 1 LAN, 4 serial, 5 Virtual USB, 16 USB
     uint32_t nPort;            // LAN: the device's port
     uint32_t nValue8;          // 1
     uint8_t reserved12[4];
-    uint32_t nValue16;         // 1
+    uint32_t nDHCP;            // 1 when the reader takes its address by DHCP
     char szIPAddress[32];      // LAN and Virtual USB
-    uint8_t reserved52[64];
+    char szGateway[32];
+    char szSubnet[32];
     char szServerIP[32];       // LAN devices pointed at the server
     uint8_t reserved148[4];
     char szSerialAddress[32];  // serial: the port text
-    uint8_t reserved184[4];
+    uint32_t nRS485Mode;       // 0 disabled, 3 PC connection, 4 host, 5 slave
     uint32_t nSerialPort;      // serial: the result's port value
-    uint8_t reserved192[1228];
-    char szAdminID[32];        // the administrator who registered it
-    char szPCAddress[32];      // this PC's IPv4 address
+    uint8_t reserved192[1224];
 };
 
-static_assert(sizeof(ReaderNetworkInfo) == 1484);
+static_assert(sizeof(ReaderNetworkInfo) == 1416);
 static_assert(offsetof(ReaderNetworkInfo, nPort) == 4);
 static_assert(offsetof(ReaderNetworkInfo, nValue8) == 8);
-static_assert(offsetof(ReaderNetworkInfo, nValue16) == 16);
+static_assert(offsetof(ReaderNetworkInfo, nDHCP) == 16);
 static_assert(offsetof(ReaderNetworkInfo, szIPAddress) == 20);
+static_assert(offsetof(ReaderNetworkInfo, szGateway) == 52);
+static_assert(offsetof(ReaderNetworkInfo, szSubnet) == 84);
 static_assert(offsetof(ReaderNetworkInfo, szServerIP) == 116);
 static_assert(offsetof(ReaderNetworkInfo, szSerialAddress) == 152);
+static_assert(offsetof(ReaderNetworkInfo, nRS485Mode) == 184);
 static_assert(offsetof(ReaderNetworkInfo, nSerialPort) == 188);
-static_assert(offsetof(ReaderNetworkInfo, szAdminID) == 1420);
-static_assert(offsetof(ReaderNetworkInfo, szPCAddress) == 1452);
+
+// What a change of the server's copy sends (1484 bytes): the copy, then who
+// made the change. The server records the administrator of the session and
+// the address it sees the console at; the two texts are the console's claim.
+struct ReaderNetworkInfoUpdate {
+    ReaderNetworkInfo info;
+    uint8_t reserved1416[4];   // zero
+    char szAdminID[32];        // the logged-in administrator
+    char szPCAddress[32];      // this PC's IPv4 address; empty when it has none
+};
+
+static_assert(sizeof(ReaderNetworkInfoUpdate) == 1484);
+static_assert(offsetof(ReaderNetworkInfoUpdate, szAdminID) == 1420);
+static_assert(offsetof(ReaderNetworkInfoUpdate, szPCAddress) == 1452);
 
 // The device's port when a result carries none: 1471 for the Orvex family
 // and the Selka, 1470 for the others.

@@ -468,10 +468,14 @@ void CReaderInfoBasic::ApplyToOthers()
     CApplytoOthersTreeDlg picker(m_model.filterKind);
     if (picker.ShowModal() != wxID_OK)
         return;
+    const bool allPages = picker.m_nApplyScope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES;
+    for (CReaderPage* page : m_pPages)
+        if (page)
+            page->BeginApplyToOthers(allPages);
     for (DeviceListItem* target : picker.m_pChosenDevices->Items<DeviceListItem>()) {
         if (target->nModel != m_model.model)
             continue;
-        if (!ApplyToTarget(target, picker.m_nApplyScope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES))
+        if (!ApplyToTarget(target, allPages))
             break;
     }
 }

@@ -53,6 +53,9 @@ public:
     // Second generation and RF.
     virtual int ReadFromDevice(uint32_t nDeviceID);
     virtual int ApplyToDevice(uint32_t nSourceID, uint32_t nTargetID);
+    // Apply to Others is about to write to the readers the operator chose:
+    // every page or only the current one.
+    virtual void BeginApplyToOthers(bool allPages) { (void)allPages; }
     // Input and Output pages.
     virtual void OnAdd() {}
     virtual void OnModify() {}

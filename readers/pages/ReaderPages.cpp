@@ -8,6 +8,8 @@
 
 #include "readers/pages/fingerprint/FingerprintPages.h"
 
+#include "readers/pages/network/NetworkPages.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
@@ -18,6 +20,7 @@ void RegisterReaderPageKinds()
     RegisterWiegandPages();
     RegisterOPModePages();
     RegisterFingerprintPages();
+    network::RegisterNetworkPages();
 }
 
 } // namespace ostrel::readers

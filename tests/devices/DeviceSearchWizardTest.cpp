@@ -407,6 +407,7 @@ TEST_F(DeviceSearch, AFailedWriteLeavesTheDeviceAsItWasFound)
 
 TEST_F(DeviceSearch, RegistrationNamesDevicesByNumberAndAddressAndKeepsTheirNetwork)
 {
+    sim::SetSessionAdmin("admin"); // the server's session of the logged-in administrator
     StartFrame();
     (*frame)->GetShortcutBar()->ClickItem(kItemDevice);
     Open();
@@ -436,9 +437,9 @@ TEST_F(DeviceSearch, RegistrationNamesDevicesByNumberAndAddressAndKeepsTheirNetw
     EXPECT_EQ(network.nConnType, CONN_ETHERNET);
     EXPECT_EQ(network.nPort, 1471u);
     EXPECT_STREQ(network.szIPAddress, "192.168.1.103");
-    EXPECT_STREQ(network.szAdminID, "admin");
-    const auto entry = GetLocalHostEntry();
-    EXPECT_EQ(std::string(network.szPCAddress), entry ? entry->FirstAddressText() : std::string());
+    // The server records the change as its session's administrator's, from where it sees the console.
+    EXPECT_EQ(sim::LastNetworkCopyChange(kNetWenlo).admin, "admin");
+    EXPECT_EQ(sim::LastNetworkCopyChange(kNetWenlo).address, sim::ConsoleAddressSeen());
 
     // The same rows again: the library says they are registered already.
     ClearModals();

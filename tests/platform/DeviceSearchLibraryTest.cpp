@@ -201,15 +201,16 @@ TEST_F(DeviceLibraries, RegistrationListsTheDeviceUnregisteringLeavesItFindable)
     ASSERT_EQ(OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info), 0);
     EXPECT_EQ(OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info), -311) << "registered already";
 
-    ReaderNetworkInfo network{};
+    ReaderNetworkInfoUpdate update{};
+    ReaderNetworkInfo& network = update.info;
     network.nConnType = CONN_ETHERNET;
     network.nPort = 1471;
     CopyRecordText(network.szIPAddress, "192.168.1.103");
-    CopyRecordText(network.szAdminID, "admin");
-    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, kWenlo, &network), 0);
+    CopyRecordText(update.szAdminID, "admin");
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, kWenlo, &update), 0);
     ReaderNetworkInfo back{};
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectReaderNetworkInfo, kWenlo, &back), 0);
-    EXPECT_EQ(std::memcmp(&back, &network, sizeof network), 0);
+    EXPECT_EQ(std::memcmp(&back, &network, sizeof back), 0);
 
     const auto listed = Registered();
     ASSERT_EQ(listed.size(), 1u);

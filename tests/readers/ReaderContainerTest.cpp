@@ -222,7 +222,10 @@ TEST_F(ReaderContainers, EachModelShowsItsContainerWithItsTabsAndHeader)
             auto* page = dynamic_cast<CReaderPage*>(container->m_wndTab->GetPage(static_cast<size_t>(i)));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->GetId(), CReaderInfoBasic::IDC_FIRST_PAGE + i);
-            if (page->IsBuilt() && FindReaderPage(page->GetKind()) && !dynamic_cast<CHeldSectionPage*>(page)) {
+            if (page->GetKind() == kKindNetwork) { // every model's Network tab is built
+                EXPECT_TRUE(page->IsBuilt());
+                EXPECT_EQ(dynamic_cast<CReaderPlaceholderPage*>(page), nullptr);
+            } else if (page->IsBuilt() && FindReaderPage(page->GetKind()) && !dynamic_cast<CHeldSectionPage*>(page)) {
                 continue;
             } else if (FindHeldSection(c.model, page->GetKind())) {
                 auto* held = dynamic_cast<CHeldSectionPage*>(page);
@@ -977,6 +980,8 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
             EXPECT_EQ(held->m_nDeviceID, kFirst);
         } else if (page->IsBuilt()) {
             EXPECT_NE(FindReaderPage(page->GetKind()), nullptr) << "a built page comes from its kind";
+            if (page->GetKind() == kKindNetwork)
+                EXPECT_EQ(page->m_nDeviceID, kFirst) << "the Network tab reads its section";
         } else {
             auto* placeholder = dynamic_cast<CReaderPlaceholderPage*>(page);
             ASSERT_NE(placeholder, nullptr);

@@ -9,6 +9,7 @@
 #include "app/records/IOConfig.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
+#include "app/records/NetworkRecords.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/ReaderBasicInfo.h"
 #include "app/records/ReaderSections.h"
@@ -164,25 +165,30 @@ OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* p
 OSTREL_EXPORT int SelectReaderBasicInfo(uint32_t nDeviceID, ReaderBasicInfo* pInfo);
 // Restarts the reader. 0 = it restarts; anything else is a failure.
 OSTREL_EXPORT int ExecuteResetToDevice(DeviceListItem* pDevice);
-// The server's copy of a registered reader's network settings. 0, or a
-// negative code (-306 for a device not registered).
-OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo);
+// The server's copy of a registered reader's network settings. A change
+// sends the copy with who made it; the server keeps every byte of the copy
+// and records its session's administrator. 0, or a negative code (-306 for a
+// device not registered).
+OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfoUpdate* pUpdate);
 OSTREL_EXPORT int SelectReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo);
 
-// The first record of the network section, by model family: Kavio; the
-// Orvex family (Orvex, Selka, Wenlo, Yarrow, Rundo); Tarvo, Ulvan, Lunet and
-// Vimra. The further records of the section are not kept: pass null. A reader
-// of another family gives -307. 0, or a negative code.
-OSTREL_EXPORT int SelectNetworkInfoFromKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
-                                           void* pExtra);
-OSTREL_EXPORT int UpdateNetworkInfoToKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
-                                         void* pExtra);
+// The network section, by model family: Kavio; the Orvex family (Orvex,
+// Selka, Wenlo, Yarrow, Rundo: the first record only); Tarvo, Ulvan, Lunet and
+// Vimra. A null record is neither read nor written, and so is a record the
+// model does not keep (the Ulvan's WlanConfig and UsbConfig). A reader of
+// another family gives -307. 0, or a negative code.
+OSTREL_EXPORT int SelectNetworkInfoFromKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                                           SerialConfig* pSerial, UsbConfig* pUsb);
+OSTREL_EXPORT int UpdateNetworkInfoToKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                                         SerialConfig* pSerial, UsbConfig* pUsb);
 OSTREL_EXPORT int SelectNetworkInfoFromORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pValues);
 OSTREL_EXPORT int UpdateNetworkInfoToORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pValues);
-OSTREL_EXPORT int SelectNetworkInfoFromTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
-                                           void* pExtra);
-OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void* pWlan, void* pWlanPresets,
-                                         void* pExtra);
+OSTREL_EXPORT int SelectNetworkInfoFromTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                                           SerialConfig* pSerial, UsbConfig* pUsb);
+OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                                         SerialConfig* pSerial, UsbConfig* pUsb);
+// The Kavio's SSL state. 0, or a negative code.
+OSTREL_EXPORT int GetSSLConfigFromDevice(DeviceListItem* pDevice, SslConfig* pConfig);
 // Restarts the device's network with the settings written. 0, or a negative code.
 OSTREL_EXPORT int ExecuteResetNetworkInfoToDevice(DeviceListItem* pDevice);
 

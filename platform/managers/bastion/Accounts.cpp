@@ -143,6 +143,8 @@ OSTREL_EXPORT int SelectLoginInfo(LoginInfo* pLogin, CObLinkedList* pPrivileges)
         std::strncpy(pLogin->szLevelName, query.getColumn(1).getText(), sizeof pLogin->szLevelName - 1);
         if (query.getColumn(2).getInt() >= ADMIN_LEVEL_CUSTOM_FIRST)
             ostrel::bastion::AppendRights(db, level, pPrivileges);
+        // The session's administrator, as the server records changes by it.
+        ostrel::sim::SetSessionAdmin(id);
         return 0;
     });
 }

@@ -221,7 +221,18 @@ OSTREL_EXPORT int UpdateDeviceBasicInfo(uint32_t nDeviceID, int nPart, DeviceBas
         if (RegistrationOf(db, nDeviceID) != 1)
             return store::kNotFound;
         switch (nPart) {
-        case 1: WriteRegistration(db, nDeviceID, *pInfo, 0, true); break;
+        case 1:
+            if (pInfo->szName[0] == '\0' && pInfo->nModel == 0) {
+                // Only the switch to or from the server: the reader keeps its
+                // registration and is reached through the server, or directly.
+                SQLite::Statement mode(db, "UPDATE device SET direct = ? WHERE device_id = ?");
+                mode.bind(1, pInfo->bServer ? 0 : 1);
+                mode.bind(2, static_cast<int64_t>(nDeviceID));
+                mode.exec();
+            } else {
+                WriteRegistration(db, nDeviceID, *pInfo, 0, true);
+            }
+            break;
         case 2: {
             SQLite::Statement rename(db, "UPDATE device SET name = ? WHERE device_id = ?");
             rename.bind(1, std::string(RecordTextOf(pInfo->szName)));

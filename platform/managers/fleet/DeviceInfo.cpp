@@ -157,9 +157,14 @@ int WriteOpModeBlock(uint32_t deviceId, const uint8_t* block, size_t size, uint3
 template <class Body>
 int ReadRecord(uint32_t deviceId, Body& body)
 {
-    for (const SectionPlace& place : Places(body))
-        if (int result = sim::ReadSection(deviceId, place.name, place.data, place.size); result < 0)
+    for (const SectionPlace& place : Places(body)) {
+        // The network section comes with its factory values around the reader's address.
+        const bool network = place.data == body.network;
+        if (int result = network ? sim::ReadNetwork(deviceId, place.data)
+                                 : sim::ReadSection(deviceId, place.name, place.data, place.size);
+            result < 0)
             return result;
+    }
     uint8_t ta[12];
     if (int result = sim::ReadSection(deviceId, sim::kSectionTA, ta, sizeof ta); result < 0)
         return result;
@@ -183,9 +188,14 @@ int WriteRecord(uint32_t deviceId, Update& update)
         for (const SectionPlace& place : Places(update.body)) {
             if (!(place.flags & flagged))
                 continue;
-            const int result = place.data == update.body.opMode
-                                   ? WriteOpModeBlock(deviceId, place.data, place.size, flagged)
-                                   : sim::WriteSection(deviceId, place.name, place.data, place.size);
+            // A new fixed address is the one the reader answers at.
+            int result;
+            if (place.data == update.body.opMode)
+                result = WriteOpModeBlock(deviceId, place.data, place.size, flagged);
+            else if (place.data == update.body.network)
+                result = sim::WriteNetwork(deviceId, place.data);
+            else
+                result = sim::WriteSection(deviceId, place.name, place.data, place.size);
             if (result < 0)
                 return result;
         }

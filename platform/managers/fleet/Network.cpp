@@ -24,10 +24,8 @@ int64_t HostLocalTime()
     return static_cast<int64_t>(now) + local.tm_gmtoff;
 }
 
-constexpr std::initializer_list<uint32_t> kKavioFamily = {MODEL_KAVIO};
 constexpr std::initializer_list<uint32_t> kOrvexFamily = {MODEL_ORVEX, MODEL_SELKA, MODEL_WENLO, MODEL_YARROW,
                                                           MODEL_RUNDO};
-constexpr std::initializer_list<uint32_t> kTarvoFamily = {MODEL_TARVO, MODEL_ULVAN, MODEL_LUNET, MODEL_VIMRA};
 
 int SelectNetwork(const char* operation, DeviceListItem* pDevice, NetworkInfo* pInfo,
                   std::initializer_list<uint32_t> models)
@@ -115,25 +113,32 @@ OSTREL_EXPORT int GetReaderInfoFromDevice(DeviceListItem* pDevice, ReaderInfo* p
     return 0;
 }
 
-OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo* pInfo)
+OSTREL_EXPORT int UpdateReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfoUpdate* pUpdate)
 {
-    if (!pInfo)
+    if (!pUpdate)
         return store::kInvalidParam;
     if (int injected = sim::Intercept(__func__, nDeviceID))
         return injected;
+    // The change is recorded as made by the session's administrator from where
+    // the server sees the console, whatever the record's own texts claim.
+    const std::string admin = sim::SessionAdmin();
+    const std::string from = sim::ConsoleAddressSeen();
     return store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement known(db, "SELECT 1 FROM device WHERE device_id = ? AND registered <> 0");
         known.bind(1, static_cast<int64_t>(nDeviceID));
         if (!known.executeStep())
             return store::kNotFound;
         known.reset();
-        SQLite::Statement write(db, "INSERT INTO reader_network_info(device_id, data) VALUES (?, ?)"
-                                    " ON CONFLICT(device_id) DO UPDATE SET data = excluded.data");
+        const ReaderNetworkInfo& info = pUpdate->info;
+        SQLite::Statement write(db, "INSERT INTO reader_network_info(device_id, data, changed_by, changed_from)"
+                                    " VALUES (?, ?, ?, ?) ON CONFLICT(device_id) DO UPDATE SET data = excluded.data,"
+                                    " changed_by = excluded.changed_by, changed_from = excluded.changed_from");
         write.bind(1, static_cast<int64_t>(nDeviceID));
-        write.bind(2, pInfo, static_cast<int>(sizeof *pInfo));
+        write.bind(2, &info, static_cast<int>(sizeof info));
+        write.bind(3, admin);
+        write.bind(4, from);
         write.exec();
         // How the server reaches the reader from now on.
-        const ReaderNetworkInfo& info = *pInfo;
         const bool serial = info.nConnType == CONN_RS485 || info.nConnType == CONN_RS232;
         const char* address = serial ? info.szSerialAddress : info.szIPAddress;
         const std::string text(address, strnlen(address, 32));
@@ -166,16 +171,6 @@ OSTREL_EXPORT int SelectReaderNetworkInfo(uint32_t nDeviceID, ReaderNetworkInfo*
     });
 }
 
-OSTREL_EXPORT int SelectNetworkInfoFromKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void*, void*, void*)
-{
-    return SelectNetwork(__func__, pDevice, pInfo, kKavioFamily);
-}
-
-OSTREL_EXPORT int UpdateNetworkInfoToKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, void*, void*, void*)
-{
-    return UpdateNetwork(__func__, pDevice, pInfo, kKavioFamily);
-}
-
 OSTREL_EXPORT int SelectNetworkInfoFromORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void*)
 {
     return SelectNetwork(__func__, pDevice, pInfo, kOrvexFamily);
@@ -184,16 +179,6 @@ OSTREL_EXPORT int SelectNetworkInfoFromORVX(DeviceListItem* pDevice, NetworkInfo
 OSTREL_EXPORT int UpdateNetworkInfoToORVX(DeviceListItem* pDevice, NetworkInfo* pInfo, void*)
 {
     return UpdateNetwork(__func__, pDevice, pInfo, kOrvexFamily);
-}
-
-OSTREL_EXPORT int SelectNetworkInfoFromTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void*, void*, void*)
-{
-    return SelectNetwork(__func__, pDevice, pInfo, kTarvoFamily);
-}
-
-OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, void*, void*, void*)
-{
-    return UpdateNetwork(__func__, pDevice, pInfo, kTarvoFamily);
 }
 
 OSTREL_EXPORT int ExecuteResetNetworkInfoToDevice(DeviceListItem* pDevice)

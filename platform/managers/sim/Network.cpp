@@ -93,14 +93,18 @@ int ReadNetwork(uint32_t deviceId, void* data)
     const int read = ReadSection(deviceId, section, info, sizeof *info);
     if (read != 1)
         return read;
-    // Out of the factory: a fixed address as it was set up on the network.
+    // Out of the factory: a fixed address as it was set up on the network; a
+    // reader set up without one takes its address by DHCP.
     const std::string address = ReaderAddress(deviceId);
-    info->bDHCP = 0;
+    info->bDHCP = address.empty() ? 1 : 0;
     info->nPort = DefaultDevicePort(static_cast<uint32_t>(model));
     CopyRecordText(info->szIPAddress, address);
     CopyRecordText(info->szGateway, GatewayOf(address));
     CopyRecordText(info->szSubnet, address.empty() ? std::string() : std::string("255.255.255.0"));
     info->nServerPort = 1480;
+    info->nLanType = 1; // Ethernet
+    info->nMaxConnections = 4;
+    info->b100BaseT = 1;
     return 0;
 }
 

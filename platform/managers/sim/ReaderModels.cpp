@@ -92,6 +92,28 @@ void IOConfigDefaults(uint8_t* data)
 #define OSTREL_IO_CONFIG_SECTION {kSectionIOConfig, sizeof(IOConfig), IOConfigDefaults}
 #define OSTREL_WIEGAND_CONFIG_SECTION {kSectionWiegandConfig, sizeof(WiegandConfig), WiegandConfigDefaults}
 
+// The serial ports out of the factory: the Kavio talks to a PC over RS485 at
+// 115200 on both ports; the others sit on their host's RS485 line as slaves at
+// 115200 with RS232 unused.
+void KavioSerialDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 115200);
+    PutInt(data, 4, 115200);
+    PutInt(data, 12, 3);
+}
+
+void NewerSerialDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 115200);
+    PutInt(data, 12, 5);
+}
+
+// USB port on, USB memory off.
+void UsbDefaults(uint8_t* data)
+{
+    data[0] = 1;
+}
+
 // The readers made with a card module (the model text says which kind) keep
 // its configuration and site keys; their defaults are the card kind's
 // (SmartCardReader.cpp). The network section's first record has its factory
@@ -102,6 +124,9 @@ void IOConfigDefaults(uint8_t* data)
 // own operation-mode record's width.
 #define OSTREL_PAGE_SECTIONS(model, opModeDefaults) {kSectionOPModeInfo, OPModeInfoSize(model), opModeDefaults}, \
         {kSectionResource, sizeof(ResourceConfig), nullptr}
+// The network section's further records of the Tarvo, Lunet and Vimra.
+#define OSTREL_NEWER_NETWORK_SECTIONS {kSectionNetworkWlan, 820, nullptr}, \
+        {kSectionNetworkSerial, 16, NewerSerialDefaults}, {kSectionNetworkUsb, 2, UsbDefaults}
 #define OSTREL_CAMERA_SECTIONS {kSectionFaceConfig, sizeof(FaceConfig), nullptr}, \
         {kSectionCameraEvents, sizeof(CameraEventTable), nullptr}
 
@@ -109,6 +134,10 @@ constexpr SectionRule kKavio[] = {
     {kSectionMatchingOption, 48, KavioMatchingDefaults},
     {kSectionEncryption, 33, nullptr}, // encryption off, no key check block
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionNetworkWlan, 820, nullptr},
+    {kSectionNetworkSerial, 16, KavioSerialDefaults},
+    {kSectionNetworkUsb, 2, UsbDefaults},
+    {kSectionNetworkSsl, 12, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_KAVIO, KavioOPModeDefaults),
@@ -119,6 +148,7 @@ constexpr SectionRule kKavio[] = {
 constexpr SectionRule kTarvo[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_TARVO, nullptr),
@@ -128,6 +158,7 @@ constexpr SectionRule kTarvo[] = {
 constexpr SectionRule kLunet[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_LUNET, LunetOPModeDefaults),
@@ -137,6 +168,7 @@ constexpr SectionRule kLunet[] = {
 };
 constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
+    {kSectionNetworkSerial, 16, NewerSerialDefaults},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_PAGE_SECTIONS(MODEL_ULVAN, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
@@ -144,6 +176,7 @@ constexpr SectionRule kUlvan[] = {
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
+    OSTREL_NEWER_NETWORK_SECTIONS,
     OSTREL_PAGE_SECTIONS(MODEL_VIMRA, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
@@ -153,6 +186,7 @@ constexpr SectionRule kVimra[] = {
 };
 #undef OSTREL_PAGE_SECTIONS
 #undef OSTREL_CAMERA_SECTIONS
+#undef OSTREL_NEWER_NETWORK_SECTIONS
 
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).

@@ -229,6 +229,25 @@ int WriteNetwork(uint32_t deviceId, const void* info);
 // The section that holds the model's network settings (null for a module).
 const char* NetworkSectionOf(uint32_t model);
 
+// The records beside NetworkInfo in the network section of the readers
+// configured one page at a time; a model without a record has no section.
+inline constexpr char kSectionNetworkWlan[] = "network.wlan";     // WlanConfig (Kavio, Tarvo, Lunet, Vimra)
+inline constexpr char kSectionNetworkSerial[] = "network.serial"; // SerialConfig (the five models)
+inline constexpr char kSectionNetworkUsb[] = "network.usb";       // UsbConfig (Kavio, Tarvo, Lunet, Vimra)
+inline constexpr char kSectionNetworkSsl[] = "network.ssl";       // SslConfig (Kavio)
+
+// The server's session: the administrator who logged in through it (empty
+// before a login), and the address the server sees the console at.
+void SetSessionAdmin(const std::string& adminId);
+std::string SessionAdmin();
+std::string ConsoleAddressSeen();
+// Who last changed the server's copy of a reader's network settings.
+struct NetworkCopyChange {
+    std::string admin;
+    std::string address;
+};
+NetworkCopyChange LastNetworkCopyChange(uint32_t deviceId);
+
 // What a reader tells about itself: its own name, model text and firmware
 // where a test gave it some (SetReaderIdentity), else its registration's name
 // and model text and its model's firmware.
