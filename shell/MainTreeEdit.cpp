@@ -496,7 +496,7 @@ void CPSMainTreeCtrl::ResetDevice(const wxTreeItemId& item)
     if (device.nParentID > 0)
         if (const DeviceListItem* host = TheApp().FindDevice(device.nParentID)) {
             std::memcpy(device.szIPAddress, host->szIPAddress, sizeof device.szIPAddress);
-            std::memcpy(device.reserved188, host->reserved188, sizeof device.reserved188);
+            device.nPort = host->nPort;
         }
     const int result = OSTREL_CALL(Fleet, ExecuteResetUDPToDevice, &device);
     if (CMainFrame* frame = GetMainFrame())
