@@ -672,11 +672,13 @@ TEST_F(FingerprintPages, AKavioThatCannotBeReadShowsTheDefaultsAndApplyAllPageRe
     EXPECT_EQ(page->m_controls.m_editEncryption->GetValue(), "Disable");
     EXPECT_EQ(StatusText(), "Fail to read parameters from Device[ID:" + std::to_string(0x661) + "]");
 
-    // From the first tab: the fingerprint page reads the source, then writes the target.
+    // From the first tab: the fingerprint page reads the source, then writes
+    // the target (the operation-mode page reads its own part of the source
+    // through the same operation: once each).
     container->SelectTab(0);
     sim::Reset();
     ApplyToOthers(container, {"Target"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES);
-    EXPECT_EQ(sim::CallCount("SelectOPModeInfoFromKVO"), 1);
+    EXPECT_EQ(sim::CallCount("SelectOPModeInfoFromKVO"), 2);
     const MatchingOptionInfo target = Matching(0x662);
     EXPECT_EQ(target.nScanTimeout, 18);
     EXPECT_EQ(target.nSecurityLevel, 1682);
