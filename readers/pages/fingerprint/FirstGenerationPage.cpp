@@ -22,15 +22,6 @@ using namespace ostrel::readers::fingerprint;
 
 namespace {
 
-// Sends the block alone, with the fingerprint flag, in the update of the record's kind.
-template <class Update>
-int WriteBlock(DeviceListItem* target, const uint8_t* block)
-{
-    auto update = std::make_unique<Update>();
-    update->Set({DEVINFO_FINGERPRINT});
-    std::memcpy(update->body.opMode, block, sizeof update->body.opMode);
-    return ostrel::SetDeviceInfo(target, update.get());
-}
 
 } // namespace
 
@@ -139,13 +130,10 @@ int CFirstGenFingerprintPage::WriteToDevice(uint32_t nTargetID, int nMode)
     int result = kSourceNotListed;
     if (target) {
         wxBusyCursor wait;
-        if (GetContainer().GetModel().model == MODEL_SELKA) {
-            EnableDeviceControl(target, 0);
-            result = WriteBlock<DeviceInfoUpdateSLK>(target, block);
-            EnableDeviceControl(target, 1);
-        } else {
-            result = WriteBlock<DeviceInfoUpdate>(target, block);
-        }
+        // The block alone, with the fingerprint flag.
+        result = ostrel::SetDeviceInfoSections(
+            target, GetContainer().GetModel().model == MODEL_SELKA, {DEVINFO_FINGERPRINT},
+            [&](auto& body) { std::memcpy(body.opMode, block, sizeof body.opMode); });
     }
     if (!Succeeded(result)) {
         ShowWriteFailure(nTargetID);

@@ -49,15 +49,6 @@ wxString ClockCaption(uint32_t model)
     }
 }
 
-// Sends the operation block alone: section flag 0 and the block, all else zero.
-template <class Update>
-int WriteBlockAlone(DeviceListItem* target, const uint8_t* block)
-{
-    auto update = std::make_unique<Update>();
-    update->Set({DEVINFO_OPMODE});
-    std::memcpy(update->body.opMode, block, sizeof update->body.opMode);
-    return ostrel::SetDeviceInfo(target, update.get());
-}
 
 } // namespace
 
@@ -361,13 +352,10 @@ int CDeviceInfoOPModePage::WriteToDevice(uint32_t nTargetID, int nMode)
     int result = 0;
     {
         wxBusyCursor wait;
-        if (m_bSelka) {
-            EnableDeviceControl(target, 0);
-            result = WriteBlockAlone<DeviceInfoUpdateSLK>(target, m_pBlock);
-            EnableDeviceControl(target, 1);
-        } else {
-            result = WriteBlockAlone<DeviceInfoUpdate>(target, m_pBlock);
-        }
+        // The operation block alone: section flag 0 and the block, all else zero.
+        result = ostrel::SetDeviceInfoSections(target, m_bSelka, {DEVINFO_OPMODE}, [&](auto& body) {
+            std::memcpy(body.opMode, m_pBlock, sizeof body.opMode);
+        });
     }
     if (!Succeeded(result)) {
         ShowWriteFailure(nTargetID);

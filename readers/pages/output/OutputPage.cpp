@@ -377,18 +377,8 @@ void CReaderInfoOutput::SendFirstGeneration(uint32_t nTargetID)
     DeviceListItem* target = TheApp().FindDevice(nTargetID);
     if (!target)
         return;
-    int result;
-    if (GetContainer().GetModel().model == MODEL_SELKA) {
-        auto update = std::make_unique<DeviceInfoUpdateSLK>();
-        update->Set({DEVINFO_OUTPUTS});
-        EnableDeviceControl(target, 0);
-        result = ostrel::SetDeviceInfo(target, update.get());
-        EnableDeviceControl(target, 1);
-    } else {
-        auto update = std::make_unique<DeviceInfoUpdate>();
-        update->Set({DEVINFO_OUTPUTS});
-        result = ostrel::SetDeviceInfo(target, update.get());
-    }
+    const int result = ostrel::SetDeviceInfoSections(target, GetContainer().GetModel().model == MODEL_SELKA,
+                                                     {DEVINFO_OUTPUTS}, [](auto&) {});
     if (!Succeeded(result)) {
         ShowWriteFailure(nTargetID);
         PauseAfterWriteFailure();

@@ -223,20 +223,9 @@ int CReaderInfoWiegandA::WriteToDevice(uint32_t nTargetID, int nMode)
     if (nMode != 1)
         return 1;
 
-    int result;
-    if (GetContainer().GetModel().model == MODEL_SELKA) {
-        auto update = std::make_unique<DeviceInfoUpdateSLK>();
-        update->Set({DEVINFO_WIEGAND});
-        std::memcpy(update->body.wiegand, m_pSection, sizeof update->body.wiegand);
-        EnableDeviceControl(target, 0);
-        result = ostrel::SetDeviceInfo(target, update.get());
-        EnableDeviceControl(target, 1);
-    } else {
-        auto update = std::make_unique<DeviceInfoUpdate>();
-        update->Set({DEVINFO_WIEGAND});
-        std::memcpy(update->body.wiegand, m_pSection, sizeof update->body.wiegand);
-        result = ostrel::SetDeviceInfo(target, update.get());
-    }
+    const int result = ostrel::SetDeviceInfoSections(
+        target, GetContainer().GetModel().model == MODEL_SELKA, {DEVINFO_WIEGAND},
+        [&](auto& body) { std::memcpy(body.wiegand, m_pSection, sizeof body.wiegand); });
     if (!Succeeded(result)) {
         ShowWriteFailure(nTargetID);
         PauseAfterWriteFailure();
