@@ -1,6 +1,7 @@
 #include "readers/pages/ReaderPages.h"
 #include "readers/pages/wiegand/WiegandPages.h"
 
+#include "readers/pages/display/DisplayPage.h"
 #include "readers/pages/input/InputPage.h"
 #include "readers/pages/output/OutputPage.h"
 
@@ -12,6 +13,7 @@ void RegisterReaderPageKinds()
     RegisterInputPages();
     RegisterOutputPages();
     RegisterWiegandPages();
+    RegisterDisplayPages();
 }
 
 } // namespace ostrel::readers
