@@ -133,9 +133,11 @@ void CReaderInfoDisplay::BuildControls()
     auto* groups = new wxBoxSizer(wxHORIZONTAL);
 
     // ---- Background Image ----
-    m_checkImages = new wxCheckBox(this, wxID_ANY, "Background Image");
-    auto* imageBox = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, m_checkImages), wxVERTICAL);
+    // Each group's check box heads its box.
+    auto* imageBox = new wxStaticBoxSizer(wxVERTICAL, this);
     wxWindow* ibox = imageBox->GetStaticBox();
+    m_checkImages = new wxCheckBox(ibox, wxID_ANY, "Background Image");
+    imageBox->Add(m_checkImages, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     auto* typeRow = new wxBoxSizer(wxHORIZONTAL);
     m_labelType = new wxStaticText(ibox, wxID_ANY, "Type");
     m_comboType = new wxChoice(ibox, wxID_ANY);
@@ -170,9 +172,10 @@ void CReaderInfoDisplay::BuildControls()
     m_btnDown->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveImageDown(); });
 
     // ---- Sound ----
-    m_checkSounds = new wxCheckBox(this, wxID_ANY, "Sound");
-    auto* soundBox = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, m_checkSounds), wxVERTICAL);
+    auto* soundBox = new wxStaticBoxSizer(wxVERTICAL, this);
     wxWindow* sbox = soundBox->GetStaticBox();
+    m_checkSounds = new wxCheckBox(sbox, wxID_ANY, "Sound");
+    soundBox->Add(m_checkSounds, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     m_listSounds = new wxListCtrl(sbox, wxID_ANY, wxDefaultPosition, wxSize(280, 180),
                                   wxLC_REPORT | wxLC_SINGLE_SEL);
     m_listSounds->AppendColumn("Status", wxLIST_FORMAT_LEFT, 150);
