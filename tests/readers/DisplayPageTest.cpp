@@ -643,17 +643,24 @@ TEST_F(DisplayPages, ANewcomerGivesAKavioALogoAndASoundAndFindsThemOnTheReader)
     EXPECT_EQ(editorDevice, static_cast<int>(kKavio));
 }
 
-TEST_F(DisplayPages, ThePagesOwnPicturesGoWithIt)
+TEST_F(DisplayPages, APageDeletesItsOwnPicturesWhenItGoes)
 {
     OpenDeviceMode();
     CReaderInfoDisplay* tarvo = Page(kTarvo);
     ASSERT_NE(tarvo, nullptr);
     tarvo->SelectKind(ImageKind::Notice);
     tarvo->AddImageFiles({Picture("n.png", 10, 10)});
-    const std::string made = tarvo->Notice().path;
+    const std::string kept = tarvo->Notice().path;
+
+    // A second page of the same reader, gone again.
+    auto* other = new CTRVReaderInfoDisplay(tarvo->GetParent(), tarvo->GetContainer());
+    other->SelectKind(ImageKind::Logo);
+    other->AddImageFiles({Picture("l.png", 10, 10)});
+    const std::string made = other->Logo().path;
     ASSERT_TRUE(std::filesystem::exists(made));
-    frame.reset();
+    delete other;
     EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "the other page's picture stays";
 }
 
 } // namespace
