@@ -568,6 +568,27 @@ TEST_F(DisplayPages, OnlyTheTickedGroupsSendTheirFilesAndTheResourceFileGoesOnIt
     EXPECT_FALSE(kavio->m_checkSounds->GetValue()) << "a read clears the groups";
 }
 
+TEST_F(DisplayPages, TheKavioSendsAResourceFileOnlyWhenOneIsChosen)
+{
+    SeedLanguages();
+    OpenDeviceMode();
+    CReaderInfoDisplay* kavio = Page(kKavio);
+    ASSERT_NE(kavio, nullptr);
+    wxChoice* kind = kavio->m_lists[static_cast<size_t>(kavio->Profile().nResourceList)];
+    EXPECT_FALSE(kavio->m_btnResourceFile->IsEnabled()) << "No Change";
+    Choose(kind, "Custom");
+    EXPECT_TRUE(kavio->m_btnResourceFile->IsEnabled());
+    std::string held;
+    kavio->GetContainer().OnApply();
+    EXPECT_LT(sim::ReadSection(kKavio, sim::kSectionResourceFile, held), 0) << "no file chosen: none sent";
+
+    kavio->UseResourceFile(Bytes("custom.rc", 77));
+    EXPECT_EQ(kavio->m_editResourceFile->GetValue(), "custom.rc");
+    kavio->GetContainer().OnApply();
+    ASSERT_EQ(sim::ReadSection(kKavio, sim::kSectionResourceFile, held), 0);
+    EXPECT_EQ(held.rfind("2\tcustom.rc\t77\t", 0), 0u) << held;
+}
+
 TEST_F(DisplayPages, TheNoticeEditorOpensForTheHeldReaderOnlyWithTheRightToChangeReaders)
 {
     LogInAs(ADMIN_LEVEL_CUSTOM_FIRST, "viewer", {FeatureRight(FEATURE_DEVICE, PERMISSION_READ)});
