@@ -58,3 +58,26 @@ static_assert(sizeof(CameraEventTable) == 2048);
 static_assert(sizeof(InterphoneConfig) == 160);
 static_assert(sizeof(VideophoneConfig) == 468);
 static_assert(sizeof(ResourceConfig) == 52);
+
+// What goes to a reader with its display settings, by path (each slot a
+// NUL-terminated full path, empty when nothing goes in it).
+struct ResourceFileRecord {
+    int32_t nKind;     // the language of the resource file
+    char szPath[256];
+};
+struct DisplayImageRecord {
+    char szPath[19][256]; // logo, notice, slides 1-16, PDF
+};
+struct DisplaySoundRecord {
+    uint8_t reserved[50];
+    char szPath[50][256]; // by the value of the sound event
+};
+enum DisplayImageSlot { IMAGE_SLOT_LOGO = 0, IMAGE_SLOT_NOTICE = 1, IMAGE_SLOT_FIRST_SLIDE = 2, IMAGE_SLOT_PDF = 18 };
+constexpr int kMaxSlides = 16;
+constexpr int kSoundSlots = 50;
+// The largest file a reader takes with its display settings.
+constexpr long kMaxDisplayFileSize = 524288;
+
+static_assert(sizeof(ResourceFileRecord) == 260);
+static_assert(sizeof(DisplayImageRecord) == 4864);
+static_assert(sizeof(DisplaySoundRecord) == 12850);

@@ -1,6 +1,7 @@
 #include "readers/pages/ReaderPages.h"
 #include "readers/pages/wiegand/WiegandPages.h"
 
+#include "readers/pages/display/DisplayPage.h"
 #include "readers/pages/input/InputPage.h"
 #include "readers/pages/output/OutputPage.h"
 
@@ -21,6 +22,7 @@ void RegisterReaderPageKinds()
     RegisterOPModePages();
     RegisterFingerprintPages();
     network::RegisterNetworkPages();
+    RegisterDisplayPages();
 }
 
 } // namespace ostrel::readers

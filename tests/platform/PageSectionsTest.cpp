@@ -232,7 +232,7 @@ TEST_F(PageSections, RefusalsWriteNothing)
     ResourceConfig other{};
     char file[260] = "/tmp/lang.res";
     EXPECT_EQ(OSTREL_CALL(Fleet, UpdateResourceConfigToDevice, &vimra, &other, file, nullptr, nullptr), kInvalidParam)
-        << "files are not taken yet";
+        << "a resource file that cannot be opened";
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectResourceConfigFromDevice, &vimra, &other), 0);
     EXPECT_EQ(std::memcmp(&other, &config, sizeof config), 0);
 

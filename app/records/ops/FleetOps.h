@@ -116,9 +116,12 @@ OSTREL_EXPORT int GetInterphoneOptionFromDevice(DeviceListItem* pDevice, uint8_t
 OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t nOption);
 
 // The display section's settings record of the Kavio, Lunet, Tarvo, Vimra and
-// Ulvan readers. The write also takes a resource file, images and sounds; the
-// library does not take files yet: each must be null (-307 otherwise, and
-// nothing is written). -307 for another model. 0, or a negative code.
+// Ulvan readers. The write also takes a ResourceFileRecord, a
+// DisplayImageRecord and a DisplaySoundRecord, each null when nothing of its
+// kind goes: the library opens every path they name itself and refuses the
+// whole write (-307, nothing written) when a file cannot be read, is larger
+// than 512 KB or a slot is not terminated. -307 for another model. 0, or a
+// negative code.
 OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, ResourceConfig* pConfig);
 OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
                                                void* pImages, void* pSounds);

@@ -68,16 +68,6 @@ OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, Resour
                        {SectionPart{sim::kSectionResource, pConfig, sizeof *pConfig}});
 }
 
-OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
-                                               void* pImages, void* pSounds)
-{
-    // Resource files, images and sounds are not taken yet.
-    if (pResourceFile || pImages || pSounds)
-        return ostrel::store::kInvalidParam;
-    return SectionCall(__func__, kPageModels, true, pDevice,
-                       {SectionPart{sim::kSectionResource, pConfig, sizeof(ResourceConfig)}});
-}
-
 // The T&A section is kept as the mode (i32) followed by the keys, 44 bytes each.
 OSTREL_EXPORT int SelectTAEventConfigFromDevice(DeviceListItem* pDevice, int32_t* pMode, CObLinkedList* pList)
 {

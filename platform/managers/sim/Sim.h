@@ -120,6 +120,12 @@ inline constexpr char kSectionCameraEvents[] = "camera.events"; // CameraEventTa
 inline constexpr char kSectionInterphone[] = "interphone";     // InterphoneConfig (Lunet, Vimra)
 inline constexpr char kSectionVideophone[] = "videophone";     // VideophoneConfig (Vimra)
 inline constexpr char kSectionResource[] = "resource";         // ResourceConfig
+// What a reader keeps of the files sent with its display settings: one text
+// line per slot holding a file, "slot<TAB>file name<TAB>size<TAB>digest"
+// (the resource file's line has its language kind as the slot).
+inline constexpr char kSectionResourceFile[] = "display.resource_file";
+inline constexpr char kSectionDisplayImages[] = "display.images";
+inline constexpr char kSectionDisplaySounds[] = "display.sounds";
 inline constexpr char kSectionTAEvents[] = "ta_events";        // i32 mode, then 44-byte keys
 inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
