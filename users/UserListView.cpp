@@ -26,6 +26,7 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "users/ImportWizard.h"
 #include "users/UserCommonWizard.h"
 #include "shell/ShortcutPanes.h"
 #include "users/UserCustomField.h"
@@ -765,6 +766,7 @@ void RegisterUserViews()
     RegisterUserBasicView();
     ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
     RegisterUserCommands();
+    RegisterImportCommands();
     for (int command : {static_cast<int>(ID_USERTREE_MANAGE_USERS), static_cast<int>(TASK_MANAGE_USERS_IN_DEVICE)})
         ostrel::shell::RegisterCommandDialog(command, &OpenManageUsersInDevice);
 }
