@@ -42,6 +42,15 @@ void CMainFrame::BindUserCommands()
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
             event.Enable(FindCommandDialog(ID_FILE_IMPORT) && MenuRightAtLeast(FEATURE_USER, PERMISSION_MODIFY));
         }, ID_FILE_IMPORT);
+    // The export writes users: it opens in User mode.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))
+                (*open)(this);
+        }, ID_FILE_EXPORT);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+            event.Enable(FindCommandDialog(ID_FILE_EXPORT) && m_nMode == kModeUser &&
+                         MenuRightAtLeast(FEATURE_USER, PERMISSION_READ));
+        }, ID_FILE_EXPORT);
 }
 
 void CMainFrame::OnEventViewUser(wxCommandEvent& event)
