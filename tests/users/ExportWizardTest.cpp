@@ -99,6 +99,15 @@ TEST_F(ExportWizard, WritesTheUserListAndSaysWhenThereIsNothing)
 {
     const auto* open = ostrel::shell::FindCommandDialog(ID_FILE_EXPORT);
     ASSERT_NE(open, nullptr);
+    // File > Export writes users: it is live in User mode only.
+    const int mode = Frame()->m_nMode;
+    for (int m : {static_cast<int>(kModeUser), static_cast<int>(kModeDevice)}) {
+        Frame()->m_nMode = m;
+        wxUpdateUIEvent update(ID_FILE_EXPORT);
+        Frame()->ProcessWindowEvent(update);
+        EXPECT_EQ(update.GetEnabled(), m == kModeUser) << m;
+    }
+    Frame()->m_nMode = mode;
     const std::string path = files.File("list.csv");
     ExpectModal([&](wxDialog* shown) {
         auto* wizard = dynamic_cast<CExportWizard*>(shown);
