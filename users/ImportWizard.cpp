@@ -1,5 +1,6 @@
 #include "users/ImportWizard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,7 @@ constexpr char kTitle[] = "Import User Data";
 constexpr char kNotUsed[] = "Not use. Click here to change.";
 constexpr char kNoRightToChangeUsers[] = "You have no right to change users.";
 constexpr int kPreviewRecords = 5;
+constexpr char kNoUserIDColumn[] = "Choose the file column that holds the User ID.";
 
 CImportWizard* SheetOf(const ostrel::ui::CWizardPage* page)
 {
@@ -354,7 +356,14 @@ void CImportWizardPage2::OnSetActive()
 int CImportWizardPage2::OnWizardNext()
 {
     const std::vector<int>& used = SheetOf(this)->m_used;
-    return std::find(used.begin(), used.end(), 1) == used.end() ? -1 : 0;
+    if (std::find(used.begin(), used.end(), 1) == used.end())
+        return -1;
+    // Without the user IDs no record names a user.
+    if (!used[userio::kFieldUserID]) {
+        MessageBox(kNoUserIDColumn, wxOK | wxICON_EXCLAMATION, this);
+        return -1;
+    }
+    return 0;
 }
 
 void CImportWizardPage2::UpdateWizardButtons()
@@ -488,6 +497,7 @@ void CImportWizardPageEnd::RunImport()
     if (sheet->m_strFilePath.empty())
         return;
     m_staticStatus->SetLabel("Importing user list");
+    m_staticStatus->Update();
     std::string text;
     if (!ReadWholeFile(sheet->m_strFilePath, text)) {
         ShowFileError(this);

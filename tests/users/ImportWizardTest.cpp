@@ -143,6 +143,16 @@ TEST_F(ImportWizard, PreviewsTheFileAndMapsItsColumns)
     ExpectField("Name");
     wizard.m_page2->ChooseField(1);
     SaveHiddenWindowScreenshot(&wizard, "import-fields.png");
+    // Without a User ID column the page says so and stays.
+    ExpectField("");
+    wizard.m_page2->ChooseField(0);
+    EXPECT_TRUE(wizard.IsNextEnabled());
+    ExpectMessageBox();
+    wizard.PressNext();
+    EXPECT_EQ(wizard.GetActiveIndex(), 1);
+    EXPECT_EQ(MessageTexts().back(), "Choose the file column that holds the User ID.");
+    ExpectField("User ID");
+    wizard.m_page2->ChooseField(0);
     ExpectField("");
     wizard.m_page2->ChooseField(0);
     EXPECT_EQ(wizard.m_used[userio::kFieldUserID], 0);
