@@ -61,6 +61,8 @@ protected:
             const int at = chooser->m_comboField->FindString(name);
             EXPECT_NE(at, wxNOT_FOUND) << name;
             chooser->m_comboField->SetSelection(at);
+            if (name == "Name")
+                SaveHiddenWindowScreenshot(chooser, "import-field-chooser.png");
             chooser->OnOK();
             return int(wxID_OK);
         });
@@ -73,8 +75,10 @@ protected:
             EXPECT_NE(question, nullptr);
             if (!question)
                 return int(wxID_CANCEL);
-            if (text)
+            if (text) {
                 *text = question->m_editMessage->GetValue().utf8_string();
+                SaveHiddenWindowScreenshot(question, "import-question.png");
+            }
             question->Answer(answer);
             return int(wxID_OK);
         });
