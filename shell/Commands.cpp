@@ -13,9 +13,6 @@ namespace ostrel::shell {
 namespace {
 
 // What is missing, in plain words; the README's list names the same texts.
-constexpr char kImportWizard[] = "The user import wizard is not built yet.";
-constexpr char kExportWizard[] = "The user export wizard is not built yet.";
-constexpr char kExport[] = "The user export wizard and the event log list are not built yet.";
 constexpr char kUserPages[] = "The user pages are not built yet.";
 constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
@@ -29,8 +26,6 @@ constexpr char kLogList[] = "The event log list of the monitoring view is not bu
 // One line per command. Delete a command's line when its handler is bound.
 constexpr PendingCommand kPending[] = {
     // Menu
-    {ID_FILE_IMPORT, kImportWizard},
-    {ID_FILE_EXPORT, kExport},
     {ID_OPTION_MIFARE_SITEKEY, kSiteKeys},
     {ID_OPTION_MIFARE_LAYOUT, kCardLayouts},
     {ID_OPTION_ICLASS_SITEKEY, kSiteKeys},
@@ -46,14 +41,11 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_SCHEDULE, kSchedule},
     {ID_ADMIN_ACCESS_LOG, kAccessLog},
     // Task links
-    {TASK_EXPORT_USER, kExportWizard},
-    {TASK_IMPORT_USER, kImportWizard},
     {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},
     {TASK_DELETE_LOG, kLogList},
     // User tree
-    {ID_USERTREE_EXPORT_USER, kExportWizard},
 };
 
 } // namespace

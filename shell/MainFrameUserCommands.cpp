@@ -1,5 +1,6 @@
 // The main frame's commands of the user pages: the days of events the user
-// basic page's Event tab shows, and the custom-field dialog.
+// basic page's Event tab shows, the custom-field dialog, and the user import
+// and export wizards.
 
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/records/AdminRecords.h"
 #include "shell/FrameRights.h"
+#include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 
 using namespace ostrel::shell;
@@ -32,6 +34,23 @@ void CMainFrame::BindUserCommands()
     }
     Bind(wxEVT_MENU, &CMainFrame::OnOptionUserCustomField, this, ID_OPTION_USER_CUSTOM_FIELD);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateOptionUserCustomField, this, ID_OPTION_USER_CUSTOM_FIELD);
+    // The import and export wizards, once the user windows registered them.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_IMPORT))
+                (*open)(this);
+        }, ID_FILE_IMPORT);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            event.Enable(FindCommandDialog(ID_FILE_IMPORT) && MenuRightAtLeast(FEATURE_USER, PERMISSION_MODIFY));
+        }, ID_FILE_IMPORT);
+    // The export writes users: it opens in User mode.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))
+                (*open)(this);
+        }, ID_FILE_EXPORT);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+            event.Enable(FindCommandDialog(ID_FILE_EXPORT) && m_nMode == kModeUser &&
+                         MenuRightAtLeast(FEATURE_USER, PERMISSION_READ));
+        }, ID_FILE_EXPORT);
 }
 
 void CMainFrame::OnEventViewUser(wxCommandEvent& event)

@@ -54,6 +54,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_UPDATE_UI(ID_DEVICETREE_RESET, CPSMainTreeCtrl::OnUpdateDeviceReset)
     EVT_UPDATE_UI(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnUpdateDeviceRename)
     EVT_MENU(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnCommonSetting)
+    EVT_MENU(ID_USERTREE_EXPORT_USER, CPSMainTreeCtrl::OnExportUsers)
+    EVT_UPDATE_UI(ID_USERTREE_EXPORT_USER, CPSMainTreeCtrl::OnUpdateExportUsers)
     EVT_UPDATE_UI(ID_USERTREE_COMMON_SETTING, CPSMainTreeCtrl::OnUpdateCommonSetting)
     EVT_MENU(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnManageUsersInDevice)
     EVT_UPDATE_UI(ID_USERTREE_MANAGE_USERS, CPSMainTreeCtrl::OnUpdateManageUsersInDevice)
@@ -527,6 +529,18 @@ void CPSMainTreeCtrl::OnUpdateCommonSetting(wxUpdateUIEvent& event)
         return;
     event.Enable(FindCommandDialog(ID_USERTREE_COMMON_SETTING) && record->nType != TREE_USER &&
                  FeatureAuthority(FEATURE_USER) >= PERMISSION_MODIFY);
+}
+
+void CPSMainTreeCtrl::OnExportUsers(wxCommandEvent&)
+{
+    if (const CommandDialogOpener* open = FindCommandDialog(ID_USERTREE_EXPORT_USER))
+        (*open)(this);
+}
+
+void CPSMainTreeCtrl::OnUpdateExportUsers(wxUpdateUIEvent& event)
+{
+    event.Enable(FindCommandDialog(ID_USERTREE_EXPORT_USER) && GetItemRecord(m_hCurrentItem) &&
+                 FeatureAuthority(FEATURE_USER) >= PERMISSION_READ);
 }
 
 void CPSMainTreeCtrl::OnManageUsersInDevice(wxCommandEvent&)

@@ -168,6 +168,9 @@ protected:
     // users below the item.
     void OnCommonSetting(wxCommandEvent& event);
     void OnUpdateCommonSetting(wxUpdateUIEvent& event);
+    // The user tree's "Export User": the export wizard for the item's users.
+    void OnExportUsers(wxCommandEvent& event);
+    void OnUpdateExportUsers(wxUpdateUIEvent& event);
     void OnManageUsersInDevice(wxCommandEvent& event);
     void OnUpdateManageUsersInDevice(wxUpdateUIEvent& event);
 

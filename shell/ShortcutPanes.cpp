@@ -206,8 +206,8 @@ void CShortcutPaneUser::FillTaskPanel()
 {
     const bool mayBulk = MayRunTask(FEATURE_USER, PERMISSION_ALL);
     AddTaskLink(TASK_ADD_NEW_USER, 0, GetItemAuthority(TheApp().m_pAdminPrivilegeList.get(), FEATURE_USER, 0) >= PERMISSION_MODIFY);
-    AddTaskLink(TASK_EXPORT_USER, 13, mayBulk);
-    AddTaskLink(TASK_IMPORT_USER, 14, mayBulk);
+    AddTaskLink(TASK_EXPORT_USER, 13, mayBulk && ostrel::shell::FindCommandDialog(TASK_EXPORT_USER));
+    AddTaskLink(TASK_IMPORT_USER, 14, mayBulk && ostrel::shell::FindCommandDialog(TASK_IMPORT_USER));
     AddTaskLink(TASK_TRANSFER_ALL_USERS, 2, mayBulk && ostrel::shell::FindUserTransfer());
     AddTaskLink(TASK_MANAGE_USERS_IN_DEVICE, 1, mayBulk && ostrel::shell::FindCommandDialog(TASK_MANAGE_USERS_IN_DEVICE));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
@@ -217,13 +217,11 @@ void CShortcutPaneUser::FillTaskPanel()
 
 int CShortcutPaneUser::OnTaskPanelNotify(int code, int itemId)
 {
-    // The other user wizards and windows open from here once they exist;
-    // without the user page's custom fields the export and import wizards
-    // do not open.
+    // The user wizards and windows registered by the user windows open from here.
     if (code == 1 && itemId == TASK_ADD_NEW_USER)
         return AddNewUser();
-    if (code == 1 && itemId == TASK_MANAGE_USERS_IN_DEVICE) {
-        const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(TASK_MANAGE_USERS_IN_DEVICE);
+    if (code == 1 && (itemId == TASK_MANAGE_USERS_IN_DEVICE || itemId == TASK_IMPORT_USER || itemId == TASK_EXPORT_USER)) {
+        const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(itemId);
         if (!open)
             return 0;
         (*open)(this);

@@ -26,6 +26,8 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "users/ExportWizard.h"
+#include "users/ImportWizard.h"
 #include "users/UserCommonWizard.h"
 #include "shell/ShortcutPanes.h"
 #include "users/UserCustomField.h"
@@ -528,8 +530,7 @@ void CUserListView::OnReportRowRClick(long row, const wxPoint& point)
         return;
     wxMenu menu;
     menu.Append(ID_DELETE_USER, "Delete User");
-    // Their dialogs are not part of the console yet.
-    menu.Append(ID_EXPORT_USER, "Export User", "The export wizard is not available yet")->Enable(false);
+    menu.Append(ID_EXPORT_USER, "Export User");
     menu.AppendSeparator();
     menu.Append(ID_COMMON_SETTING, "Common Setting");
     menu.Append(ID_TRANSFER_USERS, "Transfer users to device");
@@ -537,6 +538,7 @@ void CUserListView::OnReportRowRClick(long row, const wxPoint& point)
     case ID_DELETE_USER: DeleteSelectedUsers(); break;
     case ID_TRANSFER_USERS: TransferSelectedUsers(); break;
     case ID_COMMON_SETTING: RunUserCommonWizard(this, GetSelectedUsers(), 0); break;
+    case ID_EXPORT_USER: RunUserExportWizard(this, GetExportList(), nullptr); break;
     default: break;
     }
 }
@@ -765,6 +767,8 @@ void RegisterUserViews()
     RegisterUserBasicView();
     ostrel::shell::RegisterCustomFieldDialog(&RunUserCustomFieldDialog);
     RegisterUserCommands();
+    RegisterImportCommands();
+    RegisterExportCommands();
     for (int command : {static_cast<int>(ID_USERTREE_MANAGE_USERS), static_cast<int>(TASK_MANAGE_USERS_IN_DEVICE)})
         ostrel::shell::RegisterCommandDialog(command, &OpenManageUsersInDevice);
 }

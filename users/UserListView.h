@@ -91,6 +91,8 @@ public:
     // One UserExchangeRecord per report record, after reloading every user
     // when the administrator's rights allow it.
     CObLinkedList* GetExportList();
+    // Builds the export record of a row.
+    static void FillExportRecord(const UserListItem& row, UserExchangeRecord& record);
     // The user's item in the main frame's user tree, or none.
     static wxTreeItemId FindUserTreeItem(uint32_t nUserIdn);
 
@@ -137,8 +139,6 @@ private:
     void AddColumnOfTable(int item, const wxString& caption);
     int ChooseFromMenu(wxMenu& menu, const wxPoint& point);
     void RunHeaderCommand(int command, int item);
-    // Builds the export record of a row.
-    static void FillExportRecord(const UserListItem& row, UserExchangeRecord& record);
     void UpdateCaption();
 };
 

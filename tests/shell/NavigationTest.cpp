@@ -517,6 +517,11 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     // user windows register.
     int managed = 0;
     ostrel::shell::RegisterCommandDialog(TASK_MANAGE_USERS_IN_DEVICE, [&](wxWindow*) { ++managed; });
+    // "Export User" and "Import User" open the wizards the user windows register.
+    int exports = 0;
+    int imports = 0;
+    ostrel::shell::RegisterCommandDialog(TASK_EXPORT_USER, [&](wxWindow*) { ++exports; });
+    ostrel::shell::RegisterCommandDialog(TASK_IMPORT_USER, [&](wxWindow*) { ++imports; });
     for (const Case& c : cases) {
         CObLinkedList list;
         for (const PrivilegeInfo& right : c.rights)
@@ -529,20 +534,26 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_TRANSFER_ALL_USERS);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_MANAGE_USERS_IN_DEVICE);
+        frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_EXPORT_USER);
+        frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_IMPORT_USER);
     }
     EXPECT_EQ(searches, 4) << "once per administrator it is enabled for";
     EXPECT_EQ(transfers, 3) << "once per administrator with every right on users";
     EXPECT_EQ(managed, transfers) << "the same administrators may manage a reader's users";
+    EXPECT_EQ(exports, transfers) << "the same administrators may export users";
+    EXPECT_EQ(imports, transfers) << "the same administrators may import users";
 
-    // Without the search, the transfer or the user management to open, the
-    // links are never live.
+    // Without the search, the transfer, the user management or the wizards to
+    // open, the links are never live.
     ostrel::shell::RegisterDeviceSearch(nullptr);
     ostrel::shell::RegisterUserTransfer(nullptr);
     ostrel::shell::RegisterCommandDialog(TASK_MANAGE_USERS_IN_DEVICE, nullptr);
+    ostrel::shell::RegisterCommandDialog(TASK_EXPORT_USER, nullptr);
+    ostrel::shell::RegisterCommandDialog(TASK_IMPORT_USER, nullptr);
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", nullptr);
     FrameHolder<> frame(nullptr);
     EXPECT_EQ(flags(frame->m_pPaneDevice), "01");
-    EXPECT_EQ(flags(frame->m_pPaneUser), "11100");
+    EXPECT_EQ(flags(frame->m_pPaneUser), "10000");
 }
 
 TEST_F(Navigation, ExportLogOutsideTheLogListSaysSo)

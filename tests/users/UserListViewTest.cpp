@@ -373,8 +373,8 @@ TEST_F(UserList, RowMenuOffersDeletionOnlyToFullRightsAndGroupRowsTheirOwnMenu)
     std::vector<int> enabled;
     ChooseFromMenu(wxID_NONE, &enabled);
     View()->OnReportRowRClick(0, wxPoint());
-    EXPECT_EQ(enabled, (std::vector<int>{CUserListView::ID_DELETE_USER, CUserListView::ID_COMMON_SETTING,
-                                         CUserListView::ID_TRANSFER_USERS}));
+    EXPECT_EQ(enabled, (std::vector<int>{CUserListView::ID_DELETE_USER, CUserListView::ID_EXPORT_USER,
+                                         CUserListView::ID_COMMON_SETTING, CUserListView::ID_TRANSFER_USERS}));
 
     Report()->AddGroupItem(CUserListView::kColDepartment);
     Report()->Populate();
