@@ -124,8 +124,16 @@ TEST_F(PageSections, EachSectionRoundTripsOnTheModelsThatKeepIt)
                 continue;
             }
             ASSERT_EQ(c.call(&device, false, records), 0);
-            for (const auto& record : records)
-                EXPECT_EQ(record, std::vector<uint8_t>(record.size(), 0)) << "out of the factory: all zero";
+            // Out of the factory all zero, but the Kavio's display settings,
+            // which come in its own codes (English: 1221).
+            if (std::string(c.name) == "display" && model == MODEL_KAVIO) {
+                int32_t language = 0;
+                std::memcpy(&language, records[0].data(), sizeof language);
+                EXPECT_EQ(language, 1221);
+            } else {
+                for (const auto& record : records)
+                    EXPECT_EQ(record, std::vector<uint8_t>(record.size(), 0)) << "out of the factory: all zero";
+            }
             std::vector<std::vector<uint8_t>> written;
             for (size_t size : c.sizes)
                 written.push_back(Pattern(size, static_cast<uint8_t>(id)));

@@ -108,6 +108,19 @@ void NewerSerialDefaults(uint8_t* data)
     PutInt(data, 12, 5);
 }
 
+// The Kavio's display settings out of the factory, in its own codes: English,
+// the logo behind the time, menus closing after 10 s, volume 20, messages
+// shown for 2 s, private display off.
+void KavioResourceDefaults(uint8_t* data)
+{
+    PutInt(data, 0, 1221);
+    PutInt(data, 4, 1240);
+    PutInt(data, 8, 1261);
+    PutInt(data, 16, 1282);
+    PutInt(data, 20, 20);
+    PutInt(data, 24, 1302);
+}
+
 // USB port on, USB memory off.
 void UsbDefaults(uint8_t* data)
 {
@@ -122,8 +135,8 @@ void UsbDefaults(uint8_t* data)
 
 // The sections every reader configured one page at a time keeps, with its
 // own operation-mode record's width.
-#define OSTREL_PAGE_SECTIONS(model, opModeDefaults) {kSectionOPModeInfo, OPModeInfoSize(model), opModeDefaults}, \
-        {kSectionResource, sizeof(ResourceConfig), nullptr}
+#define OSTREL_PAGE_SECTIONS(model, opModeDefaults, resourceDefaults) \
+    {kSectionOPModeInfo, OPModeInfoSize(model), opModeDefaults}, {kSectionResource, sizeof(ResourceConfig), resourceDefaults}
 // The network section's further records of the Tarvo, Lunet and Vimra.
 #define OSTREL_NEWER_NETWORK_SECTIONS {kSectionNetworkWlan, 820, nullptr}, \
         {kSectionNetworkSerial, 16, NewerSerialDefaults}, {kSectionNetworkUsb, 2, UsbDefaults}
@@ -140,7 +153,7 @@ constexpr SectionRule kKavio[] = {
     {kSectionNetworkSsl, 12, nullptr},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_KAVIO, KavioOPModeDefaults),
+    OSTREL_PAGE_SECTIONS(MODEL_KAVIO, KavioOPModeDefaults, KavioResourceDefaults),
     OSTREL_IO_CONFIG_SECTION,
     {kSectionWiegandFormat, sizeof(WiegandFormat), WiegandFormatDefaults},
     {kSectionInterphoneOption, 1, nullptr},
@@ -151,7 +164,7 @@ constexpr SectionRule kTarvo[] = {
     OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_TARVO, nullptr),
+    OSTREL_PAGE_SECTIONS(MODEL_TARVO, nullptr, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
@@ -161,7 +174,7 @@ constexpr SectionRule kLunet[] = {
     OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_LUNET, LunetOPModeDefaults),
+    OSTREL_PAGE_SECTIONS(MODEL_LUNET, LunetOPModeDefaults, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
@@ -170,14 +183,14 @@ constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionNetworkSerial, 16, NewerSerialDefaults},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
-    OSTREL_PAGE_SECTIONS(MODEL_ULVAN, nullptr),
+    OSTREL_PAGE_SECTIONS(MODEL_ULVAN, nullptr, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
     OSTREL_NEWER_NETWORK_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_VIMRA, nullptr),
+    OSTREL_PAGE_SECTIONS(MODEL_VIMRA, nullptr, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
