@@ -8,9 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/menu.h>
 
 #include "app/records/RecordText.h"
@@ -21,25 +18,6 @@ using namespace ostrel::test;
 using namespace ostrel::shell;
 
 namespace {
-
-// A picture of what the screen shows of the window, taken with wx itself.
-void Grab(wxWindow* window, const std::string& name)
-{
-    PumpUntil([] { return false; }, 800);
-    window->Refresh();
-    window->Update();
-    PumpUntil([] { return false; }, 300);
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(bitmap.SaveFile(ScreenshotFolder() + "/" + name, wxBITMAP_TYPE_PNG)) << name;
-}
 
 class DeviceTree : public DeviceWindows {
 protected:
@@ -253,7 +231,7 @@ TEST_F(DeviceTree, EntriesFollowTheItemKindTheConnectionAndTheRights)
         (*frame)->Show();
         Tree()->SelectItem(Item("701"));
         PumpPending();
-        Grab(frame->frame, "device_tree.png");
+        SaveScreenshot(frame->frame, "device_tree.png");
     }
 }
 

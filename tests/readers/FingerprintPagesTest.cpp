@@ -12,9 +12,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -185,27 +182,6 @@ int32_t IntAt(const uint8_t* bytes, size_t offset)
 void PutInt(uint8_t* bytes, size_t offset, int32_t value)
 {
     std::memcpy(bytes + offset, &value, sizeof value);
-}
-
-// A picture of the window as the screen shows it, grabbed by the toolkit.
-void GrabScreenshot(wxWindow* window, const std::string& name)
-{
-    if (ScreenshotFolder().empty())
-        return;
-    PumpUntil([] { return false; }, 800);
-    window->Refresh();
-    window->Update();
-    PumpUntil([] { return false; }, 300);
-    const wxRect rect = window->GetScreenRect().Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
-    wxBitmap bitmap(rect.GetSize());
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(bitmap.SaveFile(ScreenshotFolder() + "/" + name, wxBITMAP_TYPE_PNG)) << name;
 }
 
 class FingerprintPages : public DeviceWindows {
@@ -624,7 +600,7 @@ TEST_F(FingerprintPages, TheLunetPageStoresOrdinalsShowsItsTemplateModeAndLeaves
     EXPECT_EQ(c.m_btnCalibration, nullptr);
     EXPECT_TRUE(c.m_radioOneTemplate->GetValue());
     EXPECT_FALSE(c.m_radioTwoTemplates->IsEnabled()) << "the Lunet's mode is only shown";
-    GrabScreenshot(frame->frame.get(), "fingerprint-lunet.png");
+    SaveScreenshot(frame->frame.get(), "fingerprint-lunet.png");
 
     Choose(c.ListOf("1:N Fast Mode"), "Normal");
     EXPECT_EQ(page->m_record.nFastMode, 0);
@@ -752,7 +728,7 @@ TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfARundoAndSeesThemA
     EXPECT_EQ(Shown(rundo->m_controls, "Security Level"), "More Secure");
     EXPECT_EQ(Shown(rundo->m_controls, "Scan Timeout"), "15 sec");
     EXPECT_EQ(IntAt(Held(0x681)->opMode, kBlockSecurityLevel), 2);
-    GrabScreenshot(frame->frame.get(), "fingerprint-rundo.png");
+    SaveScreenshot(frame->frame.get(), "fingerprint-rundo.png");
 }
 
 TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfAKavioAndSeesThemAgain)
@@ -770,7 +746,7 @@ TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfAKavioAndSeesThemA
     EXPECT_EQ(Shown(kavio->m_controls, "Security Level"), "Most Secure");
     EXPECT_EQ(Shown(kavio->m_controls, "Scan Timeout"), "5 sec");
     EXPECT_EQ(Matching(0x681).nSecurityLevel, 1682);
-    GrabScreenshot(frame->frame.get(), "fingerprint-kavio.png");
+    SaveScreenshot(frame->frame.get(), "fingerprint-kavio.png");
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -170,15 +174,27 @@ void SaveScreenshot(wxWindow* window, const std::string& name, bool settle)
         PumpUntil([] { return false; }, 300);
     }
     wxRect rect = window->GetScreenRect();
-    // The window manager's frame: about a title bar above and a border around.
-    rect.Inflate(4, 4);
-    rect.y -= 24;
-    rect.height += 24;
     rect.Intersect(wxRect(wxPoint(0, 0), wxGetDisplaySize()));
-    const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
-                                std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
-                                std::to_string(rect.y) + " '" + folder + "/" + name + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string path = folder + "/" + name;
+    // ImageMagick's import reads the screen afresh every time; without it the
+    // toolkit's own screen copy serves, though on GTK it can repeat the first
+    // picture a process took.
+    if (std::system("command -v import >/dev/null 2>&1") == 0) {
+        const std::string command = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                    std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                    std::to_string(rect.y) + " '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return;
+    }
+    wxBitmap bitmap(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(bitmap.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << name;
 }
 
 void SaveHiddenWindowScreenshot(wxWindow* window, const std::string& name)
