@@ -11,6 +11,9 @@
 
 #include "readers/pages/network/NetworkPages.h"
 
+#include "readers/pages/camera/CameraPage.h"
+#include "readers/pages/interphone/InterphonePage.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
@@ -23,6 +26,8 @@ void RegisterReaderPageKinds()
     RegisterFingerprintPages();
     network::RegisterNetworkPages();
     RegisterDisplayPages();
+    RegisterCameraPages();
+    RegisterInterphonePages();
 }
 
 } // namespace ostrel::readers
