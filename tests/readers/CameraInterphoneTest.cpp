@@ -283,7 +283,7 @@ TEST_F(LunetPages, CameraEventsAreEditedByTimeZoneAndWrittenBackWithWhatThePageD
     ExpectModal([](wxDialog*) { return static_cast<int>(wxID_CANCEL); });
     page->OnAddEvents();
     if (!ScreenshotFolder().empty())
-        SaveScreenshot(frame->frame.get(), "camera-lunet.png");
+        SaveHiddenWindowScreenshot(frame->frame.get(), "camera-lunet.png");
 
     page->GetContainer().OnApply();
     const CameraEventTable written = Section<CameraEventTable>(kHall, sim::kSectionCameraEvents);
@@ -384,7 +384,7 @@ TEST_F(LunetPages, InterphoneFollowsTheFirmwareAndWritesTheRecordItKeeps)
     page->m_editID->ChangeValue("2001");
     page->m_editPassword->ChangeValue("pa55word");
     if (!ScreenshotFolder().empty())
-        SaveScreenshot(frame->frame.get(), "interphone-lunet.png");
+        SaveHiddenWindowScreenshot(frame->frame.get(), "interphone-lunet.png");
     page->GetContainer().OnApply();
     ASSERT_NE(Show<CLNTReaderInfoInterphone>(kGate, kKindInterphone), nullptr);
     page = Show<CLNTReaderInfoInterphone>(kHall, kKindInterphone);
