@@ -11,6 +11,8 @@
 
 #include "readers/pages/network/NetworkPages.h"
 
+#include "readers/pages/ta/TAPages.h"
+
 namespace ostrel::readers {
 
 void RegisterReaderPageKinds()
@@ -23,6 +25,7 @@ void RegisterReaderPageKinds()
     RegisterFingerprintPages();
     network::RegisterNetworkPages();
     RegisterDisplayPages();
+    RegisterTAPages();
 }
 
 } // namespace ostrel::readers
