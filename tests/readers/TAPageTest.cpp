@@ -26,7 +26,7 @@ using namespace ostrel::readers::ta;
 
 namespace {
 
-constexpr uint32_t kKavio = 0x901, kLunet = 0x902;
+constexpr uint32_t kKavio = 0x901, kLunet = 0x902, kRundo = 0x903;
 
 struct HeldKeys {
     int32_t mode = -1;
@@ -60,6 +60,7 @@ protected:
                   0);
         SeedDevice(kKavio, MODEL_KAVIO, "Gate", 0, false, "KVO-M");
         SeedDevice(kLunet, MODEL_LUNET, "Hall", 0, false, "LNT-M");
+        SeedDevice(kRundo, MODEL_RUNDO, "Dock", 0, false, "RND-R");
     }
     void TearDown() override
     {
@@ -72,7 +73,8 @@ protected:
         StartFrame();
         ASSERT_TRUE((*frame)->GetShortcutBar()->ClickItem(kItemDevice));
     }
-    CTAPageB* Page(uint32_t id)
+    template <class PageType = CTAPageB>
+    PageType* Page(uint32_t id)
     {
         const ReaderModelInfo* model = FindReaderModel(static_cast<uint32_t>(sim::GetModel(id)));
         EXPECT_NE(model, nullptr);
@@ -82,7 +84,7 @@ protected:
             if (model->tabs[tab] == kKindTA)
                 (*frame)->m_nTabIndex = static_cast<int>(tab);
         CReaderInfoBasic* container = SelectReader(id);
-        auto* page = container ? dynamic_cast<CTAPageB*>(container->PageOfKind(kKindTA)) : nullptr;
+        auto* page = container ? dynamic_cast<PageType*>(container->PageOfKind(kKindTA)) : nullptr;
         EXPECT_NE(page, nullptr);
         if (page) {
             EXPECT_EQ(page->m_nDeviceID, id);
@@ -386,4 +388,91 @@ TEST_F(TAPages, CaptionsStopAtTheLunetsEightCharactersAndTheFieldsFifteenBytes)
         ASSERT_EQ(held.keys.size(), 1u);
         EXPECT_EQ(CaptionOf(held.keys[0]), c.kept);
     }
+}
+
+TEST(TARules, TheEntranceAndExitSchedulesStayApart)
+{
+    struct Case {
+        int32_t changed, other;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {254, 253, true}, {254, 12, false}, {254, 254, false}, {254, 0, true}, {254, -1, true},
+        {12, 12, false},  {12, 254, false}, {12, 253, true},   {12, 7, true},
+        {253, 12, true},  {253, 254, true}, {253, 253, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EntranceExitAccepted(c.changed, c.other), c.accepted) << c.changed << " beside " << c.other;
+}
+
+TEST_F(TAPages, TheRundoKeepsItsModeAndSchedulesOnTheReaderAndItsCaptionsOnTheServer)
+{
+    {
+        DeviceListItem item{};
+        item.nDeviceID = kRundo;
+        item.nModel = MODEL_RUNDO;
+        CObLinkedList keys{true};
+        for (int code : {0, 1}) {
+            TAEventConfig key{};
+            key.nKeyCode = code;
+            std::strcpy(key.szCaption, code == 0 ? "In" : "Out");
+            ASSERT_TRUE(AddRecordCopy(keys, key));
+        }
+        ASSERT_EQ(OSTREL_CALL(Fleet, UpdateTAEventConfig, &item, &keys), 0);
+    }
+    OpenDeviceMode();
+    (*frame)->SetSize(1100, 860);
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->Show();
+        (*frame)->m_pDeviceTree->ExpandAll();
+    }
+    auto* page = Page<CTAPageA>(kRundo);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_editIn->GetValue(), "In");
+    EXPECT_EQ(page->m_editOut->GetValue(), "Out");
+    EXPECT_FALSE(page->m_comboEntrance->IsEnabled());
+    Choose(page->m_comboMode, "Auto");
+    EXPECT_TRUE(page->m_comboEntrance->IsEnabled());
+    EXPECT_TRUE(page->m_comboExit->IsEnabled());
+    Choose(page->m_comboEntrance, "Night Shift");
+    // The exit may not take the entrance's time zone: refused, and the list goes back.
+    ClearModals();
+    ExpectMessageBox(wxID_OK);
+    Choose(page->m_comboExit, "Night Shift");
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Time is duplicate, so please select another time."}));
+    EXPECT_EQ(page->m_comboExit->GetStringSelection(), "No Time");
+    Choose(page->m_comboExit, "Office Hours");
+    page->m_editIn->ChangeValue("Arrive");
+    page->m_editOut->ChangeValue("Leave");
+    if (!ScreenshotFolder().empty()) {
+        page->Refresh();
+        SaveScreenshot(frame->frame.get(), "ta-rundo.png");
+    }
+    ClearModals();
+    page->GetContainer().OnApply();
+    EXPECT_TRUE(MessageTexts().empty());
+    DeviceListItem* device = TheApp().FindDevice(kRundo);
+    auto held = std::make_unique<DeviceInfo>();
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, device, held.get()), 0);
+    EXPECT_EQ(held->nTAMode, 3u);
+    EXPECT_EQ(held->nTAValue748, 7u);
+    EXPECT_EQ(held->nTAValue752, 1u);
+    {
+        CObLinkedList keys{true};
+        ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, device, &keys), 0);
+        std::vector<std::string> captions;
+        for (const TAEventConfig* key : keys.Items<TAEventConfig>())
+            captions.push_back(CaptionOf(*key));
+        EXPECT_EQ(captions, (std::vector<std::string>{"Arrive", "Leave"}));
+    }
+
+    // The server refuses the captions: said, and the T&A section stays off the reader.
+    Choose(page->m_comboMode, "Fixed In");
+    sim::FailNext("UpdateTAEventConfig", -1);
+    ClearModals();
+    ExpectMessageBox(wxID_OK);
+    page->GetContainer().OnApply();
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to save data to server"}));
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, device, held.get()), 0);
+    EXPECT_EQ(held->nTAMode, 3u);
 }

@@ -440,6 +440,9 @@ void RegisterTAPages()
         switch (container.GetModel().model) {
         case MODEL_KAVIO:
         case MODEL_LUNET: return new CTAPageB(parent, container);
+        case MODEL_RUNDO:
+        case MODEL_WENLO:
+        case MODEL_YARROW: return new CTAPageA(parent, container);
         default: return before ? before(parent, container) : nullptr;
         }
     });

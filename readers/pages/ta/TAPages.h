@@ -15,6 +15,7 @@
 
 #include "app/records/ObLinkedList.h"
 #include "app/records/TAEventConfig.h"
+#include "app/records/ReaderSections.h"
 #include "readers/container/SectionPage.h"
 #include "readers/pages/ChoiceTable.h"
 
@@ -44,6 +45,12 @@ bool SchedulesConflict(int32_t chosen, int32_t other);
 std::string FitCaption(const std::string& utf8);
 // The caption of a key read back: bounded by its field whatever it holds.
 std::string CaptionOf(const TAEventConfig& key);
+
+// The first generation's entrance and exit schedules: whether the schedule
+// just chosen in one list may stand beside the other list's.
+bool EntranceExitAccepted(int32_t changed, int32_t other);
+std::span<const ChoiceEntry> FirstGenerationModeRows();
+inline constexpr int kFirstGenerationAuto = 3;
 
 // The mode rows of a model (Lunet or Kavio values).
 std::span<const ChoiceEntry> ModeRows(uint32_t model);
@@ -128,9 +135,49 @@ private:
     std::vector<wxString> m_keyTexts;
 };
 
+// The T&A tab of the Rundo, Wenlo and Yarrow: the T&A mode and the two
+// schedules of the container's whole-device record, and the In and Out
+// captions of the reader's T&A keys kept by the server.
+class CTAPageA : public CReaderPage {
+public:
+    CTAPageA(wxWindow* parent, CReaderInfoBasic& container);
+
+    int ShowDevice(uint32_t nDeviceID) override;
+    // The container's Apply: the controls into the record and the captions to
+    // the server; false (after saying so) when the server refused them, and
+    // the T&A section then stays out of the write.
+    bool SaveToRecord(uint32_t nDeviceID) override;
+    int WriteToDevice(uint32_t nDeviceID, int nMode) override;
+
+    void OnModeChange();
+    // The selection change of "Fixed Entrance" (entrance) or "Fixed Exit Time".
+    bool OnScheduleChange(bool entrance);
+
+    wxChoice* m_comboMode = nullptr;
+    wxChoice* m_comboEntrance = nullptr;
+    wxChoice* m_comboExit = nullptr;
+    wxTextCtrl* m_editIn = nullptr;
+    wxTextCtrl* m_editOut = nullptr;
+    CObLinkedList& Events() { return m_Events; }
+
+private:
+    DeviceInfo* Record() const;
+    void EnableControls(bool on);
+    void FillScheduleCombos();
+    int RowOf(int32_t id) const;
+    int32_t IdAt(int row) const;
+    // The controls into the record and the server's entries.
+    void Commit();
+
+    std::vector<std::pair<wxString, uint32_t>> m_schedules;
+    int m_nEntranceRow = -1;
+    int m_nExitRow = -1;
+    CObLinkedList m_Events{true};
+};
+
 namespace ostrel::readers {
 
-// The T&A page of the Lunet and the Kavio.
+// The T&A page of the Lunet, the Kavio, the Rundo, the Wenlo and the Yarrow.
 void RegisterTAPages();
 
 } // namespace ostrel::readers

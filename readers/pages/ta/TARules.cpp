@@ -17,6 +17,16 @@ bool SchedulesConflict(int32_t chosen, int32_t other)
     return other > 0 && other != static_cast<int32_t>(kScheduleNone);
 }
 
+bool EntranceExitAccepted(int32_t changed, int32_t other)
+{
+    const auto none = static_cast<int32_t>(kScheduleNone), always = static_cast<int32_t>(kScheduleAlways);
+    if (changed == none)
+        return true;
+    if (changed != always)
+        return other != always && changed != other;
+    return other == none || other <= 0;
+}
+
 std::string FitCaption(const std::string& utf8)
 {
     if (utf8.size() <= kCaptionBytes)
@@ -43,7 +53,14 @@ constexpr ChoiceEntry kKavioModes[] = {
 constexpr ChoiceEntry kEventTypes[] = {
     {kEventNotUse, "Not Use"}, {kEventCheckIn, "Check-In"}, {kEventCheckOut, "Check-Out"}, {kEventIn, "In"}, {kEventOut, "Out"}};
 
+constexpr ChoiceEntry kFirstGenerationModes[] = {{0, "Disable"}, {1, "Fixed In"}, {2, "Fixed Out"}, {3, "Auto"}};
+
 } // namespace
+
+std::span<const ChoiceEntry> FirstGenerationModeRows()
+{
+    return kFirstGenerationModes;
+}
 
 std::span<const ChoiceEntry> ModeRows(uint32_t model)
 {
