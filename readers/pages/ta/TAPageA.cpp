@@ -54,6 +54,8 @@ CTAPageA::CTAPageA(wxWindow* parent, CReaderInfoBasic& container) : CReaderPage(
     m_comboExit = new wxChoice(box, wxID_ANY);
     m_editIn = new wxTextCtrl(box, wxID_ANY);
     m_editOut = new wxTextCtrl(box, wxID_ANY);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_comboMode, m_comboEntrance, m_comboExit, m_editIn, m_editOut})
+        control->SetMinSize(wxSize(FromDIP(220), -1));
     row("T&&A Mode", m_comboMode);
     row("Fixed Entrance", m_comboEntrance);
     row("Fixed Exit Time", m_comboExit);
