@@ -17,6 +17,7 @@
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/pages/ReaderPages.h"
 #include "readers/pages/ta/TAPages.h"
+#include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
 #include "tests/readers/ReaderTesting.h"
 
@@ -26,7 +27,7 @@ using namespace ostrel::readers::ta;
 
 namespace {
 
-constexpr uint32_t kKavio = 0x901, kLunet = 0x902, kRundo = 0x903;
+constexpr uint32_t kKavio = 0x901, kLunet = 0x902, kRundo = 0x903, kRundo2 = 0x904;
 
 struct HeldKeys {
     int32_t mode = -1;
@@ -61,6 +62,7 @@ protected:
         SeedDevice(kKavio, MODEL_KAVIO, "Gate", 0, false, "KVO-M");
         SeedDevice(kLunet, MODEL_LUNET, "Hall", 0, false, "LNT-M");
         SeedDevice(kRundo, MODEL_RUNDO, "Dock", 0, false, "RND-R");
+        SeedDevice(kRundo2, MODEL_RUNDO, "Yard", 0, false, "RND-R");
     }
     void TearDown() override
     {
@@ -475,4 +477,47 @@ TEST_F(TAPages, TheRundoKeepsItsModeAndSchedulesOnTheReaderAndItsCaptionsOnTheSe
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to save data to server"}));
     ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, device, held.get()), 0);
     EXPECT_EQ(held->nTAMode, 3u);
+}
+
+TEST_F(TAPages, TheCurrentRundoPageGoesToAnotherRundoWithTheCaptionsStoredForThatReader)
+{
+    {
+        DeviceListItem item{};
+        item.nDeviceID = kRundo;
+        item.nModel = MODEL_RUNDO;
+        CObLinkedList keys{true};
+        TAEventConfig key{};
+        std::strcpy(key.szCaption, "In");
+        ASSERT_TRUE(AddRecordCopy(keys, key));
+        ASSERT_EQ(OSTREL_CALL(Fleet, UpdateTAEventConfig, &item, &keys), 0);
+    }
+    OpenDeviceMode();
+    auto* page = Page<CTAPageA>(kRundo);
+    ASSERT_NE(page, nullptr);
+    Choose(page->m_comboMode, "Fixed Out");
+    page->m_editIn->ChangeValue("Morning");
+    ClearModals();
+    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 1);
+    EXPECT_TRUE(MessageTexts().empty());
+    DeviceListItem* target = TheApp().FindDevice(kRundo2);
+    auto held = std::make_unique<DeviceInfo>();
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, target, held.get()), 0);
+    EXPECT_EQ(held->nTAMode, 2u);
+    CObLinkedList keys{true};
+    ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, target, &keys), 0);
+    std::vector<std::pair<uint32_t, std::string>> stored;
+    for (const TAEventConfig* key : keys.Items<TAEventConfig>())
+        stored.emplace_back(key->nDeviceID, CaptionOf(*key));
+    EXPECT_EQ(stored, (std::vector<std::pair<uint32_t, std::string>>{{kRundo2, "Morning"}}));
+
+    // The reader refuses the section: said, and the captions are still stored.
+    sim::FailNext("SetDeviceInfoToORVX", -201);
+    page->m_editIn->ChangeValue("Evening");
+    ClearModals();
+    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 0);
+    EXPECT_EQ((*frame)->m_pMessageDlg->m_strMessage.utf8_string(), "Fail to write parameters to Device[ID:2308]");
+    keys.RemoveAll();
+    ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, target, &keys), 0);
+    ASSERT_NE(keys.GetHead(), nullptr);
+    EXPECT_EQ(CaptionOf(*static_cast<TAEventConfig*>(keys.GetHead()->pItem)), "Evening");
 }
