@@ -254,6 +254,16 @@ TEST_F(TAPages, EachModelWritesItsOwnModeValues)
             page->GetContainer().OnApply();
             EXPECT_EQ(ReaderKeys(id).mode, id == kLunet ? values.first : values.second);
         }
+        // The mode a reader reports is the one shown, whatever the list showed before.
+        Choose(page->m_comboMode, "Not Use");
+        DeviceListItem item = *TheApp().FindDevice(id);
+        CObLinkedList none{true};
+        ASSERT_EQ(OSTREL_CALL(Fleet, UpdateTAEventConfigToDevice, &item, id == kLunet ? 2 : 1070, &none), 0);
+        TheApp().m_bSelectionLoading = 1;
+        ASSERT_EQ(page->ReadFromDevice(id), 1);
+        EXPECT_EQ(page->m_comboMode->GetStringSelection(), "Auto change");
+        EXPECT_EQ(page->ModeValue(), id == kLunet ? 2 : 1070);
+        EXPECT_TRUE(page->m_comboSchedule->IsEnabled());
     }
 }
 

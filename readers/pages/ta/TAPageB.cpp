@@ -163,7 +163,8 @@ void CTAPageB::EnableControls(bool on)
     for (wxWindow* child : m_btnAdd->GetParent()->GetChildren())
         child->Enable(on);
     if (on) {
-        OnModeChange();
+        // The page's mode, not the list's last row: a read has just set it.
+        ApplyModeRule();
         OnEventTypeChange();
     }
 }
@@ -237,6 +238,11 @@ void CTAPageB::ShowMode()
 void CTAPageB::OnModeChange()
 {
     SaveControls();
+    ApplyModeRule();
+}
+
+void CTAPageB::ApplyModeRule()
+{
     const int row = ModeRow();
     m_checkFixed->Enable(row == kModeEventFix);
     m_comboSchedule->Enable(row == kModeAutoChange);

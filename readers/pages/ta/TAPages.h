@@ -112,6 +112,8 @@ private:
     void FillScheduleCombo();
     void FillKeyList();
     void ShowMode();
+    // "Fixed Event" and "Auto Mode Schedule" follow the page's mode.
+    void ApplyModeRule();
     void ClearKeyControls();
     // The schedule chosen in "Auto Mode Schedule", 253 when none.
     int32_t ChosenSchedule() const;
