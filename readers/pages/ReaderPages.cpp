@@ -13,6 +13,7 @@
 
 #include "readers/pages/camera/CameraPage.h"
 #include "readers/pages/interphone/InterphonePage.h"
+#include "readers/pages/ta/TAPages.h"
 
 namespace ostrel::readers {
 
@@ -28,6 +29,7 @@ void RegisterReaderPageKinds()
     RegisterDisplayPages();
     RegisterCameraPages();
     RegisterInterphonePages();
+    RegisterTAPages();
 }
 
 } // namespace ostrel::readers
