@@ -114,17 +114,7 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     m_btnCardLayout = new wxButton(m_groupCard, wxID_ANY, m_bSelka ? "View Mifare Layout" : "View Card Layout");
     cardBox->Add(m_btnCardLayout, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
-    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, body, "Card ID Format");
-    wxWindow* fbox = formatBox->GetStaticBox();
-    auto* formatGrid = new wxFlexGridSizer(2, 4, 8);
-    formatGrid->AddGrowableCol(1);
-    m_comboFormatType = MakeChoice(fbox, kFormatType);
-    m_comboByteOrder = MakeChoice(fbox, kOrder);
-    m_comboBitOrder = MakeChoice(fbox, kOrder);
-    AddRow(formatGrid, fbox, "Format Type", m_comboFormatType);
-    AddRow(formatGrid, fbox, "Byte Order", m_comboByteOrder);
-    AddRow(formatGrid, fbox, "Bit Order", m_comboBitOrder);
-    formatBox->Add(formatGrid, 0, wxEXPAND | wxALL, 4);
+    wxStaticBoxSizer* formatBox = MakeCardIDFormatGroup(body, m_comboFormatType, m_comboByteOrder, m_comboBitOrder);
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(m_clock->GetSizer(), 0, wxEXPAND | wxBOTTOM, 8);

@@ -68,6 +68,25 @@ inline void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& labe
     grid->Add(control, 0, wxEXPAND);
 }
 
+// The "Card ID Format" group of both generations: format type, byte order
+// and bit order.
+inline wxStaticBoxSizer* MakeCardIDFormatGroup(wxWindow* body, wxChoice*& type, wxChoice*& byteOrder,
+                                               wxChoice*& bitOrder)
+{
+    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, body, "Card ID Format");
+    wxWindow* fbox = formatBox->GetStaticBox();
+    auto* formatGrid = new wxFlexGridSizer(2, 4, 8);
+    formatGrid->AddGrowableCol(1);
+    type = MakeChoice(fbox, kFormatType);
+    byteOrder = MakeChoice(fbox, kOrder);
+    bitOrder = MakeChoice(fbox, kOrder);
+    AddRow(formatGrid, fbox, "Format Type", type);
+    AddRow(formatGrid, fbox, "Byte Order", byteOrder);
+    AddRow(formatGrid, fbox, "Bit Order", bitOrder);
+    formatBox->Add(formatGrid, 0, wxEXPAND | wxALL, 4);
+    return formatBox;
+}
+
 // The page's controls sit on a body that scrolls when the tab is smaller than they need.
 inline wxWindow* MakeBody(wxWindow* page)
 {

@@ -138,17 +138,7 @@ CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& conta
     mifareBox->Add(m_checkTemplate, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
     mifareBox->Add(m_btnMifareLayout, 0, wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
-    auto* formatBox = new wxStaticBoxSizer(wxVERTICAL, body, "Card ID Format");
-    wxWindow* fbox = formatBox->GetStaticBox();
-    auto* formatGrid = new wxFlexGridSizer(2, 4, 8);
-    formatGrid->AddGrowableCol(1);
-    m_comboFormatType = MakeChoice(fbox, kFormatType);
-    m_comboByteOrder = MakeChoice(fbox, kOrder);
-    m_comboBitOrder = MakeChoice(fbox, kOrder);
-    AddRow(formatGrid, fbox, "Format Type", m_comboFormatType);
-    AddRow(formatGrid, fbox, "Byte Order", m_comboByteOrder);
-    AddRow(formatGrid, fbox, "Bit Order", m_comboBitOrder);
-    formatBox->Add(formatGrid, 0, wxEXPAND | wxALL, 4);
+    wxStaticBoxSizer* formatBox = MakeCardIDFormatGroup(body, m_comboFormatType, m_comboByteOrder, m_comboBitOrder);
 
     // Lunet: the card ID format under the ID group, the options and the
     // card beside the other groups. Kavio: the options beside the 1:1 group,
