@@ -33,6 +33,8 @@ namespace userio = ostrel::userio;
 
 namespace {
 
+using ostrel::ui::TitledPage;
+
 constexpr int IDS_NO_SELECTED_DATA = 10542;
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
 constexpr char kTitle[] = "Export Log Data";
@@ -41,16 +43,6 @@ constexpr char kNoRightToReadUsers[] = "You have no right to see users.";
 CExportWizard* SheetOf(const ostrel::ui::CWizardPage* page)
 {
     return static_cast<CExportWizard*>(page->GetSheet());
-}
-
-wxBoxSizer* TitledPage(wxWindow* page, const wxString& title)
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* caption = new wxStaticText(page, wxID_ANY, title);
-    caption->SetFont(caption->GetFont().Bold());
-    sizer->Add(caption, 0, wxBOTTOM, 12);
-    page->SetSizer(sizer);
-    return sizer;
 }
 
 void* ColumnData(size_t column)

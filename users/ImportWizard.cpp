@@ -41,6 +41,8 @@ namespace csv = ostrel::csv;
 
 namespace {
 
+using ostrel::ui::TitledPage;
+
 constexpr int IDS_FAIL_TO_SAVE = 10773;
 constexpr int IDS_FILE_IO_ERROR = 12052;
 constexpr char kTitle[] = "Import User Data";
@@ -52,17 +54,6 @@ constexpr char kNoUserIDColumn[] = "Choose the file column that holds the User I
 CImportWizard* SheetOf(const ostrel::ui::CWizardPage* page)
 {
     return static_cast<CImportWizard*>(page->GetSheet());
-}
-
-// A page's title line over its controls.
-wxBoxSizer* TitledPage(wxWindow* page, const wxString& title)
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* caption = new wxStaticText(page, wxID_ANY, title);
-    caption->SetFont(caption->GetFont().Bold());
-    sizer->Add(caption, 0, wxBOTTOM, 12);
-    page->SetSizer(sizer);
-    return sizer;
 }
 
 // The whole file, or false when it cannot be read.

@@ -38,6 +38,8 @@ using ostrel::ui::MessageBoxId;
 
 namespace {
 
+using ostrel::ui::TitledPage;
+
 constexpr int IDS_USER = 18;
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
 constexpr int IDS_FAIL_TO_SAVE = 10773;
@@ -85,17 +87,6 @@ void* PageData(int page)
 int DataPage(void* data)
 {
     return static_cast<int>(reinterpret_cast<intptr_t>(data));
-}
-
-// A page's title line over its controls.
-wxBoxSizer* TitledPage(wxWindow* page, const wxString& title)
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* caption = new wxStaticText(page, wxID_ANY, title);
-    caption->SetFont(caption->GetFont().Bold());
-    sizer->Add(caption, 0, wxBOTTOM, 12);
-    page->SetSizer(sizer);
-    return sizer;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <wx/simplebook.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
+#include <wx/stattext.h>
 
 #include "platform/ui/Dialog.h"
 
@@ -162,6 +163,16 @@ void CWizardSheet::OnClose(wxCloseEvent& event)
         return;
     }
     event.Skip();
+}
+
+wxBoxSizer* TitledPage(wxWindow* page, const wxString& title)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* caption = new wxStaticText(page, wxID_ANY, title);
+    caption->SetFont(caption->GetFont().Bold());
+    sizer->Add(caption, 0, wxBOTTOM, 12);
+    page->SetSizer(sizer);
+    return sizer;
 }
 
 } // namespace ostrel::ui

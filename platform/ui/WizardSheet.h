@@ -10,6 +10,7 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+class wxBoxSizer;
 class wxButton;
 class wxSimplebook;
 
@@ -92,5 +93,9 @@ private:
     int m_nActive = -1;
     int m_nButtons = 0;
 };
+
+// Gives a wizard page its sizer with the page's title line in bold on top;
+// the page's controls go below it.
+wxBoxSizer* TitledPage(wxWindow* page, const wxString& title);
 
 } // namespace ostrel::ui
