@@ -16,8 +16,6 @@ namespace {
 constexpr char kUserPages[] = "The user pages are not built yet.";
 constexpr char kSiteKeys[] = "The menu does not open the smart-card site key dialogs yet.";
 constexpr char kCardLayouts[] = "The menu does not open the smart-card layout dialogs yet.";
-constexpr char kFactoryDefault[] = "The factory default dialog is not built yet.";
-constexpr char kFirmwareUpgrade[] = "The firmware upgrade dialog is not built yet.";
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kAccessLog[] = "The access-log window is not built yet.";
@@ -32,8 +30,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_ICLASS_LAYOUT, kCardLayouts},
     {ID_OPTION_TRANSFER_AUTO, kUserPages},
     {ID_OPTION_TRANSFER_MANUAL, kUserPages},
-    {ID_OPTION_FACTORY_DEFAULT, kFactoryDefault},
-    {ID_OPTION_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {ID_OPTION_ALARM_SETTING, kAlarmSettings},
     {ID_OPTION_SOUND_SETTING, kAlarmSettings},
     {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
@@ -41,7 +37,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_SCHEDULE, kSchedule},
     {ID_ADMIN_ACCESS_LOG, kAccessLog},
     // Task links
-    {TASK_FIRMWARE_UPGRADE, kFirmwareUpgrade},
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},
     {TASK_DELETE_LOG, kLogList},

@@ -262,7 +262,8 @@ int CShortcutPaneDevice::CreateItems(wxWindow* bar)
 void CShortcutPaneDevice::FillTaskPanel()
 {
     AddTaskLink(TASK_ADD_DEVICE, 11, ostrel::shell::FindDeviceSearch() && MayRunTask(FEATURE_DEVICE, PERMISSION_MODIFY));
-    AddTaskLink(TASK_FIRMWARE_UPGRADE, 12, MayRunTask(FEATURE_DEVICE, PERMISSION_ALL));
+    AddTaskLink(TASK_FIRMWARE_UPGRADE, 12,
+                ostrel::shell::FindCommandDialog(TASK_FIRMWARE_UPGRADE) && MayRunTask(FEATURE_DEVICE, PERMISSION_ALL));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
@@ -270,9 +271,15 @@ void CShortcutPaneDevice::FillTaskPanel()
 
 int CShortcutPaneDevice::OnTaskPanelNotify(int code, int itemId)
 {
+    if (code == 1 && itemId == TASK_FIRMWARE_UPGRADE) {
+        const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(itemId);
+        if (!open)
+            return 0;
+        (*open)(this);
+        return 1;
+    }
     if (code != 1 || itemId != TASK_ADD_DEVICE)
         return 0;
-    // The firmware upgrade opens from here once it exists.
     const ostrel::shell::DeviceSearchOpener* open = ostrel::shell::FindDeviceSearch();
     if (!open)
         return 0;

@@ -4,6 +4,7 @@
 // library defines them, the console resolves them by name through the hub.
 
 #include "app/records/AlarmWaveInfo.h"
+#include "app/records/DeviceJobProgress.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
 #include "app/records/IOConfig.h"
@@ -346,3 +347,22 @@ OSTREL_EXPORT int UpdateWiegandConfigToTarvo(DeviceListItem* pDevice, WiegandCon
 // Calibrates the reader's fingerprint sensor (mode 0, the only one). 0, or a
 // negative code (-303 for a reader without a fingerprint sensor).
 OSTREL_EXPORT int ExecuteInitSensorToDevice(DeviceListItem* pDevice, int nMode);
+
+// ---- Firmware and factory settings of several readers ----
+//
+// Both runs take a list of DeviceListItem records (read at the call; the
+// caller keeps the list until the run has ended) and answer at once; each
+// reader's result then comes through the callback, one call per listed reader
+// in list order, from the library's own thread. A negative answer: the run
+// did not start and no callback comes.
+
+// Loads the firmware file into every listed reader; a reader that takes it
+// restarts and reports the new firmware. The library re-checks the file: -307
+// for a path not terminated within its 256 bytes, an empty file or one larger
+// than kFirmwareMaxBytes; -304 for a path that is not a readable regular file.
+OSTREL_EXPORT int UpdateFirmware(CObLinkedList* pDevices, FirmwareFileInfo* pFile, DeviceJobCallbackFn callback);
+// Returns every listed reader's configuration to its model's factory settings
+// (nOption kFactoryDefaultConfiguration, any other value -307); the reader
+// restarts.
+OSTREL_EXPORT int ExecuteFactoryDefaultToMultipleDevice(CObLinkedList* pDevices, int nOption,
+                                                        DeviceJobCallbackFn callback);

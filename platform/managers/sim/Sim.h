@@ -325,4 +325,23 @@ int CalibrateSensor(uint32_t deviceId);
 // How many times the reader calibrated its sensor, or a negative code.
 int SensorCalibrations(uint32_t deviceId);
 
+// ---- Firmware and factory settings ----
+//
+// The per-reader step of the runs that reach several readers from the
+// library's thread: faults and delays injected under these names apply to
+// each reader in turn (deviceId 0: whichever reader comes next).
+inline constexpr char kFirmwareStep[] = "UpdateFirmware.reader";
+inline constexpr char kFactoryDefaultStep[] = "ExecuteFactoryDefaultToMultipleDevice.reader";
+
+// The firmware a file name carries: its last "V<major>.<minor>[.<patch>]"
+// (any case of V) as the text "V2.5.0" and the number 2.5. False when the
+// name carries none.
+bool FirmwareOfFileName(std::string_view fileName, std::string& text, double& version);
+// The reader takes a firmware: from then on it reports `text` and `version`.
+// 0 or kReaderNotFound.
+int InstallFirmware(uint32_t deviceId, const std::string& text, double version);
+// The reader's configuration sections return to its model's defaults (its
+// users, lock and firmware stay). 0 or kReaderNotFound.
+int ResetReaderToFactory(uint32_t deviceId);
+
 } // namespace ostrel::sim
