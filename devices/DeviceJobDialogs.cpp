@@ -113,8 +113,10 @@ void CDeviceJobDlg::CreateControls(wxSizer* extra)
     if (extra)
         top->Add(extra, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
 
+    // Two lines: a device's result with the library's error text may wrap.
     m_staticStatus = new wxStaticText(this, m_texts.statusId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                      wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+                                      wxST_NO_AUTORESIZE);
+    m_staticStatus->SetMinSize(wxSize(-1, 2 * m_staticStatus->GetCharHeight() + 2));
     top->Add(m_staticStatus, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     m_progress = new CProgressCtrlX(this, m_texts.progressId, wxDefaultPosition, wxSize(-1, 20));
     m_progress->ApplyStandardLook();
@@ -246,7 +248,7 @@ int CDeviceJobDlg::GetBarPos() const
 
 wxString CDeviceJobDlg::GetStatus() const
 {
-    return m_staticStatus->GetLabel();
+    return m_strStatus;
 }
 
 bool CDeviceJobDlg::IsTimerRunning(int nTimer) const
@@ -256,8 +258,10 @@ bool CDeviceJobDlg::IsTimerRunning(int nTimer) const
 
 void CDeviceJobDlg::SetStatus(const wxString& text)
 {
+    m_strStatus = text;
     m_staticStatus->SetLabel(text);
-    m_staticStatus->SetToolTip(text);
+    const int width = m_progress->GetSize().x;
+    m_staticStatus->Wrap(width > 0 ? width : FromDIP(400));
 }
 
 void CDeviceJobDlg::SetStatusId(int stringId)
@@ -278,6 +282,7 @@ void CDeviceJobDlg::DisableControls()
     m_buttonDelete->Disable();
     m_buttonStart->Disable();
     m_buttonClose->Disable();
+    EnableOwnControls(false);
 }
 
 void CDeviceJobDlg::EnableControls()
@@ -287,6 +292,7 @@ void CDeviceJobDlg::EnableControls()
     m_buttonSelectDevice->Enable();
     m_buttonDelete->Enable();
     m_buttonClose->Enable();
+    EnableOwnControls(true);
     m_buttonStart->Enable(MayStart());
 }
 
@@ -537,6 +543,11 @@ wxString CFirmwareUpgradeDlg::ResultText(uint32_t nDeviceID, int nResult, bool) 
 bool CFirmwareUpgradeDlg::MayStart() const
 {
     return GetBarPos() == 100 && !m_strFirmwarePath.empty();
+}
+
+void CFirmwareUpgradeDlg::EnableOwnControls(bool enable)
+{
+    m_buttonSelectFirmware->Enable(enable);
 }
 
 int CFirmwareUpgradeDlg::SeveralDevicesLimit() const

@@ -78,6 +78,7 @@ public:
     uint32_t m_nModel = MODEL_KAVIO;
     int m_nDevices = 0; // in the run
     int m_nResults = 0; // received in the run
+    wxString m_strStatus; // the status text as set (the control shows it wrapped)
 
     wxRadioButton* m_radioModel[kModelCount] = {};
     wxListBox* m_listDevice = nullptr;
@@ -123,6 +124,8 @@ protected:
     virtual bool MayStart() const = 0;
     // The bar value timer 2000 stops below.
     virtual int SeveralDevicesLimit() const = 0;
+    // The dialog's own controls, disabled during a run.
+    virtual void EnableOwnControls(bool /*enable*/) {}
 
     // The share of the bar for `results` results of the run.
     int ShareOf(int results) const;
@@ -180,6 +183,7 @@ protected:
     wxString ResultText(uint32_t nDeviceID, int nResult, bool bOneDevice) const override;
     bool MayStart() const override;
     int SeveralDevicesLimit() const override;
+    void EnableOwnControls(bool enable) override;
 
 private:
     FirmwareFileInfo m_File{};
