@@ -522,6 +522,9 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     int imports = 0;
     ostrel::shell::RegisterCommandDialog(TASK_EXPORT_USER, [&](wxWindow*) { ++exports; });
     ostrel::shell::RegisterCommandDialog(TASK_IMPORT_USER, [&](wxWindow*) { ++imports; });
+    // "Firmware Upgrade" opens the dialog the devices' windows register.
+    int upgrades = 0;
+    ostrel::shell::RegisterCommandDialog(TASK_FIRMWARE_UPGRADE, [&](wxWindow*) { ++upgrades; });
     for (const Case& c : cases) {
         CObLinkedList list;
         for (const PrivilegeInfo& right : c.rights)
@@ -532,6 +535,7 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         EXPECT_EQ(flags(frame->m_pPaneUser), c.user) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
+        frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_FIRMWARE_UPGRADE);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_TRANSFER_ALL_USERS);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_MANAGE_USERS_IN_DEVICE);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_EXPORT_USER);
@@ -542,6 +546,7 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     EXPECT_EQ(managed, transfers) << "the same administrators may manage a reader's users";
     EXPECT_EQ(exports, transfers) << "the same administrators may export users";
     EXPECT_EQ(imports, transfers) << "the same administrators may import users";
+    EXPECT_EQ(upgrades, 3) << "once per administrator with every right on devices";
 
     // Without the search, the transfer, the user management or the wizards to
     // open, the links are never live.
@@ -550,9 +555,10 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     ostrel::shell::RegisterCommandDialog(TASK_MANAGE_USERS_IN_DEVICE, nullptr);
     ostrel::shell::RegisterCommandDialog(TASK_EXPORT_USER, nullptr);
     ostrel::shell::RegisterCommandDialog(TASK_IMPORT_USER, nullptr);
+    ostrel::shell::RegisterCommandDialog(TASK_FIRMWARE_UPGRADE, nullptr);
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), ADMIN_LEVEL_ADMINISTRATOR, "admin", nullptr);
     FrameHolder<> frame(nullptr);
-    EXPECT_EQ(flags(frame->m_pPaneDevice), "01");
+    EXPECT_EQ(flags(frame->m_pPaneDevice), "00");
     EXPECT_EQ(flags(frame->m_pPaneUser), "10000");
 }
 
