@@ -413,3 +413,36 @@ TEST_F(DeviceJobs, Screenshots)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FirmwareFileName, TheLastVersionInTheNameIsTheFirmwareTheReaderReports)
+{
+    const struct {
+        const char* name;
+        const char* text; // null: no firmware named
+        double version;
+    } cases[] = {
+        {"Kavio_V2.5.0.bin", "V2.5.0", 2.5},
+        {"fw-v10.12.bin", "V10.12", 10.12},
+        {"old_V1.2_new_V3.4.5.exe", "V3.4.5", 3.4},
+        {"Tarvo V2.05.", "V2.05", 2.05},
+        {"latest.bin", nullptr, 0},
+        {"V2.bin", nullptr, 0},
+        {"V.1.bin", nullptr, 0},
+        {"", nullptr, 0},
+        {"trailing_V", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        std::string text = "unchanged";
+        double version = -1;
+        const bool found = ostrel::sim::FirmwareOfFileName(c.name, text, version);
+        EXPECT_EQ(found, c.text != nullptr) << c.name;
+        if (c.text) {
+            EXPECT_EQ(text, c.text) << c.name;
+            EXPECT_DOUBLE_EQ(version, c.version) << c.name;
+        }
+    }
+}
+
+} // namespace
