@@ -408,3 +408,25 @@ TEST_F(OutputSignalPages, WithoutARecordThePageStaysDisabledAndApplySendsNoDispl
     EXPECT_EQ(page->WriteToDevice(kOrvex2, 1), 0);
     EXPECT_EQ(ReaderDisplay(kOrvex), before);
 }
+
+TEST_F(OutputSignalPages, AToneStoredAsAllOnesShowsNoneWithFadeOutAndNoneUncheckedStoresAllOnesAgain)
+{
+    // A reader out of the factory: duress is signalled by the LED alone.
+    OpenDeviceMode();
+    COutputSignalPage* page = Page(kSelka);
+    ASSERT_NE(page, nullptr);
+    Choose(page->m_comboEvent, "AUTH_DURESS");
+    EXPECT_EQ(page->m_editLedCount->GetValue(), "1");
+    EXPECT_EQ(page->m_comboLed[0]->GetStringSelection(), "GREEN");
+    EXPECT_EQ(page->m_editBuzzerCount->GetValue(), "-1");
+    for (int step = 0; step < kSteps; ++step) {
+        EXPECT_EQ(page->m_comboBuzzer[step]->GetStringSelection(), "None") << step;
+        EXPECT_TRUE(page->m_checkFadeOut[step]->GetValue()) << step;
+        page->m_checkFadeOut[step]->SetValue(step != 1);
+    }
+    ASSERT_TRUE(page->SaveEventSignal(kSignalBuzzer));
+    SignalSlot buzzer;
+    ASSERT_TRUE(ReadSlot(page->Layout(), page->Block(), kSignalBuzzer, 18, buzzer));
+    EXPECT_EQ(buzzer.steps, (std::array<int32_t, kSteps>{-1, -1, -1}));
+    EXPECT_EQ(buzzer.nCount, -1);
+}
