@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "app/records/ops/FleetOps.h"
+#include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/pages/ReaderPages.h"
 #include "readers/pages/outsignal/OutputSignal.h"
@@ -230,6 +233,32 @@ protected:
         Type(page.m_editBuzzerTime, {50, 60, 70, 80, 90, -32768});
         Click(page.m_btnUpdateBuzzer);
     }
+    // Apply to Others on the container: the picker answered with the readers
+    // of those names ticked and the scope chosen.
+    static void ApplyToOthers(CReaderInfoBasic& container, std::vector<std::string> names, int scope)
+    {
+        ExpectMessageBox();
+        ExpectModal([=](wxDialog* shown) -> int {
+            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
+            EXPECT_NE(picker, nullptr);
+            if (!picker)
+                return wxID_CANCEL;
+            picker->OnInitDialog();
+            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
+            wxTreeItemIdValue cookie;
+            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
+                 item = picker->m_treeDevice->GetNextChild(root, cookie))
+                for (const std::string& name : names)
+                    if (picker->m_treeDevice->GetItemText(item).utf8_string() == name)
+                        picker->ClickTreeItem(item, true);
+            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
+                ->SetValue(true);
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            picker->OnOK(press);
+            return picker->GetReturnCode();
+        });
+        container.ApplyToOthers();
+    }
     // The section as the edit above leaves it, every other byte as `before`.
     static std::string Expected(uint32_t model, std::string bytes)
     {
@@ -429,4 +458,22 @@ TEST_F(OutputSignalPages, AToneStoredAsAllOnesShowsNoneWithFadeOutAndNoneUncheck
     ASSERT_TRUE(ReadSlot(page->Layout(), page->Block(), kSignalBuzzer, 18, buzzer));
     EXPECT_EQ(buzzer.steps, (std::array<int32_t, kSteps>{-1, -1, -1}));
     EXPECT_EQ(buzzer.nCount, -1);
+}
+
+TEST_F(OutputSignalPages, ApplyToOthersCarriesTheEditedSectionWithEitherScope)
+{
+    const size_t size = LayoutOf(MODEL_ORVEX)->nBlockSize;
+    ASSERT_EQ(sim::WriteSection(kOrvex, sim::kSectionDisplay, Pattern(size, 1)), 0);
+    OpenDeviceMode();
+    COutputSignalPage* page = Page(kOrvex);
+    ASSERT_NE(page, nullptr);
+    EditAuthSuccess(*page);
+    for (int scope : {CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES}) {
+        SCOPED_TRACE(scope);
+        ASSERT_EQ(sim::WriteSection(kOrvex2, sim::kSectionDisplay, Pattern(size, 99)), 0);
+        ClearModals();
+        ApplyToOthers(page->GetContainer(), {"Annex"}, scope);
+        EXPECT_EQ(PendingModals(), 0u);
+        EXPECT_EQ(ReaderDisplay(kOrvex2), Expected(MODEL_ORVEX, Pattern(size, 1)));
+    }
 }
