@@ -112,8 +112,9 @@ TEST(OutputSignalLayout, ASlotWriteTouchesOnlyTheCountStepsAndDurations)
         for (size_t i = 0; i < block.size(); ++i) {
             const bool edited = i >= at && i < at + layout.nSlotSize &&
                                 (i < at + 4 || (i >= at + layout.nStepsOffset && i < at + layout.nDurationOffset + 12));
-            if (!edited)
+            if (!edited) {
                 ASSERT_EQ(block[i], before[i]) << "model " << model << " byte " << i;
+            }
         }
         EXPECT_EQ(Get<int32_t>(block, at), -1);
         EXPECT_EQ(Get<int32_t>(block, at + layout.nStepsOffset + 8), 3136 | (1 << 24));
