@@ -4,6 +4,7 @@
 #include "readers/pages/display/DisplayPage.h"
 #include "readers/pages/input/InputPage.h"
 #include "readers/pages/output/OutputPage.h"
+#include "readers/pages/outsignal/OutputSignal.h"
 
 #include "readers/pages/opmode/OPModePages.h"
 
@@ -27,6 +28,7 @@ void RegisterReaderPageKinds()
     RegisterFingerprintPages();
     network::RegisterNetworkPages();
     RegisterDisplayPages();
+    RegisterOutputSignalPages();
     RegisterCameraPages();
     RegisterInterphonePages();
     RegisterTAPages();

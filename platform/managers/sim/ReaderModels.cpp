@@ -203,12 +203,12 @@ constexpr SectionRule kVimra[] = {
 
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).
-#define OSTREL_DEVICE_INFO_SECTIONS(displaySize, opModeDefaults)                                               \
+#define OSTREL_DEVICE_INFO_SECTIONS(displaySize, opModeDefaults, signalDefaults)                               \
     {kSectionOpMode, 100, opModeDefaults}, {kSectionNetwork, 156, nullptr}, {kSectionNetworkValues, 16, nullptr}, \
         {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, WiegandFormatDefaults},                          \
-        {kSectionTA, 12, nullptr}, {kSectionDisplay, displaySize, nullptr}, OSTREL_IO_CONFIG_SECTION
-constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800, OrvexOPModeDefaults), OSTREL_SMART_CARD_SECTIONS};
-constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516, SelkaOPModeDefaults), OSTREL_SMART_CARD_SECTIONS};
+        {kSectionTA, 12, nullptr}, {kSectionDisplay, displaySize, signalDefaults}, OSTREL_IO_CONFIG_SECTION
+constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800, OrvexOPModeDefaults, OrvexSignalDefaults), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516, SelkaOPModeDefaults, SelkaSignalDefaults), OSTREL_SMART_CARD_SECTIONS};
 #undef OSTREL_DEVICE_INFO_SECTIONS
 #undef OSTREL_SMART_CARD_SECTIONS
 #undef OSTREL_IO_CONFIG_SECTION

@@ -25,5 +25,8 @@ void OrvexOPModeDefaults(uint8_t* data);
 void SelkaOPModeDefaults(uint8_t* data);
 void LunetOPModeDefaults(uint8_t* data);
 void KavioOPModeDefaults(uint8_t* data);
+// The first generation's output-signal section (SignalDefaults.cpp).
+void OrvexSignalDefaults(uint8_t* data);
+void SelkaSignalDefaults(uint8_t* data);
 
 } // namespace ostrel::sim
