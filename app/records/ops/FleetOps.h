@@ -6,6 +6,7 @@
 #include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
+#include "app/records/DeviceSysInfo.h"
 #include "app/records/IOConfig.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
@@ -121,7 +122,8 @@ OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t n
 // kind goes: the library opens every path they name itself and refuses the
 // whole write (-307, nothing written) when a file cannot be read, is larger
 // than 512 KB or a slot is not terminated. -307 for another model. 0, or a
-// negative code.
+// negative code. The Selka takes a resource file alone (null settings,
+// pictures and sounds; -307 when any is given).
 OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, ResourceConfig* pConfig);
 OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
                                                void* pImages, void* pSounds);
@@ -346,3 +348,11 @@ OSTREL_EXPORT int UpdateWiegandConfigToTarvo(DeviceListItem* pDevice, WiegandCon
 // Calibrates the reader's fingerprint sensor (mode 0, the only one). 0, or a
 // negative code (-303 for a reader without a fingerprint sensor).
 OSTREL_EXPORT int ExecuteInitSensorToDevice(DeviceListItem* pDevice, int nMode);
+
+// ---- The Selka's system record ----
+
+// The Selka's system record (DeviceSysInfo), read or written whole; what is
+// written, a later read gives back. Call inside the control gate. -307 for
+// another model. 0, or a negative code.
+OSTREL_EXPORT int GetDeviceSysInfoFromSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);
+OSTREL_EXPORT int SetDeviceSysInfoToSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);
