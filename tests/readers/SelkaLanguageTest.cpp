@@ -18,6 +18,7 @@
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/container/ReaderPage.h"
+#include "readers/pages/ReaderPages.h"
 #include "readers/pages/language/SelkaLanguagePage.h"
 #include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
@@ -385,6 +386,33 @@ TEST_F(SelkaLanguage, ApplyToOthersCarriesNeitherTheLanguageNorTheResourceFile)
         EXPECT_FALSE(page->ResourcePath().empty()) << "still chosen for this reader's own Apply";
         EXPECT_EQ(page->m_comboLanguage->GetSelection(), 1);
     }
+}
+
+TEST_F(SelkaLanguage, ANewcomerSwitchesASimulatedSelkaToItsCustomLanguageAndRestartsIt)
+{
+    // The console's own pages, as the frame registers them.
+    ClearReaderPages();
+    RegisterReaderPageKinds();
+    SeedDevice(kDeviceIdMarkerBits | 1013, MODEL_SELKA, "1013[192.168.1.113]", 0, false, "SLK-R");
+    OpenDeviceMode();
+    (*frame)->SetSize(1100, 720);
+    if (!ScreenshotFolder().empty())
+        (*frame)->Show();
+    CSLKLanguagePage* page = ShowSelka(kDeviceIdMarkerBits | 1013);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_comboLanguage->GetStringSelection(), "English");
+    Pick(page, SYSINFO_LANGUAGE_CUSTOM);
+    ASSERT_TRUE(page->UseResourceFile(wxString::FromUTF8(Bytes("lobby.slk_rc", 4096))));
+    if (!ScreenshotFolder().empty())
+        SaveScreenshot(frame->frame.get(), "selka-display-language-newcomer.png");
+
+    sim::Reset();
+    ExpectMessageBox(wxID_YES);
+    ContainerOf(page).OnApply();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kRestartQuestion});
+    EXPECT_EQ(HeldSystemRecord(kDeviceIdMarkerBits | 1013).nLanguage, SYSINFO_LANGUAGE_CUSTOM);
+    EXPECT_EQ(HeldResourceFile(kDeviceIdMarkerBits | 1013).rfind("2\tlobby.slk_rc\t4096\t", 0), 0u);
+    EXPECT_EQ(sim::ReaderRestarts(kDeviceIdMarkerBits | 1013), 1);
 }
 
 } // namespace

@@ -64,8 +64,14 @@ CSLKLanguagePage::CSLKLanguagePage(wxWindow* parent, CReaderInfoBasic& container
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (signals)
         m_pSignals = signals(this, container);
-    if (m_pSignals)
+    if (m_pSignals) {
         sizer->Add(m_pSignals, 1, wxEXPAND);
+    } else {
+        AddPageNotice(this, sizer,
+                      "The Output Signal editor of the Selka is not built yet: Apply sends the reader's output "
+                      "signals back as it gave them.");
+        sizer->AddStretchSpacer();
+    }
 
     auto* grid = new wxFlexGridSizer(2, 3, 6, 8);
     grid->AddGrowableCol(1, 1);
