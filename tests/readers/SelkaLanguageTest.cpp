@@ -11,6 +11,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -275,8 +276,22 @@ TEST_F(SelkaLanguage, TheResourceFileHoldsTo512KBAndGoesWithApply)
         SaveScreenshot(frame->frame.get(), "selka-display-language.png");
     }
 
-    // The library opens the file itself: one grown past the limit since it was chosen is refused.
+    // "..." asks for a resource file; Cancel changes nothing.
     const std::string chosen = page->ResourcePath();
+    std::string wildcard;
+    ExpectModal([&](wxDialog* shown) -> int {
+        if (auto* dialog = dynamic_cast<wxFileDialog*>(shown))
+            wildcard = dialog->GetWildcard().utf8_string();
+        return wxID_CANCEL;
+    });
+    wxCommandEvent press(wxEVT_BUTTON, page->m_btnResourceFile->GetId());
+    press.SetEventObject(page->m_btnResourceFile);
+    page->m_btnResourceFile->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(wildcard, "*.slk_rc|*.slk_rc");
+    EXPECT_EQ(page->ResourcePath(), chosen);
+    EXPECT_EQ(page->m_editResourceFile->GetValue(), "custom.slk_rc");
+
+    // The library opens the file itself: one grown past the limit since it was chosen is refused.
     std::ofstream(chosen, std::ios::binary | std::ios::app) << 'r';
     sim::Reset();
     ContainerOf(page).OnApply();
