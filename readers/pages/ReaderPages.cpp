@@ -15,6 +15,7 @@
 #include "readers/pages/camera/CameraPage.h"
 #include "readers/pages/interphone/InterphonePage.h"
 #include "readers/pages/ta/TAPages.h"
+#include "readers/pages/language/SelkaLanguagePage.h"
 
 namespace ostrel::readers {
 
@@ -32,6 +33,7 @@ void RegisterReaderPageKinds()
     RegisterCameraPages();
     RegisterInterphonePages();
     RegisterTAPages();
+    RegisterSelkaLanguagePage(); // over the Display page registered before it
 }
 
 } // namespace ostrel::readers

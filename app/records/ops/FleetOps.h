@@ -7,6 +7,7 @@
 #include "app/records/DeviceJobProgress.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
+#include "app/records/DeviceSysInfo.h"
 #include "app/records/IOConfig.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
@@ -122,7 +123,8 @@ OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t n
 // kind goes: the library opens every path they name itself and refuses the
 // whole write (-307, nothing written) when a file cannot be read, is larger
 // than 512 KB or a slot is not terminated. -307 for another model. 0, or a
-// negative code.
+// negative code. The Selka takes a resource file alone (null settings,
+// pictures and sounds; -307 when any is given).
 OSTREL_EXPORT int SelectResourceConfigFromDevice(DeviceListItem* pDevice, ResourceConfig* pConfig);
 OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
                                                void* pImages, void* pSounds);
@@ -366,3 +368,11 @@ OSTREL_EXPORT int UpdateFirmware(CObLinkedList* pDevices, FirmwareFileInfo* pFil
 // restarts.
 OSTREL_EXPORT int ExecuteFactoryDefaultToMultipleDevice(CObLinkedList* pDevices, int nOption,
                                                         DeviceJobCallbackFn callback);
+
+// ---- The Selka's system record ----
+
+// The Selka's system record (DeviceSysInfo), read or written whole; what is
+// written, a later read gives back. Call inside the control gate. -307 for
+// another model. 0, or a negative code.
+OSTREL_EXPORT int GetDeviceSysInfoFromSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);
+OSTREL_EXPORT int SetDeviceSysInfoToSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);

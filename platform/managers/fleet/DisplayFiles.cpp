@@ -4,6 +4,7 @@
 // checks), refuses a file it cannot read or one larger than the reader takes,
 // and only then writes: the reader keeps, per slot, the file's name, size and
 // a digest of its bytes. A kind of file not passed is left as the reader has it.
+// The Selka takes the same call with a resource file alone.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +25,8 @@ namespace {
 namespace sim = ostrel::sim;
 using ostrel::store::kInvalidParam;
 
-constexpr std::initializer_list<uint32_t> kPageModels = {MODEL_KAVIO, MODEL_LUNET, MODEL_TARVO, MODEL_VIMRA,
-                                                         MODEL_ULVAN};
+constexpr std::initializer_list<uint32_t> kResourceModels = {MODEL_KAVIO, MODEL_LUNET, MODEL_TARVO, MODEL_VIMRA,
+                                                             MODEL_ULVAN, MODEL_SELKA};
 
 // The path of a slot; false when the slot is not terminated inside its 256 bytes.
 bool SlotPath(const char (&slot)[256], std::string& path)
@@ -98,10 +99,17 @@ bool HeldLines(const char (&slots)[N][256], std::string& lines)
 OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, ResourceConfig* pConfig, void* pResourceFile,
                                                void* pImages, void* pSounds)
 {
-    if (!pDevice || !pConfig)
+    if (!pDevice)
         return kInvalidParam;
-    if (int result = sim::BeginReaderCall(__func__, pDevice->nDeviceID, kPageModels))
+    if (int result = sim::BeginReaderCall(__func__, pDevice->nDeviceID, kResourceModels))
         return result;
+    // The Selka takes a resource file alone: it keeps no settings record,
+    // pictures or sounds.
+    const bool selka = sim::ReaderModel(pDevice->nDeviceID) == MODEL_SELKA;
+    if (selka && (pConfig || pImages || pSounds))
+        return sim::kNoSuchSection;
+    if (selka ? !pResourceFile : !pConfig)
+        return kInvalidParam;
 
     std::string resourceFile, images, sounds;
     if (auto* record = static_cast<ResourceFileRecord*>(pResourceFile)) {
@@ -120,7 +128,7 @@ OSTREL_EXPORT int UpdateResourceConfigToDevice(DeviceListItem* pDevice, Resource
 
     const uint32_t id = pDevice->nDeviceID;
     return ostrel::store::WithWriteTx([&](SQLite::Database&) {
-        int result = sim::WriteSection(id, sim::kSectionResource, pConfig, sizeof *pConfig);
+        int result = pConfig ? sim::WriteSection(id, sim::kSectionResource, pConfig, sizeof *pConfig) : 0;
         if (result >= 0 && pResourceFile)
             result = sim::WriteSection(id, sim::kSectionResourceFile, resourceFile);
         if (result >= 0 && pImages)

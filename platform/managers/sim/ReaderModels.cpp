@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/records/DeviceListItem.h"
+#include "app/records/DeviceSysInfo.h"
 #include "app/records/IOConfig.h"
 #include "app/records/SectionRecords.h"
 #include "app/records/TAEventConfig.h"
@@ -201,6 +202,12 @@ constexpr SectionRule kVimra[] = {
 #undef OSTREL_CAMERA_SECTIONS
 #undef OSTREL_NEWER_NETWORK_SECTIONS
 
+// The Selka's system record out of the factory: English on the display.
+void SelkaSysInfoDefaults(uint8_t* data)
+{
+    PutInt(data, offsetof(DeviceSysInfo, nLanguage), SYSINFO_LANGUAGE_ENGLISH);
+}
+
 // The first generation keeps its whole-device record by section; only the
 // display section differs in length (Selka).
 #define OSTREL_DEVICE_INFO_SECTIONS(displaySize, opModeDefaults, signalDefaults)                               \
@@ -208,7 +215,8 @@ constexpr SectionRule kVimra[] = {
         {kSectionBlock272, 72, nullptr}, {kSectionWiegand, 300, WiegandFormatDefaults},                          \
         {kSectionTA, 12, nullptr}, {kSectionDisplay, displaySize, signalDefaults}, OSTREL_IO_CONFIG_SECTION
 constexpr SectionRule kOrvexFamily[] = {OSTREL_DEVICE_INFO_SECTIONS(2800, OrvexOPModeDefaults, OrvexSignalDefaults), OSTREL_SMART_CARD_SECTIONS};
-constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516, SelkaOPModeDefaults, SelkaSignalDefaults), OSTREL_SMART_CARD_SECTIONS};
+constexpr SectionRule kSelka[] = {OSTREL_DEVICE_INFO_SECTIONS(6516, SelkaOPModeDefaults, SelkaSignalDefaults), OSTREL_SMART_CARD_SECTIONS,
+                                  {kSectionSysInfo, sizeof(DeviceSysInfo), SelkaSysInfoDefaults}};
 #undef OSTREL_DEVICE_INFO_SECTIONS
 #undef OSTREL_SMART_CARD_SECTIONS
 #undef OSTREL_IO_CONFIG_SECTION

@@ -141,6 +141,8 @@ inline constexpr char kSectionBlock272[] = "devinfo.block272";
 inline constexpr char kSectionWiegand[] = "devinfo.wiegand";
 inline constexpr char kSectionTA[] = "devinfo.ta";
 inline constexpr char kSectionDisplay[] = "devinfo.display";
+// The Selka's system record (DeviceSysInfo, 236 bytes).
+inline constexpr char kSectionSysInfo[] = "sysinfo";
 // The Wiegand interface: the input/output record (first generation and Kavio,
 // 276 bytes), the Kavio's Wiegand section (WiegandFormat) and the Lunet
 // family's (WiegandConfig).
