@@ -23,6 +23,7 @@
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/pages/ReaderPages.h"
+#include "readers/pages/language/SelkaLanguagePage.h"
 #include "readers/pages/outsignal/OutputSignal.h"
 #include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
@@ -183,7 +184,11 @@ protected:
             if (model->tabs[tab] == kKindDisplay)
                 (*frame)->m_nTabIndex = static_cast<int>(tab);
         CReaderInfoBasic* container = SelectReader(id);
-        return container ? dynamic_cast<COutputSignalPage*>(container->PageOfKind(kKindDisplay)) : nullptr;
+        CReaderPage* page = container ? container->PageOfKind(kKindDisplay) : nullptr;
+        // The Selka's tab carries the editor above its language controls.
+        if (auto* selka = dynamic_cast<CSLKLanguagePage*>(page))
+            page = selka->SignalPage();
+        return dynamic_cast<COutputSignalPage*>(page);
     }
     static void Choose(wxChoice* list, const wxString& text)
     {
