@@ -17,6 +17,7 @@
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/AutoLocking.h"
+#include "devices/MenuCommands.h"
 #include "devices/DeviceSearchWizard.h"
 #include "devices/DeviceStatus.h"
 #include "platform/ui/MessageBox.h"
@@ -421,4 +422,5 @@ void RegisterDeviceViews()
         wizard.DoModal();
     });
     RegisterAutoLockingDialog();
+    RegisterDeviceMenuCommands();
 }

@@ -325,4 +325,13 @@ int CalibrateSensor(uint32_t deviceId);
 // How many times the reader calibrated its sensor, or a negative code.
 int SensorCalibrations(uint32_t deviceId);
 
+// ---- Saved logs ----
+
+// The section that keeps a reader's saved-log block of a kind (0 to 3), as the
+// reader's own bytes; a reader keeps no block of a kind never written.
+inline std::string SavedLogSection(int kind)
+{
+    return "saved_log." + std::to_string(kind);
+}
+
 } // namespace ostrel::sim
