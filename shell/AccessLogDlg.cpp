@@ -1,5 +1,6 @@
 #include "shell/AccessLogDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -287,7 +288,7 @@ CAccessLog::CAccessLog(wxWindow* pParent)
     // Filters
     auto* filterBox = new wxStaticBoxSizer(wxVERTICAL, this, "Filter");
     wxWindow* filterParent = filterBox->GetStaticBox();
-    auto* filters = new wxFlexGridSizer(2, 4, 4, 8);
+    auto* filters = new wxFlexGridSizer(4, 2, 4, 8);
     m_checkAdminID = new wxCheckBox(filterParent, IDC_CHECK_ADMIN_ID, "Admin ID");
     m_editAdminID = new wxTextCtrl(filterParent, IDC_EDIT_ADMIN_ID, wxEmptyString, wxDefaultPosition,
                                    wxSize(FromDIP(120), -1));
@@ -330,13 +331,14 @@ CAccessLog::CAccessLog(wxWindow* pParent)
     buttons->Add(new wxButton(this, IDC_BUTTON_EXPORT_CSV, "Export CSV File"), 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Close"), 0, wxEXPAND);
 
+    // The query's boxes on the left; the trace box and the buttons keep to the right edge.
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(typeBox, 0, wxEXPAND | wxRIGHT, 8);
     top->Add(periodBox, 0, wxEXPAND | wxRIGHT, 8);
     top->Add(filterBox, 0, wxEXPAND);
     top->AddStretchSpacer(1);
-    top->Add(traceBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    top->Add(buttons, 0, wxALIGN_TOP);
+    top->Add(traceBox, 0, wxALIGN_TOP | wxLEFT | wxRIGHT, 8);
+    top->Add(buttons, 0, wxALIGN_TOP | wxTOP, 6);
 
     m_wndReport = new CReportGrid(this, IDC_REPORT);
     m_wndReport->SetCellSource([this](size_t record, int item) { return CellText(record, item); });
@@ -345,8 +347,8 @@ CAccessLog::CAccessLog(wxWindow* pParent)
     main->Add(top, 0, wxEXPAND | wxALL, 10);
     main->Add(m_wndReport, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizer(main);
-    SetMinSize(FromDIP(wxSize(900, 420)));
-    SetSize(FromDIP(wxSize(1100, 560)));
+    SetMinSize(wxSize(std::max(GetBestSize().x, FromDIP(900)), FromDIP(420)));
+    SetSize(wxSize(std::max(GetBestSize().x, FromDIP(1100)), FromDIP(560)));
 
     // Enter and Esc neither run a button nor close the window.
     SetEscapeId(wxID_NONE);
@@ -542,6 +544,9 @@ void CAccessLog::FillAccessLogReport()
         m_records.push_back(entry);
     m_wndReport->SetRecordCount(m_records.size());
     m_wndReport->Populate();
+    for (const ReportColumn& column : m_wndReport->GetColumns())
+        if (column.visible)
+            m_wndReport->BestFit(column.item);
     if (auto* frame = dynamic_cast<CMainFrame*>(TheApp().m_pMainFrame))
         frame->UpdateCaptionBar();
     m_wndReport->GetBody()->SetFocus();
