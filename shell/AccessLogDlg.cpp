@@ -33,6 +33,7 @@
 #include "app/core/TimeConv.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/VigilOps.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/IPAddressCtrl.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
@@ -369,7 +370,8 @@ CAccessLog::CAccessLog(wxWindow* pParent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ExportAccessLogCsv(); }, IDC_BUTTON_EXPORT_CSV);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTraceQuery(); }, IDC_BUTTON_QUERY);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClearTemplateLog(); }, IDC_BUTTON_CLEAR);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CANCEL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ostrel::ui::EndDialog(this, wxID_CANCEL); }, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { ostrel::ui::EndDialog(this, wxID_CANCEL); });
 
     m_chooseFolder = DefaultChooseFolder;
     m_chooseCsvPath = DefaultChooseCsvPath;

@@ -435,3 +435,30 @@ TEST_F(AccessLogWindow, TemplateTraceIsWrittenInTheLegendsCodePageAndOpenedInThe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AccessLogWindow, EnterAndEscapeNeitherRunAButtonNorCloseOnlyCloseDoes)
+{
+    ostrel::sim::Reset();
+    CAccessLog dialog(nullptr);
+    dialog.OnInitDialog();
+    dialog.Show();
+    PumpPending();
+    for (int key : {WXK_ESCAPE, WXK_RETURN, WXK_NUMPAD_ENTER}) {
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = key;
+        press.SetEventObject(&dialog);
+        dialog.ProcessWindowEvent(press);
+        PumpPending();
+        EXPECT_TRUE(dialog.IsShown()) << key;
+    }
+    EXPECT_EQ(ostrel::sim::CallCount("SelectAccessLogList"), 0);
+    wxCommandEvent close(wxEVT_BUTTON, wxID_CANCEL);
+    close.SetEventObject(dialog.FindWindow(wxID_CANCEL));
+    dialog.ProcessWindowEvent(close);
+    EXPECT_FALSE(dialog.IsShown());
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_CANCEL);
+}
+
+} // namespace
