@@ -18,6 +18,7 @@
 #include "app/records/ops/FleetOps.h"
 #include "devices/AutoLocking.h"
 #include "devices/DeviceJobDialogs.h"
+#include "devices/MenuCommands.h"
 #include "devices/DeviceSearchWizard.h"
 #include "devices/DeviceStatus.h"
 #include "platform/ui/MessageBox.h"
@@ -423,4 +424,5 @@ void RegisterDeviceViews()
     });
     RegisterAutoLockingDialog();
     RegisterDeviceJobDialogs();
+    RegisterDeviceMenuCommands();
 }

@@ -41,3 +41,25 @@ bool MenuRightAtLeast(int feature, int permission)
 }
 
 } // namespace ostrel::shell
+
+namespace ostrel::shell {
+
+bool MenuRuleAllows(MenuRule rule)
+{
+    const int level = LoggedInLevel();
+    switch (rule) {
+    case MenuRule::Always: return true;
+    case MenuRule::Admin: return level == ADMIN_LEVEL_ADMINISTRATOR;
+    case MenuRule::Find:
+        return (level >= ADMIN_LEVEL_ADMINISTRATOR && level <= ADMIN_LEVEL_USER) ||
+               (level >= ADMIN_LEVEL_CUSTOM_FIRST && FeatureAuthority(FEATURE_USER) > PERMISSION_NONE);
+    case MenuRule::User: return MenuRightAtLeast(FEATURE_USER, PERMISSION_MODIFY);
+    case MenuRule::UserAll: return MenuRightAtLeast(FEATURE_USER, PERMISSION_ALL);
+    case MenuRule::Mon: return MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_MODIFY);
+    case MenuRule::Dev: return MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_MODIFY);
+    case MenuRule::DevAll: return MenuRightAtLeast(FEATURE_DEVICE, PERMISSION_ALL);
+    }
+    return false;
+}
+
+} // namespace ostrel::shell

@@ -20,3 +20,24 @@ bool IsModeOffered(int feature);
 bool MenuRightAtLeast(int feature, int permission);
 
 } // namespace ostrel::shell
+
+namespace ostrel::shell {
+
+// The enabling rules of the main menu's commands.
+enum class MenuRule {
+    Always,
+    Admin,   // the Administrator level only
+    Find,    // levels 1 to 4, or a custom level with any right on users
+    User,    // levels 1 and 2, or a custom level that may modify users
+    UserAll, // levels 1 and 2, or a custom level with all rights on users
+    Mon,     // levels 1 and 2, or a custom level that may modify monitoring
+    Dev,     // levels 1 and 2, or a custom level that may modify devices
+    DevAll,  // levels 1 and 2, or a custom level with all rights on devices
+};
+// Whether the logged-in administrator passes the rule.
+bool MenuRuleAllows(MenuRule rule);
+// The rule of a menu or toolbar command (Always for commands the frame's
+// framework handles and those whose rule depends on the mode: Import and Export).
+MenuRule CommandRule(int command);
+
+} // namespace ostrel::shell

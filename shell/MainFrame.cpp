@@ -300,7 +300,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
                 (*open)(this, nullptr);
         }, ID_OPTION_DEVICE_SEARCH);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
-            event.Enable(FindDeviceSearch() && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
+            event.Enable(FindDeviceSearch() && MenuRuleAllows(MenuRule::Dev));
         }, ID_OPTION_DEVICE_SEARCH);
     // Locking the local readers: Administrators, Operators and custom levels with all rights on devices.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { LockAllDevices(); }, ID_OPTION_LOCK_ALL_DEVICES);
@@ -325,6 +325,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
         }, ID_ADMIN_ACCOUNT);
     BindOptionCommands();
     BindUserCommands();
+    BindMenuRuleCommands();
     return menuBar;
 }
 

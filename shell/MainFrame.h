@@ -332,6 +332,9 @@ protected:
     void OnUpdateEventViewUser(wxUpdateUIEvent& event);
     void OnOptionUserCustomField(wxCommandEvent& event);
     void OnUpdateOptionUserCustomField(wxUpdateUIEvent& event);
+    // The commands whose windows other subsystems register, and the transfer mode.
+    void BindMenuRuleCommands();
+    void OnOptionTransferMode(wxCommandEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);
     // Shows a page when its view exists; false keeps the view that is shown.

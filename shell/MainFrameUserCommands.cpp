@@ -10,10 +10,13 @@
 #include "shell/FrameRights.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
+#include "platform/ui/MessageBox.h"
 
 using namespace ostrel::shell;
 
 namespace {
+
+constexpr int IDS_SELECT_LOG_LIST_TAB = 10611;
 
 int EventDaysOf(int id)
 {
@@ -39,17 +42,30 @@ void CMainFrame::BindUserCommands()
             if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_IMPORT))
                 (*open)(this);
         }, ID_FILE_IMPORT);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
-            event.Enable(FindCommandDialog(ID_FILE_IMPORT) && MenuRightAtLeast(FEATURE_USER, PERMISSION_MODIFY));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+            event.Enable(FindCommandDialog(ID_FILE_IMPORT) && m_nMode == kModeUser &&
+                         MenuRuleAllows(MenuRule::UserAll));
         }, ID_FILE_IMPORT);
-    // The export writes users: it opens in User mode.
+    // The export writes users in User mode and the event log in Monitoring
+    // mode; the Device mode has nothing to export.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+            if (m_nMode == kModeMonitoring) {
+                // The log list of the monitoring view exports its rows; it is
+                // never the tab shown while that list is not built.
+                ostrel::ui::MessageBoxId(IDS_SELECT_LOG_LIST_TAB, wxOK | wxICON_EXCLAMATION, this);
+                return;
+            }
             if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))
                 (*open)(this);
         }, ID_FILE_EXPORT);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-            event.Enable(FindCommandDialog(ID_FILE_EXPORT) && m_nMode == kModeUser &&
-                         MenuRightAtLeast(FEATURE_USER, PERMISSION_READ));
+            switch (m_nMode) {
+            case kModeUser:
+                event.Enable(FindCommandDialog(ID_FILE_EXPORT) && FeatureAuthority(FEATURE_USER) >= PERMISSION_ALL);
+                break;
+            case kModeMonitoring: event.Enable(MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_ALL)); break;
+            default: event.Enable(false); break;
+            }
         }, ID_FILE_EXPORT);
 }
 
@@ -76,8 +92,5 @@ void CMainFrame::OnOptionUserCustomField(wxCommandEvent&)
 void CMainFrame::OnUpdateOptionUserCustomField(wxUpdateUIEvent& event)
 {
     // Administrators and operators, and a custom level that may modify users.
-    const int level = LoggedInLevel();
-    const bool allowed = level == ADMIN_LEVEL_ADMINISTRATOR || level == ADMIN_LEVEL_OPERATOR ||
-                         (level >= ADMIN_LEVEL_CUSTOM_FIRST && FeatureAuthority(FEATURE_USER) > PERMISSION_READ);
-    event.Enable(allowed && FindCustomFieldDialog());
+    event.Enable(MenuRuleAllows(MenuRule::User) && FindCustomFieldDialog());
 }

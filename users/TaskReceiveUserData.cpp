@@ -34,7 +34,7 @@
 #include "shell/TreeCtrls.h"
 #include "users/DeviceUserText.h"
 #include "users/TaskResultReceive.h"
-#include "users/io/CsvWrite.h"
+#include "app/core/CsvWrite.h"
 
 using ostrel::ui::LoadString;
 using ostrel::ui::MessageBox;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "users/DeviceUserText.h"
-#include "users/io/CsvWrite.h"
+#include "app/core/CsvWrite.h"
 #include "users/io/TextSplit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/core/TimeConv.h"
 #include "app/records/RecordText.h"
-#include "users/io/CsvWrite.h"
+#include "app/core/CsvWrite.h"
 #include "users/io/TextSplit.h"
 
 namespace ostrel::userio {

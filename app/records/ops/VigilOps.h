@@ -3,6 +3,8 @@
 // Operations of the monitoring library (Vigil).
 
 #include "app/records/AccessLogInfo.h"
+#include "app/records/AccessLogQuery.h"
+#include "app/records/DeviceListItem.h"
 #include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/TplLogEntry.h"
@@ -25,5 +27,19 @@ OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry);
 OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList);
 // Appends to the list, as TplLogEntry, the template problem log's entries
 // written at or after the local wall-clock time, oldest first, at most nMax
-// of them. 0 or more: the number appended.
+// of them (0: all of them). 0 or more: the number appended.
 OSTREL_EXPORT int SelectTPLLogList(int nTime, int nMax, CObLinkedList* pList);
+
+// ---- The access-log window ----
+
+// Appends to the list, as AccessLogInfo, the audit entries of the query's
+// category logged between its two local wall-clock times (both included),
+// oldest first, that pass its filters (an empty text or -1 lets everything
+// through; texts compare exactly). Each entry's first field carries its time
+// as local wall-clock seconds. 0 or more: the number appended.
+OSTREL_EXPORT int SelectAccessLogList(AccessLogQuery* pQuery, CObLinkedList* pList);
+// Reads the reader's saved-log block of a kind (0 to 3) into the buffer, which
+// holds kSavedLogBufferSize bytes, and reports the block's length in *pLength:
+// a block longer than the buffer fills it and reports its whole length. 0, -306
+// when the reader keeps no block of that kind, or the reader's negative code.
+OSTREL_EXPORT int GetSaveLogFromDevice(DeviceListItem* pDevice, int nKind, int32_t* pLength, uint8_t* pBuffer);

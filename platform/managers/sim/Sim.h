@@ -346,4 +346,13 @@ int InstallFirmware(uint32_t deviceId, const std::string& text, double version);
 // users, lock and firmware stay). 0 or kReaderNotFound.
 int ResetReaderToFactory(uint32_t deviceId);
 
+// ---- Saved logs ----
+
+// The section that keeps a reader's saved-log block of a kind (0 to 3), as the
+// reader's own bytes; a reader keeps no block of a kind never written.
+inline std::string SavedLogSection(int kind)
+{
+    return "saved_log." + std::to_string(kind);
+}
+
 } // namespace ostrel::sim

@@ -22,7 +22,7 @@ OSTREL_EXPORT int SelectTPLLogList(int nTime, int nMax, CObLinkedList* pList)
         SQLite::Statement query(db, "SELECT log_id, logged_at, origin, text FROM tpl_log WHERE logged_at >= ?"
                                     " ORDER BY log_id LIMIT ?");
         query.bind(1, nTime);
-        query.bind(2, nMax);
+        query.bind(2, nMax == 0 ? -1 : nMax); // 0: the whole log
         int count = 0;
         while (query.executeStep()) {
             TplLogEntry* entry = NewRecord<TplLogEntry>();

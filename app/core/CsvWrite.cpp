@@ -1,4 +1,4 @@
-#include "users/io/CsvWrite.h"
+#include "app/core/CsvWrite.h"
 
 namespace ostrel::csv {
 
