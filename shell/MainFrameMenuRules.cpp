@@ -1,6 +1,7 @@
 // The enabling rule of every command of the main menu and toolbar, and the
 // menu commands that open windows other subsystems register: the smart-card
-// site keys and layouts, the access-log window, and the transfer mode.
+// site keys and layouts, factory default and firmware upgrade, the access-log
+// window, and the transfer mode.
 
 #include "app/PalisarApp.h"
 #include "app/Settings.h"
@@ -55,7 +56,8 @@ void CMainFrame::BindMenuRuleCommands()
 {
     // Windows that their subsystems register: enabled once registered, by rule.
     for (int id : {ID_OPTION_MIFARE_SITEKEY, ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY,
-                   ID_OPTION_ICLASS_LAYOUT, ID_ADMIN_ACCESS_LOG}) {
+                   ID_OPTION_ICLASS_LAYOUT, ID_OPTION_FACTORY_DEFAULT, ID_OPTION_FIRMWARE_UPGRADE,
+                   ID_ADMIN_ACCESS_LOG}) {
         Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
                 if (const CommandDialogOpener* open = FindCommandDialog(event.GetId()))
                     (*open)(this);

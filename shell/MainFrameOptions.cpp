@@ -5,7 +5,6 @@
 #include "app/OptionDeviceTime.h"
 #include "app/records/AdminRecords.h"
 #include "shell/FrameRights.h"
-#include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 
 using namespace ostrel::shell;
@@ -16,19 +15,6 @@ void CMainFrame::BindOptionCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnOptionDeviceTime, this, ID_OPTION_DEVICE_TIME);
     for (int id : {ID_OPTION_FINGERPRINT, ID_OPTION_DEVICE_TIME})
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDeviceAllCommand, this, id);
-    // Factory default and firmware upgrade, once the devices' windows registered them.
-    for (int id : {ID_OPTION_FACTORY_DEFAULT, ID_OPTION_FIRMWARE_UPGRADE}) {
-        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-                if (const CommandDialogOpener* open = FindCommandDialog(event.GetId()))
-                    (*open)(this);
-            }, id);
-        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-                if (FindCommandDialog(event.GetId()))
-                    OnUpdateDeviceAllCommand(event);
-                else
-                    event.Enable(false);
-            }, id);
-    }
 }
 
 void CMainFrame::OnOptionFingerprint(wxCommandEvent&)
