@@ -113,10 +113,53 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
+// Lane positions of the set bits of a byte, lowest first (the rest 0),
+// and their number.
+struct LanesOfByte {
+    uint8_t lanes[256][8];
+    uint8_t count[256];
+    constexpr LanesOfByte() : lanes(), count()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (m & (1 << bit))
+                    lanes[m][n++] = static_cast<uint8_t>(bit);
+            count[m] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr LanesOfByte kLanesOfByte;
+
+// Agreeing pairs noted by the vector tests, A pair << 16 | B pair, waiting
+// for their similarity check. Room for one more block of sixteen beyond the
+// limit: a block's entries are written whole and the list is emptied once
+// it passes the limit.
+constexpr int kAgreeingLimit = 2048;
+
+// Casts the votes of the noted pairs whose two minutia pairs are both
+// possible; without a branch per pair.
+inline void CastNotedVotes(const uint32_t* noted, int n, const uint8_t* firstA, const uint8_t* secondA,
+                           const uint8_t* firstB, const uint8_t* secondB, const int16_t* similarity,
+                           int32_t* votes, int nb)
+{
+    for (int j = 0; j < n; ++j) {
+        const uint32_t e = noted[j];
+        const int p = static_cast<int>(e >> 16);
+        const int i = static_cast<int>(e & 0xFFFF);
+        const int c1 = firstA[p] * nb + firstB[i];
+        const int c2 = secondA[p] * nb + secondB[i];
+        const int32_t v = (similarity[c1] != 0) & (similarity[c2] != 0);
+        votes[c1] += v;
+        votes[c2] += v;
+    }
+}
+
 // The same sixteen B pairs at a time, turned round: for each block of B
 // pairs (sorted by length), every A pair of about their lengths. The vote
 // counts do not depend on the order in which they are cast, and the long
-// inner loops keep the branches predictable.
+// inner loops keep the branches predictable: the lanes that pass the tests
+// are noted in a list without a branch and voted from it.
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
     const SetPairTables& A = ws->tablesA;
@@ -159,6 +202,10 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
         return;
     MakeQuery(A, B, voting - 1, b, tolerance, &q);
     const int endB = q.end;
+    // Entries pack both pair indices in 16 bits each; pair lists of sets of
+    // up to 200 minutiae stay far below that.
+    alignas(32) uint32_t noted[kAgreeingLimit + 16];
+    int n = 0;
     for (int k = 0; k < endB; k += 16) {
         const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(endB - k)), lanes);
         const __m256i lengthB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLength + k));
@@ -180,20 +227,28 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
             m = _mm256_and_si256(m, WithinLanes(localFirstB, _mm256_set1_epi16(localFirstA[p]), angleLow, angleHigh));
             m = _mm256_and_si256(m, WithinLanes(directionB, _mm256_set1_epi16(directionA[p]), rotationLow, rotationHigh));
             m = _mm256_and_si256(m, WithinLanes(localSecondB, _mm256_set1_epi16(localSecondA[p]), angleLow, angleHigh));
-            auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-            const int a1 = firstA[p], a2 = secondA[p];
-            while (bits) {
-                const int i = k + __builtin_ctz(bits) / 2;
-                bits &= bits - 1;
-                bits &= bits - 1;
-                const int b1 = firstB[i], b2 = secondB[i];
-                if (similarity[a1 * nb + b1] != 0 && similarity[a2 * nb + b2] != 0) {
-                    ++votes[a1 * nb + b1];
-                    ++votes[a2 * nb + b2];
-                }
+            // One bit per lane; each byte of lanes written out as the pair
+            // indices of its set bits, the list moving on by their number.
+            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
+            const unsigned low = bits & 0xFF, high = bits >> 8;
+            const __m256i base = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(p) << 16) | k));
+            const __m256i lowLanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[low])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(noted + n), _mm256_add_epi32(base, lowLanes));
+            n += kLanesOfByte.count[low];
+            const __m256i highLanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[high])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(noted + n),
+                                _mm256_add_epi32(_mm256_add_epi32(base, _mm256_set1_epi32(8)), highLanes));
+            n += kLanesOfByte.count[high];
+            if (n > kAgreeingLimit) {
+                CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+                n = 0;
             }
         }
     }
+    CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
 }
 
 #endif
