@@ -74,6 +74,27 @@ inline bool MakeQuery(const SetPairTables& A, const SetPairTables& B, int p, int
     return true;
 }
 
+// The A pairs that vote: the first `voting` (up to a, while their B window
+// starts at or before b: a window runs on past b); the B pairs: the first
+// endB (up to the end of the last one's window). False when none votes.
+inline bool VotingRange(const SetPairTables& A, const SetPairTables& B, int a, int b, int tolerance, int* voting,
+                        int* endB)
+{
+    PairQuery q{};
+    int highest = 1;
+    while (highest * 2 <= a + 1)
+        highest *= 2;
+    *voting = 0;
+    for (int step = highest; step > 0; step >>= 1)
+        if (*voting + step <= a + 1 && MakeQuery(A, B, *voting + step - 1, b, tolerance, &q))
+            *voting += step;
+    if (*voting == 0)
+        return false;
+    MakeQuery(A, B, *voting - 1, b, tolerance, &q);
+    *endB = q.end;
+    return true;
+}
+
 inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 {
     const SetPairTables& B = *ws->b;
@@ -187,21 +208,9 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
     const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // The A pairs that vote: up to a, while their B window starts at or
-    // before b (a window runs on past b); the B pairs: up to the end of the
-    // last one's window.
-    int voting = 0;
-    PairQuery q{};
-    int highest = 1;
-    while (highest * 2 <= a + 1)
-        highest *= 2;
-    for (int step = highest; step > 0; step >>= 1)
-        if (voting + step <= a + 1 && MakeQuery(A, B, voting + step - 1, b, tolerance, &q))
-            voting += step;
-    if (voting == 0)
+    int voting = 0, endB = 0;
+    if (!VotingRange(A, B, a, b, tolerance, &voting, &endB))
         return;
-    MakeQuery(A, B, voting - 1, b, tolerance, &q);
-    const int endB = q.end;
     // Entries pack both pair indices in 16 bits each; pair lists of sets of
     // up to 200 minutiae stay far below that.
     alignas(32) uint32_t noted[kAgreeingLimit + 16];
@@ -251,6 +260,96 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
     CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
 }
 
+
+bool DetectWideVectorInstructions()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+bool gWide = DetectWideVectorInstructions();
+
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
+
+// | |x - reference| - 180 |: at least 180 - tolerance exactly where |x -
+// reference| lies within the tolerance of a full turn (x, reference 0..359).
+OSTREL_AVX512 inline __m512i TurnDistance(__m512i x, __m512i reference, __m512i half)
+{
+    return _mm512_abs_epi16(_mm512_sub_epi16(_mm512_abs_epi16(_mm512_sub_epi16(x, reference)), half));
+}
+
+// The same as VoteAvx2, thirty-two B pairs at a time; each test narrows the
+// lane mask of the ones before, and the passing lanes are packed into the
+// list by the processor.
+OSTREL_AVX512 void VoteAvx512(MatchWorkspace* ws, const MatchParams* params, int a, int b)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    const int nb = B.count;
+    const int16_t* __restrict lengthA = A.pairLength;
+    const int16_t* __restrict relativeA = A.pairRelativeAngle;
+    const int16_t* __restrict directionA = A.pairDirection;
+    const int16_t* __restrict localFirstA = A.pairLocalFirst;
+    const int16_t* __restrict localSecondA = A.pairLocalSecond;
+    const uint8_t* __restrict firstA = A.pairFirst;
+    const uint8_t* __restrict secondA = A.pairSecond;
+    const uint8_t* __restrict firstB = B.pairFirst;
+    const uint8_t* __restrict secondB = B.pairSecond;
+    const int16_t* __restrict similarity = ws->similarity;
+    int32_t* __restrict votes = ws->votes;
+    const int tolerance = params->distanceTolerance;
+    const int topA = A.longestPair + 1;
+    int voting = 0, endB = 0;
+    if (!VotingRange(A, B, a, b, tolerance, &voting, &endB))
+        return;
+    const __m512i lengthLimit = _mm512_set1_epi16(static_cast<int16_t>(tolerance + 1));
+    const __m512i half = _mm512_set1_epi16(180);
+    // A turn distance e passes when e >= 180 - tolerance: e > 179 - tolerance.
+    const __m512i angleFloor = _mm512_set1_epi16(static_cast<int16_t>(179 - params->angleTolerance));
+    const __m512i rotationFloor = _mm512_set1_epi16(static_cast<int16_t>(179 - params->rotationLimit));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i upperLanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(16));
+    alignas(64) uint32_t noted[kAgreeingLimit + 32];
+    int n = 0;
+    for (int k = 0; k < endB; k += 32) {
+        // Lanes past endB are neither read nor tested (the lists' padding is
+        // shorter than a block).
+        const __mmask32 inside = endB - k >= 32 ? ~__mmask32{0} : (__mmask32{1} << (endB - k)) - 1;
+        const __m512i lengthB = _mm512_maskz_loadu_epi16(inside, B.pairLength + k);
+        const __m512i relativeB = _mm512_maskz_loadu_epi16(inside, B.pairRelativeAngle + k);
+        const __m512i directionB = _mm512_maskz_loadu_epi16(inside, B.pairDirection + k);
+        const __m512i localFirstB = _mm512_maskz_loadu_epi16(inside, B.pairLocalFirst + k);
+        const __m512i localSecondB = _mm512_maskz_loadu_epi16(inside, B.pairLocalSecond + k);
+        const int shortest = B.pairLength[k];
+        const int longest = B.pairLength[std::min(k + 31, endB - 1)];
+        const int from = A.firstOfLength[std::clamp(shortest - tolerance, 0, topA)];
+        const int to = std::min(static_cast<int>(A.firstOfLength[std::clamp(longest + tolerance + 1, 0, topA)]), voting);
+        for (int p = from; p < to; ++p) {
+            __mmask32 m = _mm512_mask_cmpgt_epi16_mask(
+                inside, lengthLimit, _mm512_abs_epi16(_mm512_sub_epi16(lengthB, _mm512_set1_epi16(lengthA[p]))));
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(relativeB, _mm512_set1_epi16(relativeA[p]), half),
+                                             angleFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(localFirstB, _mm512_set1_epi16(localFirstA[p]), half),
+                                             angleFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(directionB, _mm512_set1_epi16(directionA[p]), half),
+                                             rotationFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(
+                m, TurnDistance(localSecondB, _mm512_set1_epi16(localSecondA[p]), half), angleFloor);
+            const __m512i base = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(p) << 16) | k));
+            const auto low = static_cast<__mmask16>(m), high = static_cast<__mmask16>(m >> 16);
+            _mm512_storeu_si512(noted + n, _mm512_maskz_compress_epi32(low, _mm512_add_epi32(base, lanes)));
+            n += _mm_popcnt_u32(low);
+            _mm512_storeu_si512(noted + n, _mm512_maskz_compress_epi32(high, _mm512_add_epi32(base, upperLanes)));
+            n += _mm_popcnt_u32(high);
+            if (n > kAgreeingLimit) {
+                CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+                n = 0;
+            }
+        }
+    }
+    CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+}
 #endif
 
 // The first B minutia with the most votes in a row of n (n > 0).
@@ -347,7 +446,9 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
     int a, b;
     TrimPairLists(ws->tablesA, *ws->b, &a, &b);
 #ifdef OSTREL_VOTE_AVX2
-    if (VectorInstructionsInUse())
+    if (VectorInstructionsInUse() && gWide)
+        VoteAvx512(ws, params, a, b);
+    else if (VectorInstructionsInUse())
         VoteAvx2(ws, params, a, b);
     else
 #endif
@@ -360,4 +461,22 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
 void VoteCandidatePairs(MatchWorkspace* ws, const MatchParams* params)
 {
     Vote(ws, params);
+}
+
+void SetWideVectorInstructions(bool enabled)
+{
+#ifdef OSTREL_VOTE_AVX2
+    gWide = enabled && DetectWideVectorInstructions();
+#else
+    (void)enabled;
+#endif
+}
+
+bool WideVectorInstructionsInUse()
+{
+#ifdef OSTREL_VOTE_AVX2
+    return gWide && VectorInstructionsInUse();
+#else
+    return false;
+#endif
 }
