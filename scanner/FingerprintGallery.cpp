@@ -244,17 +244,19 @@ struct GallerySearch::Pool {
     std::mutex searchLock; // one search at a time
     std::vector<std::thread> helpers;
     std::unique_ptr<Searcher> callerSearcher;
-    std::atomic<uint32_t> generation{0};
+    // The counters every thread writes each live on a cache line of their
+    // own, away from the search's fields that every comparison reads.
+    alignas(64) std::atomic<uint32_t> generation{0};
     std::atomic<bool> stopping{false};
-    std::atomic<int> working{0};
+    alignas(64) std::atomic<int> working{0};
 
     // The search being done (written before generation moves on).
-    const FingerprintGallery* gallery = nullptr;
+    alignas(64) const FingerprintGallery* gallery = nullptr;
     const uint8_t* probe = nullptr;
     int level = kDefaultSecurityLevel;
     GalleryScore* scores = nullptr;
-    std::atomic<size_t> next{0};
-    std::atomic<int> status{kMatcherOk};
+    alignas(64) std::atomic<size_t> next{0};
+    alignas(64) std::atomic<int> status{kMatcherOk};
 
     explicit Pool(int threads) : callerSearcher(new (std::nothrow) Searcher())
     {
