@@ -234,68 +234,101 @@ long BestGalleryMatch(const std::vector<GalleryScore>& scores)
 // --- The pool ------------------------------------------------------------------
 
 struct GallerySearch::Pool {
-    // One search at a time; the threads take chunks of the gallery.
-    static constexpr size_t kChunk = 32;
+    // The calling thread searches beside threads - 1 helpers. A search wakes
+    // the helpers through `generation` and waits for `working` to fall to
+    // zero (no lock on the way in or out); everyone takes the gallery in
+    // pieces that shrink as it runs out, so that the last pieces end
+    // together.
+    static constexpr size_t kSmallestPiece = 2;
 
-    std::mutex searchLock;
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable finished;
-    std::vector<std::thread> threads;
-    bool stopping = false;
-    uint64_t generation = 0;
-    int working = 0;
+    std::mutex searchLock; // one search at a time
+    std::vector<std::thread> helpers;
+    std::unique_ptr<Searcher> callerSearcher;
+    // The counters every thread writes each live on a cache line of their
+    // own, away from the search's fields that every comparison reads.
+    alignas(64) std::atomic<uint32_t> generation{0};
+    std::atomic<bool> stopping{false};
+    alignas(64) std::atomic<int> working{0};
 
-    // The search being done.
-    const FingerprintGallery* gallery = nullptr;
+    // The search being done (written before generation moves on).
+    alignas(64) const FingerprintGallery* gallery = nullptr;
     const uint8_t* probe = nullptr;
     int level = kDefaultSecurityLevel;
-    std::vector<GalleryScore>* scores = nullptr;
-    std::atomic<size_t> next{0};
-    int status = kMatcherOk;
+    GalleryScore* scores = nullptr;
+    alignas(64) std::atomic<size_t> next{0};
+    alignas(64) std::atomic<int> status{kMatcherOk};
 
-    explicit Pool(int count)
+    explicit Pool(int threads) : callerSearcher(new (std::nothrow) Searcher())
     {
-        for (int i = 0; i < count; ++i)
-            threads.emplace_back([this] { Run(); });
+        for (int i = 1; i < threads; ++i)
+            helpers.emplace_back([this] { Run(); });
     }
 
     ~Pool()
     {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            stopping = true;
-        }
-        wake.notify_all();
-        for (std::thread& t : threads)
+        stopping.store(true, std::memory_order_relaxed);
+        generation.fetch_add(1, std::memory_order_release);
+        generation.notify_all();
+        for (std::thread& t : helpers)
             t.join();
+    }
+
+    int Workers() const { return static_cast<int>(helpers.size()) + 1; }
+
+    // Compares the probe with the pieces of the gallery this thread takes.
+    void Work(Searcher* searcher)
+    {
+        const int prepared = searcher ? searcher->Prepare(gallery->Format(), probe) : kMatcherError;
+        if (prepared != kMatcherOk) {
+            status.store(prepared, std::memory_order_relaxed);
+            return;
+        }
+        const size_t size = gallery->Size();
+        const size_t share = 2 * static_cast<size_t>(Workers());
+        size_t from = next.load(std::memory_order_relaxed);
+        while (from < size) {
+            const size_t piece = std::max(kSmallestPiece, (size - from) / share);
+            if (!next.compare_exchange_weak(from, from + piece, std::memory_order_relaxed))
+                continue; // from now holds where the others got to
+            const size_t to = std::min(size, from + piece);
+            for (size_t i = from; i < to; ++i)
+                scores[i] = ScoreOf(*gallery, i, searcher->Raw(*gallery, i), level);
+            from = next.load(std::memory_order_relaxed);
+        }
     }
 
     void Run()
     {
-        Searcher searcher;
-        uint64_t seen = 0;
+        std::unique_ptr<Searcher> searcher(new (std::nothrow) Searcher());
+        uint32_t seen = 0;
         for (;;) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                wake.wait(hold, [&] { return stopping || generation != seen; });
-                if (stopping)
-                    return;
-                seen = generation;
-            }
-            const int prepared = searcher.Prepare(gallery->Format(), probe);
-            if (prepared == kMatcherOk) {
-                const size_t size = gallery->Size();
-                for (size_t from = next.fetch_add(kChunk); from < size; from = next.fetch_add(kChunk))
-                    for (size_t i = from; i < std::min(size, from + kChunk); ++i)
-                        (*scores)[i] = ScoreOf(*gallery, i, searcher.Raw(*gallery, i), level);
-            }
-            std::lock_guard<std::mutex> hold(lock);
-            if (prepared != kMatcherOk)
-                status = prepared;
-            if (--working == 0)
-                finished.notify_all();
+            generation.wait(seen, std::memory_order_acquire);
+            seen = generation.load(std::memory_order_acquire);
+            if (stopping.load(std::memory_order_relaxed))
+                return;
+            Work(searcher.get());
+            if (working.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                working.notify_one();
         }
+    }
+
+    int Search(const FingerprintGallery& g, const uint8_t* p, int securityLevel, GalleryScore* out)
+    {
+        gallery = &g;
+        probe = p;
+        level = securityLevel;
+        scores = out;
+        next.store(0, std::memory_order_relaxed);
+        status.store(kMatcherOk, std::memory_order_relaxed);
+        working.store(static_cast<int>(helpers.size()), std::memory_order_relaxed);
+        if (!helpers.empty()) {
+            generation.fetch_add(1, std::memory_order_release);
+            generation.notify_all();
+        }
+        Work(callerSearcher.get());
+        for (int w = working.load(std::memory_order_acquire); w != 0; w = working.load(std::memory_order_acquire))
+            working.wait(w, std::memory_order_acquire);
+        return status.load(std::memory_order_relaxed);
     }
 };
 
@@ -310,7 +343,7 @@ GallerySearch::~GallerySearch() = default;
 
 int GallerySearch::Threads() const
 {
-    return static_cast<int>(pool_->threads.size());
+    return pool_->Workers();
 }
 
 int GallerySearch::Search(const FingerprintGallery& gallery, const uint8_t* probe, int securityLevel,
@@ -336,19 +369,8 @@ int GallerySearch::Search(const FingerprintGallery& gallery, const uint8_t* prob
     } catch (const std::bad_alloc&) {
         return kMatcherError;
     }
-    Pool& p = *pool_;
-    std::unique_lock<std::mutex> hold(p.lock);
-    p.gallery = &gallery;
-    p.probe = probe;
-    p.level = securityLevel;
-    p.scores = scores;
-    p.next = 0;
-    p.status = kMatcherOk;
-    p.working = static_cast<int>(p.threads.size());
-    ++p.generation;
-    p.wake.notify_all();
-    p.finished.wait(hold, [&] { return p.working == 0; });
-    if (p.status != kMatcherOk)
+    const int status = pool_->Search(gallery, probe, securityLevel, scores->data());
+    if (status != kMatcherOk)
         scores->clear();
-    return p.status;
+    return status;
 }

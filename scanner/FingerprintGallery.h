@@ -73,8 +73,8 @@ int SearchGallery(const FingerprintGallery& gallery, const uint8_t* probe, int s
 long BestGalleryMatch(const std::vector<GalleryScore>& scores);
 
 // A pool of threads that share one search at a time: the same scores as
-// SearchGallery, the gallery split among the threads. Searches from several
-// threads take turns.
+// SearchGallery, the gallery split among the threads (the calling thread is
+// one of them). Searches from several threads take turns.
 class GallerySearch {
 public:
     // threads 0: one per processor.

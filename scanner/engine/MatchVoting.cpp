@@ -74,6 +74,27 @@ inline bool MakeQuery(const SetPairTables& A, const SetPairTables& B, int p, int
     return true;
 }
 
+// The A pairs that vote: the first `voting` (up to a, while their B window
+// starts at or before b: a window runs on past b); the B pairs: the first
+// endB (up to the end of the last one's window). False when none votes.
+inline bool VotingRange(const SetPairTables& A, const SetPairTables& B, int a, int b, int tolerance, int* voting,
+                        int* endB)
+{
+    PairQuery q{};
+    int highest = 1;
+    while (highest * 2 <= a + 1)
+        highest *= 2;
+    *voting = 0;
+    for (int step = highest; step > 0; step >>= 1)
+        if (*voting + step <= a + 1 && MakeQuery(A, B, *voting + step - 1, b, tolerance, &q))
+            *voting += step;
+    if (*voting == 0)
+        return false;
+    MakeQuery(A, B, *voting - 1, b, tolerance, &q);
+    *endB = q.end;
+    return true;
+}
+
 inline void CastVote(MatchWorkspace* ws, int nb, const PairQuery& q, int k)
 {
     const SetPairTables& B = *ws->b;
@@ -113,10 +134,53 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
+// Lane positions of the set bits of a byte, lowest first (the rest 0),
+// and their number.
+struct LanesOfByte {
+    uint8_t lanes[256][8];
+    uint8_t count[256];
+    constexpr LanesOfByte() : lanes(), count()
+    {
+        for (int m = 0; m < 256; ++m) {
+            int n = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (m & (1 << bit))
+                    lanes[m][n++] = static_cast<uint8_t>(bit);
+            count[m] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr LanesOfByte kLanesOfByte;
+
+// Agreeing pairs noted by the vector tests, A pair << 16 | B pair, waiting
+// for their similarity check. Room for one more block of sixteen beyond the
+// limit: a block's entries are written whole and the list is emptied once
+// it passes the limit.
+constexpr int kAgreeingLimit = 2048;
+
+// Casts the votes of the noted pairs whose two minutia pairs are both
+// possible; without a branch per pair.
+inline void CastNotedVotes(const uint32_t* noted, int n, const uint8_t* firstA, const uint8_t* secondA,
+                           const uint8_t* firstB, const uint8_t* secondB, const int16_t* similarity,
+                           int32_t* votes, int nb)
+{
+    for (int j = 0; j < n; ++j) {
+        const uint32_t e = noted[j];
+        const int p = static_cast<int>(e >> 16);
+        const int i = static_cast<int>(e & 0xFFFF);
+        const int c1 = firstA[p] * nb + firstB[i];
+        const int c2 = secondA[p] * nb + secondB[i];
+        const int32_t v = (similarity[c1] != 0) & (similarity[c2] != 0);
+        votes[c1] += v;
+        votes[c2] += v;
+    }
+}
+
 // The same sixteen B pairs at a time, turned round: for each block of B
 // pairs (sorted by length), every A pair of about their lengths. The vote
 // counts do not depend on the order in which they are cast, and the long
-// inner loops keep the branches predictable.
+// inner loops keep the branches predictable: the lanes that pass the tests
+// are noted in a list without a branch and voted from it.
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int a, int b)
 {
     const SetPairTables& A = ws->tablesA;
@@ -144,21 +208,13 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
     const __m256i rotationLow = _mm256_set1_epi16(static_cast<int16_t>(params->rotationLimit + 1));
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    // The A pairs that vote: up to a, while their B window starts at or
-    // before b (a window runs on past b); the B pairs: up to the end of the
-    // last one's window.
-    int voting = 0;
-    PairQuery q{};
-    int highest = 1;
-    while (highest * 2 <= a + 1)
-        highest *= 2;
-    for (int step = highest; step > 0; step >>= 1)
-        if (voting + step <= a + 1 && MakeQuery(A, B, voting + step - 1, b, tolerance, &q))
-            voting += step;
-    if (voting == 0)
+    int voting = 0, endB = 0;
+    if (!VotingRange(A, B, a, b, tolerance, &voting, &endB))
         return;
-    MakeQuery(A, B, voting - 1, b, tolerance, &q);
-    const int endB = q.end;
+    // Entries pack both pair indices in 16 bits each; pair lists of sets of
+    // up to 200 minutiae stay far below that.
+    alignas(32) uint32_t noted[kAgreeingLimit + 16];
+    int n = 0;
     for (int k = 0; k < endB; k += 16) {
         const __m256i inside = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(endB - k)), lanes);
         const __m256i lengthB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLength + k));
@@ -180,22 +236,120 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
             m = _mm256_and_si256(m, WithinLanes(localFirstB, _mm256_set1_epi16(localFirstA[p]), angleLow, angleHigh));
             m = _mm256_and_si256(m, WithinLanes(directionB, _mm256_set1_epi16(directionA[p]), rotationLow, rotationHigh));
             m = _mm256_and_si256(m, WithinLanes(localSecondB, _mm256_set1_epi16(localSecondA[p]), angleLow, angleHigh));
-            auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-            const int a1 = firstA[p], a2 = secondA[p];
-            while (bits) {
-                const int i = k + __builtin_ctz(bits) / 2;
-                bits &= bits - 1;
-                bits &= bits - 1;
-                const int b1 = firstB[i], b2 = secondB[i];
-                if (similarity[a1 * nb + b1] != 0 && similarity[a2 * nb + b2] != 0) {
-                    ++votes[a1 * nb + b1];
-                    ++votes[a2 * nb + b2];
-                }
+            // One bit per lane; each byte of lanes written out as the pair
+            // indices of its set bits, the list moving on by their number.
+            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
+            const unsigned low = bits & 0xFF, high = bits >> 8;
+            const __m256i base = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(p) << 16) | k));
+            const __m256i lowLanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[low])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(noted + n), _mm256_add_epi32(base, lowLanes));
+            n += kLanesOfByte.count[low];
+            const __m256i highLanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[high])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(noted + n),
+                                _mm256_add_epi32(_mm256_add_epi32(base, _mm256_set1_epi32(8)), highLanes));
+            n += kLanesOfByte.count[high];
+            if (n > kAgreeingLimit) {
+                CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+                n = 0;
             }
         }
     }
+    CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
 }
 
+
+bool DetectWideVectorInstructions()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+bool gWide = DetectWideVectorInstructions();
+
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
+
+// | |x - reference| - 180 |: at least 180 - tolerance exactly where |x -
+// reference| lies within the tolerance of a full turn (x, reference 0..359).
+OSTREL_AVX512 inline __m512i TurnDistance(__m512i x, __m512i reference, __m512i half)
+{
+    return _mm512_abs_epi16(_mm512_sub_epi16(_mm512_abs_epi16(_mm512_sub_epi16(x, reference)), half));
+}
+
+// The same as VoteAvx2, thirty-two B pairs at a time; each test narrows the
+// lane mask of the ones before, and the passing lanes are packed into the
+// list by the processor.
+OSTREL_AVX512 void VoteAvx512(MatchWorkspace* ws, const MatchParams* params, int a, int b)
+{
+    const SetPairTables& A = ws->tablesA;
+    const SetPairTables& B = *ws->b;
+    const int nb = B.count;
+    const int16_t* __restrict lengthA = A.pairLength;
+    const int16_t* __restrict relativeA = A.pairRelativeAngle;
+    const int16_t* __restrict directionA = A.pairDirection;
+    const int16_t* __restrict localFirstA = A.pairLocalFirst;
+    const int16_t* __restrict localSecondA = A.pairLocalSecond;
+    const uint8_t* __restrict firstA = A.pairFirst;
+    const uint8_t* __restrict secondA = A.pairSecond;
+    const uint8_t* __restrict firstB = B.pairFirst;
+    const uint8_t* __restrict secondB = B.pairSecond;
+    const int16_t* __restrict similarity = ws->similarity;
+    int32_t* __restrict votes = ws->votes;
+    const int tolerance = params->distanceTolerance;
+    const int topA = A.longestPair + 1;
+    int voting = 0, endB = 0;
+    if (!VotingRange(A, B, a, b, tolerance, &voting, &endB))
+        return;
+    const __m512i lengthLimit = _mm512_set1_epi16(static_cast<int16_t>(tolerance + 1));
+    const __m512i half = _mm512_set1_epi16(180);
+    // A turn distance e passes when e >= 180 - tolerance: e > 179 - tolerance.
+    const __m512i angleFloor = _mm512_set1_epi16(static_cast<int16_t>(179 - params->angleTolerance));
+    const __m512i rotationFloor = _mm512_set1_epi16(static_cast<int16_t>(179 - params->rotationLimit));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i upperLanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(16));
+    alignas(64) uint32_t noted[kAgreeingLimit + 32];
+    int n = 0;
+    for (int k = 0; k < endB; k += 32) {
+        // Lanes past endB are neither read nor tested (the lists' padding is
+        // shorter than a block).
+        const __mmask32 inside = endB - k >= 32 ? ~__mmask32{0} : (__mmask32{1} << (endB - k)) - 1;
+        const __m512i lengthB = _mm512_maskz_loadu_epi16(inside, B.pairLength + k);
+        const __m512i relativeB = _mm512_maskz_loadu_epi16(inside, B.pairRelativeAngle + k);
+        const __m512i directionB = _mm512_maskz_loadu_epi16(inside, B.pairDirection + k);
+        const __m512i localFirstB = _mm512_maskz_loadu_epi16(inside, B.pairLocalFirst + k);
+        const __m512i localSecondB = _mm512_maskz_loadu_epi16(inside, B.pairLocalSecond + k);
+        const int shortest = B.pairLength[k];
+        const int longest = B.pairLength[std::min(k + 31, endB - 1)];
+        const int from = A.firstOfLength[std::clamp(shortest - tolerance, 0, topA)];
+        const int to = std::min(static_cast<int>(A.firstOfLength[std::clamp(longest + tolerance + 1, 0, topA)]), voting);
+        for (int p = from; p < to; ++p) {
+            __mmask32 m = _mm512_mask_cmpgt_epi16_mask(
+                inside, lengthLimit, _mm512_abs_epi16(_mm512_sub_epi16(lengthB, _mm512_set1_epi16(lengthA[p]))));
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(relativeB, _mm512_set1_epi16(relativeA[p]), half),
+                                             angleFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(localFirstB, _mm512_set1_epi16(localFirstA[p]), half),
+                                             angleFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(m, TurnDistance(directionB, _mm512_set1_epi16(directionA[p]), half),
+                                             rotationFloor);
+            m = _mm512_mask_cmpgt_epi16_mask(
+                m, TurnDistance(localSecondB, _mm512_set1_epi16(localSecondA[p]), half), angleFloor);
+            const __m512i base = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(p) << 16) | k));
+            const auto low = static_cast<__mmask16>(m), high = static_cast<__mmask16>(m >> 16);
+            _mm512_storeu_si512(noted + n, _mm512_maskz_compress_epi32(low, _mm512_add_epi32(base, lanes)));
+            n += _mm_popcnt_u32(low);
+            _mm512_storeu_si512(noted + n, _mm512_maskz_compress_epi32(high, _mm512_add_epi32(base, upperLanes)));
+            n += _mm_popcnt_u32(high);
+            if (n > kAgreeingLimit) {
+                CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+                n = 0;
+            }
+        }
+    }
+    CastNotedVotes(noted, n, firstA, secondA, firstB, secondB, similarity, votes, nb);
+}
 #endif
 
 // The first B minutia with the most votes in a row of n (n > 0).
@@ -292,7 +446,9 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
     int a, b;
     TrimPairLists(ws->tablesA, *ws->b, &a, &b);
 #ifdef OSTREL_VOTE_AVX2
-    if (VectorInstructionsInUse())
+    if (VectorInstructionsInUse() && gWide)
+        VoteAvx512(ws, params, a, b);
+    else if (VectorInstructionsInUse())
         VoteAvx2(ws, params, a, b);
     else
 #endif
@@ -305,4 +461,22 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
 void VoteCandidatePairs(MatchWorkspace* ws, const MatchParams* params)
 {
     Vote(ws, params);
+}
+
+void SetWideVectorInstructions(bool enabled)
+{
+#ifdef OSTREL_VOTE_AVX2
+    gWide = enabled && DetectWideVectorInstructions();
+#else
+    (void)enabled;
+#endif
+}
+
+bool WideVectorInstructionsInUse()
+{
+#ifdef OSTREL_VOTE_AVX2
+    return gWide && VectorInstructionsInUse();
+#else
+    return false;
+#endif
 }

@@ -31,3 +31,9 @@
 // extracting.
 void SetVectorInstructions(bool enabled);
 bool VectorInstructionsInUse();
+
+// The voting also uses AVX-512 (32 pair lanes at a time) where the processor
+// has it and the vector instructions are in use; false keeps it to AVX2
+// (same votes; tests compare the paths). Not for use while matching.
+void SetWideVectorInstructions(bool enabled);
+bool WideVectorInstructionsInUse();

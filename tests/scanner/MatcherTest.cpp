@@ -206,10 +206,12 @@ TEST_F(MatcherTest, VectorInstructionsGiveTheSameTablesAndVotes)
         OwnedSet master, impression;
         FillFinger(master, count, 40, 40, seed);
         MakeImpression(master, impression, seed * 37 % 360, 5, 5, 2, 20, 10, seed);
-        std::vector<int32_t> votes[2];
-        std::vector<int16_t> tables[2];
-        for (int vector = 0; vector < 2; ++vector) {
-            SetVectorInstructions(vector == 1);
+        // Portable, AVX2, and the wide vector path where the processor has it.
+        std::vector<int32_t> votes[3];
+        std::vector<int16_t> tables[3];
+        for (int vector = 0; vector < 3; ++vector) {
+            SetVectorInstructions(vector >= 1);
+            SetWideVectorInstructions(vector == 2);
             BuildPairTables(master.get(), &ws.tablesA, &params);
             BuildPairTables(impression.get(), &ws.tablesB, &params);
             ComputeMinutiaSimilarity(&ws, &params);
@@ -224,7 +226,9 @@ TEST_F(MatcherTest, VectorInstructionsGiveTheSameTablesAndVotes)
             tables[vector].push_back(static_cast<int16_t>(t.longestPair));
         }
         SetVectorInstructions(true);
+        SetWideVectorInstructions(true);
         EXPECT_EQ(votes[1], votes[0]) << seed;
+        EXPECT_EQ(votes[2], votes[0]) << seed;
         EXPECT_EQ(tables[1], tables[0]) << seed;
     }
 }
@@ -267,17 +271,21 @@ TEST(MatcherTables, VectorPathsStayInsideWorkspacesOfAnySize)
         MatchWorkspace ws;
         ASSERT_TRUE(AllocMatchWorkspace(capacity, 64, 64, capacity, 64, 64, &params, &ws));
         MatchResult result;
-        int scores[2];
-        std::vector<int32_t> votes[2];
-        for (int vector = 0; vector < 2; ++vector) {
-            SetVectorInstructions(vector == 1);
+        int scores[3];
+        std::vector<int32_t> votes[3];
+        for (int vector = 0; vector < 3; ++vector) {
+            SetVectorInstructions(vector >= 1);
+            SetWideVectorInstructions(vector == 2);
             scores[vector] = MatchMinutiae(master.get(), impression.get(), &ws, &params, &result, 1);
             votes[vector].assign(ws.votes, ws.votes + capacity * capacity);
         }
         SetVectorInstructions(true);
+        SetWideVectorInstructions(true);
         EXPECT_EQ(ws.tablesA.pairCount, capacity * (capacity - 1) / 2) << capacity;
-        EXPECT_EQ(scores[1], scores[0]) << capacity;
-        EXPECT_EQ(votes[1], votes[0]) << capacity;
+        for (int vector = 1; vector < 3; ++vector) {
+            EXPECT_EQ(scores[vector], scores[0]) << capacity << " path " << vector;
+            EXPECT_EQ(votes[vector], votes[0]) << capacity << " path " << vector;
+        }
         FreeMatchWorkspace(&ws);
     }
 }

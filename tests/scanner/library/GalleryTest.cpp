@@ -62,6 +62,7 @@ int IsoFlag(int format)
 TEST(FingerprintGallery, EveryScoreIsVerifyTemplatesInEveryFormatOnOneCoreAndOnThreads)
 {
     GallerySearch threads(3);
+    GallerySearch alone(1); // the calling thread without helpers
     for (int format : {kTemplateFormatOwn, kTemplateFormatIso, kTemplateFormatAnsi}) {
         const std::vector<Template> fingers = Fingers(format);
         FingerprintGallery gallery(format);
@@ -76,9 +77,10 @@ TEST(FingerprintGallery, EveryScoreIsVerifyTemplatesInEveryFormatOnOneCoreAndOnT
             SetMatcherSecurityLevel(matcher, level);
             int genuine = 0;
             for (size_t p = 0; p < fingers.size(); ++p) {
-                std::vector<GalleryScore> one, many;
+                std::vector<GalleryScore> one, many, single;
                 ASSERT_EQ(SearchGallery(gallery, fingers[p].data(), level, &one), kMatcherOk);
                 ASSERT_EQ(threads.Search(gallery, fingers[p].data(), level, &many), kMatcherOk);
+                ASSERT_EQ(alone.Search(gallery, fingers[p].data(), level, &single), kMatcherOk);
                 ASSERT_EQ(one.size(), fingers.size());
                 ASSERT_EQ(many.size(), fingers.size());
                 for (size_t i = 0; i < fingers.size(); ++i) {
@@ -91,6 +93,7 @@ TEST(FingerprintGallery, EveryScoreIsVerifyTemplatesInEveryFormatOnOneCoreAndOnT
                     EXPECT_EQ(many[i].key, one[i].key);
                     EXPECT_EQ(many[i].score, one[i].score);
                     EXPECT_EQ(many[i].match, one[i].match);
+                    EXPECT_EQ(single[i].score, one[i].score);
                     genuine += i != p && i / 2 == p / 2 && i < 10 && match;
                 }
             }
