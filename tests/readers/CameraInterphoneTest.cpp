@@ -196,11 +196,7 @@ protected:
     template <class Page>
     Page* Show(uint32_t id, ReaderPageKind kind)
     {
-        const ReaderModelInfo* model = FindReaderModel(MODEL_LUNET);
-        for (size_t tab = 0; tab < model->tabs.size(); ++tab)
-            if (model->tabs[tab] == kind)
-                (*frame)->m_nTabIndex = static_cast<int>(tab);
-        CReaderInfoBasic* container = SelectReader(id);
+        CReaderInfoBasic* container = SelectReaderOnTab(id, kind);
         auto* page = container ? dynamic_cast<Page*>(container->PageOfKind(kind)) : nullptr;
         EXPECT_NE(page, nullptr);
         return page;
@@ -316,24 +312,7 @@ TEST_F(LunetPages, CameraTableGoesToOthersOnlyWithTheCurrentPage)
          {std::pair{static_cast<int>(CApplytoOthersTreeDlg::SCOPE_ALL_PAGES), Listing({{4, kNamedB, 2}})},
           std::pair{static_cast<int>(CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE), Listing({{0, kNamedA, 1}})}}) {
         ExpectMessageBox(); // the notice before the picker
-        ExpectModal([scope](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                if (picker->m_treeDevice->GetItemText(item) == "Gate")
-                    picker->ClickTreeItem(item, true);
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        });
+        ExpectModal(PickApplyTargets({"Gate"}, scope));
         AnswerAllMessageBoxes(wxID_YES); // what the other pages ask on the way
         page->GetContainer().ApplyToOthers();
         AnswerAllMessageBoxes(wxID_NONE);

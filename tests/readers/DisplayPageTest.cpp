@@ -80,14 +80,7 @@ protected:
     }
     CReaderInfoBasic* SelectDisplay(uint32_t id)
     {
-        const ReaderModelInfo* model = FindReaderModel(static_cast<uint32_t>(sim::GetModel(id)));
-        EXPECT_NE(model, nullptr);
-        if (!model)
-            return nullptr;
-        for (size_t tab = 0; tab < model->tabs.size(); ++tab)
-            if (model->tabs[tab] == kKindDisplay)
-                (*frame)->m_nTabIndex = static_cast<int>(tab);
-        return SelectReader(id);
+        return SelectReaderOnTab(id, kKindDisplay);
     }
     CReaderInfoDisplay* Page(uint32_t id)
     {

@@ -256,33 +256,10 @@ protected:
         ASSERT_EQ(sim::WriteSection(id, sim::kSectionMatchingOption, &record, sizeof record), 0);
     }
 
-    // Answers the picker: the listed readers checked, the scope chosen, OK.
-    static std::function<int(wxDialog*)> Pick(std::vector<std::string> labels, int scope)
-    {
-        return [=](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                for (const std::string& label : labels)
-                    if (picker->m_treeDevice->GetItemText(item).utf8_string() == label)
-                        picker->ClickTreeItem(item, true);
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        };
-    }
     void ApplyToOthers(CReaderInfoBasic* container, std::vector<std::string> labels, int scope)
     {
         ExpectMessageBox();
-        ExpectModal(Pick(std::move(labels), scope));
+        ExpectModal(PickApplyTargets(std::move(labels), scope));
         container->ApplyToOthers();
     }
 };

@@ -109,36 +109,6 @@ protected:
         update->Set(flags);
         ASSERT_EQ(OSTREL_CALL(Fleet, SetDeviceInfoToORVX, TheApp().FindDevice(id), update.get()), 0);
     }
-    // Answers the picker: the listed readers checked, the scope chosen, OK.
-    static std::function<int(wxDialog*)> Pick(std::vector<std::string> labels, int scope)
-    {
-        return [=](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            // Shown for a screenshot it initialises itself; else as the hook found it, not yet.
-            if (ScreenshotFolder().empty())
-                picker->OnInitDialog();
-            else
-                picker->Show();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                for (const std::string& label : labels)
-                    if (picker->m_treeDevice->GetItemText(item).utf8_string() == label)
-                        picker->ClickTreeItem(item, true);
-            // The operator's choice of scope.
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            if (!ScreenshotFolder().empty())
-                SaveScreenshot(picker, "reader-apply-all-picker.png");
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        };
-    }
 };
 
 TEST_F(FirstGeneration, ALoadReadsTheWholeRecordAndAnUnreadableReaderShowsDisabledEmptyPages)
@@ -285,7 +255,7 @@ TEST_F(FirstGeneration, ApplyAllPageOverlaysEachTargetAndGoesOnPastAFailedRead)
     sim::Reset();
     sim::FailNext("GetDeviceInfoFromORVX", -201, 1, 0x402);
     ExpectMessageBox();
-    ExpectModal(Pick({"Failing", "Wide"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES));
+    ExpectModal(PickApplyTargets({"Failing", "Wide"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES, "reader-apply-all-picker.png"));
     orvex->ApplyToOthers();
     EXPECT_EQ(sim::CallCount("SetDeviceInfoToORVX"), 1) << "the failing target is not written";
     EXPECT_EQ(sim::CallCount("GetDeviceInfoFromORVX"), 2);
@@ -301,7 +271,7 @@ TEST_F(FirstGeneration, ApplyAllPageOverlaysEachTargetAndGoesOnPastAFailedRead)
     (*frame)->SetDeviceIcon(-201, 0x401);
     sim::Reset();
     ExpectMessageBox();
-    ExpectModal(Pick({"Failing", "Wide"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES));
+    ExpectModal(PickApplyTargets({"Failing", "Wide"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES));
     orvex->ApplyToOthers();
     EXPECT_EQ(sim::CallCount("GetDeviceInfoFromORVX"), 0);
     EXPECT_EQ(StatusText(), "Fail to write parameters to Device[ID:1026]");
@@ -329,7 +299,7 @@ TEST_F(FirstGeneration, ANewcomerRenamesAnOrvexAndCopiesItOntoTheOther)
     // The status window names the target while it is written.
     sim::Reset();
     ExpectMessageBox();
-    ExpectModal(Pick({"1012[192.168.1.112]"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES));
+    ExpectModal(PickApplyTargets({"1012[192.168.1.112]"}, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES));
     orvex->ApplyToOthers();
     EXPECT_EQ(StatusText(), "Writing parameters to Device[ID:1012]");
     EXPECT_EQ(sim::CallCount("SetDeviceInfoToORVX"), 1);

@@ -122,29 +122,6 @@ protected:
         return dynamic_cast<CNetworkPageB*>(container->PageOfKind(kKindNetwork));
     }
     std::string StatusText() const { return (*frame)->m_pMessageDlg->m_strMessage.utf8_string(); }
-    // Answers the picker: the listed readers checked, the scope chosen, OK.
-    static std::function<int(wxDialog*)> PickReaders(std::vector<std::string> labels, int scope)
-    {
-        return [=](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                for (const std::string& label : labels)
-                    if (picker->m_treeDevice->GetItemText(item).utf8_string() == label)
-                        picker->ClickTreeItem(item, true);
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        };
-    }
 };
 
 // ---- The libraries ----
@@ -471,7 +448,7 @@ TEST_F(NetworkPages, ApplyCurrentPageKeepsTheTargetsAddressAndServer)
 
         ClearModals();
         ExpectMessageBox(wxID_OK); // the note that addresses are not transferred
-        ExpectModal(PickReaders({"T" + std::to_string(c.model)}, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE));
+        ExpectModal(PickApplyTargets({"T" + std::to_string(c.model)}, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE));
         container->ApplyToOthers();
         const NetworkInfo held = HeldNetwork(target);
         EXPECT_STREQ(held.szIPAddress, own.szIPAddress);
@@ -624,7 +601,7 @@ TEST_F(NetworkPages, ApplyToOthersAsksOnceBeforeCopyingPresetKeys)
         SCOPED_TRACE(answer);
         ClearModals();
         ExpectMessageBox(wxID_OK);
-        ExpectModal(PickReaders({"L1", "L2"}, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE));
+        ExpectModal(PickApplyTargets({"L1", "L2"}, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE));
         ExpectMessageBox(answer); // asked once for both readers
         container->ApplyToOthers();
         EXPECT_EQ(MessageTexts().size(), 2u);

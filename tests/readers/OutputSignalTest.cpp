@@ -176,14 +176,7 @@ protected:
     }
     COutputSignalPage* Page(uint32_t id)
     {
-        const ReaderModelInfo* model = FindReaderModel(static_cast<uint32_t>(sim::GetModel(id)));
-        EXPECT_NE(model, nullptr);
-        if (!model)
-            return nullptr;
-        for (size_t tab = 0; tab < model->tabs.size(); ++tab)
-            if (model->tabs[tab] == kKindDisplay)
-                (*frame)->m_nTabIndex = static_cast<int>(tab);
-        CReaderInfoBasic* container = SelectReader(id);
+        CReaderInfoBasic* container = SelectReaderOnTab(id, kKindDisplay);
         CReaderPage* page = container ? container->PageOfKind(kKindDisplay) : nullptr;
         // The Selka's tab carries the editor above its language controls.
         if (auto* selka = dynamic_cast<CSLKLanguagePage*>(page))
@@ -244,25 +237,7 @@ protected:
     static void ApplyToOthers(CReaderInfoBasic& container, std::vector<std::string> names, int scope)
     {
         ExpectMessageBox();
-        ExpectModal([=](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                for (const std::string& name : names)
-                    if (picker->m_treeDevice->GetItemText(item).utf8_string() == name)
-                        picker->ClickTreeItem(item, true);
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        });
+        ExpectModal(PickApplyTargets(std::move(names), scope));
         container.ApplyToOthers();
     }
     // The section as the edit above leaves it, every other byte as `before`.

@@ -370,24 +370,7 @@ TEST_F(SelkaLanguage, ApplyToOthersCarriesNeitherTheLanguageNorTheResourceFile)
         sim::Reset();
         CSignalStandIn::s_singleWrites = 0;
         ExpectMessageBox();
-        ExpectModal([&](wxDialog* shown) -> int {
-            auto* picker = dynamic_cast<CApplytoOthersTreeDlg*>(shown);
-            EXPECT_NE(picker, nullptr);
-            if (!picker)
-                return wxID_CANCEL;
-            picker->OnInitDialog();
-            const wxTreeItemId root = picker->m_treeDevice->GetRootItem();
-            wxTreeItemIdValue cookie;
-            for (auto item = picker->m_treeDevice->GetFirstChild(root, cookie); item.IsOk();
-                 item = picker->m_treeDevice->GetNextChild(root, cookie))
-                if (picker->m_treeDevice->GetItemText(item) == "Target")
-                    picker->ClickTreeItem(item, true);
-            (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES ? picker->m_radioAllPages : picker->m_radioCurrentPage)
-                ->SetValue(true);
-            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-            picker->OnOK(press);
-            return picker->GetReturnCode();
-        });
+        ExpectModal(PickApplyTargets({"Target"}, scope));
         ContainerOf(page).ApplyToOthers();
         if (scope == CApplytoOthersTreeDlg::SCOPE_ALL_PAGES)
             EXPECT_EQ(HeldSignalByte(0xA02), kSignalMark) << "the output signals are carried";

@@ -78,14 +78,7 @@ protected:
     template <class PageType = CTAPageB>
     PageType* Page(uint32_t id)
     {
-        const ReaderModelInfo* model = FindReaderModel(static_cast<uint32_t>(sim::GetModel(id)));
-        EXPECT_NE(model, nullptr);
-        if (!model)
-            return nullptr;
-        for (size_t tab = 0; tab < model->tabs.size(); ++tab)
-            if (model->tabs[tab] == kKindTA)
-                (*frame)->m_nTabIndex = static_cast<int>(tab);
-        CReaderInfoBasic* container = SelectReader(id);
+        CReaderInfoBasic* container = SelectReaderOnTab(id, kKindTA);
         auto* page = container ? dynamic_cast<PageType*>(container->PageOfKind(kKindTA)) : nullptr;
         EXPECT_NE(page, nullptr);
         if (page) {

@@ -220,14 +220,7 @@ protected:
     // Selects the reader with its Wiegand tab in front.
     CReaderInfoBasic* SelectWiegand(uint32_t id)
     {
-        const ReaderModelInfo* model = FindReaderModel(static_cast<uint32_t>(sim::GetModel(id)));
-        EXPECT_NE(model, nullptr);
-        if (!model)
-            return nullptr;
-        for (size_t tab = 0; tab < model->tabs.size(); ++tab)
-            if (model->tabs[tab] == kKindWiegand)
-                (*frame)->m_nTabIndex = static_cast<int>(tab);
-        return SelectReader(id);
+        return SelectReaderOnTab(id, kKindWiegand);
     }
     template <class Page>
     Page* WiegandPage(CReaderInfoBasic* container)
