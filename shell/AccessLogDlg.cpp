@@ -29,6 +29,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
 #include "app/core/CsvWrite.h"
+#include "app/core/FaceTemplates.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/TimeConv.h"
 #include "app/records/ops/BastionOps.h"
@@ -156,24 +157,6 @@ bool DefaultOpenFile(const wxString& path)
     return wxLaunchDefaultApplication(path);
 }
 
-// The origin labels of the template problem log.
-const char* OriginLabel(int origin)
-{
-    switch (origin) {
-    case 100: return "[Console: CTaskReceiveUserData::DeviceUserDataToDB(from TERM)]";
-    case 101: return "[Console: CUserInfoFaceEx::UpdateUserFaceTemplate (form TERM)]";
-    case 200: return "[Server : Rosterdll::Select User FaceTemplate(from DB  )]";
-    case 201: return "[Server : RosterDll::Insert User FaceTemplate(to DB    )]";
-    case 1100: return "[Console: CTaskReceiveUserData::OnTvnSelchangedTreeDevice(from DB)]";
-    case 1200: return "[Console: CTaskReceiveUserData::OnBnClickedReceive(from TERM)]";
-    case 1300: return "[Console: CTaskTransmitUserData::OverwriteToDevice(to TERM  )]";
-    case 1400: return "[Console: CTaskTransmitUserData::TransferToDevice (to TERM  )]";
-    case 1500: return "[Console: CTaskTransmitUserData::OnBnClickedSyncAllUsers(to TERM)]";
-    case 1600: return "[Console: CUserInfoFaceEx::ApplyUserFaceData      (to DB    )]";
-    default: return nullptr;
-    }
-}
-
 // The problem codes of the face-template check, with their Korean words.
 constexpr const char* kLegend[] = {
     "[1]   1 <= nIndex <= 20, bTemplate=0x00    존재",
@@ -224,8 +207,8 @@ std::string FormatTemplateTrace(const CObLinkedList& entries)
     for (const TplLogEntry* entry : entries.Items<TplLogEntry>()) {
         if (entry->nOrigin > 1000)
             text += "\r\n";
-        const char* label = OriginLabel(entry->nOrigin);
-        if (!label)
+        const char* label = GetTplOriginText(entry->nOrigin);
+        if (!*label)
             continue;
         const std::string time = FormatDateTime(entry->nTime);
         switch (entry->nOrigin) {

@@ -12,6 +12,7 @@
 
 #include "app/PalisarApp.h"
 #include "app/core/TimeConv.h"
+#include "app/core/FaceTemplates.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/VigilOps.h"
 #include "platform/ui/MessageBox.h"
@@ -52,23 +53,6 @@ wxString FromUtf8(const std::string& text)
 }
 
 } // namespace
-
-const char* GetTplOriginText(int nOrigin)
-{
-    switch (nOrigin) {
-    case 100: return "[Console: CTaskReceiveUserData::DeviceUserDataToDB(from TERM)]";
-    case 101: return "[Console: CUserInfoFaceEx::UpdateUserFaceTemplate (form TERM)]";
-    case 200: return "[Server : Rosterdll::Select User FaceTemplate(from DB  )]";
-    case 201: return "[Server : RosterDll::Insert User FaceTemplate(to DB    )]";
-    case 1100: return "[Console: CTaskReceiveUserData::OnTvnSelchangedTreeDevice(from DB)]";
-    case 1200: return "[Console: CTaskReceiveUserData::OnBnClickedReceive(from TERM)]";
-    case 1300: return "[Console: CTaskTransmitUserData::OverwriteToDevice(to TERM  )]";
-    case 1400: return "[Console: CTaskTransmitUserData::TransferToDevice (to TERM  )]";
-    case 1500: return "[Console: CTaskTransmitUserData::OnBnClickedSyncAllUsers(to TERM)]";
-    case 1600: return "[Console: CUserInfoFaceEx::ApplyUserFaceData      (to DB    )]";
-    default: return "";
-    }
-}
 
 const char* GetTplProblemText(int nCode)
 {

@@ -16,8 +16,6 @@
 class wxListCtrl;
 class wxListEvent;
 
-// The title of a log entry's origin ("" for an unknown code).
-const char* GetTplOriginText(int nOrigin);
 // The text of a face-template problem code ("" for an unknown code).
 const char* GetTplProblemText(int nCode);
 

@@ -98,6 +98,23 @@ void CheckRecord(UserFaceTemplateInfo& record, const uint8_t* pDataKey, Found fo
 
 } // namespace
 
+const char* GetTplOriginText(int nOrigin)
+{
+    switch (nOrigin) {
+    case 100: return "[Console: CTaskReceiveUserData::DeviceUserDataToDB(from TERM)]";
+    case 101: return "[Console: CUserInfoFaceEx::UpdateUserFaceTemplate (form TERM)]";
+    case 200: return "[Server : Rosterdll::Select User FaceTemplate(from DB  )]";
+    case 201: return "[Server : RosterDll::Insert User FaceTemplate(to DB    )]";
+    case 1100: return "[Console: CTaskReceiveUserData::OnTvnSelchangedTreeDevice(from DB)]";
+    case 1200: return "[Console: CTaskReceiveUserData::OnBnClickedReceive(from TERM)]";
+    case 1300: return "[Console: CTaskTransmitUserData::OverwriteToDevice(to TERM  )]";
+    case 1400: return "[Console: CTaskTransmitUserData::TransferToDevice (to TERM  )]";
+    case 1500: return "[Console: CTaskTransmitUserData::OnBnClickedSyncAllUsers(to TERM)]";
+    case 1600: return "[Console: CUserInfoFaceEx::ApplyUserFaceData      (to DB    )]";
+    default: return "";
+    }
+}
+
 int WriteTPLLog(std::string_view text, int nOrigin)
 {
     TplLogEntry* entry = NewRecord<TplLogEntry>();

@@ -40,6 +40,9 @@ constexpr int kLowTemplates = 20; // templates 1 to 20; 21 to 25 are the second 
 // library loses is not reported. Answers 1.
 int WriteTPLLog(std::string_view text, int nOrigin);
 
+// The title of a template problem log entry's origin ("" for an unknown code).
+const char* GetTplOriginText(int nOrigin);
+
 // The sum of the first 1000 bytes of a template block, taken unsigned.
 uint32_t FaceTemplateSum(const uint8_t* pTemplate);
 

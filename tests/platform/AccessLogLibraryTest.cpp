@@ -19,19 +19,6 @@ using namespace ostrel::test;
 
 namespace {
 
-// Wall-clock seconds of a local date and time (the fields counted as UTC).
-int32_t Wall(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return static_cast<int32_t>(timegm(&tm));
-}
-
 // The UTC instant of a local wall-clock time.
 int64_t UtcOf(int32_t wall)
 {

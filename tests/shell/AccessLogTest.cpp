@@ -39,18 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t Wall(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return static_cast<int32_t>(timegm(&tm));
-}
-
 std::string FileText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
