@@ -379,16 +379,7 @@ void CAccessLog::OnInitDialog()
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    wxIconBundle icons;
-    for (const char* name : {"app_icon_16.png", "app_icon_32.png"}) {
-        wxBitmap bitmap = ostrel::ui::LoadEmbeddedBitmap(name);
-        if (bitmap.IsOk()) {
-            wxIcon icon;
-            icon.CopyFromBitmap(bitmap);
-            icons.AddIcon(icon);
-        }
-    }
-    SetIcons(icons);
+    SetIcons(ostrel::ui::ApplicationIcons());
     m_radioAdmin->SetValue(true);
     m_radioGsl->SetValue(true);
     m_buttonClear->Enable(false);

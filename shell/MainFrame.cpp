@@ -155,16 +155,7 @@ bool CMainFrame::LoadFrame()
 
 bool CMainFrame::OnCreate()
 {
-    wxIconBundle icons;
-    for (const char* name : {"app_icon_16.png", "app_icon_32.png", "app_icon_48.png"}) {
-        wxBitmap bitmap = ostrel::ui::LoadEmbeddedBitmap(name);
-        if (bitmap.IsOk()) {
-            wxIcon icon;
-            icon.CopyFromBitmap(bitmap);
-            icons.AddIcon(icon);
-        }
-    }
-    SetIcons(icons);
+    SetIcons(ostrel::ui::ApplicationIcons());
 
     if (!OnCreateClient())
         return false;

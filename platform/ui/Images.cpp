@@ -23,4 +23,18 @@ wxBitmap LoadEmbeddedBitmap(const char* name)
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
+wxIconBundle ApplicationIcons()
+{
+    wxIconBundle icons;
+    for (const char* name : {"app_icon_16.png", "app_icon_32.png", "app_icon_48.png"}) {
+        wxBitmap bitmap = LoadEmbeddedBitmap(name);
+        if (bitmap.IsOk()) {
+            wxIcon icon;
+            icon.CopyFromBitmap(bitmap);
+            icons.AddIcon(icon);
+        }
+    }
+    return icons;
+}
+
 } // namespace ostrel::ui
