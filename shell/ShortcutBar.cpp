@@ -50,7 +50,7 @@ ShortcutBarLook CShortcutBar::LookOfTheme(int theme)
         look.selectedBottom = Rgb(232, 160, 60);
         look.border = Rgb(90, 120, 170);
         look.text = Rgb(16, 28, 60);
-        look.grip = Rgb(58, 88, 140);
+        look.grip = Rgb(214, 226, 242);
     } else {
         look.captionTop = Rgb(234, 241, 250);
         look.captionBottom = Rgb(210, 224, 243);
