@@ -16,6 +16,7 @@
 namespace {
 
 constexpr char kAllCommands[] = "All Commands";
+constexpr char kBuiltInMenus[] = "Built-in Menus";
 
 void CollectMenu(wxMenu* menu, const wxString& category, std::set<int>& seen, std::vector<ToolbarCommand>& out)
 {
@@ -40,9 +41,12 @@ std::vector<ToolbarCommand> CollectToolbarCommands(wxMenuBar* menuBar, const std
     for (const ToolbarCommand& command : own)
         if (seen.insert(command.id).second)
             pool.push_back(command);
-    if (menuBar)
-        for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
-            CollectMenu(menuBar->GetMenu(i), menuBar->GetMenuLabelText(i), seen, pool);
+    if (!menuBar)
+        return pool;
+    for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
+        CollectMenu(menuBar->GetMenu(i), menuBar->GetMenuLabelText(i), seen, pool);
+    for (size_t i = 0; i < menuBar->GetMenuCount() && kMenuButtonFirst + int(i) <= kMenuButtonLast; ++i)
+        pool.push_back({kMenuButtonFirst + int(i), menuBar->GetMenuLabelText(i), kBuiltInMenus, false, int(i)});
     return pool;
 }
 
@@ -74,11 +78,16 @@ CCustomizeDlg::CCustomizeDlg(wxWindow* parent, std::vector<ToolbarCommand> pool,
     : wxDialog(parent, wxID_ANY, "Customize", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
       m_pool(std::move(pool)), m_setup(std::move(setup)), m_defaults(std::move(defaults)), m_apply(std::move(apply))
 {
-    for (const ToolbarCommand& command : m_pool)
-        if (!command.category.empty() &&
+    bool menus = false;
+    for (const ToolbarCommand& command : m_pool) {
+        menus = menus || command.menu >= 0;
+        if (command.menu < 0 && !command.category.empty() &&
             std::find(m_categories.begin(), m_categories.end(), command.category) == m_categories.end())
             m_categories.push_back(command.category);
+    }
     m_categories.push_back(kAllCommands);
+    if (menus)
+        m_categories.push_back(kBuiltInMenus);
 
     auto* notebook = new wxNotebook(this, wxID_ANY);
 
@@ -174,9 +183,9 @@ std::vector<const ToolbarCommand*> CCustomizeDlg::CommandsOfCategory(int index) 
     std::vector<const ToolbarCommand*> commands;
     if (index < 0 || index >= static_cast<int>(m_categories.size()))
         return commands;
-    const bool all = index == static_cast<int>(m_categories.size()) - 1;
+    const bool all = m_categories[index] == kAllCommands;
     for (const ToolbarCommand& command : m_pool)
-        if (all || command.category == m_categories[index])
+        if (all ? command.menu < 0 : command.category == m_categories[index])
             commands.push_back(&command);
     if (all)
         std::stable_sort(commands.begin(), commands.end(),

@@ -21,7 +21,12 @@ struct ToolbarCommand {
     wxString label;
     wxString category; // the menu it comes from; empty for the toolbar's own commands
     bool checkable = false;
+    int menu = -1; // a whole menu of the menu bar, by position: the button drops it down
 };
+
+// The ids of the buttons that drop down a menu of the menu bar, by its position.
+constexpr int kMenuButtonFirst = 18700;
+constexpr int kMenuButtonLast = 18749;
 
 // What the toolbar shows, as the frame keeps and saves it.
 struct ToolbarSetup {
@@ -32,8 +37,8 @@ struct ToolbarSetup {
 };
 
 // The commands of a menu bar's menus (leaves of every submenu), by menu, in
-// menu order, after `own` (the toolbar's commands that no menu holds). A
-// command reached twice is listed once.
+// menu order, after `own` (the toolbar's commands that no menu holds); then
+// the menus themselves. A command reached twice is listed once.
 std::vector<ToolbarCommand> CollectToolbarCommands(wxMenuBar* menuBar, const std::vector<ToolbarCommand>& own);
 
 // The commands of a saved list "id,id,..." that `pool` knows, once each, in order.
@@ -48,7 +53,7 @@ public:
                   std::vector<int> defaults, ApplyHandler apply);
 
     const ToolbarSetup& GetSetup() const { return m_setup; }
-    // The categories shown: each menu, then "All Commands".
+    // The categories shown: each menu, then "All Commands" and "Built-in Menus".
     wxArrayString GetCategories() const;
 
     void SelectCategory(int index);

@@ -59,6 +59,24 @@ wxBitmap ScaledTo(const wxBitmap& bitmap, int size)
     return wxBitmap(bitmap.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_HIGH));
 }
 
+// A copy of a menu of the menu bar for a toolbar button: the same commands
+// under the same ids, so that they run and are enabled as in the menu bar.
+wxMenu* CopyMenu(const wxMenu* menu)
+{
+    auto* copy = new wxMenu;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator())
+            copy->AppendSeparator();
+        else if (const wxMenu* sub = item->GetSubMenu())
+            copy->AppendSubMenu(CopyMenu(sub), item->GetItemLabel());
+        else if (item->IsCheckable())
+            copy->AppendCheckItem(item->GetId(), item->GetItemLabel(), item->GetHelp());
+        else
+            copy->Append(item->GetId(), item->GetItemLabel(), item->GetHelp());
+    }
+    return copy;
+}
+
 void RefreshAll(wxWindow* window)
 {
     window->Refresh(true);
@@ -110,6 +128,11 @@ void CMainFrame::RebuildToolBar()
         if (!bitmap.IsOk())
             bitmap = LetterBitmap(command->label, size, look);
         const wxString tip = m_toolbarSetup.screenTips ? PendingToolTip(command->label, id) : wxString();
+        if (command->menu >= 0 && GetMenuBar() && command->menu < static_cast<int>(GetMenuBar()->GetMenuCount())) {
+            toolBar->AddTool(id, command->label, bitmap, tip, wxITEM_DROPDOWN);
+            toolBar->SetDropdownMenu(id, CopyMenu(GetMenuBar()->GetMenu(command->menu)));
+            continue;
+        }
         toolBar->AddTool(id, command->label, bitmap, tip, command->checkable ? wxITEM_CHECK : wxITEM_NORMAL);
         if (PendingReason(id))
             toolBar->EnableTool(id, false);
@@ -180,6 +203,13 @@ void CMainFrame::BindBarCommands()
             event.Check(m_wndShortcutBar && m_wndShortcutBar->IsFreeResizeAllowed());
         }, ID_VIEW_ALLOW_FREE_RESIZE);
 
+    // A button of a whole menu drops it down when clicked, not only at its arrow.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            wxToolBar* toolBar = GetToolBar();
+            wxToolBarToolBase* tool = toolBar ? toolBar->FindById(event.GetId()) : nullptr;
+            if (tool && tool->GetDropdownMenu())
+                toolBar->PopupMenu(tool->GetDropdownMenu());
+        }, kMenuButtonFirst, kMenuButtonLast);
     Bind(wxEVT_MENU, &CMainFrame::OnCustomize, this, ID_CUSTOMIZE);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_CUSTOMIZE);
 }

@@ -6,6 +6,7 @@
 #include <wx/config.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/notebook.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
@@ -207,7 +208,8 @@ TEST_F(Bars, GripDragSnapsToWholeRowsUnlessFreeResizeIsAllowed)
 
 TEST_F(Bars, CustomisedToolbarCommandsRunAndSurviveARestartOfTheFrame)
 {
-    const std::vector<int> customised = {ID_NAVIGATE_FORWARD, ID_REFRESH, ID_FIND_USER, ID_THEME_OFFICE2003};
+    const std::vector<int> customised = {ID_NAVIGATE_FORWARD, ID_REFRESH, ID_FIND_USER, ID_THEME_OFFICE2003,
+                                         kMenuButtonFirst + 2};
     {
         FrameHolder<> frame(nullptr);
         ASSERT_TRUE(frame.loaded);
@@ -222,7 +224,7 @@ TEST_F(Bars, CustomisedToolbarCommandsRunAndSurviveARestartOfTheFrame)
             const wxArrayString categories = customize->GetCategories();
             EXPECT_EQ(std::vector<wxString>(categories.begin(), categories.end()),
                       (std::vector<wxString>{"File", "View", "Theme", "Option", "Administrator", "Help",
-                                             "All Commands"}));
+                                             "All Commands", "Built-in Menus"}));
             customize->SelectCategory(2);
             EXPECT_EQ(customize->m_listCommands->GetString(0), "Office 2003");
             customize->SelectCommand(0);
@@ -230,6 +232,11 @@ TEST_F(Bars, CustomisedToolbarCommandsRunAndSurviveARestartOfTheFrame)
             customize->OnAdd(); // a command already there is not added twice
             customize->SelectToolbarItem(0);
             customize->OnRemove();
+            // A whole menu: the Theme menu as a button that drops it down.
+            customize->SelectCategory(7);
+            EXPECT_EQ(customize->m_listCommands->GetString(2), "Theme");
+            customize->SelectCommand(2);
+            customize->OnAdd();
             EXPECT_EQ(customize->GetSetup().commands, customised);
             // Every change reaches the toolbar at once.
             EXPECT_EQ(ToolIds(frame->GetToolBar()), customised);
@@ -251,6 +258,12 @@ TEST_F(Bars, CustomisedToolbarCommandsRunAndSurviveARestartOfTheFrame)
     FrameHolder<> again(nullptr);
     ASSERT_TRUE(again.loaded);
     EXPECT_EQ(ToolIds(again->GetToolBar()), customised);
+    wxToolBarToolBase* themeButton = again->GetToolBar()->FindById(kMenuButtonFirst + 2);
+    ASSERT_NE(themeButton, nullptr);
+    EXPECT_EQ(themeButton->GetKind(), wxITEM_DROPDOWN);
+    ASSERT_NE(themeButton->GetDropdownMenu(), nullptr);
+    EXPECT_NE(themeButton->GetDropdownMenu()->FindItem(ID_THEME_OFFICE2003), nullptr);
+    EXPECT_NE(themeButton->GetDropdownMenu()->FindItem(ID_THEME_OFFICE2007), nullptr);
     // The look itself is not kept: the console starts in the light one.
     EXPECT_EQ(again->GetShortcutBar()->GetTheme(), CShortcutBar::kThemeLight);
 
@@ -325,6 +338,15 @@ TEST_F(Bars, ScreenshotsOfTheLooksTheExpandMenuAndTheCustomisation)
                          CMainFrame::DefaultToolbarCommands(), nullptr);
     dialog.SelectCategory(3);
     SaveHiddenWindowScreenshot(&dialog, "customize_commands.png");
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* notebook = dynamic_cast<wxNotebook*>(child))
+            notebook->SetSelection(1);
+    SaveHiddenWindowScreenshot(&dialog, "customize_options.png");
+
+    ToolbarSetup setup = frame->GetToolbarSetup();
+    setup.commands.insert(setup.commands.end(), {ID_THEME_OFFICE2003, ID_OPTION_FINGERPRINT, kMenuButtonFirst + 2});
+    frame->SetToolbarSetup(setup);
+    SaveScreenshot(frame.frame, "toolbar_customised.png");
 }
 
 } // namespace
