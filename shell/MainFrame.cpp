@@ -362,6 +362,7 @@ bool CMainFrame::CreateToolBarStandard()
     };
     toolBar->Bind(wxEVT_CONTEXT_MENU, popup);
     toolBar->Bind(wxEVT_TOOL_RCLICKED, popup);
+    ConnectToolBarContextMenu();
     return true;
 }
 

@@ -355,6 +355,7 @@ protected:
     void BindBarCommands();
     void OnCustomize(wxCommandEvent& event);
     void RebuildToolBar();
+    void ConnectToolBarContextMenu();
     void OnOptionTransferMode(wxCommandEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);

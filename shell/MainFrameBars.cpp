@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
@@ -77,6 +81,43 @@ wxMenu* CopyMenu(const wxMenu* menu)
     return copy;
 }
 
+#ifdef __WXGTK__
+// GTK's toolbar keeps a right click to itself and asks for its context menu
+// by a signal of its own; GTK's functions are looked up at run time rather
+// than built against its headers.
+int OnToolbarPopupContextMenu(void*, int, int, int, void* frame)
+{
+    auto* owner = static_cast<CMainFrame*>(frame);
+    owner->CallAfter([owner] {
+        if (wxToolBar* toolBar = owner->GetToolBar()) {
+            std::unique_ptr<wxMenu> menu = owner->MakeToolBarContextMenu();
+            toolBar->PopupMenu(menu.get());
+        }
+    });
+    return 1;
+}
+
+void ConnectToolbarContextMenu(wxToolBar* toolBar, CMainFrame* frame)
+{
+    using GetChild = void* (*)(void*);
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void*, unsigned long);
+    using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+    static const auto getChild = reinterpret_cast<GetChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    static const auto toolbarType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_type"));
+    static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    if (!getChild || !toolbarType || !isA || !connect || !toolBar->GetHandle())
+        return;
+    void* widget = toolBar->GetHandle();
+    if (!isA(widget, toolbarType()))
+        widget = getChild(widget);
+    if (widget && isA(widget, toolbarType()))
+        connect(widget, "popup-context-menu", reinterpret_cast<void (*)()>(&OnToolbarPopupContextMenu), frame, nullptr,
+                0);
+}
+#endif
+
 void RefreshAll(wxWindow* window)
 {
     window->Refresh(true);
@@ -127,7 +168,9 @@ void CMainFrame::RebuildToolBar()
                 bitmap = ScaledTo(ostrel::ui::LoadEmbeddedBitmap(tool.image), size);
         if (!bitmap.IsOk())
             bitmap = LetterBitmap(command->label, size, look);
-        const wxString tip = m_toolbarSetup.screenTips ? PendingToolTip(command->label, id) : wxString();
+        // A button waiting for its command keeps saying why, tips or not.
+        const wxString tip =
+            m_toolbarSetup.screenTips || PendingReason(id) ? PendingToolTip(command->label, id) : wxString();
         if (command->menu >= 0 && GetMenuBar() && command->menu < static_cast<int>(GetMenuBar()->GetMenuCount())) {
             toolBar->AddTool(id, command->label, bitmap, tip, wxITEM_DROPDOWN);
             toolBar->SetDropdownMenu(id, CopyMenu(GetMenuBar()->GetMenu(command->menu)));
@@ -142,6 +185,14 @@ void CMainFrame::RebuildToolBar()
     // Menu check marks reach the buttons on the next update.
     toolBar->UpdateWindowUI(wxUPDATE_UI_NONE);
     Layout();
+}
+
+void CMainFrame::ConnectToolBarContextMenu()
+{
+#ifdef __WXGTK__
+    if (wxToolBar* toolBar = GetToolBar())
+        ConnectToolbarContextMenu(toolBar, this);
+#endif
 }
 
 std::unique_ptr<wxMenu> CMainFrame::MakeToolBarContextMenu() const

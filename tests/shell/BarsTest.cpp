@@ -347,6 +347,24 @@ TEST_F(Bars, ScreenshotsOfTheLooksTheExpandMenuAndTheCustomisation)
     setup.commands.insert(setup.commands.end(), {ID_THEME_OFFICE2003, ID_OPTION_FINGERPRINT, kMenuButtonFirst + 2});
     frame->SetToolbarSetup(setup);
     SaveScreenshot(frame.frame, "toolbar_customised.png");
+
+    // A right click on the toolbar opens its context menu.
+    wxToolBar* toolBar = frame->GetToolBar();
+    const wxPoint free = toolBar->ClientToScreen(wxPoint(toolBar->GetClientSize().x - 240, 10));
+    bool menuShot = false;
+    wxTimer menuTimer;
+    menuTimer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        menuShot = true;
+        SaveScreenshot(frame.frame, "toolbar_context_menu.png", false);
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(free);
+    PumpUntil([] { return false; }, 200);
+    menuTimer.StartOnce(700);
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return menuShot; }, 3000);
+    EXPECT_TRUE(menuShot);
 }
 
 } // namespace
