@@ -35,6 +35,15 @@ void CCaptionBar::SetCaptionFont(const wxFont& font)
 void CCaptionBar::SetCaptionColors(const wxColour& face, const wxColour& text)
 {
     m_clrFace = face;
+    m_clrFaceBottom = wxColour();
+    m_clrText = text;
+    Refresh();
+}
+
+void CCaptionBar::SetCaptionGradient(const wxColour& top, const wxColour& bottom, const wxColour& text)
+{
+    m_clrFace = top;
+    m_clrFaceBottom = bottom;
     m_clrText = text;
     Refresh();
 }
@@ -50,6 +59,8 @@ void CCaptionBar::OnPaint(wxPaintEvent&)
     const wxRect rc = GetClientRect();
     dc.SetBackground(wxBrush(m_clrFace));
     dc.Clear();
+    if (m_clrFaceBottom.IsOk())
+        dc.GradientFillLinear(rc, m_clrFace, m_clrFaceBottom, wxSOUTH);
     int x = rc.x + 4;
     if (m_icon.IsOk()) {
         dc.DrawBitmap(m_icon, x, rc.y + (rc.height - m_icon.GetHeight()) / 2, true);

@@ -16,6 +16,9 @@ public:
     void SetCaptionIcon(const wxBitmap& icon);
     void SetCaptionFont(const wxFont& font);
     void SetCaptionColors(const wxColour& face, const wxColour& text);
+    // A face that runs from `top` to `bottom`.
+    void SetCaptionGradient(const wxColour& top, const wxColour& bottom, const wxColour& text);
+    wxColour GetCaptionFace() const { return m_clrFace; }
 
 protected:
     wxSize DoGetBestSize() const override;
@@ -27,5 +30,6 @@ private:
     wxBitmap m_icon;
     wxFont m_font;
     wxColour m_clrFace;
+    wxColour m_clrFaceBottom; // invalid for a plain face
     wxColour m_clrText;
 };

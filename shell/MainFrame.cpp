@@ -224,7 +224,15 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     eventView->AppendSubMenu(eventViewUser, "User");
     view->AppendSubMenu(eventView, "Event View");
     view->AppendCheckItem(ID_VIEW_STATUS_BAR, "&Status Bar");
+    view->AppendSeparator();
+    view->AppendCheckItem(ID_VIEW_SHOW_EXPAND_BUTTON, "Show Expand Button");
+    view->AppendCheckItem(ID_VIEW_ALLOW_FREE_RESIZE, "Allow Free Resize");
     menuBar->Append(view, "&View");
+
+    auto* theme = new wxMenu;
+    theme->AppendCheckItem(ID_THEME_OFFICE2003, "Office 2003");
+    theme->AppendCheckItem(ID_THEME_OFFICE2007, "Office 2007");
+    menuBar->Append(theme, "&Theme");
 
     auto* option = new wxMenu;
     option->Append(ID_OPTION_FINGERPRINT, "Fingerprint");
@@ -317,6 +325,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     BindOptionCommands();
     BindUserCommands();
     BindMenuRuleCommands();
+    BindBarCommands();
     return menuBar;
 }
 
@@ -335,27 +344,16 @@ bool CMainFrame::CreateToolBarStandard()
     wxToolBar* toolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT, wxID_ANY, "Standard");
     if (!toolBar)
         return false;
-    const wxSize size(24, 24);
-    toolBar->SetToolBitmapSize(size);
-    struct Tool {
-        int id;
-        const char* image;
-        const char* label;
+    m_toolbarSetup.commands = DefaultToolbarCommands();
+    RebuildToolBar();
+    // Its context menu leads to the customisation.
+    auto popup = [this, toolBar](wxEvent&) {
+        std::unique_ptr<wxMenu> menu = MakeToolBarContextMenu();
+        toolBar->PopupMenu(menu.get());
     };
-    const Tool tools[] = {
-        {ID_NAVIGATE_BACK, "toolbar_back.png", "Back"},
-        {ID_NAVIGATE_FORWARD, "toolbar_forward.png", "Forward"},
-        {ID_REFRESH, "toolbar_refresh.png", "Refresh"},
-        {ID_FIND_USER, "toolbar_find_user.png", "Find User"},
-    };
-    for (const auto& tool : tools) {
-        toolBar->AddTool(tool.id, tool.label, ostrel::ui::LoadEmbeddedBitmap(tool.image),
-                         PendingToolTip(tool.label, tool.id));
-        if (PendingReason(tool.id))
-            toolBar->EnableTool(tool.id, false);
-    }
-    toolBar->AddSeparator();
-    toolBar->Realize();
+    toolBar->Bind(wxEVT_CONTEXT_MENU, popup);
+    toolBar->Bind(wxEVT_TOOL_RCLICKED, popup);
+    ConnectToolBarContextMenu();
     return true;
 }
 
@@ -389,6 +387,7 @@ bool CMainFrame::OnCreateClient()
     m_wndSplitter->SetPane(0, 1, m_wndSplitter2);
 
     CreateCaptionBar();
+    SwitchTheme(CShortcutBar::kThemeLight);
     // The working area stays empty until a view is shown in it.
     m_wndSplitter2->SetPane(1, 0, new wxPanel(m_wndSplitter2));
 
@@ -470,6 +469,7 @@ int CMainFrame::CreateShortcutBar()
 
     m_wndShortcutBar->SetExpandedLinesCount(static_cast<int>(m_wndShortcutBar->GetItemCount()));
     m_wndShortcutBar->LoadState(WindowStateConfig(), reg::kPalisarShortcutBar);
+    m_wndShortcutBar->ShowExpandButton(true);
     return 1;
 }
 
@@ -696,6 +696,14 @@ void CMainFrame::LoadBarState(const wxString& key)
         GetStatusBar()->Show(shown);
     if (GetToolBar() && config->Read(key + "/Standard", &shown))
         GetToolBar()->Show(shown);
+    ToolbarSetup setup = m_toolbarSetup;
+    wxString commands;
+    if (config->Read(key + "/StandardCommands", &commands))
+        setup.commands = ParseToolbarCommands(commands, ToolbarCommandPool());
+    config->Read(key + "/LargeIcons", &setup.largeIcons);
+    config->Read(key + "/ScreenTips", &setup.screenTips);
+    if (!(setup == m_toolbarSetup))
+        SetToolbarSetup(setup);
 }
 
 void CMainFrame::SaveBarState(const wxString& key)
@@ -707,6 +715,9 @@ void CMainFrame::SaveBarState(const wxString& key)
         config->Write(key + "/StatusBar", GetStatusBar()->IsShown());
     if (GetToolBar())
         config->Write(key + "/Standard", GetToolBar()->IsShown());
+    config->Write(key + "/StandardCommands", FormatToolbarCommands(m_toolbarSetup.commands));
+    config->Write(key + "/LargeIcons", m_toolbarSetup.largeIcons);
+    config->Write(key + "/ScreenTips", m_toolbarSetup.screenTips);
 }
 
 void CMainFrame::UpdateLockIndicators()

@@ -19,6 +19,7 @@
 #include "app/FrameServices.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
+#include "shell/CustomizeDlg.h"
 #include "shell/FrameViews.h"
 #include "shell/ScannerLayer.h"
 
@@ -90,6 +91,11 @@ enum FrameCommand {
     ID_OPTION_SCHEDULE = CommandId(33135),
     ID_ADMIN_ACCOUNT = CommandId(32822),
     ID_ADMIN_ACCESS_LOG = CommandId(33096),
+    ID_VIEW_SHOW_EXPAND_BUTTON = CommandId(32767),
+    ID_VIEW_ALLOW_FREE_RESIZE = CommandId(32769),
+    ID_THEME_OFFICE2003 = CommandId(32756),
+    ID_THEME_OFFICE2007 = CommandId(32770),
+    ID_CUSTOMIZE = CommandId(35001),
 };
 
 class CMainFrame : public wxFrame, public IFrameServices {
@@ -151,6 +157,18 @@ public:
     CPSSplitterWnd* GetWorkSplitter() const { return m_wndSplitter2; }
     CShortcutBar* GetShortcutBar() const { return m_wndShortcutBar; }
     CCaptionBar* GetCaptionBar() const { return m_wndCaption; }
+
+    // The look of the bars: the shortcut bar's theme (CShortcutBar::kThemeClassic
+    // for "Office 2003", kThemeLight for "Office 2007") and the frame around it.
+    void SwitchTheme(int shortcutTheme);
+    // The Standard toolbar's commands and options, as customised and saved.
+    const ToolbarSetup& GetToolbarSetup() const { return m_toolbarSetup; }
+    void SetToolbarSetup(const ToolbarSetup& setup);
+    static const std::vector<int>& DefaultToolbarCommands();
+    // Every command the toolbar can carry: its own, then the menus'.
+    std::vector<ToolbarCommand> ToolbarCommandPool() const;
+    // The toolbar's context menu ("Customize...").
+    std::unique_ptr<wxMenu> MakeToolBarContextMenu() const;
 
     // Popups and their shown flags (set from the first show until hidden).
     CSplashDlg* m_pSplashDlg = nullptr;
@@ -334,6 +352,10 @@ protected:
     void OnUpdateOptionUserCustomField(wxUpdateUIEvent& event);
     // The commands whose windows other subsystems register, and the transfer mode.
     void BindMenuRuleCommands();
+    void BindBarCommands();
+    void OnCustomize(wxCommandEvent& event);
+    void RebuildToolBar();
+    void ConnectToolBarContextMenu();
     void OnOptionTransferMode(wxCommandEvent& event);
     wxTreeItemId& SavedSelectionOf(int mode);
     void SelectShortcutItemOfMode(int mode);
@@ -372,6 +394,7 @@ protected:
     CCaptionBar* m_wndCaption = nullptr;
     wxFont m_fontCaption;
     std::unique_ptr<wxImageList> m_ilTreeIcons;
+    ToolbarSetup m_toolbarSetup;
 
 private:
     wxMenuBar* CreateMenuBar();

@@ -90,6 +90,11 @@ TEST_F(MenuRules, EachCommandFollowsItsRuleForEveryKindOfAdministrator)
         {"Access Log", ID_ADMIN_ACCESS_LOG, "1000000"},
         {"Find User", ID_FIND_USER, "1111011"},
         {"1 day", ID_EVENT_VIEW_USER_1DAY, "1111111"},
+        {"Show Expand Button", ID_VIEW_SHOW_EXPAND_BUTTON, "1111111"},
+        {"Allow Free Resize", ID_VIEW_ALLOW_FREE_RESIZE, "1111111"},
+        {"Office 2003", ID_THEME_OFFICE2003, "1111111"},
+        {"Office 2007", ID_THEME_OFFICE2007, "1111111"},
+        {"Customize...", ID_CUSTOMIZE, "1111111"},
     };
     const auto& logins = Logins();
     for (size_t i = 0; i < logins.size(); ++i) {
@@ -137,7 +142,10 @@ TEST_F(MenuRules, FrameEnablesWhatTheRulesAllowOnceTheWindowsAreThere)
     RegisterDeviceSearch([&](wxWindow*, DeviceListItem*) { ++opened; });
     RegisterCustomFieldDialog([&](wxWindow*) { ++opened; });
 
-    const std::set<std::string> always = {"1 day", "3 day", "7 day", "Status Bar", "Exit", "About VARNEK Ostrel..."};
+    const std::set<std::string> always = {"1 day",       "3 day",       "7 day",
+                                           "Status Bar",  "Exit",        "About VARNEK Ostrel...",
+                                           "Show Expand Button", "Allow Free Resize",
+                                           "Office 2003", "Office 2007"};
     auto with = [&](std::initializer_list<const char*> more) {
         std::set<std::string> entries = always;
         entries.insert(more.begin(), more.end());
