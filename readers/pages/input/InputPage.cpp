@@ -6,11 +6,8 @@
 
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
-#include <wx/utils.h>
 
-#include "app/FrameServices.h"
 #include "app/PalisarApp.h"
-#include "app/core/DeviceInfoCalls.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/TreeItemData.h"
@@ -79,7 +76,7 @@ bool HasFourInputs(uint32_t model)
 } // namespace
 
 CReaderInfoInput::CReaderInfoInput(wxWindow* parent, CReaderInfoBasic& container)
-    : CReaderPage(parent, container, kKindInput)
+    : CReaderRulePage(parent, container, kKindInput, DEVINFO_INPUTS, /*nUnlistedRead=*/1)
 {
     SetName(wxString::FromUTF8(PageClassName(container.GetModel(), kKindInput)));
     // The list fills the page and grows with it.
@@ -89,18 +86,6 @@ CReaderInfoInput::CReaderInfoInput(wxWindow* parent, CReaderInfoBasic& container
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_listInput, 1, wxEXPAND);
     SetSizer(sizer);
-    if (!IsFirstGeneration())
-        m_pInputList = &m_InputList;
-}
-
-bool CReaderInfoInput::IsFirstGeneration() const
-{
-    return GetContainer().GetModel().generation == kGenerationA;
-}
-
-bool CReaderInfoInput::IsRF() const
-{
-    return GetContainer().GetModel().generation == kGenerationHost;
 }
 
 // ---- Cells ----
@@ -161,11 +146,11 @@ void CReaderInfoInput::RemoveAllRows()
 void CReaderInfoInput::FillInputList()
 {
     RemoveAllRows();
-    if (!m_pInputList)
+    if (!m_pRules)
         return;
     const bool rf = IsRF();
     CMainFrame* frame = GetMainFrame();
-    for (InputConfigEntry* entry : m_pInputList->Items<InputConfigEntry>()) {
+    for (InputConfigEntry* entry : m_pRules->Items<InputConfigEntry>()) {
         if (!KeepsFunction(entry->nFunction))
             continue;
         const bool tamper = entry->nPort == kInputPortTamper && !rf;
@@ -181,14 +166,6 @@ void CReaderInfoInput::FillInputList()
         m_listInput->SetItemData(row, static_cast<long>(m_rowEntries.size()));
         m_rowEntries.push_back(entry);
     }
-}
-
-void CReaderInfoInput::EnableControls(bool on)
-{
-    for (wxWindow* child : GetChildren())
-        child->Enable(on);
-    if (!on)
-        m_nDeviceID = -1;
 }
 
 std::vector<long> CReaderInfoInput::SelectedRows() const
@@ -207,19 +184,44 @@ void CReaderInfoInput::CollectEntries(CObLinkedList& list) const
         list.AddTail(entry);
 }
 
-void CReaderInfoInput::StoreServerCopy(uint32_t nDeviceID)
+bool CReaderInfoInput::StoreServerCopy(uint32_t nDeviceID)
 {
     CObLinkedList entries(false);
     CollectEntries(entries);
     if (!Succeeded(OSTREL_CALL(Fleet, UpdateReaderInputInfo, nDeviceID, &entries)))
         ShowServerSaveFailure(this);
+    // The reader takes what the server keeps; a failed store is said, and the
+    // write goes on.
+    return true;
+}
+
+// ---- The library's calls ----
+
+int CReaderInfoInput::SelectRules(DeviceListItem* pDevice, CObLinkedList* pRules)
+{
+    return OSTREL_CALL(Fleet, SelectInputConfigFromDevice, pDevice, pRules);
+}
+
+int CReaderInfoInput::SelectRFRules(DeviceListItem* pHost, CObLinkedList* pRules, uint32_t nDeviceID)
+{
+    return OSTREL_CALL(Fleet, SelectRFReaderInputConfigFromDevice, pHost, pRules, nDeviceID);
+}
+
+int CReaderInfoInput::SendRules(CObLinkedList* pTargets)
+{
+    return OSTREL_CALL(Fleet, UpdateInputConfigToDevice, pTargets);
+}
+
+int CReaderInfoInput::SendRFRules(CObLinkedList* pReaders, CObLinkedList* pHosts)
+{
+    return OSTREL_CALL(Fleet, UpdateRFReaderInputConfigToDevice, pReaders, pHosts);
 }
 
 // ---- Editing ----
 
 void CReaderInfoInput::AddInput()
 {
-    if (m_nDeviceID < 0 || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)) || !m_pInputList)
+    if (m_nDeviceID < 0 || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)) || !m_pRules)
         return;
     CSetupDeviceInputDlg dialog(this);
     dialog.m_nDeviceID = static_cast<int>(m_nDeviceID);
@@ -228,7 +230,7 @@ void CReaderInfoInput::AddInput()
         return;
     const InputConfigEntry added = *dialog.m_pNewEntry;
     if (!IsRF())
-        for (const InputConfigEntry* entry : m_pInputList->Items<InputConfigEntry>())
+        for (const InputConfigEntry* entry : m_pRules->Items<InputConfigEntry>())
             if (entry->nPort == added.nPort) {
                 ostrel::ui::MessageBoxId(IDS_ITEM_EXISTS, wxOK, this);
                 return;
@@ -240,13 +242,13 @@ void CReaderInfoInput::AddInput()
         ostrel::ui::MessageBoxId(IDS_RF_FUNCTION_UNUSED, wxOK | wxICON_WARNING, this);
         return;
     }
-    AddRecordCopy(*m_pInputList, added);
+    AddRecordCopy(*m_pRules, added);
     FillInputList();
 }
 
 void CReaderInfoInput::ModifyInput()
 {
-    if (!m_pInputList || m_rowEntries.empty() || m_nDeviceID < 0 || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)))
+    if (!m_pRules || m_rowEntries.empty() || m_nDeviceID < 0 || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)))
         return;
     const std::vector<long> rows = SelectedRows();
     if (rows.empty())
@@ -271,7 +273,7 @@ void CReaderInfoInput::ModifyInput()
 void CReaderInfoInput::DeleteInputs()
 {
     // The first generation's rows are the container's record only while it shows the reader.
-    if (!m_pInputList || (IsFirstGeneration() && m_nDeviceID < 0))
+    if (!m_pRules || (IsFirstGeneration() && m_nDeviceID < 0))
         return;
     // What the selected rows stand for, gathered before anything is freed:
     // every entry with the function and port of a selected row goes.
@@ -283,197 +285,14 @@ void CReaderInfoInput::DeleteInputs()
     if (doomed.empty())
         return;
     RemoveAllRows();
-    for (ObNode* node = m_pInputList->GetHead(); node;) {
+    for (ObNode* node = m_pRules->GetHead(); node;) {
         ObNode* next = node->pNext;
         const auto* entry = static_cast<const InputConfigEntry*>(node->pItem);
         if (entry && doomed.count({entry->nFunction, entry->nPort}))
-            m_pInputList->RemoveNode(node);
+            m_pRules->RemoveNode(node);
         node = next;
     }
     FillInputList();
-}
-
-// ---- First generation ----
-
-int CReaderInfoInput::ShowDevice(uint32_t nDeviceID)
-{
-    CMainFrame* frame = GetMainFrame();
-    if (!TheApp().FindDevice(nDeviceID) || (frame && frame->GetSelectedDeviceState() != 0)) {
-        // The record's entries may be gone already: no row may keep them.
-        EnableControls(false);
-        RemoveAllRows();
-        return 0;
-    }
-    m_nDeviceID = nDeviceID;
-    CReaderInfoBasic& container = GetContainer();
-    m_pInputList = nullptr;
-    if (DeviceInfo* info = container.GetDeviceInfo())
-        m_pInputList = &info->inputs;
-    else if (DeviceInfoSLK* slk = container.GetDeviceInfoSLK())
-        m_pInputList = &slk->inputs;
-    if (!m_pInputList) {
-        EnableControls(false);
-        RemoveAllRows();
-        return 0;
-    }
-    EnableControls(true);
-    FillInputList();
-    return 1;
-}
-
-bool CReaderInfoInput::SaveToRecord(uint32_t nDeviceID)
-{
-    if (!IsFirstGeneration() || m_nDeviceID != static_cast<int64_t>(nDeviceID))
-        return false;
-    // The reader takes what the server keeps; a failed store is said, and the
-    // reader is still told to take its inputs.
-    StoreServerCopy(nDeviceID);
-    return true;
-}
-
-void CReaderInfoInput::SendFirstGeneration(uint32_t nTargetID)
-{
-    DeviceListItem* target = TheApp().FindDevice(nTargetID);
-    if (!target)
-        return;
-    const int result = ostrel::SetDeviceInfoSections(target, GetContainer().GetModel().model == MODEL_SELKA,
-                                                     {DEVINFO_INPUTS}, [](auto&) {});
-    if (!Succeeded(result)) {
-        ShowWriteFailure(nTargetID);
-        PauseAfterWriteFailure();
-    }
-}
-
-// ---- Writes ----
-
-int CReaderInfoInput::WriteToDevice(uint32_t nDeviceID, int nModeOrForce)
-{
-    if (IsFirstGeneration()) {
-        if (m_nDeviceID < 0)
-            return 0;
-        StoreServerCopy(nDeviceID);
-        if (nModeOrForce == 1)
-            SendFirstGeneration(nDeviceID);
-        return 0;
-    }
-    if (!Succeeded(m_nLastRead))
-        return 0;
-    CPalisarApp& app = TheApp();
-    if (IsRF()) {
-        if (m_nDeviceID != static_cast<int64_t>(nDeviceID))
-            return 0;
-        StoreServerCopy(nDeviceID);
-        DeviceListItem* rf = app.FindDevice(nDeviceID);
-        DeviceListItem* host = rf ? app.FindDevice(rf->nParentID) : nullptr;
-        if (!host)
-            return 0;
-        CObLinkedList rfList(false), hostList(false);
-        rfList.AddTail(rf);
-        hostList.AddTail(host);
-        if (!Succeeded(OSTREL_CALL(Fleet, UpdateRFReaderInputConfigToDevice, &rfList, &hostList))) {
-            ShowWriteFailure(nDeviceID);
-            PauseAfterWriteFailure();
-            return 0;
-        }
-        return 1;
-    }
-    if (nModeOrForce == 0 && m_nDeviceID != static_cast<int64_t>(nDeviceID))
-        return 0;
-    StoreServerCopy(nDeviceID);
-    DeviceListItem* target = app.FindDevice(nDeviceID);
-    if (!target)
-        return 0;
-    CObLinkedList targets(false);
-    targets.AddTail(target);
-    if (!Succeeded(OSTREL_CALL(Fleet, UpdateInputConfigToDevice, &targets))) {
-        ShowWriteFailure(nDeviceID);
-        PauseAfterWriteFailure();
-        return 0;
-    }
-    return 1;
-}
-
-// ---- Reads ----
-
-int CReaderInfoInput::ReadFromDevice(uint32_t nDeviceID)
-{
-    if (IsFirstGeneration())
-        return 0;
-    CPalisarApp& app = TheApp();
-    DeviceListItem* device = nullptr;
-    DeviceListItem* host = nullptr;
-    if (IsRF()) {
-        if (!app.m_bSelectionLoading && m_nDeviceID == static_cast<int64_t>(nDeviceID))
-            return 1;
-        device = app.FindDevice(nDeviceID);
-        host = device ? app.FindDevice(device->nParentID) : nullptr;
-        if (!host)
-            return 1;
-    } else {
-        if (!app.m_bSelectionLoading) {
-            CMainFrame* frame = GetMainFrame();
-            if (frame && frame->GetSelectedDeviceState() != 0) {
-                EnableControls(false);
-                return 0;
-            }
-            if (m_nDeviceID == static_cast<int64_t>(nDeviceID))
-                return 1;
-        }
-        device = app.FindDevice(nDeviceID);
-        if (!device) {
-            EnableControls(false);
-            return 1;
-        }
-    }
-    m_nDeviceID = nDeviceID;
-    app.m_bSelectionLoading = 0;
-    RemoveAllRows();
-    m_InputList.RemoveNodes();
-    {
-        wxBusyCursor wait;
-        ShowReading(nDeviceID);
-        m_nLastRead = IsRF() ? OSTREL_CALL(Fleet, SelectRFReaderInputConfigFromDevice, host, &m_InputList, nDeviceID)
-                             : OSTREL_CALL(Fleet, SelectInputConfigFromDevice, device, &m_InputList);
-        if (!Succeeded(m_nLastRead)) {
-            if (IsRF()) {
-                ShowReadFailure(nDeviceID);
-            } else {
-                ReportReadFailure(m_nLastRead, nDeviceID);
-                EnableControls(false);
-            }
-            RemoveAllRows();
-            return 0;
-        }
-        if (!IsRF())
-            if (IFrameServices* services = GetFrameServices())
-                services->SetDeviceIcon(0, nDeviceID);
-        HideStatus();
-    }
-    if (!IsRF())
-        EnableControls(true);
-    FillInputList();
-    return 1;
-}
-
-int CReaderInfoInput::ApplyToDevice(uint32_t nSourceID, uint32_t nTargetID)
-{
-    if (IsFirstGeneration() || IsRF())
-        return 0;
-    if (!Succeeded(m_nLastRead) || m_nDeviceID != static_cast<int64_t>(nSourceID)) {
-        DeviceListItem* source = TheApp().FindDevice(nSourceID);
-        RemoveAllRows();
-        m_InputList.RemoveNodes();
-        m_nLastRead = source ? OSTREL_CALL(Fleet, SelectInputConfigFromDevice, source, &m_InputList) : kSourceNotListed;
-        if (!Succeeded(m_nLastRead)) {
-            m_nDeviceID = -1;
-            ShowWriteFailure(nTargetID);
-            return 0;
-        }
-        m_nDeviceID = nSourceID;
-        EnableControls(true);
-        FillInputList();
-    }
-    return WriteToDevice(nTargetID, 1);
 }
 
 namespace ostrel::readers {

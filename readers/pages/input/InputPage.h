@@ -17,25 +17,16 @@
 
 #include "app/records/InputConfigEntry.h"
 #include "app/records/ObLinkedList.h"
-#include "readers/container/ReaderPage.h"
+#include "readers/pages/rules/RulePage.h"
 
 class wxListCtrl;
 
-class CReaderInfoInput : public CReaderPage {
+class CReaderInfoInput : public CReaderRulePage {
 public:
     enum { IDC_INPUT_LIST = 1109 };
     enum Column { COL_DEVICE, COL_INPUT, COL_FUNCTION, COL_SWITCH, COL_SCHEDULE, COL_DURATION, COL_COUNT };
 
     CReaderInfoInput(wxWindow* parent, CReaderInfoBasic& container);
-
-    // First generation.
-    int ShowDevice(uint32_t nDeviceID) override;
-    bool SaveToRecord(uint32_t nDeviceID) override;
-    // First generation: target, mode 1 or 2. The others: target, force 0 or 1.
-    int WriteToDevice(uint32_t nDeviceID, int nModeOrForce) override;
-    // The readers configured one page at a time and the RF reader.
-    int ReadFromDevice(uint32_t nDeviceID) override;
-    int ApplyToDevice(uint32_t nSourceID, uint32_t nTargetID) override;
 
     void OnAdd() override { AddInput(); }
     void OnModify() override { ModifyInput(); }
@@ -45,7 +36,6 @@ public:
     void DeleteInputs();
     // Rebuilds the rows from the entries.
     void FillInputList();
-    void EnableControls(bool on);
 
     // The rows' cells; a function or port without a text here is empty.
     wxString DeviceText(uint32_t nPort) const;
@@ -57,30 +47,26 @@ public:
 
     // The entries the page edits: the container's record's list (first
     // generation, null without a valid record) or the page's own.
-    CObLinkedList* Entries() const { return m_pInputList; }
+    CObLinkedList* Entries() const { return m_pRules; }
     // The entry of each row, in row order.
     const std::vector<InputConfigEntry*>& RowEntries() const { return m_rowEntries; }
     wxListCtrl* List() const { return m_listInput; }
 
-    // The readers configured one page at a time and the RF reader: the
-    // result of the last read (-1 before the first).
-    int m_nLastRead = -1;
-
 private:
-    bool IsFirstGeneration() const;
-    bool IsRF() const;
-    void RemoveAllRows();
+    void RemoveAllRows() override;
+    void FillRows() override { FillInputList(); }
+    int SelectRules(DeviceListItem* pDevice, CObLinkedList* pRules) override;
+    int SelectRFRules(DeviceListItem* pHost, CObLinkedList* pRules, uint32_t nDeviceID) override;
+    int SendRules(CObLinkedList* pTargets) override;
+    int SendRFRules(CObLinkedList* pReaders, CObLinkedList* pHosts) override;
+    // Stores the rows as the server's copy of the device's inputs; says so
+    // when it fails, and the reader is still told to take its inputs.
+    bool StoreServerCopy(uint32_t nDeviceID) override;
     // The entries of all rows, in row order, in a list that does not own them.
     void CollectEntries(CObLinkedList& list) const;
-    // Stores the rows as the server's copy of the device's inputs; says so when it fails.
-    void StoreServerCopy(uint32_t nDeviceID);
-    // First generation, "Apply Currunt Page": the reader takes its stored inputs.
-    void SendFirstGeneration(uint32_t nTargetID);
     std::vector<long> SelectedRows() const;
 
     wxListCtrl* m_listInput = nullptr;
-    CObLinkedList m_InputList{true}; // the page's own entries
-    CObLinkedList* m_pInputList = nullptr;
     std::vector<InputConfigEntry*> m_rowEntries;
 };
 

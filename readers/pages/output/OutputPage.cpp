@@ -5,11 +5,8 @@
 
 #include <wx/dataview.h>
 #include <wx/sizer.h>
-#include <wx/utils.h>
 
-#include "app/FrameServices.h"
 #include "app/PalisarApp.h"
-#include "app/core/DeviceInfoCalls.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/ops/FleetOps.h"
@@ -17,7 +14,6 @@
 #include "platform/ui/MessageBox.h"
 #include "readers/container/ReaderCalls.h"
 #include "readers/container/ReaderInfoBasic.h"
-#include "shell/MainFrame.h"
 
 using namespace ostrel::readers;
 
@@ -84,7 +80,7 @@ bool HasTwoRelays(uint32_t model)
 } // namespace
 
 CReaderInfoOutput::CReaderInfoOutput(wxWindow* parent, CReaderInfoBasic& container)
-    : CReaderPage(parent, container, kKindOutput)
+    : CReaderRulePage(parent, container, kKindOutput, DEVINFO_OUTPUTS, /*nUnlistedRead=*/0)
 {
     SetName(wxString::FromUTF8(PageClassName(container.GetModel(), kKindOutput)));
     m_listOutput = new wxTreeListCtrl(this, IDC_OUTPUT_LIST, wxDefaultPosition, wxDefaultSize,
@@ -100,18 +96,6 @@ CReaderInfoOutput::CReaderInfoOutput(wxWindow* parent, CReaderInfoBasic& contain
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_listOutput, 1, wxEXPAND);
     SetSizer(sizer);
-    if (!IsFirstGeneration())
-        m_pRuleList = &m_RuleList;
-}
-
-bool CReaderInfoOutput::IsFirstGeneration() const
-{
-    return GetContainer().GetModel().generation == kGenerationA;
-}
-
-bool CReaderInfoOutput::IsRF() const
-{
-    return GetContainer().GetModel().generation == kGenerationHost;
 }
 
 uint32_t CReaderInfoOutput::ShownID() const
@@ -197,12 +181,12 @@ void CReaderInfoOutput::RemoveAllRows()
 void CReaderInfoOutput::FillOutputList()
 {
     RemoveAllRows();
-    if (!m_pRuleList)
+    if (!m_pRules)
         return;
     const wxTreeListItem root = m_listOutput->GetRootItem();
     wxTreeListItem relayRow;
     const OutputEventEntry* previous = nullptr;
-    for (OutputEventEntry* rule : m_pRuleList->Items<OutputEventEntry>()) {
+    for (OutputEventEntry* rule : m_pRules->Items<OutputEventEntry>()) {
         if (OutputEventCode(rule->nKey) >= kFirstUnlistedEvent)
             continue;
         // A run of consecutive rules of one relay shares its relay row.
@@ -240,19 +224,11 @@ void CReaderInfoOutput::CollectOutputRules(CObLinkedList& list)
         }
 }
 
-void CReaderInfoOutput::EnableControls(bool on)
-{
-    for (wxWindow* child : GetChildren())
-        child->Enable(on);
-    if (!on)
-        m_nDeviceID = -1;
-}
-
 // ---- Editing ----
 
 void CReaderInfoOutput::AddOutput()
 {
-    if (m_nDeviceID < 0 || !m_pRuleList || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)))
+    if (m_nDeviceID < 0 || !m_pRules || !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)))
         return;
     {
         CSetupDeviceOutputDlg dialog(AddModelValue(), this);
@@ -260,14 +236,14 @@ void CReaderInfoOutput::AddOutput()
         dialog.m_bModify = 0;
         if (dialog.ShowModal() == wxID_OK)
             for (const OutputEventEntry* rule : dialog.m_NewRules.Items<OutputEventEntry>())
-                AddRecordCopy(*m_pRuleList, *rule);
+                AddRecordCopy(*m_pRules, *rule);
     }
     FillOutputList();
 }
 
 void CReaderInfoOutput::ModifyOutput()
 {
-    if (!m_pRuleList || !m_listOutput->GetFirstItem().IsOk() || m_nDeviceID < 0 ||
+    if (!m_pRules || !m_listOutput->GetFirstItem().IsOk() || m_nDeviceID < 0 ||
         !TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)))
         return;
     // The first selected row with a rule: an event row's own, a relay row's first.
@@ -284,7 +260,7 @@ void CReaderInfoOutput::ModifyOutput()
         dialog.m_bModify = 1;
         dialog.m_nDeviceType = static_cast<int>(chosen->nDeviceType);
         dialog.m_nRelay = static_cast<int>(chosen->nRelay);
-        dialog.m_pRuleList = m_pRuleList;
+        dialog.m_pRuleList = m_pRules;
         dialog.m_pSecondRuleList = &m_ServerList;
         // The dialog adds and removes rules in the page's list whatever closes it.
         dialog.ShowModal();
@@ -294,7 +270,7 @@ void CReaderInfoOutput::ModifyOutput()
 
 void CReaderInfoOutput::DeleteOutputs()
 {
-    if (!m_pRuleList || (IsFirstGeneration() && m_nDeviceID < 0))
+    if (!m_pRules || (IsFirstGeneration() && m_nDeviceID < 0))
         return;
     // Each selected event row removes its own rule; a relay row removes nothing.
     wxTreeListItems selections;
@@ -304,10 +280,10 @@ void CReaderInfoOutput::DeleteOutputs()
         if (const OutputEventEntry* rule = RuleOfRow(item))
             doomed.insert(rule);
     RemoveAllRows();
-    for (ObNode* node = m_pRuleList->GetHead(); node;) {
+    for (ObNode* node = m_pRules->GetHead(); node;) {
         ObNode* next = node->pNext;
         if (doomed.count(static_cast<const OutputEventEntry*>(node->pItem)))
-            m_pRuleList->RemoveNode(node);
+            m_pRules->RemoveNode(node);
         node = next;
     }
     FillOutputList();
@@ -332,196 +308,52 @@ bool CReaderInfoOutput::StoreServerCopy(uint32_t nDeviceID)
     return true;
 }
 
-// ---- First generation ----
-
-int CReaderInfoOutput::ShowDevice(uint32_t nDeviceID)
+bool CReaderInfoOutput::OnRecordShown(uint32_t nDeviceID)
 {
-    CMainFrame* frame = GetMainFrame();
-    if (!TheApp().FindDevice(nDeviceID) || (frame && frame->GetSelectedDeviceState() != 0)) {
-        EnableControls(false);
-        RemoveAllRows();
-        return 0;
-    }
-    m_nDeviceID = nDeviceID;
-    CReaderInfoBasic& container = GetContainer();
-    m_pRuleList = nullptr;
-    if (DeviceInfo* info = container.GetDeviceInfo())
-        m_pRuleList = &info->outputs;
-    else if (DeviceInfoSLK* slk = container.GetDeviceInfoSLK())
-        m_pRuleList = &slk->outputs;
-    if (!m_pRuleList) {
-        EnableControls(false);
-        RemoveAllRows();
-        return 0;
-    }
-    if (!Succeeded(ReadServerCopy(nDeviceID))) {
-        ShowServerReceiveFailure(this);
-        EnableControls(false);
-        RemoveAllRows();
-        return 0;
-    }
-    EnableControls(true);
-    FillOutputList();
-    return 1;
+    if (Succeeded(ReadServerCopy(nDeviceID)))
+        return true;
+    ShowServerReceiveFailure(this);
+    return false;
 }
 
-bool CReaderInfoOutput::SaveToRecord(uint32_t nDeviceID)
+bool CReaderInfoOutput::OnRulesRead(uint32_t nDeviceID)
 {
-    if (!IsFirstGeneration() || m_nDeviceID != static_cast<int64_t>(nDeviceID))
-        return false;
-    return StoreServerCopy(nDeviceID);
-}
-
-void CReaderInfoOutput::SendFirstGeneration(uint32_t nTargetID)
-{
-    DeviceListItem* target = TheApp().FindDevice(nTargetID);
-    if (!target)
-        return;
-    const int result = ostrel::SetDeviceInfoSections(target, GetContainer().GetModel().model == MODEL_SELKA,
-                                                     {DEVINFO_OUTPUTS}, [](auto&) {});
-    if (!Succeeded(result)) {
-        ShowWriteFailure(nTargetID);
-        PauseAfterWriteFailure();
-    }
-}
-
-// ---- Writes ----
-
-int CReaderInfoOutput::WriteToDevice(uint32_t nDeviceID, int nModeOrForce)
-{
-    CPalisarApp& app = TheApp();
-    if (IsFirstGeneration()) {
-        if (m_nDeviceID < 0 || !StoreServerCopy(nDeviceID))
-            return 0;
-        if (nModeOrForce == 1)
-            SendFirstGeneration(nDeviceID);
-        return 0;
-    }
-    if (!Succeeded(m_nLastRead))
-        return 0;
-    if (IsRF()) {
-        if (m_nDeviceID != static_cast<int64_t>(nDeviceID) || !StoreServerCopy(nDeviceID))
-            return 0;
-        DeviceListItem* rf = app.FindDevice(nDeviceID);
-        DeviceListItem* host = rf ? app.FindDevice(rf->nParentID) : nullptr;
-        if (!host)
-            return 0;
-        CObLinkedList rfList(false), hostList(false);
-        rfList.AddTail(rf);
-        hostList.AddTail(host);
-        if (!Succeeded(OSTREL_CALL(Fleet, UpdateRFReaderOutputConfigToDevice, &rfList, &hostList))) {
-            ShowWriteFailure(nDeviceID);
-            PauseAfterWriteFailure();
-            return 0;
-        }
-        return 1;
-    }
-    if (nModeOrForce == 0 && m_nDeviceID != static_cast<int64_t>(nDeviceID))
-        return 0;
-    if (!StoreServerCopy(nDeviceID))
-        return 0;
-    DeviceListItem* target = app.FindDevice(nDeviceID);
-    if (!target)
-        return 0;
-    CObLinkedList targets(false);
-    targets.AddTail(target);
-    if (!Succeeded(OSTREL_CALL(Fleet, UpdateOutputConfigToDevice, &targets))) {
-        ShowWriteFailure(nDeviceID);
-        PauseAfterWriteFailure();
-        return 0;
-    }
-    return 1;
-}
-
-// ---- Reads ----
-
-int CReaderInfoOutput::ReadFromDevice(uint32_t nDeviceID)
-{
-    if (IsFirstGeneration())
-        return 0;
-    CPalisarApp& app = TheApp();
-    const bool rf = IsRF();
-    DeviceListItem* device = nullptr;
-    DeviceListItem* host = nullptr;
-    if (!app.m_bSelectionLoading) {
-        CMainFrame* frame = GetMainFrame();
-        if (!rf && frame && frame->GetSelectedDeviceState() != 0) {
-            EnableControls(false);
-            return 0;
-        }
-        if (m_nDeviceID == static_cast<int64_t>(nDeviceID))
-            return 1;
-    }
-    device = app.FindDevice(nDeviceID);
-    if (!device) {
-        if (!rf)
-            EnableControls(false);
-        return 0;
-    }
-    if (rf) {
-        host = app.FindDevice(device->nParentID);
-        if (!host)
-            return 1;
-    }
-    m_nDeviceID = nDeviceID;
-    app.m_bSelectionLoading = 0;
-    RemoveAllRows();
-    m_RuleList.RemoveNodes();
-    wxBusyCursor wait;
-    ShowReading(nDeviceID);
-    m_nLastRead = rf ? OSTREL_CALL(Fleet, SelectRFReaderOutputConfigFromDevice, host, &m_RuleList, nDeviceID)
-                     : OSTREL_CALL(Fleet, SelectOutputConfigFromDevice, device, &m_RuleList);
-    if (!Succeeded(m_nLastRead)) {
-        if (rf) {
-            ShowReadFailure(nDeviceID);
-        } else {
-            ReportReadFailure(m_nLastRead, nDeviceID);
-            EnableControls(false);
-        }
-        return 0;
-    }
-    if (!Succeeded(ReadServerCopy(nDeviceID))) {
-        HideStatus();
-        ShowServerReceiveFailure(this);
-        if (rf)
-            m_nDeviceID = -1;
-        else
-            EnableControls(false);
-        return 0;
-    }
-    if (!rf)
-        if (IFrameServices* services = GetFrameServices())
-            services->SetDeviceIcon(0, nDeviceID);
+    if (Succeeded(ReadServerCopy(nDeviceID)))
+        return true;
     HideStatus();
-    if (!rf)
-        EnableControls(true);
-    FillOutputList();
-    return 1;
+    ShowServerReceiveFailure(this);
+    if (IsRF())
+        m_nDeviceID = -1;
+    else
+        EnableControls(false);
+    return false;
 }
 
-int CReaderInfoOutput::ApplyToDevice(uint32_t nSourceID, uint32_t nTargetID)
+int CReaderInfoOutput::OnApplySourceRead(uint32_t nTargetID)
 {
-    if (IsFirstGeneration() || IsRF())
-        return 0;
-    if (!Succeeded(m_nLastRead) || m_nDeviceID != static_cast<int64_t>(nSourceID)) {
-        DeviceListItem* source = TheApp().FindDevice(nSourceID);
-        RemoveAllRows();
-        m_RuleList.RemoveNodes();
-        m_nLastRead = source ? OSTREL_CALL(Fleet, SelectOutputConfigFromDevice, source, &m_RuleList) : kSourceNotListed;
-        // The rules read from the source take missing signal settings from the target's server copy.
-        int result = m_nLastRead;
-        if (Succeeded(result))
-            result = ReadServerCopy(nTargetID);
-        if (!Succeeded(result)) {
-            m_nDeviceID = -1;
-            ShowWriteFailure(nTargetID);
-            return 0;
-        }
-        m_nDeviceID = nSourceID;
-        EnableControls(true);
-        FillOutputList();
-    }
-    return WriteToDevice(nTargetID, 1);
+    return ReadServerCopy(nTargetID);
+}
+
+// ---- The library's calls ----
+
+int CReaderInfoOutput::SelectRules(DeviceListItem* pDevice, CObLinkedList* pRules)
+{
+    return OSTREL_CALL(Fleet, SelectOutputConfigFromDevice, pDevice, pRules);
+}
+
+int CReaderInfoOutput::SelectRFRules(DeviceListItem* pHost, CObLinkedList* pRules, uint32_t nDeviceID)
+{
+    return OSTREL_CALL(Fleet, SelectRFReaderOutputConfigFromDevice, pHost, pRules, nDeviceID);
+}
+
+int CReaderInfoOutput::SendRules(CObLinkedList* pTargets)
+{
+    return OSTREL_CALL(Fleet, UpdateOutputConfigToDevice, pTargets);
+}
+
+int CReaderInfoOutput::SendRFRules(CObLinkedList* pReaders, CObLinkedList* pHosts)
+{
+    return OSTREL_CALL(Fleet, UpdateRFReaderOutputConfigToDevice, pReaders, pHosts);
 }
 
 namespace ostrel::readers {
