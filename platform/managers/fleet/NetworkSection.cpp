@@ -2,6 +2,7 @@
 // first record (NetworkInfo) and the serial, wireless and USB records beside
 // it, each kept by the reader as its own bytes; and the Kavio's SSL state.
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -24,6 +25,14 @@ struct Companion {
     size_t size;
 };
 
+// The serial, wireless and USB records beside the first, as the caller gave them.
+std::array<Companion, 3> Companions(WlanConfig* pWlan, SerialConfig* pSerial, UsbConfig* pUsb)
+{
+    return {{{sim::kSectionNetworkWlan, pWlan, sizeof(WlanConfig)},
+             {sim::kSectionNetworkSerial, pSerial, sizeof(SerialConfig)},
+             {sim::kSectionNetworkUsb, pUsb, sizeof(UsbConfig)}}};
+}
+
 // Whether the reader's model keeps the section.
 bool Keeps(uint32_t deviceId, const char* section)
 {
@@ -31,9 +40,10 @@ bool Keeps(uint32_t deviceId, const char* section)
     return model >= 0 && sim::SectionSize(static_cast<uint32_t>(model), section) != 0;
 }
 
-int SelectSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* pInfo,
-                  std::initializer_list<Companion> companions, std::initializer_list<uint32_t> models)
+int SelectSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                  SerialConfig* pSerial, UsbConfig* pUsb, std::initializer_list<uint32_t> models)
 {
+    const auto companions = Companions(pWlan, pSerial, pUsb);
     if (!pDevice)
         return store::kInvalidParam;
     if (int state = sim::BeginReaderCall(operation, pDevice->nDeviceID, models); state < 0)
@@ -64,9 +74,10 @@ int SelectSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* p
     return 0;
 }
 
-int UpdateSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* pInfo,
-                  std::initializer_list<Companion> companions, std::initializer_list<uint32_t> models)
+int UpdateSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
+                  SerialConfig* pSerial, UsbConfig* pUsb, std::initializer_list<uint32_t> models)
 {
+    const auto companions = Companions(pWlan, pSerial, pUsb);
     if (!pDevice)
         return store::kInvalidParam;
     if (int state = sim::BeginReaderCall(operation, pDevice->nDeviceID, models); state < 0)
@@ -88,47 +99,30 @@ int UpdateSection(const char* operation, DeviceListItem* pDevice, NetworkInfo* p
     });
 }
 
-
 } // namespace
 
 OSTREL_EXPORT int SelectNetworkInfoFromKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
                                            SerialConfig* pSerial, UsbConfig* pUsb)
 {
-    return SelectSection(__func__, pDevice, pInfo,
-                         {{sim::kSectionNetworkWlan, pWlan, sizeof(WlanConfig)},
-                          {sim::kSectionNetworkSerial, pSerial, sizeof(SerialConfig)},
-                          {sim::kSectionNetworkUsb, pUsb, sizeof(UsbConfig)}},
-                         kKavioFamily);
+    return SelectSection(__func__, pDevice, pInfo, pWlan, pSerial, pUsb, kKavioFamily);
 }
 
 OSTREL_EXPORT int UpdateNetworkInfoToKVO(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
                                          SerialConfig* pSerial, UsbConfig* pUsb)
 {
-    return UpdateSection(__func__, pDevice, pInfo,
-                         {{sim::kSectionNetworkWlan, pWlan, sizeof(WlanConfig)},
-                          {sim::kSectionNetworkSerial, pSerial, sizeof(SerialConfig)},
-                          {sim::kSectionNetworkUsb, pUsb, sizeof(UsbConfig)}},
-                         kKavioFamily);
+    return UpdateSection(__func__, pDevice, pInfo, pWlan, pSerial, pUsb, kKavioFamily);
 }
 
 OSTREL_EXPORT int SelectNetworkInfoFromTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
                                            SerialConfig* pSerial, UsbConfig* pUsb)
 {
-    return SelectSection(__func__, pDevice, pInfo,
-                         {{sim::kSectionNetworkWlan, pWlan, sizeof(WlanConfig)},
-                          {sim::kSectionNetworkSerial, pSerial, sizeof(SerialConfig)},
-                          {sim::kSectionNetworkUsb, pUsb, sizeof(UsbConfig)}},
-                         kTarvoFamily);
+    return SelectSection(__func__, pDevice, pInfo, pWlan, pSerial, pUsb, kTarvoFamily);
 }
 
 OSTREL_EXPORT int UpdateNetworkInfoToTRV(DeviceListItem* pDevice, NetworkInfo* pInfo, WlanConfig* pWlan,
                                          SerialConfig* pSerial, UsbConfig* pUsb)
 {
-    return UpdateSection(__func__, pDevice, pInfo,
-                         {{sim::kSectionNetworkWlan, pWlan, sizeof(WlanConfig)},
-                          {sim::kSectionNetworkSerial, pSerial, sizeof(SerialConfig)},
-                          {sim::kSectionNetworkUsb, pUsb, sizeof(UsbConfig)}},
-                         kTarvoFamily);
+    return UpdateSection(__func__, pDevice, pInfo, pWlan, pSerial, pUsb, kTarvoFamily);
 }
 
 OSTREL_EXPORT int GetSSLConfigFromDevice(DeviceListItem* pDevice, SslConfig* pConfig)
