@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "readers/pages/fingerprint/FingerprintChoices.h"
+
 namespace ostrel::readers::fingerprint {
 namespace {
 
@@ -119,6 +121,17 @@ void FingerprintControls::EnableAll(bool enable)
                                                              m_btnCalibration})
         if (window)
             window->Enable(enable);
+}
+
+void FingerprintControls::EnableForReader(const DeviceListItem* device, bool mayModifyDevices)
+{
+    if (wxChoice* server = ListOf("Server Matching"))
+        server->Enable(device && OffersServerMatching(*device));
+    if (m_btnCalibration) {
+        const bool calibrates = device && HasCalibratingSensor(*device) && mayModifyDevices;
+        m_groupSensor->Enable(calibrates);
+        m_btnCalibration->Enable(calibrates);
+    }
 }
 
 wxChoice* FingerprintControls::ListOf(std::string_view label) const

@@ -14,6 +14,8 @@
 
 #include "readers/pages/fingerprint/FingerprintChoices.h"
 
+struct DeviceListItem;
+
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -48,6 +50,11 @@ public:
     std::optional<int> ChosenValue(size_t list) const;
     // Every control on or off.
     void EnableAll(bool enable);
+    // What depends on the reader shown, once the controls are on: "Server
+    // Matching" where the reader offers it; the sensor calibration where its
+    // sensor calibrates and the operator may change readers (it is a command
+    // to the reader). A null device leaves both off.
+    void EnableForReader(const DeviceListItem* device, bool mayModifyDevices);
     // The list of a label, or null.
     wxChoice* ListOf(std::string_view label) const;
     size_t IndexOf(std::string_view label) const;

@@ -62,15 +62,8 @@ void CFirstGenFingerprintPage::EnableControls(bool enable)
         m_nDeviceID = -1;
         return;
     }
-    const DeviceListItem* device = TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID));
-    if (wxChoice* server = m_controls.ListOf("Server Matching"))
-        server->Enable(device && OffersServerMatching(*device));
-    if (m_controls.m_btnCalibration) {
-        // A calibration is a command to the reader: it takes the right to change readers.
-        const bool calibrates = device && HasCalibratingSensor(*device) && CReaderInfoBasic::MayModifyDevices();
-        m_controls.m_groupSensor->Enable(calibrates);
-        m_controls.m_btnCalibration->Enable(calibrates);
-    }
+    m_controls.EnableForReader(TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)),
+                               CReaderInfoBasic::MayModifyDevices());
 }
 
 void CFirstGenFingerprintPage::FillControls()
