@@ -438,11 +438,8 @@ CImportWizardPageEnd::CImportWizardPageEnd(CImportWizard* sheet) : CWizardPage(s
     sizer->Add(m_staticStatus, 0, wxEXPAND | wxBOTTOM, 8);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_progress = new CProgressCtrlX(this, IDC_PROGRESS);
-    m_progress->ApplyStandardLook();
+    m_progress->ApplyStandardLook(); // 0 to 100, at 0, in percent
     m_progress->SetMinSize(wxSize(360, 22));
-    m_progress->SetRange(0, 100);
-    m_progress->SetPos(0);
-    m_progress->SetTextStyle(CProgressCtrlX::kShowPercent);
     m_btnImport = new wxButton(this, IDC_IMPORT, "Import");
     row->Add(m_progress, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     row->Add(m_btnImport, 0, wxALIGN_CENTER_VERTICAL);
