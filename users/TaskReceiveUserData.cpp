@@ -391,6 +391,16 @@ void CTaskReceiveUserData::ClearDevice()
     UpdatePageText();
 }
 
+std::vector<long> CTaskReceiveUserData::SelectedRows() const
+{
+    std::vector<long> selected;
+    for (long row = m_listUsers->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+         row = m_listUsers->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        if (row < static_cast<long>(m_rows.size()))
+            selected.push_back(row);
+    return selected;
+}
+
 DeviceListItem* CTaskReceiveUserData::CurrentDevice() const
 {
     if (m_nCurrentDevice == 0)
@@ -732,11 +742,7 @@ int CTaskReceiveUserData::AskOverwriteUser(const UserHeaderInfo& header)
 
 void CTaskReceiveUserData::OnBnClickedReceive()
 {
-    std::vector<long> selected;
-    for (long row = m_listUsers->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
-         row = m_listUsers->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        if (row < static_cast<long>(m_rows.size()))
-            selected.push_back(row);
+    const std::vector<long> selected = SelectedRows();
     if (selected.empty()) {
         MessageBoxId(IDS_NO_SELECTED_DATA, wxOK | wxICON_EXCLAMATION, this);
         return;
@@ -833,11 +839,7 @@ void CTaskReceiveUserData::ShowReceiveResult()
 
 void CTaskReceiveUserData::OnBnClickedDelete()
 {
-    std::vector<long> selected;
-    for (long row = m_listUsers->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
-         row = m_listUsers->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        if (row < static_cast<long>(m_rows.size()))
-            selected.push_back(row);
+    const std::vector<long> selected = SelectedRows();
     if (selected.empty()) {
         MessageBoxId(IDS_NO_SELECTED_DATA, wxOK | wxICON_EXCLAMATION, this);
         return;

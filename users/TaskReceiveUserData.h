@@ -207,6 +207,8 @@ private:
     int AskOverwriteUser(const UserHeaderInfo& header);
     int FindDepartmentByName(const char* szDepartment) const;
     DeviceListItem* CurrentDevice() const;
+    // The selected rows of the user list that show a user, in order.
+    std::vector<long> SelectedRows() const;
 
     bool m_bModeless = false;
     std::thread m_worker;
