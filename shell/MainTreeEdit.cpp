@@ -15,7 +15,6 @@
 #include "app/Settings.h"
 #include "app/core/AdminPrivilege.h"
 #include "app/core/ManagerHub.h"
-#include "app/core/TimeConv.h"
 #include "app/records/RecordText.h"
 #include "app/records/UserCacheEntry.h"
 #include "app/records/ops/DeployOps.h"
@@ -219,17 +218,8 @@ void CPSMainTreeCtrl::AddUserOrDepartment(const wxTreeItemId& parent, bool bDepa
     CopyRecordText(user.szName, name.utf8_string());
     user.nDepartmentIdn = static_cast<int32_t>(owner.nItemID);
     user.nLevel = USER_LEVEL_NORMAL;
-    LocalDateTime from;
-    from.nYear = 2000;
-    LocalDateTime until;
-    until.nYear = 2030;
-    until.nMonth = 12;
-    until.nDay = 31;
-    until.nHour = 23;
-    until.nMinute = 59;
-    until.nSecond = 59;
-    user.nStartTime = UtcToLocalTime(DateTimeToTime(from));
-    user.nExpiryTime = UtcToLocalTime(DateTimeToTime(until));
+    user.nStartTime = kDefaultUserStartTime;
+    user.nExpiryTime = kDefaultUserExpiryTime;
 
     int index = OSTREL_CALL(Roster, InsertUserBasicInfo, &user);
     bool retried = false;

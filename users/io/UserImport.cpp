@@ -21,23 +21,6 @@ int32_t NowLocal()
     return UtcToLocalTime(static_cast<int32_t>(std::time(nullptr)));
 }
 
-// The validity a new user gets from the console: 2000-01-01 00:00:00 to
-// 2030-12-31 23:59:59 local time, as local wall-clock seconds.
-void SetDefaultValidity(UserBasicInfo& user)
-{
-    LocalDateTime from;
-    from.nYear = 2000;
-    LocalDateTime until;
-    until.nYear = 2030;
-    until.nMonth = 12;
-    until.nDay = 31;
-    until.nHour = 23;
-    until.nMinute = 59;
-    until.nSecond = 59;
-    user.nStartTime = UtcToLocalTime(DateTimeToTime(from));
-    user.nExpiryTime = UtcToLocalTime(DateTimeToTime(until));
-}
-
 } // namespace
 
 UserImporter::UserImporter(ImportSettings settings, ImportHooks hooks)
@@ -130,7 +113,8 @@ int UserImporter::WriteImportRecord(const UserExchangeRecord& record, int userIn
     if (isNew) {
         user.nLevel = USER_LEVEL_NORMAL;
         user.nAuthMode = AUTH_DEVICE_DEFAULT;
-        SetDefaultValidity(user);
+        user.nStartTime = kDefaultUserStartTime;
+        user.nExpiryTime = kDefaultUserExpiryTime;
     } else {
         if (OSTREL_CALL(Roster, SelectUserBasicInfo, userIndex, &user) < 0)
             return fail();
