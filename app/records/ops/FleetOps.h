@@ -3,6 +3,7 @@
 // Operations of the device library (Fleet), as both sides see them: the
 // library defines them, the console resolves them by name through the hub.
 
+#include "app/records/AlarmSWInfo.h"
 #include "app/records/AlarmWaveInfo.h"
 #include "app/records/DeviceJobProgress.h"
 #include "app/records/DeviceListItem.h"
@@ -144,6 +145,18 @@ OSTREL_EXPORT int SetDeviceInfoToSLK(DeviceListItem* pDevice, DeviceInfoUpdateSL
 // Appends the output signal patterns of the alarm signal list (AlarmWaveInfo),
 // in id order. 0 or more: the number appended.
 OSTREL_EXPORT int SelectAlarmWaveInfo(CObLinkedList* pList);
+
+// ---- Alarm sounds ----
+
+// Appends the server's alarm sounds (AlarmSWInfo) in id order; each stored
+// entry's path is the library's non-empty text. 0 or more: the number appended.
+OSTREL_EXPORT int SelectAlarmSWInfo(CObLinkedList* pList);
+// Stores a new alarm sound under the entry's file name (a bare name, no
+// folder) and writes the new id into the entry. The id, or -307 for an empty
+// name or one that names a folder.
+OSTREL_EXPORT int InsertAlarmSWInfo(AlarmSWInfo* pEntry);
+// Deletes one stored alarm sound. 0, or -306 when no sound has that id.
+OSTREL_EXPORT int DeleteAlarmSWInfo(int nID);
 
 // Shows a notice text on the reader's screen: zero-terminated UTF-8 within a
 // 1024-byte buffer. 0 = shown; -303 for a model without a notice screen,

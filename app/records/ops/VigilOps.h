@@ -5,6 +5,7 @@
 #include "app/records/AccessLogInfo.h"
 #include "app/records/AccessLogQuery.h"
 #include "app/records/DeviceListItem.h"
+#include "app/records/EventInfo.h"
 #include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/TplLogEntry.h"
@@ -43,3 +44,13 @@ OSTREL_EXPORT int SelectAccessLogList(AccessLogQuery* pQuery, CObLinkedList* pLi
 // a block longer than the buffer fills it and reports its whole length. 0, -306
 // when the reader keeps no block of that kind, or the reader's negative code.
 OSTREL_EXPORT int GetSaveLogFromDevice(DeviceListItem* pDevice, int nKind, int32_t* pLength, uint8_t* pBuffer);
+
+// ---- Alarm settings of the device events ----
+
+// Appends one EventInfo per event code that has an alarm setting, in the order
+// they were last saved. 0 or more: the number appended.
+OSTREL_EXPORT int SelectEventList(CObLinkedList* pList);
+// Replaces every alarm setting by the list's EventInfo entries, all or none
+// (an empty list clears them). 0 or more: the number stored; -307 for an entry
+// whose name has no terminator within its field.
+OSTREL_EXPORT int UpdateEventInfo(CObLinkedList* pList);
