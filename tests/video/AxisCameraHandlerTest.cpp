@@ -515,3 +515,20 @@ TEST_F(AxisHandlerWithFrame, TellsTheMainFrameTheCamerasStatus)
     CAxisCameraHandler::ReleaseInstance();
     FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), -1, "admin", nullptr);
 }
+
+TEST_F(AxisHandler, TheConsolesOwnMediaControlStandsInTheViewsVideoArea)
+{
+    CAxisCameraHandler::SetMediaControlFactory(nullptr);
+    CAxisCameraHandler* handler = CAxisCameraHandler::GetInstance();
+    handler->SetMode("playback");
+    ASSERT_EQ(1, handler->CreateMediaWindow(host.get(), wxRect(20, 20, 400, 300)));
+    wxWindow* window = host->FindWindow(CAxisCameraHandler::kMediaControlId);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(wxRect(20, 20, 400, 300), window->GetRect());
+    EXPECT_FALSE(handler->IsPlaying());
+    SaveScreenshot(host.get(), "axis-media-window.png");
+    // Without a recorder nothing is found and nothing plays.
+    handler->FindEventClip();
+    EXPECT_TRUE(handler->GetRecordingTokens().empty());
+    EXPECT_FALSE(handler->IsPlaying());
+}
