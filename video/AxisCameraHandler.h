@@ -18,18 +18,8 @@
 
 #include "app/records/CameraBasicInfo.h"
 #include "video/AxisMediaControl.h"
+#include "video/CameraPlayback.h"
 
-// Mode words of both camera handlers.
-enum CameraHandlerMode {
-    CAMERA_MODE_NONE = -1,
-    CAMERA_MODE_MONITOR = 0,
-    CAMERA_MODE_PTZ = 1,
-    CAMERA_MODE_NVRSUB = 2,
-    CAMERA_MODE_PLAYBACK = 3,
-    CAMERA_MODE_SNAPSHOT = 4,
-    CAMERA_MODE_CHECKSTATUS = 5,
-    CAMERA_MODE_CHECKALL = 6,
-};
 
 class CAxisCameraHandler : public wxEvtHandler {
 public:

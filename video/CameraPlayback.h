@@ -5,6 +5,19 @@
 
 #include <cstdint>
 
+// The handlers' modes, set by mode words (the Samsung handler's words for
+// 2 and 6 are "nvrsublist" and "checkstatusall").
+enum CameraHandlerMode {
+    CAMERA_MODE_NONE = -1,
+    CAMERA_MODE_MONITOR = 0,
+    CAMERA_MODE_PTZ = 1,
+    CAMERA_MODE_NVRSUB = 2,
+    CAMERA_MODE_PLAYBACK = 3,
+    CAMERA_MODE_SNAPSHOT = 4,
+    CAMERA_MODE_CHECKSTATUS = 5,
+    CAMERA_MODE_CHECKALL = 6,
+};
+
 // (code, value a, value b): the clip playback view's receiver of the
 // handlers' progress. Null while no view listens.
 using PlaybackNotifyFunc = void (*)(int nCode, double a, double b);
