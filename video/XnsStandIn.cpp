@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "platform/camera/CameraHttp.h"
 #include "video/XnsControls.h"
@@ -150,7 +151,11 @@ public:
     {
         m_pPanel->SetBackgroundColour(*wxBLACK);
     }
-    ~CStandInXnsWindow() override { m_pPanel->Destroy(); }
+    ~CStandInXnsWindow() override
+    {
+        if (m_pPanel)
+            m_pPanel->Destroy();
+    }
     wxWindow* GetWindow() override { return m_pPanel; }
     void Initialize(int32_t, int32_t) override {}
     void Start(int32_t stream) override { m_nStream = stream; }
@@ -164,7 +169,8 @@ public:
     int32_t GetPictureTime() override { return 0; }
 
 private:
-    wxPanel* m_pPanel;
+    // The view it stands in may go first.
+    wxWeakRef<wxPanel> m_pPanel;
     int32_t m_nStream = 0;
 };
 

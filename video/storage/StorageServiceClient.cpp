@@ -18,6 +18,7 @@ SOAP_NMAC struct Namespace namespaces[] = {
 namespace {
 
 std::mutex g_namespaceLock;
+CStorageServiceClient::ContextSetup g_contextSetup = nullptr;
 std::string g_messageNamespace = "urn:ostrel:recorder/webservice/storage";
 std::string g_schemaNamespace = "urn:ostrel:recorder/webservice/storage/schema";
 
@@ -53,6 +54,8 @@ public:
         m_soap->connect_timeout = connectTimeout;
         m_soap->send_timeout = ioTimeout;
         m_soap->recv_timeout = ioTimeout;
+        if (g_contextSetup)
+            g_contextSetup(m_soap);
     }
     ~SoapCall()
     {
@@ -123,6 +126,11 @@ void CStorageServiceClient::SetNamespaces(const std::string& messageNamespace, c
     std::lock_guard<std::mutex> lock(g_namespaceLock);
     g_messageNamespace = messageNamespace;
     g_schemaNamespace = schemaNamespace;
+}
+
+void CStorageServiceClient::SetContextSetup(ContextSetup setup)
+{
+    g_contextSetup = setup;
 }
 
 std::string CStorageServiceClient::MessageNamespace()

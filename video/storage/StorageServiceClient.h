@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct soap;
+
 class CStorageServiceClient {
 public:
     CStorageServiceClient();
@@ -37,6 +39,11 @@ public:
     static void SetNamespaces(const std::string& messageNamespace, const std::string& schemaNamespace);
     static std::string MessageNamespace();
     static std::string SchemaNamespace();
+
+    // Called with every new SOAP context before its request goes out, null
+    // for none: lets a test driver hand the context a connection of its own.
+    using ContextSetup = void (*)(struct soap*);
+    static void SetContextSetup(ContextSetup setup);
 
     // Endpoint texts of the operations, host and port filled in.
     std::string BasicEndpoint() const;
