@@ -589,3 +589,19 @@ TEST_F(SamsungHandler, TheConsolesDeviceControlConnectsWhenTheCamerasWebInterfac
         EXPECT_EQ("Samsung", HttpPeer::Header(camera.Requests()[0], "user-agent"));
     }
 }
+
+TEST_F(SamsungHandler, TheConsolesWindowControlStandsInTheViewsVideoArea)
+{
+    CSamsungCameraHandler::SetControlFactory({});
+    CSamsungCameraHandler* handler = CSamsungCameraHandler::GetInstance();
+    handler->SetMode("playback");
+    ASSERT_EQ(1, handler->CreateMediaWindow(wxRect(20, 20, 400, 300), host.get()));
+    wxWindow* window = host->FindWindow(CSamsungCameraHandler::kWindowControlId);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(wxRect(20, 20, 400, 300), window->GetRect());
+    SaveScreenshot(host.get(), "samsung-window-control.png");
+    // The view may go before the handler lets its window go.
+    host.reset();
+    handler->Disconnect();
+    EXPECT_FALSE(handler->HasDeviceControl());
+}
