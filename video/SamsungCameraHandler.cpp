@@ -138,9 +138,11 @@ int CSamsungCameraHandler::CreateHandlerWindow()
             ostrel::ui::MessageBox("Fail to Create SamsungTechwin XnsDevice Control!!!");
             return 0;
         }
-        device->eventSink = [](int event, const std::vector<int32_t>& values) {
-            // The handler may be gone by the time a late event arrives.
-            if (g_pSamsungHandler)
+        CXnsSdkDevice* control = device.get();
+        device->eventSink = [control](int event, const std::vector<int32_t>& values) {
+            // A late event of a control already let go (or of a handler
+            // already gone) is dropped.
+            if (g_pSamsungHandler && g_pSamsungHandler->GetDeviceControl() == control)
                 g_pSamsungHandler->OnDeviceEvent(event, values);
         };
         device->Initialize();
@@ -237,7 +239,7 @@ int CSamsungCameraHandler::CheckStatus(const CameraBasicInfo& record)
     if (record.nType != CAMERA_TYPE_CAMERA && record.nType != CAMERA_TYPE_RECORDER)
         return 0;
     if (!m_pDevice)
-        return 0;
+        return -1;  // never a connected result
     int32_t result = m_pDevice->Connect(m_nDevice, 0, 0);
     if (result == XNS_RETRY_OTHER_MODE)
         result = m_pDevice->Connect(m_nDevice, 1, 0);

@@ -21,7 +21,10 @@ public:
     void Initialize() override {}
     int32_t CreateDevice(int32_t) override
     {
-        const int32_t handle = ++m_nLastHandle;
+        // Handles stay unique across controls, so that no event of one is
+        // taken for another's.
+        static int32_t lastHandle = 0;
+        const int32_t handle = ++lastHandle;
         m_devices[handle] = Device{};
         return handle;
     }
@@ -140,7 +143,6 @@ private:
     }
 
     std::map<int32_t, Device> m_devices;
-    int32_t m_nLastHandle = 0;
     wxString m_strLastError;
 };
 

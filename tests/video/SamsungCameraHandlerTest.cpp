@@ -605,3 +605,18 @@ TEST_F(SamsungHandler, TheConsolesWindowControlStandsInTheViewsVideoArea)
     handler->Disconnect();
     EXPECT_FALSE(handler->HasDeviceControl());
 }
+
+TEST_F(SamsungHandler, AnEventOfADeviceControlAlreadyLetGoIsDropped)
+{
+    CSamsungCameraHandler::SetControlFactory({});
+    HttpPeer camera([](const HttpRequest&) { return HttpAnswer{}; });
+    CSamsungCameraHandler::SetDeviceHttpPort(camera.Port());
+    EXPECT_EQ(0, CSamsungCameraHandler::GetInstance()->CheckStatus(
+                     CameraRecord(5, CAMERA_KIND_SAMSUNG, CAMERA_TYPE_CAMERA, 4520)));
+    // The next use lets the connected control go before its event arrives.
+    CSamsungCameraHandler::GetInstance();
+    wxMilliSleep(100);
+    PumpPending();
+    PumpPending();
+    EXPECT_TRUE(Modals().empty());
+}
