@@ -117,9 +117,9 @@ CMonitorReportControl::CMonitorReportControl(CMonitoringRealTime* pPage, wxWindo
         const char* caption;
         int width;
     };
-    const ColumnSpec columns[kColumnCount] = {{"", 25},    {"Date", 130}, {"Device ID", 70},
+    const ColumnSpec columns[kColumnCount] = {{"", 25},    {"Date", 150}, {"Device ID", 70},
                                               {"Device", 90}, {"Event", 170}, {"User ID", 60},
-                                              {"User", 90},  {"Status", 120}, {"No", 0}};
+                                              {"User", 90},  {"Status", 140}, {"No", 0}};
     for (const ColumnSpec& column : columns)
         AppendColumn(column.caption, wxLIST_FORMAT_LEFT, column.width);
     wxListItem header;

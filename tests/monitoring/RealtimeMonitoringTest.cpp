@@ -88,13 +88,16 @@ protected:
         tree->SetItemRecord(zone, &zoneRecord);
         tree->SetItemRecord(tree->AppendItem(zone, "Vault reader", 3, 3), &readerZRecord);
         doorStatus = {kReaderA, kReaderB, static_cast<int32_t>(kDoor), "Front door"};
-        page = new CMonitoringRealTime(frame->frame, doors);
-        page->SetSize(900, 400);
+        // The page in a window of its own, as the monitoring view's tab shows it.
+        pageFrame = new wxFrame(nullptr, wxID_ANY, "Realtime Monitoring", wxDefaultPosition, wxSize(980, 420));
+        page = new CMonitoringRealTime(pageFrame, doors);
+        pageFrame->Show();
         Select("");
     }
     void TearDown() override
     {
         delete page;
+        pageFrame->Destroy();
         frame.reset();
         RealtimeTest::TearDown();
     }
@@ -111,6 +114,7 @@ protected:
     size_t Rows() const { return page->m_listEvent->GetRecordCount(); }
 
     std::unique_ptr<FrameHolder<>> frame;
+    wxFrame* pageFrame = nullptr;
     TreeItemData zoneRecord{}, readerZRecord{};
     DoorStatusInfo doorStatus{};
     MonitoredDoorList doors{&doorStatus};
@@ -162,7 +166,7 @@ TEST_F(Realtime, EventsComeFromTheLibraryThreadInTheOrderTheReadersReportThem)
     page = nullptr;
     ASSERT_GT(ostrel::sim::ReportEvent(kReaderA, 39, 1), 0);
     PumpUntil([] { return false; }, 300);
-    page = new CMonitoringRealTime(frame->frame, doors);
+    page = new CMonitoringRealTime(pageFrame, doors);
     EXPECT_EQ(Rows(), 0u);
 }
 
@@ -273,9 +277,11 @@ TEST_F(Realtime, AcknowledgedAlarmBlinksTheDoorAndIsConfirmedBySelectingIt)
     EXPECT_TRUE((*frame)->m_bKeepBlinking);
     EXPECT_EQ((*frame)->m_nMode, kModeMonitoring) << "the message's button brings the Monitoring mode";
     // The alarm row, then a plain one; selecting the alarm row confirms it once.
-    page->HandleEvent(Event(10, 55, kReaderB));
+    page->HandleEvent(Event(10, 55, kReaderB, 7, 1));
     ASSERT_EQ(Rows(), 2u);
-    SaveScreenshot(frame->frame, "realtime-page.png");
+    ExpectModal([](wxDialog*) { return wxID_CANCEL; });
+    page->HandleEvent(Event(11, 39, kReaderA));
+    SaveScreenshot(pageFrame, "realtime-page.png");
     page->m_listEvent->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     page->OnRowSelected(0);
     EXPECT_EQ(Cell(0, CMonitorReportControl::kColStatus), "Alarm Confirmed");
