@@ -13,7 +13,7 @@ namespace ostrel::shell {
 namespace {
 
 // What is missing, in plain words; the README's list names the same texts.
-constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
+constexpr char kAlarmSettings[] = "The alarm and output port settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
@@ -21,9 +21,7 @@ constexpr char kLogList[] = "The event log list of the monitoring view is not bu
 constexpr PendingCommand kPending[] = {
     // Menu
     {ID_OPTION_ALARM_SETTING, kAlarmSettings},
-    {ID_OPTION_SOUND_SETTING, kAlarmSettings},
     {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
-    {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
     // Task links
     {TASK_EXPORT_LOG, kLogList},

@@ -5,6 +5,7 @@
 
 #include "app/records/AlarmSWInfo.h"
 #include "app/records/AlarmWaveInfo.h"
+#include "app/records/FileTransferInfo.h"
 #include "app/records/DeviceJobProgress.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
@@ -157,6 +158,11 @@ OSTREL_EXPORT int SelectAlarmSWInfo(CObLinkedList* pList);
 OSTREL_EXPORT int InsertAlarmSWInfo(AlarmSWInfo* pEntry);
 // Deletes one stored alarm sound. 0, or -306 when no sound has that id.
 OSTREL_EXPORT int DeleteAlarmSWInfo(int nID);
+// Copies one file between the server folder "SoundFile" and a local path, as
+// the request says. The file name must be a bare name (no folder, not "." or
+// ".."); the server folder must be "SoundFile". 0; -307 for a refused request,
+// -306 when the source file does not exist, -502 when the copy failed.
+OSTREL_EXPORT int FileTransferCommand(FileTransferInfo* pRequest);
 
 // Shows a notice text on the reader's screen: zero-terminated UTF-8 within a
 // 1024-byte buffer. 0 = shown; -303 for a model without a notice screen,

@@ -7,6 +7,7 @@
 #include "app/records/DeviceListItem.h"
 #include "app/records/EventInfo.h"
 #include "app/records/LogDataInfo.h"
+#include "app/records/MonitoringEventInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/TplLogEntry.h"
 #include "app/records/ObLinkedList.h"
@@ -54,3 +55,11 @@ OSTREL_EXPORT int SelectEventList(CObLinkedList* pList);
 // (an empty list clears them). 0 or more: the number stored; -307 for an entry
 // whose name has no terminator within its field.
 OSTREL_EXPORT int UpdateEventInfo(CObLinkedList* pList);
+
+// ---- Realtime events ----
+
+// Registers the console's realtime callback (nInterval: the console passes
+// 1000). From then on every event a reader reports reaches the callback, in the
+// order reported, on the library's own thread; a later call replaces the
+// callback, a null one stops the deliveries. 0, or -307 for a bad interval.
+OSTREL_EXPORT int SelectMonitoringData(int nInterval, MonitoringResultCallbackFn pCallback);

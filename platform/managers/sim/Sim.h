@@ -356,3 +356,33 @@ inline std::string SavedLogSection(int kind)
 }
 
 } // namespace ostrel::sim
+
+namespace ostrel::sim {
+
+// ---- Events a reader reports ----
+
+// One event as a reader reports it to the server.
+struct ReportedEvent {
+    uint32_t index = 0;    // its index in the server's event log
+    int32_t time = 0;      // local wall-clock seconds of the reader's clock
+    uint16_t code = 0;
+    uint32_t userId = 0;   // 0 without a user
+    uint32_t deviceId = 0;
+    int32_t imageFlag = 0; // 1: the server keeps a photo of it
+};
+// Called for every reported event, on the reporting thread, after the server
+// logged it. One listener at a time (the monitoring library's).
+using EventListener = void (*)(const ReportedEvent& event, void* context);
+void SetEventListener(EventListener listener, void* context);
+// A connected, unlocked reader reports an event: the server logs it in its
+// event log at the reader's time, and the listener hears of it. The event's
+// log index (above 0), or the reader's negative code.
+int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t imageFlag = 0);
+// The same at a time of the caller's choosing (local wall-clock seconds).
+int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t time, int32_t imageFlag = 0);
+// Reports one ordinary event (a verification of one of its users, or a door
+// event) of a registered, connected reader picked at random: the index, 0
+// when no reader can report, or a negative code.
+int ReportRandomEvent();
+
+} // namespace ostrel::sim

@@ -1,0 +1,168 @@
+#pragma once
+
+// The realtime monitoring page, the first tab of the monitoring view: every
+// event the monitoring library pushes becomes a row of its event list, as far
+// as the administrator may see the event's device and the event lies under
+// the item chosen in the Monitoring tree. Events whose code has an alarm
+// setting play their alarm sound, may stop the operator with the alarm
+// message, make the door of the reader blink in the tree and show as alarm
+// rows (red on yellow) until the operator selects them.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include <wx/listctrl.h>
+#include <wx/timer.h>
+#include <wx/treebase.h>
+
+#include "app/records/EventInfo.h"
+#include "app/records/MonitoringEventInfo.h"
+#include "app/records/ObLinkedList.h"
+#include "monitoring/MonitoringTabs.h"
+
+class CAlarmSound;
+class CMonitoringRealTime;
+class wxBitmapButton;
+class wxCheckBox;
+class wxTextCtrl;
+
+// The event list: nine columns, rows made on demand from the records it keeps
+// (at most CMonitoringRealTime::kMaxRows, the oldest dropped first).
+class CMonitorReportControl : public wxListCtrl {
+public:
+    enum Column { kColImage, kColDate, kColDeviceID, kColDevice, kColEvent, kColUserID, kColUser, kColStatus, kColNo };
+    static constexpr int kColumnCount = 9;
+
+    struct Record {
+        MonitoringEventInfo event{};
+        wxString texts[kColumnCount];
+        int nStatusData = 0; // 1 while an alarm row waits for the operator
+        bool bAlarm = false; // shown in the alarm colours
+    };
+
+    CMonitorReportControl(CMonitoringRealTime* pPage, wxWindowID id);
+
+    // Appends a record; beyond `maxRecords` the first (oldest) one goes.
+    // Answers the new record's row.
+    long AddRecord(Record record, size_t maxRecords);
+    void RemoveAllRecords();
+    size_t GetRecordCount() const { return m_records.size(); }
+    const Record& GetRecord(size_t row) const { return m_records[row]; }
+    // The alarm row turns black on white and says "Alarm Confirmed".
+    void ConfirmAlarmRow(long row);
+
+    // Set while a row is being added: the list takes no input then.
+    bool m_bAddingRow = false;
+
+protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemColumnImage(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
+private:
+    void OnInput(wxEvent& event);
+
+    CMonitoringRealTime* m_pPage;
+    std::deque<Record> m_records;
+    mutable wxItemAttr m_alarmAttr;
+};
+
+class CMonitoringRealTime : public ostrel::monitoring::CMonitoringTab {
+public:
+    enum {
+        IDD = 185,
+        IDC_LIST_EVENT = 1109,
+        IDC_BUTTON_START = 1743,
+        IDC_BUTTON_PAUSE = 2002,
+        IDC_BUTTON_STOP_SOUND = 2003,
+        IDC_EDIT_STATUS = 1897,
+        IDC_CHECK_SHOW_IMAGE = 2364,
+        IDC_CHECK_AUTO_IMAGE = 2363,
+        IDC_BUTTON_CLEAR = 1048,
+    };
+    static constexpr size_t kMaxRows = 5000;
+    static constexpr int kPhotoDelayMs = 350;
+    static constexpr int kPhotoRetryMs = 500;
+    static constexpr int kPhotoRetries = 10;
+
+    CMonitoringRealTime(wxWindow* pParent, const ostrel::monitoring::MonitoredDoorList& doors);
+    ~CMonitoringRealTime() override;
+
+    void RefreshPage() override;
+    void StartMonitoring() override;
+    // Reloads the alarm settings (not while the alarm message is open).
+    void ReloadEventInfo();
+    // Reloads the event profile from the settings file.
+    void LoadEventProfile();
+    // Whether the profile shows the user's photo for an event of that name.
+    bool IsProfileEventName(const std::string& name) const;
+
+    // The road of an event, on the UI thread.
+    void HandleEvent(const MonitoringEventInfo& event);
+    void HandleAlarmEvent(const EventInfo& setting, const MonitoringEventInfo& event);
+    void AddEventRow(const MonitoringEventInfo& event, bool bAlarm);
+    bool IsEventInTreeSelection(const MonitoringEventInfo& event);
+    // The Monitoring tree's item of the door whose reader is the device.
+    wxTreeItemId FindDoorTreeItemOfDevice(uint32_t nDeviceID);
+    // The first row whose hidden index column holds the event index; -1 for none.
+    long FindRowByIndex(uint32_t nIndex) const;
+    // The photo timer's step (timer 0).
+    void OnPhotoTimer();
+    // The operator selected a row of the list.
+    void OnRowSelected(long row);
+
+    void OnBnClickedStart(wxCommandEvent& event);
+    void OnBnClickedPause(wxCommandEvent& event);
+    void OnBnClickedStopSound(wxCommandEvent& event);
+    void OnBnClickedClear(wxCommandEvent& event);
+
+    CMonitorReportControl* m_listEvent = nullptr;
+    wxTextCtrl* m_editStatus = nullptr;
+    wxCheckBox* m_checkShowImage = nullptr;
+    wxCheckBox* m_checkAutoImage = nullptr;
+    wxBitmapButton* m_buttonStopSound = nullptr;
+
+    CObLinkedList m_listAlarm;   // EventInfo: the alarm settings
+    CObLinkedList m_listProfile; // EventInfo with code and name: the event profile
+    std::unique_ptr<CAlarmSound> m_pAlarmSound;
+    const ostrel::monitoring::MonitoredDoorList& m_doors;
+
+    int m_bPaused = 0;
+    int m_bAlarmPopupOpen = 0;
+    int m_bShowProfileImage = 0;
+    int m_bShowImage = 0;
+    int m_bAutoImageReflect = 0;
+    int m_bInitialised = 0;
+    // The photo waiting for its row: kind 0 none, else the event's image flag
+    // (1 also for a profile photo); its event; the retries made.
+    int m_nPendingKind = 0;
+    uint32_t m_nPendingIndex = 0;
+    int m_nRetry = 0;
+    wxTimer m_timerPhoto;
+    // How many times the photo step asked the photo panel for a photo.
+    int m_nPhotoRequests = 0;
+
+private:
+    void CreateControls();
+    void ShowStatus();
+    void UpdateStopSoundButton();
+    // Asks the event photo panel for the photo of the row; true when shown.
+    // The panel is not part of the page yet, so no photo is shown.
+    bool LoadRowPhoto(long row);
+
+    wxTimer m_timerSoundState;
+    int m_nShownSoundState = -1;
+};
+
+// The page that receives the realtime events; null while there is none.
+CMonitoringRealTime* GetRealtimePage();
+// Given to the monitoring library: copies the event and hands it to the page
+// on the UI thread, in arrival order. Touches no window.
+void MonitoringResultCallback(MonitoringEventInfo* pEventInfo);
+
+// Registers the realtime page with the monitoring view and the Option menu's
+// "Sound Setting" and "Profile Image Setting" dialogs. Run before the main
+// frame is created.
+void RegisterRealtimeMonitoring();

@@ -1,0 +1,371 @@
+// The road of a realtime event: from a reader through the monitoring
+// library's thread to the realtime page, its rights, pause, alarm and tree
+// filters, the alarm rows and their confirmation, and the list's limit.
+
+#include <array>
+#include <thread>
+
+#include <wx/listctrl.h>
+
+#include "app/core/EventNames.h"
+#include "app/core/ManagerHub.h"
+#include "app/core/TimeConv.h"
+#include "app/records/RecordText.h"
+#include "app/records/ops/FleetOps.h"
+#include "app/records/ops/VigilOps.h"
+#include "monitoring/InformEventDlg.h"
+#include "monitoring/MonitoringRealTime.h"
+#include "shell/MainFrame.h"
+#include "shell/MainTreeCtrl.h"
+#include "tests/monitoring/RealtimeTesting.h"
+#include "tests/support/SeedStore.h"
+
+using namespace ostrel::test;
+using ostrel::monitoring::MonitoredDoorList;
+
+namespace {
+
+constexpr uint32_t kReaderA = 0x01000101; // first reader of the door
+constexpr uint32_t kReaderB = 0x01000102; // second reader of the door
+constexpr uint32_t kReaderZ = 0x01000103; // reader of the zone, in no door
+constexpr uint32_t kDoorGroup = 50, kDoor = 60, kZone = 70;
+
+MonitoringEventInfo Event(uint32_t index, uint16_t code, uint32_t device = kReaderA, uint32_t user = 7,
+                          int32_t imageFlag = 0)
+{
+    MonitoringEventInfo event{};
+    event.nIndex = index;
+    event.nTime = 1'700'000'000;
+    event.nEventCode = code;
+    event.nUserID = user;
+    event.nDeviceID = device;
+    event.nImageFlag = imageFlag;
+    return event;
+}
+
+// The alarm settings the server keeps: code, acknowledge, sound id, play count.
+void StoreAlarmSettings(std::initializer_list<std::array<int, 4>> settings)
+{
+    CObLinkedList list;
+    for (const auto& [code, acknowledge, soundId, playCount] : settings) {
+        EventInfo info{};
+        info.nEventCode = code;
+        info.nPriority = 2;
+        info.nAcknowledge = acknowledge;
+        info.nSoundID = static_cast<uint16_t>(soundId);
+        info.nPlayCount = static_cast<uint16_t>(playCount);
+        AddRecordCopy(list, info);
+    }
+    ASSERT_GE(OSTREL_CALL(Vigil, UpdateEventInfo, &list), 0);
+}
+
+int StoreSound(const char* name)
+{
+    AlarmSWInfo sound{};
+    CopyRecordText(sound.szFileName, name);
+    return OSTREL_CALL(Fleet, InsertAlarmSWInfo, &sound);
+}
+
+class Realtime : public RealtimeTest {
+protected:
+    void SetUp() override
+    {
+        RealtimeTest::SetUp();
+        for (uint32_t reader : {kReaderA, kReaderB, kReaderZ})
+            SeedDevice(reader, 4, "Reader " + std::to_string(reader & 0xFFFFFF));
+        frame = std::make_unique<FrameHolder<>>(nullptr);
+        ASSERT_TRUE(frame->loaded);
+        // The Monitoring tree: a door group with a door of two readers, a zone with one.
+        Add((*frame)->m_listDoors, {Record(kDoorGroup, "Building", 0, TREE_DOOR_GROUP, 1),
+                                    Record(kDoor, "Front door", kDoorGroup, TREE_DOOR, 2),
+                                    Record(kReaderA, "In", kDoor, TREE_READER, 3, 4),
+                                    Record(kReaderB, "Out", kDoor, TREE_READER, 3, 4)});
+        (*frame)->ReloadTree(kModeMonitoring);
+        CPSMainTreeCtrl* tree = (*frame)->m_pMonitoringTree;
+        const wxTreeItemId zone = tree->AppendItem(tree->GetRootItem(), "Vault", 3, 3);
+        zoneRecord = Record(kZone, "Vault", 0, TREE_ZONE, 1);
+        readerZRecord = Record(kReaderZ, "Vault reader", kZone, TREE_READER, 2, 4);
+        tree->SetItemRecord(zone, &zoneRecord);
+        tree->SetItemRecord(tree->AppendItem(zone, "Vault reader", 3, 3), &readerZRecord);
+        doorStatus = {kReaderA, kReaderB, static_cast<int32_t>(kDoor), "Front door"};
+        // The page in a window of its own, as the monitoring view's tab shows it.
+        pageFrame = new wxFrame(nullptr, wxID_ANY, "Realtime Monitoring", wxDefaultPosition, wxSize(980, 420));
+        page = new CMonitoringRealTime(pageFrame, doors);
+        pageFrame->Show();
+        Select("");
+    }
+    void TearDown() override
+    {
+        delete page;
+        pageFrame->Destroy();
+        frame.reset();
+        RealtimeTest::TearDown();
+    }
+    // Selects the Monitoring tree's item of that text (empty: the root).
+    void Select(const wxString& text)
+    {
+        CPSMainTreeCtrl* tree = (*frame)->m_pMonitoringTree;
+        const wxTreeItemId item = text.empty() ? tree->GetRootItem() : FindItemByText(*tree, text);
+        ASSERT_TRUE(item.IsOk()) << text;
+        tree->SelectItem(item);
+        PumpPending();
+    }
+    wxString Cell(long row, int column) const { return page->m_listEvent->GetItemText(row, column); }
+    size_t Rows() const { return page->m_listEvent->GetRecordCount(); }
+
+    std::unique_ptr<FrameHolder<>> frame;
+    wxFrame* pageFrame = nullptr;
+    TreeItemData zoneRecord{}, readerZRecord{};
+    DoorStatusInfo doorStatus{};
+    MonitoredDoorList doors{&doorStatus};
+    CMonitoringRealTime* page = nullptr;
+};
+
+TEST_F(Realtime, EventsComeFromTheLibraryThreadInTheOrderTheReadersReportThem)
+{
+    // The library's own side: the callback runs on a thread of the library.
+    static std::atomic<int> calls{0};
+    static std::thread::id caller;
+    static MonitoringEventInfo last{};
+    ASSERT_EQ(OSTREL_CALL(Vigil, SelectMonitoringData, 1000, [](MonitoringEventInfo* event) {
+                  caller = std::this_thread::get_id();
+                  last = *event;
+                  ++calls;
+              }),
+              0);
+    const int index = ostrel::sim::ReportEvent(kReaderB, 55, 4001);
+    ASSERT_GT(index, 0);
+    ASSERT_TRUE(PumpUntil([] { return calls.load() == 1; }));
+    EXPECT_NE(caller, std::this_thread::get_id());
+    EXPECT_EQ(last.nIndex, static_cast<uint32_t>(index));
+    EXPECT_EQ(last.nEventCode, 55);
+    EXPECT_EQ(last.nUserID, 4001u);
+    EXPECT_EQ(last.nDeviceID, kReaderB);
+    EXPECT_TRUE(IsValidLocalTime(last.nTime));
+    // A disconnected reader reports nothing.
+    ostrel::sim::SetConnected(kReaderA, false);
+    EXPECT_EQ(ostrel::sim::ReportEvent(kReaderA, 55, 1), ostrel::sim::kReaderUnreachable);
+    ostrel::sim::SetConnected(kReaderA, true);
+
+    // The page's start: its callback, then rows in the order reported, each
+    // with its event-log index in the hidden column.
+    page->StartMonitoring();
+    std::vector<int> indices;
+    for (uint16_t code : {39, 47, 160})
+        indices.push_back(ostrel::sim::ReportEvent(kReaderA, code, code == 160 ? 0 : 4001));
+    ASSERT_TRUE(PumpUntil([this] { return Rows() == 3; }));
+    for (long row = 0; row < 3; ++row)
+        EXPECT_EQ(Cell(row, CMonitorReportControl::kColNo), wxString::Format("%d", indices[row])) << row;
+    EXPECT_EQ(Cell(0, CMonitorReportControl::kColEvent), "Verify Success");
+    EXPECT_EQ(Cell(0, CMonitorReportControl::kColDeviceID), "257");
+    EXPECT_EQ(Cell(2, CMonitorReportControl::kColEvent), "Detect Internal Input #0");
+    EXPECT_EQ(calls.load(), 1) << "the page's callback replaced the test's";
+
+    // Once the page is gone, events are ignored.
+    delete page;
+    page = nullptr;
+    ASSERT_GT(ostrel::sim::ReportEvent(kReaderA, 39, 1), 0);
+    PumpUntil([] { return false; }, 300);
+    page = new CMonitoringRealTime(pageFrame, doors);
+    EXPECT_EQ(Rows(), 0u);
+}
+
+TEST_F(Realtime, StartReportsAFailedReadAndRegistersNothing)
+{
+    ostrel::sim::Reset();
+    ostrel::sim::FailNext("SelectEventList", -502);
+    ExpectMessageBox();
+    page->StartMonitoring();
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Fail to receive data from server"});
+    EXPECT_EQ(ostrel::sim::CallCount("SelectMonitoringData"), 0);
+
+    ostrel::sim::FailNext("SelectMonitoringData", -201);
+    ExpectMessageBox();
+    page->StartMonitoring();
+    EXPECT_EQ(MessageTexts().back(), "RealtimeMonitoring Staring Fail");
+}
+
+TEST_F(Realtime, RoadOfAnEventByRightsPauseAndAlarmSetting)
+{
+    const int soundId = StoreSound("siren.wav");
+    ASSERT_GT(soundId, 0);
+    // 39 alarms with acknowledgement and a looping sound; 47 alarms without
+    // acknowledgement, silently; 55 has no setting.
+    StoreAlarmSettings({{39, 1, soundId, 0}, {47, 0, 0, 0}});
+    page->ReloadEventInfo();
+
+    struct Case {
+        const char* what;
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        uint32_t device;
+        bool paused;
+        uint16_t code;
+        int32_t time;
+        bool row;
+        bool alarmRow;
+        bool message;
+        bool sound;
+    };
+    const int32_t t = 1'700'000'000;
+    const Case cases[] = {
+        {"administrator, plain event", 1, {}, kReaderA, false, 55, t, true, false, false, false},
+        {"manager sees every event", 3, {}, kReaderA, false, 55, t, true, false, false, false},
+        {"user level sees none", 4, {}, kReaderA, false, 55, t, false, false, false, false},
+        {"custom level without a Device right", 5, {FeatureRight(4, 4)}, kReaderA, false, 55, t, false, false, false,
+         false},
+        {"custom level with a Device right", 5, {FeatureRight(5, 1)}, kReaderA, false, 55, t, true, false, false,
+         false},
+        {"custom level, device not in its tree", 5, {FeatureRight(5, 1)}, 0x01000999, false, 55, t, false, false,
+         false, false},
+        {"code 0 is dropped", 1, {}, kReaderA, false, 0, t, false, false, false, false},
+        {"negative time is dropped", 1, {}, kReaderA, false, 55, -5, false, false, false, false},
+        {"unknown code is never shown", 1, {}, kReaderA, false, 3, t, false, false, false, false},
+        {"paused: plain event dropped", 1, {}, kReaderA, true, 55, t, false, false, false, false},
+        {"alarm with acknowledgement", 1, {}, kReaderA, false, 39, t, true, true, true, true},
+        {"paused alarm: sound and message, no row", 1, {}, kReaderA, true, 39, t, false, false, true, true},
+        {"alarm without acknowledgement: plain row", 1, {}, kReaderA, false, 47, t, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObLinkedList rights;
+        for (const PrivilegeInfo& right : c.rights)
+            AddRecordCopy(rights, right);
+        FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), c.level, "admin", &rights);
+        page->m_listEvent->RemoveAllRecords();
+        page->m_bPaused = c.paused ? 1 : 0;
+        const size_t playsBefore = sound.PlayCount();
+        ClearModals();
+        bool messageShown = false;
+        if (c.message)
+            ExpectModal([&](wxDialog* dialog) {
+                messageShown = dialog->GetTitle() == "Alarm Event Message";
+                return wxID_CANCEL;
+            });
+        MonitoringEventInfo event = Event(1, c.code, c.device);
+        event.nTime = c.time;
+        page->HandleEvent(event);
+        EXPECT_EQ(Rows(), c.row ? 1u : 0u);
+        if (c.row) {
+            EXPECT_EQ(page->m_listEvent->GetRecord(0).bAlarm, c.alarmRow);
+            EXPECT_EQ(Cell(0, CMonitorReportControl::kColStatus), c.alarmRow ? "Alarm under arming" : "");
+        }
+        EXPECT_EQ(messageShown, c.message);
+        EXPECT_EQ(sound.PlayCount() > playsBefore, c.sound);
+        EXPECT_EQ(page->m_bAlarmPopupOpen, 0);
+    }
+    page->m_bPaused = 0;
+    EXPECT_TRUE(sound.loops.back()) << "a play count of 0 loops";
+    EXPECT_EQ(sound.plays.back(), ostrel::monitoring::LocalSoundPath("siren.wav"));
+}
+
+TEST_F(Realtime, AcknowledgedAlarmBlinksTheDoorAndIsConfirmedBySelectingIt)
+{
+    StoreAlarmSettings({{39, 1, 0, 0}});
+    page->ReloadEventInfo();
+    wxString message;
+    ExpectModal([&](wxDialog* dialog) {
+        message = static_cast<CInformEventDlg*>(dialog)->FormatMessage();
+        SaveHiddenWindowScreenshot(dialog, "alarm-event-message.png");
+        return wxID_OK; // "Move Monitoring Menu"
+    });
+    page->HandleEvent(Event(9, 39, kReaderB));
+    EXPECT_TRUE(message.StartsWith("Device :258\n\n")) << message;
+    EXPECT_TRUE(message.Contains("Event : Verify Success\n")) << message;
+    const wxTreeItemId door = FindItemByText(*(*frame)->m_pMonitoringTree, "Front door");
+    EXPECT_EQ((*frame)->m_hBlinkItem, door);
+    EXPECT_TRUE((*frame)->m_bKeepBlinking);
+    EXPECT_EQ((*frame)->m_nMode, kModeMonitoring) << "the message's button brings the Monitoring mode";
+    // The alarm row, then a plain one; selecting the alarm row confirms it once.
+    page->HandleEvent(Event(10, 55, kReaderB, 7, 1));
+    ASSERT_EQ(Rows(), 2u);
+    ExpectModal([](wxDialog*) { return wxID_CANCEL; });
+    page->HandleEvent(Event(11, 39, kReaderA));
+    SaveScreenshot(pageFrame, "realtime-page.png");
+    page->m_listEvent->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->OnRowSelected(0);
+    EXPECT_EQ(Cell(0, CMonitorReportControl::kColStatus), "Alarm Confirmed");
+    EXPECT_FALSE(page->m_listEvent->GetRecord(0).bAlarm);
+    EXPECT_FALSE((*frame)->m_bKeepBlinking);
+    (*frame)->m_bKeepBlinking = true;
+    page->OnRowSelected(0);
+    EXPECT_TRUE((*frame)->m_bKeepBlinking) << "a confirmed row changes nothing more";
+}
+
+TEST_F(Realtime, TreeSelectionDecidesWhichEventsShow)
+{
+    struct Case {
+        const char* item; // empty: the Monitoring root
+        uint32_t device;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"", kReaderZ, true},          {"Front door", kReaderA, true},    {"Front door", kReaderB, true},
+        {"Front door", kReaderZ, false}, {"Vault", kReaderZ, true},       {"Vault", kReaderA, false},
+        {"Building", kReaderB, true},  {"Building", kReaderZ, false},     {"In", kReaderA, true},
+        {"In", kReaderB, false},
+    };
+    for (const Case& c : cases) {
+        Select(c.item);
+        page->m_listEvent->RemoveAllRecords();
+        page->HandleEvent(Event(1, 55, c.device));
+        EXPECT_EQ(Rows(), c.shown ? 1u : 0u) << c.item << " / " << (c.device & 0xFFFFFF);
+    }
+}
+
+TEST_F(Realtime, UserColumnsFollowTheEventsThatCarryAUser)
+{
+    // Of the system events 195 to 214 only 205 to 212 carry a user.
+    const std::pair<uint16_t, bool> cases[] = {{210, true}, {212, true}, {213, false}, {193, true}, {55, true}};
+    for (auto [code, withUser] : cases) {
+        page->m_listEvent->RemoveAllRecords();
+        page->AddEventRow(Event(1, code, kReaderA, 7), false);
+        ASSERT_EQ(Rows(), 1u) << code;
+        EXPECT_EQ(Cell(0, CMonitorReportControl::kColUserID), withUser ? "7" : "0") << code;
+    }
+}
+
+TEST_F(Realtime, KeepsTheNewestFiveThousandRows)
+{
+    for (uint32_t index = 1; index <= CMonitoringRealTime::kMaxRows + 1; ++index)
+        page->AddEventRow(Event(index, 55), false);
+    EXPECT_EQ(Rows(), CMonitoringRealTime::kMaxRows);
+    EXPECT_EQ(page->m_listEvent->GetItemCount(), static_cast<long>(CMonitoringRealTime::kMaxRows));
+    EXPECT_EQ(Cell(0, CMonitorReportControl::kColNo), "2");
+    EXPECT_EQ(page->FindRowByIndex(1), -1);
+    EXPECT_EQ(page->FindRowByIndex(5001), 4999);
+}
+
+TEST_F(Realtime, PhotoIsAskedForAfterTheRowAndRetriedTenTimes)
+{
+    page->m_bAutoImageReflect = 1;
+    page->AddEventRow(Event(77, 55, kReaderA, 7, 1), false);
+    EXPECT_EQ(page->m_nPendingKind, 1);
+    EXPECT_EQ(page->m_nPendingIndex, 77u);
+    EXPECT_EQ(page->m_nPhotoRequests, 0) << "never inside the event handling";
+    ASSERT_TRUE(PumpUntil([this] { return page->m_nPhotoRequests == 11; }, 10000));
+    PumpUntil([] { return false; }, 700);
+    EXPECT_EQ(page->m_nPhotoRequests, 11) << "given up after ten retries";
+    EXPECT_EQ(page->m_nRetry, 0);
+}
+
+TEST_F(Realtime, StopAlarmSoundAndButtons)
+{
+    TheApp().SetAlarmSoundPlaying(1);
+    wxCommandEvent click;
+    page->OnBnClickedStopSound(click);
+    EXPECT_EQ(TheApp().m_bAlarmSoundPlaying, 0);
+    EXPECT_EQ(sound.stops, 1);
+    page->OnBnClickedStopSound(click);
+    EXPECT_EQ(sound.stops, 1) << "nothing to stop";
+
+    page->OnBnClickedPause(click);
+    EXPECT_EQ(page->m_editStatus->GetValue(), "Monitoring Paused");
+    page->OnBnClickedStart(click);
+    EXPECT_EQ(page->m_editStatus->GetValue(), "Monitoring Started");
+    page->AddEventRow(Event(1, 55), false);
+    page->OnBnClickedClear(click);
+    EXPECT_EQ(Rows(), 0u);
+}
+
+} // namespace
