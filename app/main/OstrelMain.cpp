@@ -1,3 +1,4 @@
+#include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
 #include "readers/container/ReaderInfoBasic.h"
@@ -19,6 +20,7 @@ protected:
         RegisterDeviceViews();
         RegisterReaderViews();
         RegisterUserTabPages();
+        RegisterAccessWindows();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
