@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/datectrl.h>
@@ -34,6 +36,24 @@ wxString FieldText(const char (&field)[N])
     return wxString::FromUTF8(text.data(), text.size());
 }
 
+// The editor stays usable while its owner, the schedule window, runs modally:
+// GTK's modal grab holds only the windows of the owner's window group, so the
+// editor gets a group of its own.
+void KeepOutOfOwnersModalGrab(wxWindow* window)
+{
+    using GroupNew = void* (*)();
+    using GroupAdd = void (*)(void*, void*);
+    using Unref = void (*)(void*);
+    static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    static const auto groupAdd = reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!groupNew || !groupAdd || !unref || !window->GetHandle())
+        return;
+    void* group = groupNew();
+    groupAdd(group, window->GetHandle());
+    unref(group); // the window holds its group
+}
+
 wxString DateText(int32_t date)
 {
     wxDateTime day;
@@ -55,8 +75,13 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     m_listHoliday = new wxListCtrl(this, IDC_LIST_HOLIDAY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
                                    wxLC_REPORT);
     m_listHoliday->AppendColumn("Date", wxLIST_FORMAT_LEFT, FromDIP(150));
-    m_listHoliday->AppendColumn("Every Year", wxLIST_FORMAT_LEFT, FromDIP(70));
-    m_listHoliday->AppendColumn("Term", wxLIST_FORMAT_LEFT, FromDIP(70));
+    // At least the given widths, wider where the font needs it for the texts.
+    const auto width = [this](int given, const wxString& widest) {
+        return std::max(FromDIP(given), GetTextExtent(widest).GetWidth() + FromDIP(16));
+    };
+    m_listHoliday->AppendColumn("Every Year", wxLIST_FORMAT_LEFT, width(70, LoadString(IDS_SCHEDULE_EVERY_YEAR)));
+    m_listHoliday->AppendColumn("Term", wxLIST_FORMAT_LEFT,
+                                width(70, wxString::Format(LoadString(IDS_SCHEDULE_DAYS_LONG), 100)));
     m_date = new wxDatePickerCtrl(this, IDC_DATE, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
                                   wxDP_DROPDOWN | wxDP_SHOWCENTURY);
     m_checkEveryYear = new wxCheckBox(this, IDC_CHECK_EVERY_YEAR, "Every year");
@@ -71,9 +96,9 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     auto* basic = new wxStaticBoxSizer(wxVERTICAL, this, "Basic Information");
     auto* form = new wxFlexGridSizer(2, 6, 8);
     form->AddGrowableCol(1);
-    form->Add(new wxStaticText(basic->GetStaticBox(), wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL);
+    form->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL);
     form->Add(m_editName, 1, wxEXPAND);
-    form->Add(new wxStaticText(basic->GetStaticBox(), wxID_ANY, "Description"), 0, wxALIGN_CENTER_VERTICAL);
+    form->Add(new wxStaticText(this, wxID_ANY, "Description"), 0, wxALIGN_CENTER_VERTICAL);
     form->Add(m_editDescription, 1, wxEXPAND);
     basic->Add(form, 0, wxEXPAND | wxALL, 6);
 
@@ -83,7 +108,7 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     input->Add(m_date, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     input->Add(m_checkEveryYear, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
     input->Add(m_spinDays, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    input->Add(new wxStaticText(details->GetStaticBox(), wxID_ANY, "Days Long"), 0, wxALIGN_CENTER_VERTICAL);
+    input->Add(new wxStaticText(this, wxID_ANY, "Days Long"), 0, wxALIGN_CENTER_VERTICAL);
     details->Add(input, 0, wxLEFT | wxRIGHT, 6);
     auto* rowButtons = new wxBoxSizer(wxHORIZONTAL);
     rowButtons->Add(m_btnAdd, 0, wxRIGHT, 6);
@@ -101,6 +126,8 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     top->Add(details, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
+
+    KeepOutOfOwnersModalGrab(this);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDelete(); }, IDC_BUTTON_DELETE);
