@@ -1,3 +1,4 @@
+#include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
 #include "monitoring/MonitoringRealTime.h"
@@ -21,6 +22,7 @@ protected:
         RegisterReaderViews();
         RegisterUserTabPages();
         RegisterRealtimeMonitoring();
+        RegisterAccessWindows();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

@@ -385,4 +385,16 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
 // when no reader can report, or a negative code.
 int ReportRandomEvent();
 
+// ---- Schedules a reader keeps ----
+//
+// What the last timezone and holiday transfers wrote to a reader, as the
+// records' own bytes: for each timezone its TimezoneBasicInfo followed by its
+// nine TimecodeInfo rows; for each holiday set its HolidayBasicInfo, an i32
+// count and that many HolidayDataInfo. The per-reader step of each transfer
+// takes faults and delays under these names.
+inline constexpr char kSectionTimezones[] = "schedule.timezones";
+inline constexpr char kSectionHolidays[] = "schedule.holidays";
+inline constexpr char kTimezoneTransferStep[] = "UpdateTimecodeInfoToDevice.reader";
+inline constexpr char kHolidayTransferStep[] = "UpdateHolidayToDevice.reader";
+
 } // namespace ostrel::sim
