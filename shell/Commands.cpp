@@ -20,9 +20,7 @@ constexpr char kLogList[] = "The event log list of the monitoring view is not bu
 // One line per command. Delete a command's line when its handler is bound.
 constexpr PendingCommand kPending[] = {
     // Menu
-    {ID_OPTION_ALARM_SETTING, kAlarmSettings},
     {ID_OPTION_SOUND_SETTING, kAlarmSettings},
-    {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
     {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
     // Task links

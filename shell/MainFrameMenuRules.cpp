@@ -57,7 +57,7 @@ void CMainFrame::BindMenuRuleCommands()
     // Windows that their subsystems register: enabled once registered, by rule.
     for (int id : {ID_OPTION_MIFARE_SITEKEY, ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY,
                    ID_OPTION_ICLASS_LAYOUT, ID_OPTION_FACTORY_DEFAULT, ID_OPTION_FIRMWARE_UPGRADE,
-                   ID_ADMIN_ACCESS_LOG}) {
+                   ID_ADMIN_ACCESS_LOG, ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING}) {
         Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
                 if (const CommandDialogOpener* open = FindCommandDialog(event.GetId()))
                     (*open)(this);
@@ -67,8 +67,7 @@ void CMainFrame::BindMenuRuleCommands()
             }, id);
     }
     // Windows of subsystems not built yet: their rule stands for when they come.
-    for (int id : {ID_OPTION_ALARM_SETTING, ID_OPTION_SOUND_SETTING, ID_OPTION_OUTPUT_PORT_SETTING,
-                   ID_OPTION_PROFILE_IMAGE_SETTING, ID_OPTION_SCHEDULE})
+    for (int id : {ID_OPTION_SOUND_SETTING, ID_OPTION_PROFILE_IMAGE_SETTING, ID_OPTION_SCHEDULE})
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
                 event.Enable(FindCommandDialog(event.GetId()) && MenuRuleAllows(CommandRule(event.GetId())));
             }, id);

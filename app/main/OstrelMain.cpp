@@ -1,5 +1,6 @@
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "monitoring/MonitoringDialogs.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
@@ -19,6 +20,7 @@ protected:
         RegisterDeviceViews();
         RegisterReaderViews();
         RegisterUserTabPages();
+        RegisterMonitoringDialogs();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();
