@@ -54,3 +54,12 @@ OSTREL_EXPORT int SelectEventList(CObLinkedList* pList);
 // (an empty list clears them). 0 or more: the number stored; -307 for an entry
 // whose name has no terminator within its field.
 OSTREL_EXPORT int UpdateEventInfo(CObLinkedList* pList);
+
+// ---- Event photos ----
+
+// The photo a reader took of an event, by the event's log index: *ppData
+// points at the photo's bytes, kept by the library until the calling thread's
+// next call, and *pLength gives their count (0 and a null pointer for an event
+// without photo). 0, -306 when no event has that index, -307 for a null
+// argument.
+OSTREL_EXPORT int SelectEventFaceInfo(int nIndex, const uint8_t** ppData, int* pLength);
