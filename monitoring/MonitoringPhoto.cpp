@@ -94,10 +94,10 @@ CMonitoringPhoto::CMonitoringPhoto(wxWindow* pOwnerPage, CMonitoringPhotoOwner* 
     wxASSERT(pOwner);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(kPanelColour);
-    m_btnShowPopup = new wxToggleButton(this, IDC_BUTTON_SHOW_POPUP, "Show Popup", wxDefaultPosition, wxSize(90, 22));
+    m_btnShowPopup = new wxToggleButton(this, IDC_BUTTON_SHOW_POPUP, "Show Popup", wxDefaultPosition, wxSize(95, 22));
     m_icoClose = new wxStaticBitmap(this, IDC_STATIC_CLOSE, wxArtProvider::GetBitmap(wxART_CLOSE, wxART_MENU, wxSize(14, 14)));
     m_icoClose->SetCursor(wxCursor(wxCURSOR_HAND));
-    m_btnRealSize = new wxToggleButton(this, IDC_BUTTON_REAL_SIZE, "Real Size", wxDefaultPosition, wxSize(90, 22));
+    m_btnRealSize = new wxToggleButton(this, IDC_BUTTON_REAL_SIZE, "Real Size", wxDefaultPosition, wxSize(95, 22));
     const int labels[] = {IDC_LABEL_USER_ID, IDC_LABEL_NAME, IDC_LABEL_DATE, IDC_LABEL_DEVICE, IDC_LABEL_EVENT};
     const char* captions[] = {"User ID:", "Name:", "Date:", "Device:", "Event:"};
     const int texts[] = {IDC_TEXT_USER_ID, IDC_TEXT_USER_NAME, IDC_TEXT_DATE, IDC_TEXT_DEVICE, IDC_TEXT_EVENT};
@@ -145,9 +145,12 @@ CMonitoringPhoto::~CMonitoringPhoto()
 void CMonitoringPhoto::LayoutControls()
 {
     const int width = GetClientSize().GetWidth();
-    m_btnShowPopup->Move(width - 120 - m_btnRealSize->GetSize().GetWidth() - 5, 5);
-    m_btnRealSize->Move(width - 120, 5);
+    m_btnShowPopup->Move(width - 120, 5);
+    m_btnRealSize->Move(width - 120 - m_btnRealSize->GetSize().GetWidth() - 5, 5);
     m_icoClose->Move(width - 20, 5);
+    // Data texts in the buttons' band end before the buttons.
+    const int bandBottom = 5 + m_btnShowPopup->GetSize().GetHeight();
+    const int bandLeft = m_btnRealSize->GetPosition().x - 5;
     const int top = m_bFloating ? 30 : 15;
     const int gap = m_bFloating ? 5 : 8;
     const int textGap = m_bFloating ? 5 : 10;
@@ -159,7 +162,8 @@ void CMonitoringPhoto::LayoutControls()
         const int height = m_stLabels[row]->GetBestSize().GetHeight();
         m_stLabels[row]->SetSize(200, y, labelWidth, height);
         const int x = 200 + labelWidth + textGap;
-        m_stTexts[row]->SetSize(x, y, std::max(40, width - x - 10), height);
+        const int right = y < bandBottom ? bandLeft : width - 10;
+        m_stTexts[row]->SetSize(x, y, std::max(40, right - x), height);
         y += height + gap;
     }
 }
