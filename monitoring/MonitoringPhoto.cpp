@@ -128,13 +128,27 @@ CMonitoringPhoto::CMonitoringPhoto(wxWindow* pOwnerPage, CMonitoringPhotoOwner* 
     Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnShowPopup(); }, IDC_BUTTON_SHOW_POPUP);
     Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent&) { OnRealSize(); }, IDC_BUTTON_REAL_SIZE);
     m_icoClose->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { OnCloseIcon(); });
+    // The panel goes with its page, also while it floats outside it.
+    m_pOwnerPage->Bind(wxEVT_DESTROY, &CMonitoringPhoto::OnOwnerDestroy, this);
     m_bInitialized = true;
     LayoutControls();
 }
 
+void CMonitoringPhoto::OnOwnerDestroy(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == m_pOwnerPage) {
+        m_bOwnerGone = true;
+        if (m_pPopup && !m_pPopup->IsBeingDeleted())
+            m_pPopup->Destroy();
+    }
+    event.Skip();
+}
+
 CMonitoringPhoto::~CMonitoringPhoto()
 {
-    if (m_pPopup) {
+    if (!m_bOwnerGone)
+        m_pOwnerPage->Unbind(wxEVT_DESTROY, &CMonitoringPhoto::OnOwnerDestroy, this);
+    if (m_pPopup && !m_pPopup->IsBeingDeleted()) {
         // Floating: the popup goes with the panel.
         wxFrame* popup = m_pPopup;
         m_pPopup = nullptr;
@@ -409,8 +423,28 @@ CMonitoringPhotoReal::CMonitoringPhotoReal(wxWindow* pOwnerPage, CMonitoringPhot
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckMode(); });
     m_timer.Start(500);
+    // A window without parent: it goes with its page.
+    if (m_pOwnerPage)
+        m_pOwnerPage->Bind(wxEVT_DESTROY, &CMonitoringPhotoReal::OnOwnerDestroy, this);
     m_bInitialized = true;
     Hide();
+}
+
+CMonitoringPhotoReal::~CMonitoringPhotoReal()
+{
+    if (m_pOwnerPage && !m_bOwnerGone)
+        m_pOwnerPage->Unbind(wxEVT_DESTROY, &CMonitoringPhotoReal::OnOwnerDestroy, this);
+}
+
+void CMonitoringPhotoReal::OnOwnerDestroy(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == m_pOwnerPage) {
+        m_bOwnerGone = true;
+        m_timer.Stop();
+        if (!IsBeingDeleted())
+            Destroy();
+    }
+    event.Skip();
 }
 
 void CMonitoringPhotoReal::Reload()
@@ -443,7 +477,7 @@ void CMonitoringPhotoReal::FitToImage(int nWidth, int nHeight)
     m_sizeLast = size;
     m_stCaption->SetLabel(wxString::Format("Real Size (%d x %d)", nWidth, nHeight));
     SetClientSize(std::max(nWidth, 300), nHeight + kCaptionHeight);
-    if (m_pOwnerPage) {
+    if (m_pOwnerPage && !m_bOwnerGone) {
         const wxRect owner = m_pOwnerPage->GetScreenRect();
         const wxSize outer = GetSize();
         Move(owner.GetRight() + 1 - outer.GetWidth(), owner.GetBottom() + 1 - outer.GetHeight());

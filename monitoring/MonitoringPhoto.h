@@ -129,8 +129,10 @@ private:
     void ShowNoItems();
     void OnPaint(wxPaintEvent& event);
     void OnLeftDClick(wxMouseEvent& event);
+    void OnOwnerDestroy(wxWindowDestroyEvent& event);
 
     wxFrame* m_pPopup = nullptr;
+    bool m_bOwnerGone = false;
     wxBitmap m_bmpNoPhoto;
 };
 
@@ -140,7 +142,9 @@ public:
     static constexpr int kCaptionHeight = 25;
     static constexpr int kMaxSide = 640;
 
+    // Created hidden; it is destroyed with its page.
     CMonitoringPhotoReal(wxWindow* pOwnerPage, CMonitoringPhotoOwner* pOwner, int nPageIndex);
+    ~CMonitoringPhotoReal() override;
 
     // Reads the event photo file again and sizes the window for it.
     void Reload();
@@ -168,6 +172,8 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnOwnerDestroy(wxWindowDestroyEvent& event);
+    bool m_bOwnerGone = false;
 
     wxTimer m_timer;
 };

@@ -6,7 +6,7 @@
 # sudo (as root, apt-get runs directly).
 set -e
 PACKAGES="build-essential cmake ninja-build ccache pkg-config
-  libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev libcurl4-openssl-dev
   libpcsclite-dev librsvg2-common fonts-dejavu-core"
 # librsvg2-common draws the desktop theme's SVG icons (the busy spinner among them).
 if [ "$1" = "test" ]; then

@@ -154,6 +154,22 @@ TEST_F(AlarmEmail, SettingAddsModifiesAndDeletesEntriesOnlyAtSave)
     SaveHiddenWindowScreenshot(&dialog, "email-setting.png");
 }
 
+TEST_F(AlarmEmail, AFailedTestMailSaysSoAndStoresNothing)
+{
+    CAlarmEmail dialog;
+    dialog.OnInitDialog();
+    dialog.m_edServer->ChangeValue("mail.example.org");
+    dialog.m_edPort->ChangeValue("not a port");
+    dialog.m_edSender->ChangeValue("alarm@example.org");
+    dialog.m_edRecipient->ChangeValue("guard@example.org");
+    ExpectMessageBox(wxID_OK);
+    dialog.OnTest();
+    ASSERT_EQ(Modals().size(), 1u);
+    EXPECT_EQ(Modals()[0].message, "Failed in sending email");
+    EXPECT_TRUE(Modals()[0].style & wxICON_ERROR);
+    EXPECT_TRUE(StoredEntries().empty());
+}
+
 TEST_F(AlarmEmail, PickerTicksAtMostFiveAndSavesTheSettingItWasGiven)
 {
     std::vector<int> ids;

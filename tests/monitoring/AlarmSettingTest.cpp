@@ -17,9 +17,13 @@
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/VigilOps.h"
 #include "monitoring/AlarmEmail.h"
+#include "monitoring/AlarmOutputSignal.h"
+#include "monitoring/MonitoringDialogs.h"
 #include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringEventView.h"
 #include "monitoring/MonitoringTabs.h"
+#include "shell/FrameViews.h"
+#include "shell/MainFrame.h"
 #include "tests/monitoring/AlarmDialogsTesting.h"
 
 using namespace ostrel::test;
@@ -301,6 +305,31 @@ TEST_F(AlarmSetting, SaveWritesTheWholeListAndTellsTheRealtimePage)
         if (info.nEventCode == 56) {
             EXPECT_EQ(info.reserved84[10], 0x5A) << "bytes the dialog does not show go back as read";
         }
+    }
+}
+
+TEST_F(AlarmSetting, TheEventMenuOpensTheAlarmAndOutputDialogs)
+{
+    RegisterMonitoringDialogs();
+    struct Case {
+        int command;
+        const char* className;
+    };
+    const Case cases[] = {{ID_OPTION_ALARM_SETTING, "CMonitoringEvent"},
+                          {ID_OPTION_OUTPUT_PORT_SETTING, "CAlarmOutputSignal"}};
+    for (const Case& c : cases) {
+        const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(c.command);
+        ASSERT_NE(open, nullptr) << c.className;
+        std::string shown;
+        ExpectModal([&](wxDialog* dialog) {
+            shown = (dynamic_cast<CMonitoringEvent*>(dialog) ? "CMonitoringEvent"
+                     : dynamic_cast<CAlarmOutputSignal*>(dialog) ? "CAlarmOutputSignal"
+                                                                  : "other");
+            return wxID_CANCEL;
+        });
+        (*open)(nullptr);
+        EXPECT_EQ(shown, c.className);
+        ostrel::shell::RegisterCommandDialog(c.command, nullptr);
     }
 }
 

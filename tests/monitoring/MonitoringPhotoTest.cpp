@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/stattext.h>
@@ -242,6 +243,16 @@ TEST_F(PhotoPanel, FloatsAsASmallPopupAndDocksAgain)
     EXPECT_EQ(panel->GetParent(), page);
     panel->OnCloseIcon();
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"float", "real off", "dock", "close"}));
+
+    // Floating when its page goes: the popup and the real-size window go too.
+    panel->OnShowPopup();
+    wxWeakRef<wxFrame> popup(panel->GetPopup());
+    wxWeakRef<wxFrame> real(new CMonitoringPhotoReal(page, &owner, 0));
+    ASSERT_TRUE(popup);
+    page->Destroy();
+    PumpUntil([&] { return !popup && !real; }, 2000);
+    EXPECT_FALSE(popup);
+    EXPECT_FALSE(real);
 }
 
 TEST_F(PhotoPanel, RealSizeWindowFitsTheImageSavesItAndClosesThroughItsOwner)
