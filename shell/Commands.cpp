@@ -13,7 +13,7 @@ namespace ostrel::shell {
 namespace {
 
 // What is missing, in plain words; the README's list names the same texts.
-constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
+constexpr char kAlarmSettings[] = "The sound and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
