@@ -232,6 +232,7 @@ TEST_F(AlarmEmail, PreviewReadsAsTheAlarmMail)
     EXPECT_TRUE(text.EndsWith("Event : Verify Success\r\n\n")) << text;
     preview.m_nUserID = 0;
     EXPECT_EQ(preview.BuildText().Find("User ID"), wxNOT_FOUND);
+    SaveHiddenWindowScreenshot(&preview, "email-preview.png");
 }
 
 } // namespace

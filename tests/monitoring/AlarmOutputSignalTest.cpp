@@ -162,6 +162,10 @@ TEST_F(OutputSignals, NewSignalRefusesNumbersThatAreNotUnsigned)
         EXPECT_EQ(dialog.GetReturnCode() == wxID_OK, !*c.box) << c.delay << " " << c.count;
         EXPECT_EQ(MessageTexts(), *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
     }
+    CAlarmNewOutputSignal shown;
+    shown.m_strName = "Siren";
+    shown.m_nDelay = 250;
+    SaveHiddenWindowScreenshot(&shown, "new-output-signal.png");
 }
 
 } // namespace
