@@ -13,14 +13,10 @@ namespace ostrel::shell {
 namespace {
 
 // What is missing, in plain words; the README's list names the same texts.
-constexpr char kAlarmSettings[] = "The alarm and output port settings are not built yet.";
 constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
 // One line per command. Delete a command's line when its handler is bound.
 constexpr PendingCommand kPending[] = {
-    // Menu
-    {ID_OPTION_ALARM_SETTING, kAlarmSettings},
-    {ID_OPTION_OUTPUT_PORT_SETTING, kAlarmSettings},
     // Task links
     {TASK_EXPORT_LOG, kLogList},
     {TASK_UPLOAD_LOG, kLogList},

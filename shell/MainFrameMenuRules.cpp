@@ -58,7 +58,7 @@ void CMainFrame::BindMenuRuleCommands()
     for (int id : {ID_OPTION_MIFARE_SITEKEY, ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY,
                    ID_OPTION_ICLASS_LAYOUT, ID_OPTION_FACTORY_DEFAULT, ID_OPTION_FIRMWARE_UPGRADE,
                    ID_ADMIN_ACCESS_LOG, ID_OPTION_SOUND_SETTING, ID_OPTION_PROFILE_IMAGE_SETTING,
-                   ID_OPTION_SCHEDULE}) {
+                   ID_OPTION_SCHEDULE, ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING}) {
         Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
                 if (const CommandDialogOpener* open = FindCommandDialog(event.GetId()))
                     (*open)(this);
@@ -67,11 +67,6 @@ void CMainFrame::BindMenuRuleCommands()
                 event.Enable(FindCommandDialog(event.GetId()) && MenuRuleAllows(CommandRule(event.GetId())));
             }, id);
     }
-    // Windows of subsystems not built yet: their rule stands for when they come.
-    for (int id : {ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
-                event.Enable(FindCommandDialog(event.GetId()) && MenuRuleAllows(CommandRule(event.GetId())));
-            }, id);
     // The transfer mode of user changes: [Option] TransferMode, 1 automatic, 0 manual.
     for (int id : {ID_OPTION_TRANSFER_AUTO, ID_OPTION_TRANSFER_MANUAL}) {
         Bind(wxEVT_MENU, &CMainFrame::OnOptionTransferMode, this, id);

@@ -1,6 +1,7 @@
 #include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "monitoring/MonitoringDialogs.h"
 #include "monitoring/MonitoringRealTime.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
@@ -23,6 +24,7 @@ protected:
         RegisterUserTabPages();
         RegisterRealtimeMonitoring();
         RegisterAccessWindows();
+        RegisterMonitoringDialogs();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

@@ -136,7 +136,8 @@ TEST_F(MenuRules, FrameEnablesWhatTheRulesAllowOnceTheWindowsAreThere)
     int opened = 0;
     const int openers[] = {ID_FILE_IMPORT,          ID_FILE_EXPORT,          ID_OPTION_MIFARE_SITEKEY,
                            ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY, ID_OPTION_ICLASS_LAYOUT,
-                           ID_OPTION_AUTO_LOCKING,  ID_ADMIN_ACCESS_LOG,     ID_FIND_USER};
+                           ID_OPTION_AUTO_LOCKING,  ID_ADMIN_ACCESS_LOG,     ID_FIND_USER,
+                           ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING};
     for (int id : openers)
         RegisterCommandDialog(id, [&](wxWindow*) { ++opened; });
     RegisterDeviceSearch([&](wxWindow*, DeviceListItem*) { ++opened; });
@@ -153,7 +154,8 @@ TEST_F(MenuRules, FrameEnablesWhatTheRulesAllowOnceTheWindowsAreThere)
     };
     const std::set<std::string> deviceAll = {"Fingerprint", "Mifare Sitekey", "Mifare Layout", "iCLASS Sitekey",
                                              "iCLASS Layout", "Device Search/Add", "Device Time", "Automatic Locking",
-                                             "Lock All Devices", "Unlock All Devices"};
+                                             "Lock All Devices", "Unlock All Devices", "Alarm Setting",
+                                             "Output Port Setting"};
     std::set<std::string> everyRight = with({"Import", "Export", "Custom Field Setting", "Auto", "Manual",
                                              "toolbar Find User"});
     everyRight.insert(deviceAll.begin(), deviceAll.end());

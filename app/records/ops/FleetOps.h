@@ -3,6 +3,7 @@
 // Operations of the device library (Fleet), as both sides see them: the
 // library defines them, the console resolves them by name through the hub.
 
+#include "app/records/AlarmEmailRecords.h"
 #include "app/records/AlarmSWInfo.h"
 #include "app/records/AlarmWaveInfo.h"
 #include "app/records/FileTransferInfo.h"
@@ -395,3 +396,22 @@ OSTREL_EXPORT int ExecuteFactoryDefaultToMultipleDevice(CObLinkedList* pDevices,
 // another model. 0, or a negative code.
 OSTREL_EXPORT int GetDeviceSysInfoFromSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);
 OSTREL_EXPORT int SetDeviceSysInfoToSLK(DeviceListItem* pDevice, DeviceSysInfo* pInfo);
+
+// ---- Output signal patterns and alarm e-mail settings ----
+
+// Stores a new output signal pattern (its id is ignored) and writes the new
+// id into it. The id, or -307 for a name without its terminator.
+OSTREL_EXPORT int InsertAlarmWaveInfo(AlarmWaveInfo* pWave);
+// Rewrites the stored pattern of the record's id. 0, -306 for an unknown id,
+// -307 for a name without its terminator.
+OSTREL_EXPORT int UpdateAlarmWaveInfo(AlarmWaveInfo* pWave);
+// Deletes a stored pattern. 0, or -306 when no pattern has that id.
+OSTREL_EXPORT int DeleteAlarmWaveInfo(int nID);
+
+// Appends the alarm e-mail setting (AlarmEmailInfo) of that id. 0 or more:
+// the number appended (1); -306 when no setting has that id.
+OSTREL_EXPORT int SelectAlarmEmailInfo(int nID, CObLinkedList* pList);
+// Stores a new setting (its id is ignored). The new id, above 0.
+OSTREL_EXPORT int InsertAlarmEmailInfo(AlarmEmailInfo* pSetting);
+// Rewrites the setting of the record's id. 0, or -306 for an unknown id.
+OSTREL_EXPORT int UpdateAlarmEmailInfo(AlarmEmailInfo* pSetting);

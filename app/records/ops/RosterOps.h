@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/records/AlarmEmailRecords.h"
 #include "app/records/DeviceListItem.h"
 #include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
@@ -274,3 +275,19 @@ OSTREL_EXPORT int SelectUserHeaderInfo(int nUserIdn, UserHeaderInfo* pHeader, in
 OSTREL_EXPORT int UpdateUserFaceInfo(int nUserIdn, CObLinkedList* pList);
 OSTREL_EXPORT int UpdateUserFaceTemplateInfo(int nUserIdn, CObLinkedList* pList);
 OSTREL_EXPORT int UpdateUserFaceStillCutInfo(int nUserIdn, CObLinkedList* pList);
+
+// ---- Administrator e-mail entries of the alarm e-mail ----
+//
+// The SMTP password is kept enciphered by the server; the records carry it
+// in the clear only between the server and the e-mail dialog.
+
+// Appends every administrator e-mail entry (AdminEmailInfo) in id order; the
+// first argument is reserved (0). 0 or more: the number appended.
+OSTREL_EXPORT int SelectAdminEmailInfo(int nReserved, CObLinkedList* pList);
+// Stores a new entry (its id is ignored) and writes the new id into it. The
+// id, or -307 for a text without its terminator or a security type outside 0-2.
+OSTREL_EXPORT int InsertAdminEmailInfo(AdminEmailInfo* pEntry);
+// Rewrites the entry of that id. 0, -306 for an unknown id, -307 as above.
+OSTREL_EXPORT int UpdateAdminEmailInfo(int nID, AdminEmailInfo* pEntry);
+// Deletes the entry of that id. 0, or -306 for an unknown id.
+OSTREL_EXPORT int DeleteAdminEmailInfo(int nID);

@@ -63,3 +63,12 @@ OSTREL_EXPORT int UpdateEventInfo(CObLinkedList* pList);
 // order reported, on the library's own thread; a later call replaces the
 // callback, a null one stops the deliveries. 0, or -307 for a bad interval.
 OSTREL_EXPORT int SelectMonitoringData(int nInterval, MonitoringResultCallbackFn pCallback);
+
+// ---- Event photos ----
+
+// The photo a reader took of an event, by the event's log index: *ppData
+// points at the photo's bytes, kept by the library until the calling thread's
+// next call, and *pLength gives their count (0 and a null pointer for an event
+// without photo). 0, -306 when no event has that index, -307 for a null
+// argument.
+OSTREL_EXPORT int SelectEventFaceInfo(int nIndex, const uint8_t** ppData, int* pLength);
