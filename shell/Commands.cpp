@@ -15,7 +15,6 @@ namespace {
 // What is missing, in plain words; the README's list names the same texts.
 constexpr char kAlarmSettings[] = "The alarm, sound, output port and profile image settings are not built yet.";
 constexpr char kSchedule[] = "The time schedule dialog is not built yet.";
-constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
 
 // One line per command. Delete a command's line when its handler is bound.
 constexpr PendingCommand kPending[] = {
@@ -26,9 +25,6 @@ constexpr PendingCommand kPending[] = {
     {ID_OPTION_PROFILE_IMAGE_SETTING, kAlarmSettings},
     {ID_OPTION_SCHEDULE, kSchedule},
     // Task links
-    {TASK_EXPORT_LOG, kLogList},
-    {TASK_UPLOAD_LOG, kLogList},
-    {TASK_DELETE_LOG, kLogList},
     // User tree
 };
 

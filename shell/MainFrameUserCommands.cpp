@@ -16,8 +16,6 @@ using namespace ostrel::shell;
 
 namespace {
 
-constexpr int IDS_SELECT_LOG_LIST_TAB = 10611;
-
 int EventDaysOf(int id)
 {
     switch (id) {
@@ -50,9 +48,9 @@ void CMainFrame::BindUserCommands()
     // mode; the Device mode has nothing to export.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
             if (m_nMode == kModeMonitoring) {
-                // The log list of the monitoring view exports its rows; it is
-                // never the tab shown while that list is not built.
-                ostrel::ui::MessageBoxId(IDS_SELECT_LOG_LIST_TAB, wxOK | wxICON_EXCLAMATION, this);
+                // The event log list of the monitoring view exports its rows.
+                if (auto* page = dynamic_cast<CMonitoringPage*>(GetView(kPageMonitoring)))
+                    page->ExportLogs();
                 return;
             }
             if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))
@@ -63,7 +61,9 @@ void CMainFrame::BindUserCommands()
             case kModeUser:
                 event.Enable(FindCommandDialog(ID_FILE_EXPORT) && FeatureAuthority(FEATURE_USER) >= PERMISSION_ALL);
                 break;
-            case kModeMonitoring: event.Enable(MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_ALL)); break;
+            case kModeMonitoring:
+                event.Enable(GetView(kPageMonitoring) && MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_ALL));
+                break;
             default: event.Enable(false); break;
             }
         }, ID_FILE_EXPORT);

@@ -1,5 +1,6 @@
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "monitoring/Monitoring.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "shell/MainFrame.h"
 #include "shell/ScannerLibraryLayer.h"
@@ -18,6 +19,7 @@ protected:
         RegisterUserViews();
         RegisterDeviceViews();
         RegisterReaderViews();
+        RegisterMonitoringViews();
         RegisterUserTabPages();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
