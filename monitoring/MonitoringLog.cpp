@@ -246,13 +246,20 @@ void CMonitoringLog::CreateControls()
     });
 }
 
+int CMonitoringLog::ColumnWidth(int width) const
+{
+    // The widths are those of the console's small dialog font (about five
+    // pixels a character); they grow with the font in use.
+    return width * GetCharWidth() / 5;
+}
+
 void CMonitoringLog::SetEventColumns()
 {
     for (int column = 0; column < kColumns; ++column) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         item.SetText(kEventColumns[column].caption);
-        item.SetWidth(kEventColumns[column].width ? FromDIP(kEventColumns[column].width) : 0);
+        item.SetWidth(ColumnWidth(kEventColumns[column].width));
         m_listLog->SetColumn(column, item);
     }
 }
@@ -263,7 +270,7 @@ void CMonitoringLog::SetNetworkColumns()
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         item.SetText(kNetworkColumns[column].caption);
-        item.SetWidth(kNetworkColumns[column].width ? FromDIP(kNetworkColumns[column].width) : 0);
+        item.SetWidth(ColumnWidth(kNetworkColumns[column].width));
         m_listLog->SetColumn(column, item);
     }
 }
@@ -342,6 +349,7 @@ void CMonitoringLog::OnSelectDevice()
 
 bool CMonitoringLog::ReadEventSettings()
 {
+    m_bEventSettingsRead = true;
     m_listEventSettings.RemoveAll();
     if (OSTREL_CALL(Vigil, SelectEventList, &m_listEventSettings) < 0) {
         m_listEventSettings.RemoveAll();
@@ -368,6 +376,10 @@ void CMonitoringLog::OnGetLog()
                      (level >= ADMIN_LEVEL_CUSTOM_FIRST && GetAuthority(admin, FEATURE_DEVICE) != 0);
     if (!may)
         return;
+    // A page current from the start never had a tab switch read the alarm
+    // settings its priority filter needs.
+    if (!m_bEventSettingsRead)
+        ReadEventSettings();
     if (!QueryLogs())
         return;
     RemoveHiddenEntries();
@@ -677,6 +689,8 @@ void CMonitoringLog::UploadLogsFromDevices()
         return;
     if (!picker.m_bUploadLog && !picker.m_bUploadAllLog && !picker.m_bGetRecentLog)
         return;
+    if (!m_bEventSettingsRead)
+        ReadEventSettings();
     std::vector<DeviceListItem*> devices;
     for (DeviceListItem* device : picker.m_pChosenDevices->Items<DeviceListItem>())
         devices.push_back(device);

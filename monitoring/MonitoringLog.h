@@ -166,11 +166,13 @@ public:
     int m_nZoneID = 0;                   // zone of the last query; 0 none
     bool m_bNetworkShown = false;        // the rows show the network history
     bool m_bInitialized = false;
+    bool m_bEventSettingsRead = false;   // the alarm settings were read once
     // The pause after each device's upload before the rows are shown again.
     int m_nUploadPauseMs = 1000;
 
 private:
     void CreateControls();
+    int ColumnWidth(int width) const;
     void SetEventColumns();
     void SetNetworkColumns();
     // Fills the event choice: the five priorities, then every named event.

@@ -350,8 +350,16 @@ TEST_F(MonitoringView, TheListKeepsOnlyWhatTheFiltersAfterTheQueryAccept)
         AddRecordCopy(settings, setting);
     }
     ASSERT_EQ(OSTREL_CALL(Vigil, UpdateEventInfo, &settings), 2);
-    Log()->RefreshPage();
     const int32_t t = Noon(3, 1);
+    // The list is current from the start: Get Log reads the alarm settings
+    // the priority needs.
+    Store({Entry(kKavio, t, 55, 4001, 1), Entry(kOrvex, t + 60, 213, 77), Entry(kTarvo, t + 120, 3)});
+    Choose("Device");
+    SetPeriod(t, t);
+    Log()->m_checkEvent->SetValue(true);
+    Log()->m_comboEvent->SetSelection(2);
+    Log()->OnGetLog();
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"Identify Success"}));
     struct Case {
         const char* what;
         LogDataInfo entry;
@@ -384,9 +392,7 @@ TEST_F(MonitoringView, TheListKeepsOnlyWhatTheFiltersAfterTheQueryAccept)
     EXPECT_FALSE(shown(Entry(kKavio, t, 0), false, false, false));
 
     // Through Get Log: unknown codes go too, and the rows draw the entries.
-    Store({Entry(kKavio, t, 55, 4001, 1), Entry(kOrvex, t + 60, 213, 77), Entry(kTarvo, t + 120, 3)});
     Choose("Device");
-    SetPeriod(t, t);
     Log()->m_checkEvent->SetValue(false);
     Log()->m_checkUser->SetValue(false);
     Log()->OnGetLog();
