@@ -16,6 +16,8 @@ using namespace ostrel::shell;
 
 namespace {
 
+constexpr int IDS_SELECT_LOG_LIST_TAB = 10611;
+
 int EventDaysOf(int id)
 {
     switch (id) {
@@ -48,9 +50,12 @@ void CMainFrame::BindUserCommands()
     // mode; the Device mode has nothing to export.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
             if (m_nMode == kModeMonitoring) {
-                // The event log list of the monitoring view exports its rows.
+                // The event log list of the monitoring view exports its rows;
+                // without the view there is no list to export from.
                 if (auto* page = dynamic_cast<CMonitoringPage*>(GetView(kPageMonitoring)))
                     page->ExportLogs();
+                else
+                    ostrel::ui::MessageBoxId(IDS_SELECT_LOG_LIST_TAB, wxOK | wxICON_EXCLAMATION, this);
                 return;
             }
             if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))
@@ -61,9 +66,7 @@ void CMainFrame::BindUserCommands()
             case kModeUser:
                 event.Enable(FindCommandDialog(ID_FILE_EXPORT) && FeatureAuthority(FEATURE_USER) >= PERMISSION_ALL);
                 break;
-            case kModeMonitoring:
-                event.Enable(GetView(kPageMonitoring) && MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_ALL));
-                break;
+            case kModeMonitoring: event.Enable(MenuRightAtLeast(FEATURE_MONITORING, PERMISSION_ALL)); break;
             default: event.Enable(false); break;
             }
         }, ID_FILE_EXPORT);

@@ -509,7 +509,9 @@ TEST_F(MonitoringView, UploadStoresTheReadersLogsInBatchesWithTheirPhotos)
 TEST_F(MonitoringView, ExportWritesTheRowsOrSaysThereAreNone)
 {
     Open();
-    Log()->ExportLogs();
+    // File > Export in the Monitoring mode exports the list's rows: none yet.
+    wxCommandEvent menu(wxEVT_MENU, ID_FILE_EXPORT);
+    Frame()->ProcessWindowEvent(menu);
     EXPECT_EQ(Frame()->m_pMessageDlg->m_strMessage, "No data to export");
     EXPECT_TRUE(Modals().empty()) << "no wizard without rows";
 
