@@ -1,6 +1,7 @@
 #include "shell/Commands.h"
 
 #include <algorithm>
+#include <array>
 
 #include <wx/menu.h>
 
@@ -12,17 +13,10 @@
 namespace ostrel::shell {
 namespace {
 
-// What is missing, in plain words; the README's list names the same texts.
-constexpr char kLogList[] = "The event log list of the monitoring view is not built yet.";
-
-// One line per command. Delete a command's line when its handler is bound.
-constexpr PendingCommand kPending[] = {
-    // Task links
-    {TASK_EXPORT_LOG, kLogList},
-    {TASK_UPLOAD_LOG, kLogList},
-    {TASK_DELETE_LOG, kLogList},
-    // User tree
-};
+// One entry per command whose handler is not built yet, with what is missing
+// in plain words (the README's list names the same texts); delete a command's
+// entry when its handler is bound. Every command has its handler at present.
+constexpr std::array<PendingCommand, 0> kPending{};
 
 } // namespace
 

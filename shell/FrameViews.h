@@ -147,4 +147,22 @@ using CustomFieldDialogOpener = std::function<void(wxWindow* owner)>;
 void RegisterCustomFieldDialog(CustomFieldDialogOpener opener);
 const CustomFieldDialogOpener* FindCustomFieldDialog();
 
+// What the frame asks of the monitoring view (page kPageMonitoring).
+class CMonitoringPage {
+public:
+    virtual ~CMonitoringPage() = default;
+    // Makes a tab current: 0 the realtime page, 1 the event log list.
+    virtual void SelectPage(int index) = 0;
+    // The doors of the Monitoring tree changed: their readers are read again.
+    virtual void RefreshDoorStatusList() = 0;
+    // The doors under the Monitoring tree's current item become the monitored ones.
+    virtual void CollectMonitoredDoors() = 0;
+    // The event log list's task commands.
+    virtual void ExportLogs() = 0;
+    virtual void UploadLogsFromDevices() = 0;
+    virtual void DeleteSelectedLogs() = 0;
+    // The entries the event log list shows.
+    virtual int GetLogCount() const = 0;
+};
+
 } // namespace ostrel::shell

@@ -250,8 +250,16 @@ void CMainFrame::ShowUserSelection()
 
 void CMainFrame::ShowMonitoringSelection()
 {
-    if (!GetTreeItemData(m_hSelectedItem))
+    const TreeItemData* record = GetTreeItemData(m_hSelectedItem);
+    if (!record)
         return;
+    if (auto* view = dynamic_cast<CMonitoringPage*>(m_pViews[kPageMonitoring])) {
+        // While an alarmed item blinks, the monitored doors stay those of the alarm.
+        const bool blinking = m_hBlinkItem.IsOk() && m_bKeepBlinking;
+        if (!blinking && (record->nType == TREE_MONITORING_ROOT || record->nType == TREE_DOOR))
+            view->CollectMonitoredDoors();
+        view->SelectPage(m_nTabIndex);
+    }
     ShowPage(kPageMonitoring);
 }
 
@@ -324,7 +332,11 @@ void CMainFrame::UpdateCaptionBar()
             count += record->nType == TREE_READER || record->nType == TREE_DEVICE ? 1 : 0;
         line1 = wxString::Format("Total : %d", count);
         break;
-    case kModeMonitoring: pane = m_pPaneMonitoring; break;
+    case kModeMonitoring:
+        pane = m_pPaneMonitoring;
+        if (const auto* view = dynamic_cast<const CMonitoringPage*>(m_pViews[kPageMonitoring]))
+            line1 = wxString::Format("Log Count : %d", view->GetLogCount());
+        break;
     default: return;
     }
     if (!pane)
@@ -535,6 +547,8 @@ void CMainFrame::ShowMonitoringPage(int tab)
     } else if (m_nTabIndex != tab) {
         m_nTabIndex = tab;
     }
+    if (auto* view = dynamic_cast<CMonitoringPage*>(m_pViews[kPageMonitoring]))
+        view->SelectPage(tab);
 }
 
 void CMainFrame::BlinkTreeItem(const wxTreeItemId& item)

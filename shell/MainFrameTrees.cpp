@@ -197,6 +197,8 @@ int CMainFrame::ReloadTree(int mode)
         tree->SetItemRecord(root, AddRootItem(TREE_MONITORING_ROOT, root));
         CopyDoorListForMonitoring();
         tree->FillRoots(&m_listMonitoring, root);
+        if (auto* view = dynamic_cast<ostrel::shell::CMonitoringPage*>(m_pViews[ostrel::shell::kPageMonitoring]))
+            view->RefreshDoorStatusList();
     } else if (mode == kModeDevice && m_pDeviceTree) {
         tree = m_pDeviceTree;
         tree->Freeze();

@@ -50,9 +50,12 @@ void CMainFrame::BindUserCommands()
     // mode; the Device mode has nothing to export.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
             if (m_nMode == kModeMonitoring) {
-                // The log list of the monitoring view exports its rows; it is
-                // never the tab shown while that list is not built.
-                ostrel::ui::MessageBoxId(IDS_SELECT_LOG_LIST_TAB, wxOK | wxICON_EXCLAMATION, this);
+                // The event log list of the monitoring view exports its rows;
+                // without the view there is no list to export from.
+                if (auto* page = dynamic_cast<CMonitoringPage*>(GetView(kPageMonitoring)))
+                    page->ExportLogs();
+                else
+                    ostrel::ui::MessageBoxId(IDS_SELECT_LOG_LIST_TAB, wxOK | wxICON_EXCLAMATION, this);
                 return;
             }
             if (const CommandDialogOpener* open = FindCommandDialog(ID_FILE_EXPORT))

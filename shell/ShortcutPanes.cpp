@@ -310,18 +310,28 @@ int CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
     CMainFrame* frame = GetMainFrame();
     const bool onLogList = frame && frame->m_nMode == kModeMonitoring && frame->m_nTabIndex == kLogListTab &&
                            frame->GetView(kPageMonitoring);
+    auto monitoring = [frame]() {
+        return frame ? dynamic_cast<ostrel::shell::CMonitoringPage*>(frame->GetView(kPageMonitoring)) : nullptr;
+    };
     switch (itemId) {
     case TASK_EXPORT_LOG:
         if (!onLogList)
             ostrel::ui::MessageBoxId(10611, wxOK | wxICON_EXCLAMATION);
+        else if (auto* page = monitoring())
+            page->ExportLogs();
         break;
     case TASK_UPLOAD_LOG:
     case TASK_DELETE_LOG:
         if (!onLogList && frame)
             frame->ShowMonitoringPage(kLogListTab);
+        if (auto* page = monitoring()) {
+            if (itemId == TASK_UPLOAD_LOG)
+                page->UploadLogsFromDevices();
+            else
+                page->DeleteSelectedLogs();
+        }
         break;
     default: return 0;
     }
-    // The export, upload and deletion themselves come with the log list.
     return 1;
 }

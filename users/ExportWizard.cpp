@@ -24,6 +24,7 @@
 #include "shell/ProgressCtrlX.h"
 #include "shell/ShortcutPanes.h"
 #include "users/UserListView.h"
+#include "users/io/LogExport.h"
 #include "users/io/UserExport.h"
 #include "users/io/UserImportCells.h"
 
@@ -259,7 +260,10 @@ void CExportWizardPageEnd::OnSetActive()
 void CExportWizardPageEnd::OnBnClickedExport()
 {
     m_staticStatus->SetLabel("Exporting log data");
-    const bool done = WriteUserCsv();
+    // The User mode writes users; every other mode the event log.
+    CMainFrame* frame = GetMainFrame();
+    const bool users = !frame || frame->m_nMode == kModeUser;
+    const bool done = users ? WriteUserCsv() : WriteLogCsv();
     m_staticStatus->SetLabel(done ? "Exporting Success" : "Fail to export data");
     m_btnExport->Disable();
     Layout();
@@ -304,6 +308,41 @@ bool CExportWizardPageEnd::WriteUserCsv()
     m_progress->SetPos(100);
     // A run exports once.
     sheet->m_pRecords->RemoveAll();
+    return true;
+}
+
+bool CExportWizardPageEnd::WriteLogCsv()
+{
+    CExportWizard* sheet = SheetOf(this);
+    std::vector<const LogDataInfo*> entries;
+    if (sheet->m_pLogEntries)
+        for (const LogDataInfo* entry : sheet->m_pLogEntries->Items<LogDataInfo>())
+            entries.push_back(entry);
+    userio::LogExportNames names;
+    names.deviceName = [](uint32_t id) { return TheApp().GetDeviceName(id); };
+    names.userName = [](uint32_t id) { return TheApp().GetUserNameByID(id); };
+
+    m_staticStatus->SetLabel("Exporting...");
+    userio::ExportResult result;
+    {
+        wxBusyCursor wait;
+        int shown = -1;
+        result = userio::WriteLogCsv(sheet->m_strFilePath.utf8_string(), entries, sheet->m_selected, sheet->m_captions,
+                                     names, [this, &shown](int percent) {
+                                         if (percent == shown)
+                                             return;
+                                         shown = percent;
+                                         m_progress->SetPos(percent);
+                                         m_progress->Update();
+                                     });
+    }
+    if (result == userio::ExportResult::CannotOpen) {
+        MessageBox("Cannot open selected file", wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    if (result != userio::ExportResult::Done)
+        return false;
+    m_progress->SetPos(100);
     return true;
 }
 

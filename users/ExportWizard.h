@@ -81,6 +81,9 @@ public:
     bool LoadUsersFromTreeItem(const TreeItemData& item);
     // Writes the users: true after success (a failure has been said).
     bool WriteUserCsv();
+    // Writes the event-log entries of the opener's list, those of unknown
+    // event codes left out; the entries stay where they are.
+    bool WriteLogCsv();
 
     wxStaticText* m_staticStatus = nullptr;
     CProgressCtrlX* m_progress = nullptr;
@@ -110,6 +113,8 @@ public:
     wxString m_strFilePath;
     // The users to write (UserExchangeRecord, owned by the opener or by the last page).
     CObLinkedList* m_pRecords = nullptr;
+    // The event-log entries to write outside the User mode (LogDataInfo, the opener's).
+    const CObLinkedList* m_pLogEntries = nullptr;
 };
 
 // Runs the wizard for users: the user list's export list, or with a tree item

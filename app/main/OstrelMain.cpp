@@ -1,6 +1,7 @@
 #include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
 #include "devices/DeviceListView.h"
+#include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringDialogs.h"
 #include "monitoring/MonitoringRealTime.h"
 #include "readers/container/ReaderInfoBasic.h"
@@ -21,6 +22,7 @@ protected:
         RegisterUserViews();
         RegisterDeviceViews();
         RegisterReaderViews();
+        RegisterMonitoringViews();
         RegisterUserTabPages();
         RegisterRealtimeMonitoring();
         RegisterAccessWindows();

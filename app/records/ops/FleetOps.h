@@ -11,12 +11,14 @@
 #include "app/records/DeviceListItem.h"
 #include "app/records/DeviceSearch.h"
 #include "app/records/DeviceSysInfo.h"
+#include "app/records/DoorSubInfo.h"
 #include "app/records/IOConfig.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/NetworkRecords.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/ReaderBasicInfo.h"
+#include "app/records/ReaderNetworkHistoryInfo.h"
 #include "app/records/ReaderSections.h"
 #include "app/records/SectionRecords.h"
 #include "app/records/SiteKeyBlock.h"
@@ -415,3 +417,11 @@ OSTREL_EXPORT int SelectAlarmEmailInfo(int nID, CObLinkedList* pList);
 OSTREL_EXPORT int InsertAlarmEmailInfo(AlarmEmailInfo* pSetting);
 // Rewrites the setting of the record's id. 0, or -306 for an unknown id.
 OSTREL_EXPORT int UpdateAlarmEmailInfo(AlarmEmailInfo* pSetting);
+
+// ---- Doors and the network history of the readers ----
+
+// The door of that id (DoorSubInfo). 0, or -306 when there is none.
+OSTREL_EXPORT int SelectDoorSubInfo(int nDoorID, DoorSubInfo* pInfo);
+// Appends, as ReaderNetworkHistoryInfo, every change of the server's copy of
+// the reader's network settings, oldest first. 0 or more: the number appended.
+OSTREL_EXPORT int SelectReaderNetworkInfoHistory(uint32_t nDeviceID, CObLinkedList* pList);

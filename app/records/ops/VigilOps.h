@@ -7,6 +7,7 @@
 #include "app/records/DeviceListItem.h"
 #include "app/records/EventInfo.h"
 #include "app/records/LogDataInfo.h"
+#include "app/records/LogFilterInfo.h"
 #include "app/records/MonitoringEventInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/TplLogEntry.h"
@@ -72,3 +73,30 @@ OSTREL_EXPORT int SelectMonitoringData(int nInterval, MonitoringResultCallbackFn
 // without photo). 0, -306 when no event has that index, -307 for a null
 // argument.
 OSTREL_EXPORT int SelectEventFaceInfo(int nIndex, const uint8_t** ppData, int* pLength);
+
+// ---- The event log list and the upload of the readers' logs ----
+
+// Appends to the list, as LogDataInfo, the stored entries that pass every
+// filter of the record (a zero field lets everything through), oldest first.
+// 0 or more: the number appended.
+OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList);
+// Deletes one stored entry and its photo. 0, or -306 when there is none.
+OSTREL_EXPORT int DeleteLogDataInfo(int nIndex);
+// The time (local wall-clock seconds) of the newest entry stored for the
+// device; 0 when none is stored.
+OSTREL_EXPORT int SelectLatestDate(uint32_t nDeviceID);
+// Appends the reader's own events logged between the two local wall-clock
+// times, both included, oldest first, as LogDataInfo with index 0; a `to` of
+// 0 sets no upper bound, from = to = 0 asks for everything. The Ex form
+// serves the Tarvo, Ulvan, Lunet and Vimra, the other form the rest of the
+// readers (-307 for a model the form does not serve). 0 or more: the number
+// appended, or the reader's negative code.
+OSTREL_EXPORT int GetLogDataFromDevice(DeviceListItem* pDevice, int nFrom, int nTo, CObLinkedList* pList);
+OSTREL_EXPORT int GetLogDataFromDeviceEx(DeviceListItem* pDevice, int nFrom, int nTo, CObLinkedList* pList);
+// Stores the photo the reader keeps of the entry's event with the stored
+// entry of the same device, event code, time and user. 0; -306 when the
+// reader keeps no photo of it or no such entry is stored; or the reader's code.
+OSTREL_EXPORT int UploadImageLogInfo(DeviceListItem* pDevice, LogDataInfo* pEntry);
+// The index of the stored entry of the device with the entry's event code,
+// time and user (the newest such one); -306 when none is stored.
+OSTREL_EXPORT int SelectEventLogIdn(DeviceListItem* pDevice, LogDataInfo* pEntry);

@@ -355,6 +355,26 @@ inline std::string SavedLogSection(int kind)
     return "saved_log." + std::to_string(kind);
 }
 
+// ---- The events a reader logs itself ----
+
+struct ReaderEvent {
+    int32_t time = 0;       // local wall-clock seconds
+    uint16_t code = 0;
+    uint32_t userId = 0;    // 0: no user
+    int32_t imageFlag = 0;  // above 0: the reader keeps a photo of the event
+    std::string photo;      // its bytes
+};
+// Appends an event to the reader's log. 0 or a negative code.
+int AddReaderEvent(uint32_t deviceId, const ReaderEvent& event);
+// Empties the reader's log (it gets no first events afterwards). 0 or a negative code.
+int ClearReaderEvents(uint32_t deviceId);
+// The reader's events with from <= time and (to == 0 or time <= to), oldest
+// first; a reader read for the first time logs a few events of its own first.
+std::vector<ReaderEvent> ReaderEvents(uint32_t deviceId, int32_t from, int32_t to);
+// The photo the reader keeps of an event (device, time, code and user
+// matching); empty when it keeps none.
+std::string ReaderEventPhoto(uint32_t deviceId, int32_t time, uint16_t code, uint32_t userId);
+
 } // namespace ostrel::sim
 
 namespace ostrel::sim {

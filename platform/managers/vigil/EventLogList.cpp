@@ -1,0 +1,185 @@
+// The server's event log as the event log list reads it, and the upload of
+// the readers' own logs into it.
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/records/ops/VigilOps.h"
+#include "platform/managers/sim/Sim.h"
+#include "platform/managers/store/Store.h"
+
+using namespace ostrel;
+
+namespace {
+
+// The readers whose logs each form of the download serves.
+constexpr std::initializer_list<uint32_t> kExModels = {MODEL_TARVO, MODEL_ULVAN, MODEL_LUNET, MODEL_VIMRA};
+constexpr std::initializer_list<uint32_t> kPlainModels = {MODEL_KAVIO, MODEL_ORVEX,  MODEL_SELKA, MODEL_WENLO,
+                                                          MODEL_YARROW, MODEL_RUNDO, MODEL_RF_READER};
+
+int ReadReaderLog(const char* operation, DeviceListItem* pDevice, int nFrom, int nTo, CObLinkedList* pList,
+                  std::initializer_list<uint32_t> models)
+{
+    if (!pDevice || !pList)
+        return store::kInvalidParam;
+    if (int state = sim::BeginReaderCall(operation, pDevice->nDeviceID, models); state < 0)
+        return state;
+    int appended = 0;
+    for (const sim::ReaderEvent& event : sim::ReaderEvents(pDevice->nDeviceID, nFrom, nTo)) {
+        LogDataInfo* entry = NewRecord<LogDataInfo>();
+        if (!entry)
+            return store::kDbError;
+        entry->nTime = event.time;
+        entry->nEventCode = event.code;
+        entry->nUserID = event.userId;
+        entry->nDeviceID = pDevice->nDeviceID;
+        entry->nImageFlag = event.imageFlag;
+        if (!pList->AddTail(entry)) {
+            FreeRecord(entry);
+            return store::kDbError;
+        }
+        ++appended;
+    }
+    return appended;
+}
+
+// The newest stored entry of the device with the entry's code, time and user.
+int FindStoredEntry(SQLite::Database& db, uint32_t deviceId, const LogDataInfo& entry)
+{
+    SQLite::Statement query(db, "SELECT log_index FROM event_log WHERE device_id = ? AND event_code = ?"
+                                " AND event_time = ? AND user_id = ? ORDER BY log_index DESC LIMIT 1");
+    query.bind(1, static_cast<int64_t>(deviceId));
+    query.bind(2, static_cast<int>(entry.nEventCode));
+    query.bind(3, entry.nTime);
+    query.bind(4, static_cast<int64_t>(entry.nUserID));
+    if (!query.executeStep())
+        return store::kNotFound;
+    return query.getColumn(0).getInt();
+}
+
+} // namespace
+
+OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
+{
+    if (!pFilter || !pList)
+        return store::kInvalidParam;
+    if (int injected = sim::Intercept(__func__, pFilter->nDeviceID))
+        return injected;
+    const LogFilterInfo filter = *pFilter;
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(
+            db,
+            "WITH RECURSIVE"
+            " departments(id) AS (SELECT :department WHERE :department <> 0"
+            "   UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id),"
+            " door_groups(id) AS (SELECT :group WHERE :group <> 0"
+            "   UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
+            " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
+            "   UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0),"
+            " door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
+            "   UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)"
+            " SELECT log_index, event_time, event_code, user_id, device_id, image_flag FROM event_log"
+            " WHERE event_time BETWEEN :from AND :to"
+            " AND (:user = 0 OR user_id = :user)"
+            " AND (:department = 0 OR (user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
+            "   WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')))"
+            " AND (:device = 0 OR device_id = :device)"
+            " AND (:door = 0 OR device_id IN door_readers)"
+            " AND (:group = 0 OR device_id IN group_readers)"
+            " AND (:code = 0 OR event_code = :code)"
+            " ORDER BY event_time, log_index");
+        query.bind(":from", filter.nFrom);
+        query.bind(":to", filter.nTo);
+        query.bind(":user", static_cast<int64_t>(filter.nUserID));
+        query.bind(":department", filter.nDepartmentID);
+        query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
+        query.bind(":door", filter.nDoorID);
+        query.bind(":group", filter.nDoorGroupID);
+        query.bind(":code", filter.nEventCode);
+        int appended = 0;
+        while (query.executeStep()) {
+            LogDataInfo* entry = NewRecord<LogDataInfo>();
+            if (!entry)
+                return store::kDbError;
+            entry->nIndex = query.getColumn(0).getInt();
+            entry->nTime = query.getColumn(1).getInt();
+            entry->nEventCode = static_cast<uint16_t>(query.getColumn(2).getInt());
+            entry->nUserID = static_cast<uint32_t>(query.getColumn(3).getInt64());
+            entry->nDeviceID = static_cast<uint32_t>(query.getColumn(4).getInt64());
+            entry->nImageFlag = query.getColumn(5).getInt();
+            if (!pList->AddTail(entry)) {
+                FreeRecord(entry);
+                return store::kDbError;
+            }
+            ++appended;
+        }
+        return appended;
+    });
+}
+
+OSTREL_EXPORT int DeleteLogDataInfo(int nIndex)
+{
+    if (int injected = sim::Intercept(__func__, 0))
+        return injected;
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement remove(db, "DELETE FROM event_log WHERE log_index = ?");
+        remove.bind(1, nIndex);
+        return remove.exec() == 1 ? 0 : store::kNotFound;
+    });
+}
+
+OSTREL_EXPORT int SelectLatestDate(uint32_t nDeviceID)
+{
+    if (int injected = sim::Intercept(__func__, nDeviceID))
+        return injected;
+    return store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT COALESCE(MAX(event_time), 0) FROM event_log WHERE device_id = ?");
+        query.bind(1, static_cast<int64_t>(nDeviceID));
+        query.executeStep();
+        return std::max(0, query.getColumn(0).getInt());
+    });
+}
+
+OSTREL_EXPORT int GetLogDataFromDevice(DeviceListItem* pDevice, int nFrom, int nTo, CObLinkedList* pList)
+{
+    return ReadReaderLog(__func__, pDevice, nFrom, nTo, pList, kPlainModels);
+}
+
+OSTREL_EXPORT int GetLogDataFromDeviceEx(DeviceListItem* pDevice, int nFrom, int nTo, CObLinkedList* pList)
+{
+    return ReadReaderLog(__func__, pDevice, nFrom, nTo, pList, kExModels);
+}
+
+OSTREL_EXPORT int UploadImageLogInfo(DeviceListItem* pDevice, LogDataInfo* pEntry)
+{
+    if (!pDevice || !pEntry)
+        return store::kInvalidParam;
+    if (int state = sim::BeginReaderCall(__func__, pDevice->nDeviceID); state < 0)
+        return state;
+    const LogDataInfo entry = *pEntry;
+    const std::string photo =
+        sim::ReaderEventPhoto(pDevice->nDeviceID, entry.nTime, entry.nEventCode, entry.nUserID);
+    if (photo.empty())
+        return store::kNotFound;
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        const int index = FindStoredEntry(db, pDevice->nDeviceID, entry);
+        if (index < 0)
+            return index;
+        SQLite::Statement put(db, "INSERT INTO event_log_image(log_index, image) VALUES (?, ?)"
+                                  " ON CONFLICT(log_index) DO UPDATE SET image = excluded.image");
+        put.bind(1, index);
+        put.bind(2, photo.data(), static_cast<int>(photo.size()));
+        put.exec();
+        return 0;
+    });
+}
+
+OSTREL_EXPORT int SelectEventLogIdn(DeviceListItem* pDevice, LogDataInfo* pEntry)
+{
+    if (!pDevice || !pEntry)
+        return store::kInvalidParam;
+    if (int injected = sim::Intercept(__func__, pDevice->nDeviceID))
+        return injected;
+    const LogDataInfo entry = *pEntry;
+    return store::WithDb([&](SQLite::Database& db) { return FindStoredEntry(db, pDevice->nDeviceID, entry); });
+}
