@@ -60,7 +60,7 @@ int StoreEvent(const std::string& photo, uint32_t deviceId = 5001)
         event.exec();
         const int index = static_cast<int>(db.getLastInsertRowid());
         if (!photo.empty()) {
-            SQLite::Statement insert(db, "INSERT INTO event_photo(log_index, image) VALUES (?, ?)");
+            SQLite::Statement insert(db, "INSERT INTO event_log_image(log_index, image) VALUES (?, ?)");
             insert.bind(1, index);
             insert.bind(2, photo.data(), static_cast<int>(photo.size()));
             insert.exec();

@@ -21,7 +21,7 @@ OSTREL_EXPORT int SelectEventFaceInfo(int nIndex, const uint8_t** ppData, int* p
         event.bind(1, nIndex);
         if (!event.executeStep())
             return ostrel::store::kNotFound;
-        SQLite::Statement query(db, "SELECT image FROM event_photo WHERE log_index = ?");
+        SQLite::Statement query(db, "SELECT image FROM event_log_image WHERE log_index = ?");
         query.bind(1, nIndex);
         photo.clear();
         if (query.executeStep()) {
