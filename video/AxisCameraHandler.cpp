@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "app/Settings.h"
 #include "app/core/TimeConv.h"
 #include "platform/camera/CameraHttp.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/MainFrame.h"
+#include "video/CameraHandlerCommon.h"
 #include "video/CameraPlayback.h"
 #include "video/storage/StorageServiceClient.h"
 
@@ -39,19 +38,6 @@ void ApplyStorageNamespaces()
     CStorageServiceClient::SetNamespaces(message, schema);
 }
 
-wxWindow* HandlerParent()
-{
-    if (CMainFrame* frame = GetMainFrame())
-        return frame;
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
-void TellFrameStatus(int32_t id, int status)
-{
-    if (CMainFrame* frame = GetMainFrame())
-        frame->SetCameraStatus(static_cast<uint32_t>(id), status);
-}
-
 CStorageServiceClient StorageClientOf(const CameraBasicInfo& camera)
 {
     CStorageServiceClient client;
@@ -59,15 +45,7 @@ CStorageServiceClient StorageClientOf(const CameraBasicInfo& camera)
     return client;
 }
 
-int ModeOfWord(const wxString& word)
-{
-    static const char* const words[] = {"monitor", "ptz", "nvrsub", "playback", "snapshot", "checkstatus", "checkall"};
-    const wxString lower = word.Lower();
-    for (int i = 0; i < static_cast<int>(std::size(words)); ++i)
-        if (lower == words[i])
-            return i;
-    return CAMERA_MODE_NONE;
-}
+constexpr const char* kModeWords[] = {"monitor", "ptz", "nvrsub", "playback", "snapshot", "checkstatus", "checkall"};
 
 int32_t TextToInt(const std::string& text)
 {
@@ -126,15 +104,9 @@ bool CAxisCameraHandler::CreateHandlerWindow()
 {
     if (m_pWindow)
         return true;
-    wxWindow* parent = HandlerParent();
-    auto* window = parent ? new wxWindow() : nullptr;
-    if (!window || !window->Create(parent, kHandlerWindowId, wxDefaultPosition, wxSize(0, 0),
-                                   wxFULL_REPAINT_ON_RESIZE, "axis")) {
-        delete window;
-        ostrel::ui::MessageBox("Fail to Create CAxisCameraHandler!!!");
+    wxWindow* window = CreateHiddenHandlerWindow(kHandlerWindowId, "axis", "Fail to Create CAxisCameraHandler!!!");
+    if (!window)
         return false;
-    }
-    window->Hide();
     m_pWindow = window;
     m_timer.Start(kTimerPeriodMs);
     m_bCreated = true;
@@ -151,7 +123,7 @@ void CAxisCameraHandler::DestroyMedia()
 
 void CAxisCameraHandler::SetMode(const wxString& word)
 {
-    const int mode = ModeOfWord(word);
+    const int mode = CameraModeOfWord(word, kModeWords);
     m_nMode = mode;
     if (mode != CAMERA_MODE_NONE)
         m_nLastMode = mode;
@@ -184,14 +156,7 @@ int CAxisCameraHandler::CreateMediaWindow(wxWindow* parent, const wxRect& rect)
 void CAxisCameraHandler::SetCamera(const char* address, const char* model, int port, const char* user,
                                    const char* password, int type, int id)
 {
-    m_Connection = CameraBasicInfo{};
-    m_Connection.nID = id;
-    CopyCameraText(m_Connection.szAddress, sizeof m_Connection.szAddress, address);
-    m_Connection.nPort = port;
-    CopyCameraText(m_Connection.szUser, sizeof m_Connection.szUser, user);
-    CopyCameraText(m_Connection.szPassword, sizeof m_Connection.szPassword, password);
-    CopyCameraText(m_Connection.szModel, sizeof m_Connection.szModel, model);
-    m_Connection.nType = type;
+    m_Connection = MakeCameraConnection(address, model, port, user, password, type, id);
 }
 
 void CAxisCameraHandler::SetEventTime(int32_t eventTime)
@@ -357,9 +322,7 @@ void CAxisCameraHandler::OnPlaybackTick()
         NotifyPlayback(PLAYBACK_NOTIFY_TIME, static_cast<double>(m_nBlockStart + position), 0);
     } else if (m_bPlaying) {
         m_bPlaying = false;
-        NotifyPlayback(PLAYBACK_NOTIFY_STATE, 0.0, 0);
-        NotifyPlayback(PLAYBACK_NOTIFY_POSITION, m_nClipLength, 0);
-        NotifyPlayback(PLAYBACK_NOTIFY_TIME, static_cast<double>(m_nBlockStart) + m_nClipLength, 0);
+        NotifyClipEnded(m_nBlockStart, m_nClipLength);
     }
 }
 
@@ -381,7 +344,7 @@ int CAxisCameraHandler::CheckStatus(const CameraBasicInfo& record)
     } else {
         return 0;
     }
-    TellFrameStatus(record.nID, online ? 1 : 0);
+    TellFrameCameraStatus(record.nID, online ? 1 : 0);
     if (!online) {
         const wxString model = wxString::FromUTF8(
             std::string(record.szModel, strnlen(record.szModel, sizeof record.szModel)));

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include <wx/app.h>
 #include <wx/utils.h>
 
 #include "app/FrameServices.h"
 #include "app/core/TimeConv.h"
 #include "platform/ui/MessageBox.h"
-#include "shell/MainFrame.h"
+#include "video/CameraHandlerCommon.h"
 #include "video/CameraPlayback.h"
 
 namespace {
@@ -34,29 +33,8 @@ const XnsControlFactory& Factory()
     return g_factory.device ? g_factory : standIn;
 }
 
-wxWindow* HandlerParent()
-{
-    if (CMainFrame* frame = GetMainFrame())
-        return frame;
-    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-}
-
-void TellFrameStatus(int32_t id, int status)
-{
-    if (CMainFrame* frame = GetMainFrame())
-        frame->SetCameraStatus(static_cast<uint32_t>(id), status);
-}
-
-int ModeOfWord(const wxString& word)
-{
-    static const char* const words[] = {"monitor",  "ptz",         "nvrsublist",    "playback",
-                                        "snapshot", "checkstatus", "checkstatusall"};
-    const wxString lower = word.Lower();
-    for (int i = 0; i < static_cast<int>(std::size(words)); ++i)
-        if (lower == words[i])
-            return i;
-    return -1;
-}
+constexpr const char* kModeWords[] = {"monitor",  "ptz",         "nvrsublist",    "playback",
+                                      "snapshot", "checkstatus", "checkstatusall"};
 
 wxString FieldText(const char* field, size_t size)
 {
@@ -114,15 +92,10 @@ CSamsungCameraHandler::~CSamsungCameraHandler()
 int CSamsungCameraHandler::CreateHandlerWindow()
 {
     if (!m_pWindow) {
-        wxWindow* parent = HandlerParent();
-        auto* window = parent ? new wxWindow() : nullptr;
-        if (!window || !window->Create(parent, kHandlerWindowId, wxDefaultPosition, wxSize(0, 0),
-                                       wxFULL_REPAINT_ON_RESIZE, "samsung")) {
-            delete window;
-            ostrel::ui::MessageBox("Fail to Create CSamsungCameraHandler!!!");
+        wxWindow* window =
+            CreateHiddenHandlerWindow(kHandlerWindowId, "samsung", "Fail to Create CSamsungCameraHandler!!!");
+        if (!window)
             return 0;
-        }
-        window->Hide();
         m_pWindow = window;
         m_timer.Start(kTimerPeriodMs);
         m_bCreated = true;
@@ -154,7 +127,7 @@ int CSamsungCameraHandler::CreateHandlerWindow()
 
 void CSamsungCameraHandler::SetMode(const wxString& word)
 {
-    const int mode = ModeOfWord(word);
+    const int mode = CameraModeOfWord(word, kModeWords);
     m_nMode = mode;
     if (mode >= 0)
         m_nLastMode = mode;
@@ -200,14 +173,7 @@ void CSamsungCameraHandler::SetCamera(const char* address, const char* model, in
 {
     if (!m_pDevice)
         return;
-    m_Connection = CameraBasicInfo{};
-    m_Connection.nID = id;
-    CopyCameraText(m_Connection.szAddress, sizeof m_Connection.szAddress, address);
-    m_Connection.nPort = port;
-    CopyCameraText(m_Connection.szUser, sizeof m_Connection.szUser, user);
-    CopyCameraText(m_Connection.szPassword, sizeof m_Connection.szPassword, password);
-    CopyCameraText(m_Connection.szModel, sizeof m_Connection.szModel, model);
-    m_Connection.nType = type;
+    m_Connection = MakeCameraConnection(address, model, port, user, password, type, id);
     m_pDevice->SetConnectionInfo(m_nDevice, "Samsung", ModelText(), 1,
                                  FieldText(m_Connection.szAddress, sizeof m_Connection.szAddress), port,
                                  g_nDeviceHttpPort, FieldText(m_Connection.szUser, sizeof m_Connection.szUser),
@@ -244,7 +210,7 @@ int CSamsungCameraHandler::CheckStatus(const CameraBasicInfo& record)
     if (result == XNS_RETRY_OTHER_MODE)
         result = m_pDevice->Connect(m_nDevice, 1, 0);
     const bool connected = result == XNS_OK || result == XNS_ALREADY_CONNECTED;
-    TellFrameStatus(record.nID, connected ? 1 : 0);
+    TellFrameCameraStatus(record.nID, connected ? 1 : 0);
     if (!connected) {
         const char* format = record.nType == CAMERA_TYPE_CAMERA ? "Connection Fail.. Camera[%s], Error[%s]\n"
                                                                  : "Connection Fail.. Server[%s], Error[%s]\n";
@@ -264,7 +230,7 @@ void CSamsungCameraHandler::OnDeviceEvent(int event, const std::vector<int32_t>&
             return;
         const int32_t kind = m_pDevice->GetDeviceKind(m_nDevice, 1);
         if (kind & XNS_KIND_RECORDER) {
-            TellFrameStatus(m_Connection.nID, 1);
+            TellFrameCameraStatus(m_Connection.nID, 1);
             if (m_nMode == CAMERA_MODE_PLAYBACK)
                 PlaybackSearch();
             else if (m_nMode == CAMERA_MODE_CHECKSTATUS)
@@ -272,7 +238,7 @@ void CSamsungCameraHandler::OnDeviceEvent(int event, const std::vector<int32_t>&
             else if (m_nMode == CAMERA_MODE_CHECKALL)
                 CloseStreams();
         } else if (kind & (XNS_KIND_CAMERA | XNS_KIND_CAMERA_OTHER)) {
-            TellFrameStatus(m_Connection.nID, 1);
+            TellFrameCameraStatus(m_Connection.nID, 1);
             if (m_nMode == CAMERA_MODE_CHECKSTATUS)
                 ReportConnection(false);
             else if (m_nMode == CAMERA_MODE_CHECKALL)
@@ -281,7 +247,7 @@ void CSamsungCameraHandler::OnDeviceEvent(int event, const std::vector<int32_t>&
         return;
     }
     case XNS_EVENT_DISCONNECTED: {
-        TellFrameStatus(m_Connection.nID, 0);
+        TellFrameCameraStatus(m_Connection.nID, 0);
         CloseStreams();
         if (m_nMode >= 0 && m_nMode <= CAMERA_MODE_CHECKSTATUS) {
             const char* format = m_Connection.nType == CAMERA_TYPE_CAMERA
@@ -375,9 +341,7 @@ void CSamsungCameraHandler::OnPlaybackTick()
         m_nLastPicture = picture;
     } else if (m_bPlaying) {
         m_bPlaying = false;
-        NotifyPlayback(PLAYBACK_NOTIFY_STATE, 0.0, 0);
-        NotifyPlayback(PLAYBACK_NOTIFY_POSITION, m_nClipLength, 0);
-        NotifyPlayback(PLAYBACK_NOTIFY_TIME, static_cast<double>(m_nClipStart) + m_nClipLength, 0);
+        NotifyClipEnded(m_nClipStart, m_nClipLength);
         m_nLastPicture = m_nClipStop;
     }
 }
