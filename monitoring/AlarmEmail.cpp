@@ -20,6 +20,7 @@
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/KitbagOps.h"
 #include "app/records/ops/RosterOps.h"
+#include "monitoring/ListEditButtons.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FormLayout.h"
 #include "platform/ui/MessageBox.h"
@@ -93,15 +94,9 @@ CAlarmEmail::CAlarmEmail(wxWindow* pParent)
     auto* edit = new wxBoxSizer(wxHORIZONTAL);
     m_btnTest = new wxButton(this, IDC_BUTTON_TEST, "Test");
     edit->Add(m_btnTest, 0);
-    edit->AddStretchSpacer();
-    edit->Add(new wxButton(this, IDC_BUTTON_ADD, "Add"), 0, wxRIGHT, 6);
-    edit->Add(new wxButton(this, IDC_BUTTON_MODIFY, "Modify"), 0, wxRIGHT, 6);
-    edit->Add(new wxButton(this, IDC_BUTTON_DELETE, "Delete"), 0);
+    ostrel::monitoring::AddEditButtons(this, edit, IDC_BUTTON_ADD, IDC_BUTTON_MODIFY, IDC_BUTTON_DELETE);
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "Save"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
+    auto* buttons = ostrel::monitoring::MakeSaveCancelButtons(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_lcEmail, 1, wxEXPAND | wxALL, 10);
     top->Add(form, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -296,10 +291,7 @@ CSelectAdminEmail::CSelectAdminEmail(wxWindow* pParent)
     counts->Add(new wxButton(this, IDC_BUTTON_SETUP, "Setup"), 0, wxRIGHT, 6);
     counts->Add(new wxButton(this, IDC_BUTTON_PREVIEW, "Preview"), 0);
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "Save"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
+    auto* buttons = ostrel::monitoring::MakeSaveCancelButtons(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_lbAdmin, 1, wxEXPAND | wxALL, 10);
     top->Add(counts, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);

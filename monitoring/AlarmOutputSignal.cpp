@@ -11,6 +11,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
+#include "monitoring/ListEditButtons.h"
 #include "monitoring/UnsignedField.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FormLayout.h"
@@ -86,14 +87,8 @@ CAlarmOutputSignal::CAlarmOutputSignal(wxWindow* pParent)
 {
     m_lcSignal = new wxListCtrl(this, IDC_LIST_SIGNAL, wxDefaultPosition, wxSize(380, 220), wxLC_REPORT);
     auto* edit = new wxBoxSizer(wxHORIZONTAL);
-    edit->AddStretchSpacer();
-    edit->Add(new wxButton(this, IDC_BUTTON_ADD, "Add"), 0, wxRIGHT, 6);
-    edit->Add(new wxButton(this, IDC_BUTTON_MODIFY, "Modify"), 0, wxRIGHT, 6);
-    edit->Add(new wxButton(this, IDC_BUTTON_DELETE, "Delete"), 0);
-    auto* buttons = new wxStdDialogButtonSizer;
-    buttons->AddButton(new wxButton(this, wxID_OK, "Save"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
-    buttons->Realize();
+    ostrel::monitoring::AddEditButtons(this, edit, IDC_BUTTON_ADD, IDC_BUTTON_MODIFY, IDC_BUTTON_DELETE);
+    auto* buttons = ostrel::monitoring::MakeSaveCancelButtons(this);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_lcSignal, 1, wxEXPAND | wxALL, 10);
     top->Add(edit, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
