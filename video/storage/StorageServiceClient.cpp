@@ -70,6 +70,16 @@ public:
     soap* get() const { return m_soap; }
     std::string Action(const char* operation) const { return m_message + "/" + operation; }
 
+    // Sends `request` to `endpoint` as the action `operation` through the
+    // generated call `invoke`; true when the answer came back as one.
+    template <typename Invoke, typename Request, typename Response>
+    bool Send(Invoke invoke, const std::string& endpoint, const char* operation, Request& request,
+              Response& response) const
+    {
+        const std::string action = Action(operation);
+        return invoke(m_soap, endpoint.c_str(), action.c_str(), &request, &response) == SOAP_OK;
+    }
+
     std::string ErrorText() const
     {
         const char* text = soap_fault_string(m_soap);
@@ -165,10 +175,7 @@ int CStorageServiceClient::GetCapabilities()
     SoapCall call(m_strUser, m_strPassword, m_nConnectTimeout, m_nIoTimeout);
     _ns1__GetCapabilities request;
     _ns1__GetCapabilitiesResponse response;
-    const std::string endpoint = BasicEndpoint();
-    const std::string action = call.Action("GetCapabilities");
-    if (soap_call___ns1__GetCapabilities(call.get(), endpoint.c_str(), action.c_str(), &request, &response)
-        != SOAP_OK) {
+    if (!call.Send(soap_call___ns1__GetCapabilities, BasicEndpoint(), "GetCapabilities", request, response)) {
         m_strError = call.ErrorText();
         return 0;
     }
@@ -183,9 +190,7 @@ int CStorageServiceClient::ListSources(std::vector<std::string>& tokens, std::ve
     request.Skip = 0;
     request.Take = kTakeSources;
     _ns1__ListSourcesResponse response;
-    const std::string endpoint = BasicEndpoint();
-    const std::string action = call.Action("ListSources");
-    if (soap_call___ns1__ListSources(call.get(), endpoint.c_str(), action.c_str(), &request, &response) != SOAP_OK
+    if (!call.Send(soap_call___ns1__ListSources, BasicEndpoint(), "ListSources", request, response)
         || !response.RecordingSourceList)
         return 1;
     for (const ns2__RecordingSource* source : response.RecordingSourceList->RecordingSources) {
@@ -210,10 +215,7 @@ int CStorageServiceClient::ListRecordings(const std::string& startText, const st
     request.Skip = 0;
     request.Take = kTakeRecordings;
     _ns1__ListRecordingsResponse response;
-    const std::string endpoint = RecordingEndpoint();
-    const std::string action = call.Action("ListRecordings");
-    if (soap_call___ns1__ListRecordings(call.get(), endpoint.c_str(), action.c_str(), &request, &response)
-            != SOAP_OK
+    if (!call.Send(soap_call___ns1__ListRecordings, RecordingEndpoint(), "ListRecordings", request, response)
         || !response.RecordingInformationList)
         return 1;
     int taken = 0;
@@ -238,10 +240,8 @@ int CStorageServiceClient::ListRecordingBlocks(const std::string& recordingToken
     request.Skip = 0;
     request.Take = kTakeBlocks;
     _ns1__ListRecordingBlocksResponse response;
-    const std::string endpoint = RecordingEndpoint();
-    const std::string action = call.Action("ListRecordingBlocks");
-    if (soap_call___ns1__ListRecordingBlocks(call.get(), endpoint.c_str(), action.c_str(), &request, &response)
-            != SOAP_OK
+    if (!call.Send(soap_call___ns1__ListRecordingBlocks, RecordingEndpoint(), "ListRecordingBlocks", request,
+                   response)
         || !response.RecordingBlockInformationList)
         return 1;
     const auto& blocks = response.RecordingBlockInformationList->RecordingBlockInformation;
@@ -272,10 +272,7 @@ int CStorageServiceClient::GetPlaybackUri(const std::string& recordingToken, std
     request.RecordingToken = recordingToken;
     request.Transport = rtsp;
     _ns1__GetPlaybackUriResponse response;
-    const std::string endpoint = PlaybackEndpoint();
-    const std::string action = call.Action("GetPlaybackUri");
-    if (soap_call___ns1__GetPlaybackUri(call.get(), endpoint.c_str(), action.c_str(), &request, &response)
-            != SOAP_OK
+    if (!call.Send(soap_call___ns1__GetPlaybackUri, PlaybackEndpoint(), "GetPlaybackUri", request, response)
         || !response.MediaUri || !response.MediaUri->Uri)
         return 1;
     uri = *response.MediaUri->Uri;
