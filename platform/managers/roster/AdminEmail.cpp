@@ -30,32 +30,31 @@ constexpr size_t kNonceSize = 12;
 constexpr size_t kTagSize = 16;
 using MailKey = std::array<unsigned char, kKeySize>;
 
-bool ReadWhole(int fd, unsigned char* data, size_t size)
+// Moves all `size` bytes through `io` (read or write), going on after
+// interrupted or partial transfers; false on an error or an early end.
+template <typename Io, typename Byte>
+bool TransferWhole(Io io, int fd, Byte* data, size_t size)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, data + done, size - done);
-        if (got < 0 && errno == EINTR)
+        const ssize_t moved = io(fd, data + done, size - done);
+        if (moved < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (moved <= 0)
             return false;
-        done += static_cast<size_t>(got);
+        done += static_cast<size_t>(moved);
     }
     return true;
 }
 
+bool ReadWhole(int fd, unsigned char* data, size_t size)
+{
+    return TransferWhole(::read, fd, data, size);
+}
+
 bool WriteWhole(int fd, const unsigned char* data, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    return TransferWhole(::write, fd, data, size);
 }
 
 // The store's mail key, made at the first need. The file is never followed
