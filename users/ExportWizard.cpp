@@ -1,6 +1,7 @@
 #include "users/ExportWizard.h"
 
 #include <cstring>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/datetime.h>
@@ -269,6 +270,41 @@ void CExportWizardPageEnd::OnBnClickedExport()
     Layout();
 }
 
+namespace {
+
+using ProgressFn = std::function<void(int)>;
+
+// Runs one CSV write of the end page under a busy cursor, its percent shown
+// on the page's bar as it changes; true when the file was written (a file
+// that cannot be opened is said so).
+bool WriteCsvShowingProgress(CExportWizardPageEnd* page,
+                             const std::function<userio::ExportResult(const ProgressFn&)>& write)
+{
+    page->m_staticStatus->SetLabel("Exporting...");
+    userio::ExportResult result;
+    {
+        wxBusyCursor wait;
+        int shown = -1;
+        result = write([page, &shown](int percent) {
+            if (percent == shown)
+                return;
+            shown = percent;
+            page->m_progress->SetPos(percent);
+            page->m_progress->Update();
+        });
+    }
+    if (result == userio::ExportResult::CannotOpen) {
+        MessageBox("Cannot open selected file", wxOK | wxICON_ERROR, page);
+        return false;
+    }
+    if (result != userio::ExportResult::Done)
+        return false;
+    page->m_progress->SetPos(100);
+    return true;
+}
+
+} // namespace
+
 bool CExportWizardPageEnd::WriteUserCsv()
 {
     CExportWizard* sheet = SheetOf(this);
@@ -285,27 +321,12 @@ bool CExportWizardPageEnd::WriteUserCsv()
     context.departments = sheet->m_departments;
     context.today = wxDateTime::Today().Format("%Y-%m-%d").utf8_string();
 
-    m_staticStatus->SetLabel("Exporting...");
-    userio::ExportResult result;
-    {
-        wxBusyCursor wait;
-        int shown = -1;
-        result = userio::WriteUserCsv(sheet->m_strFilePath.utf8_string(), records, sheet->m_selected, sheet->m_captions,
-                                      context, [this, &shown](int percent) {
-                                          if (percent == shown)
-                                              return;
-                                          shown = percent;
-                                          m_progress->SetPos(percent);
-                                          m_progress->Update();
-                                      });
-    }
-    if (result == userio::ExportResult::CannotOpen) {
-        MessageBox("Cannot open selected file", wxOK | wxICON_ERROR, this);
+    const bool done = WriteCsvShowingProgress(this, [&](const ProgressFn& progress) {
+        return userio::WriteUserCsv(sheet->m_strFilePath.utf8_string(), records, sheet->m_selected,
+                                    sheet->m_captions, context, progress);
+    });
+    if (!done)
         return false;
-    }
-    if (result != userio::ExportResult::Done)
-        return false;
-    m_progress->SetPos(100);
     // A run exports once.
     sheet->m_pRecords->RemoveAll();
     return true;
@@ -322,28 +343,10 @@ bool CExportWizardPageEnd::WriteLogCsv()
     names.deviceName = [](uint32_t id) { return TheApp().GetDeviceName(id); };
     names.userName = [](uint32_t id) { return TheApp().GetUserNameByID(id); };
 
-    m_staticStatus->SetLabel("Exporting...");
-    userio::ExportResult result;
-    {
-        wxBusyCursor wait;
-        int shown = -1;
-        result = userio::WriteLogCsv(sheet->m_strFilePath.utf8_string(), entries, sheet->m_selected, sheet->m_captions,
-                                     names, [this, &shown](int percent) {
-                                         if (percent == shown)
-                                             return;
-                                         shown = percent;
-                                         m_progress->SetPos(percent);
-                                         m_progress->Update();
-                                     });
-    }
-    if (result == userio::ExportResult::CannotOpen) {
-        MessageBox("Cannot open selected file", wxOK | wxICON_ERROR, this);
-        return false;
-    }
-    if (result != userio::ExportResult::Done)
-        return false;
-    m_progress->SetPos(100);
-    return true;
+    return WriteCsvShowingProgress(this, [&](const ProgressFn& progress) {
+        return userio::WriteLogCsv(sheet->m_strFilePath.utf8_string(), entries, sheet->m_selected, sheet->m_captions,
+                                   names, progress);
+    });
 }
 
 bool CExportWizardPageEnd::LoadUsersFromTreeItem(const TreeItemData& item)
