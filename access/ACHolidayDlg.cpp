@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "access/ScheduleLayout.h"
 #include "access/ScheduleStrings.h"
 #include "access/TimeSchedule.h"
 #include "app/DatePicker.h"
@@ -94,13 +95,7 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     auto* close = new wxButton(this, IDC_BUTTON_CLOSE, "Close");
 
     auto* basic = new wxStaticBoxSizer(wxVERTICAL, this, "Basic Information");
-    auto* form = new wxFlexGridSizer(2, 6, 8);
-    form->AddGrowableCol(1);
-    form->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL);
-    form->Add(m_editName, 1, wxEXPAND);
-    form->Add(new wxStaticText(this, wxID_ANY, "Description"), 0, wxALIGN_CENTER_VERTICAL);
-    form->Add(m_editDescription, 1, wxEXPAND);
-    basic->Add(form, 0, wxEXPAND | wxALL, 6);
+    AddNameDescriptionForm(this, basic, m_editName, m_editDescription);
 
     auto* details = new wxStaticBoxSizer(wxVERTICAL, this, "Details");
     details->Add(m_listHoliday, 1, wxEXPAND | wxALL, 6);

@@ -19,6 +19,7 @@
 #include <wx/utils.h>
 
 #include "access/ACHolidayDlg.h"
+#include "access/ScheduleLayout.h"
 #include "access/ScheduleStrings.h"
 #include "access/SetupTimecodeDlg.h"
 #include "app/PalisarApp.h"
@@ -216,13 +217,7 @@ void CTimeSchedule::CreateLayout()
     m_editName->SetMaxLength(30);
     m_editDescription = new wxTextCtrl(this, IDC_EDIT_DESCRIPTION);
     m_editDescription->SetMaxLength(126);
-    auto* form = new wxFlexGridSizer(2, 6, 8);
-    form->AddGrowableCol(1);
-    form->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL);
-    form->Add(m_editName, 1, wxEXPAND);
-    form->Add(new wxStaticText(this, wxID_ANY, "Description"), 0, wxALIGN_CENTER_VERTICAL);
-    form->Add(m_editDescription, 1, wxEXPAND);
-    basic->Add(form, 0, wxEXPAND | wxALL, 6);
+    AddNameDescriptionForm(this, basic, m_editName, m_editDescription);
 
     const wxBitmap copyBitmap = wxArtProvider::GetBitmap(wxART_COPY, wxART_BUTTON);
     const wxBitmap copyPressed = wxArtProvider::GetBitmap(wxART_PASTE, wxART_BUTTON);
