@@ -178,6 +178,27 @@ bool EncipherPassword(const AdminEmailInfo& entry, std::vector<unsigned char>& p
     return !password.empty();
 }
 
+// Stores an entry with one statement of `sql` whose first seven parameters
+// are the entry's fields, the password enciphered; the entry's checks and the
+// failure hook of `operation` come first. `finish` binds what else the
+// statement takes, runs it and gives the result.
+template <typename Finish>
+int WriteEntry(const char* operation, AdminEmailInfo* pEntry, const char* sql, Finish finish)
+{
+    if (!pEntry || !Valid(*pEntry))
+        return ostrel::store::kInvalidParam;
+    if (int injected = ostrel::sim::Intercept(operation, 0))
+        return injected;
+    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
+        std::vector<unsigned char> password;
+        if (!EncipherPassword(*pEntry, password))
+            return ostrel::store::kDbError;
+        SQLite::Statement statement(db, sql);
+        Bind(statement, *pEntry, password);
+        return finish(db, statement);
+    });
+}
+
 } // namespace
 
 OSTREL_EXPORT int SelectAdminEmailInfo(int /*nReserved*/, CObLinkedList* pList)
@@ -218,40 +239,26 @@ OSTREL_EXPORT int SelectAdminEmailInfo(int /*nReserved*/, CObLinkedList* pList)
 
 OSTREL_EXPORT int InsertAdminEmailInfo(AdminEmailInfo* pEntry)
 {
-    if (!pEntry || !Valid(*pEntry))
-        return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, 0))
-        return injected;
-    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
-        std::vector<unsigned char> password;
-        if (!EncipherPassword(*pEntry, password))
-            return ostrel::store::kDbError;
-        SQLite::Statement insert(db, "INSERT INTO admin_email(smtp_server, smtp_port, smtp_id, smtp_password,"
-                                     " sender, recipient, security_type) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        Bind(insert, *pEntry, password);
-        insert.exec();
-        pEntry->nID = static_cast<int>(db.getLastInsertRowid());
-        return pEntry->nID;
-    });
+    return WriteEntry(__func__, pEntry,
+                      "INSERT INTO admin_email(smtp_server, smtp_port, smtp_id, smtp_password,"
+                      " sender, recipient, security_type) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                      [&](SQLite::Database& db, SQLite::Statement& insert) {
+                          insert.exec();
+                          pEntry->nID = static_cast<int>(db.getLastInsertRowid());
+                          return pEntry->nID;
+                      });
 }
 
 OSTREL_EXPORT int UpdateAdminEmailInfo(int nID, AdminEmailInfo* pEntry)
 {
-    if (!pEntry || !Valid(*pEntry))
-        return ostrel::store::kInvalidParam;
-    if (int injected = ostrel::sim::Intercept(__func__, 0))
-        return injected;
-    return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
-        std::vector<unsigned char> password;
-        if (!EncipherPassword(*pEntry, password))
-            return ostrel::store::kDbError;
-        SQLite::Statement update(db, "UPDATE admin_email SET smtp_server = ?, smtp_port = ?, smtp_id = ?,"
-                                     " smtp_password = ?, sender = ?, recipient = ?, security_type = ?"
-                                     " WHERE email_id = ?");
-        Bind(update, *pEntry, password);
-        update.bind(8, nID);
-        return update.exec() == 1 ? 0 : ostrel::store::kNotFound;
-    });
+    return WriteEntry(__func__, pEntry,
+                      "UPDATE admin_email SET smtp_server = ?, smtp_port = ?, smtp_id = ?,"
+                      " smtp_password = ?, sender = ?, recipient = ?, security_type = ?"
+                      " WHERE email_id = ?",
+                      [&](SQLite::Database&, SQLite::Statement& update) {
+                          update.bind(8, nID);
+                          return update.exec() == 1 ? 0 : ostrel::store::kNotFound;
+                      });
 }
 
 OSTREL_EXPORT int DeleteAdminEmailInfo(int nID)
