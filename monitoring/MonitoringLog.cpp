@@ -245,7 +245,7 @@ void CMonitoringLog::CreateControls()
     m_timerPhotoPaint.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoPaintTimer(); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        if (m_bInitialized)
+        if (m_bInitialized && m_pPhoto)
             CallAfter([this] { LayoutPhotoPanel(); });
     });
     m_listLog->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
@@ -704,7 +704,8 @@ void CMonitoringLog::ShowRealSizeWindow(bool bShow)
     } else if (m_pPhotoReal) {
         m_pPhotoReal->Hide();
     }
-    m_listLog->SetFocus();
+    if (m_listLog->IsShownOnScreen())
+        m_listLog->SetFocus();
 }
 
 void CMonitoringLog::LayoutPhotoPanel()
@@ -731,7 +732,12 @@ void CMonitoringLog::LayoutPhotoPanel()
         }
     }
     Layout();
-    CallAfter([this] { m_listLog->SetFocus(); });
+    // The list takes the focus, unless the page is not on the screen (another
+    // view or tab is the operator's).
+    CallAfter([this] {
+        if (m_listLog->IsShownOnScreen())
+            m_listLog->SetFocus();
+    });
 }
 
 void CMonitoringLog::OnCheckShowImage()

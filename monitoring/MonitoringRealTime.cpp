@@ -226,7 +226,7 @@ CMonitoringRealTime::CMonitoringRealTime(wxWindow* pParent, const MonitoredDoorL
     m_timerPhotoPaint.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoPaintTimer(); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        if (m_bInitialised)
+        if (m_bInitialised && m_pPhoto)
             CallAfter([this] { LayoutPhotoPanel(); });
     });
     m_timerSoundState.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStopSoundButton(); });
@@ -661,7 +661,8 @@ void CMonitoringRealTime::ShowRealSizeWindow(bool bShow)
     } else if (m_pPhotoReal) {
         m_pPhotoReal->Hide();
     }
-    m_listEvent->SetFocus();
+    if (m_listEvent->IsShownOnScreen())
+        m_listEvent->SetFocus();
 }
 
 void CMonitoringRealTime::LayoutPhotoPanel()
@@ -688,7 +689,12 @@ void CMonitoringRealTime::LayoutPhotoPanel()
         }
     }
     Layout();
-    CallAfter([this] { m_listEvent->SetFocus(); });
+    // The list takes the focus, unless the page is not on the screen (another
+    // view or tab is the operator's).
+    CallAfter([this] {
+        if (m_listEvent->IsShownOnScreen())
+            m_listEvent->SetFocus();
+    });
 }
 
 void CMonitoringRealTime::OnPhotoPanelClose()
