@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "app/core/EventNames.h"
@@ -429,6 +430,19 @@ TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsO
     ASSERT_TRUE(PumpUntil([this] { return page->m_pPhoto->m_stMessage->IsShown(); }));
     EXPECT_EQ(page->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
     EXPECT_TRUE(EventPhotoBytes().empty());
+
+    // Floating, the panel leaves the page's layout and the list grows; docked
+    // again, it sits under the list once more.
+    page->m_pPhoto->OnShowPopup();
+    ASSERT_NE(page->m_pPhoto->GetPopup(), nullptr);
+    EXPECT_EQ(page->m_bPhotoPanelFloating, 1);
+    EXPECT_EQ(page->GetSizer()->GetItem(page->m_pPhoto), nullptr);
+    PumpPending();
+    EXPECT_GT(page->m_listEvent->GetRect().GetBottom(), panel.GetTop());
+    page->m_pPhoto->OnShowPopup();
+    EXPECT_EQ(page->m_bPhotoPanelFloating, 0);
+    PumpPending();
+    EXPECT_EQ(page->m_pPhoto->GetRect(), panel);
 
     // The close icon hides the panel; the list takes the whole page again.
     page->m_pPhoto->OnCloseIcon();
