@@ -1,5 +1,7 @@
 #include "monitoring/MonitoringLog.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include <wx/artprov.h>
@@ -24,7 +26,12 @@
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/VigilOps.h"
+#include "app/Settings.h"
 #include "devices/SelectDeviceTreeDlg.h"
+#include "monitoring/EventPhotoPath.h"
+#include "monitoring/MonitoringEvent.h"
+#include "monitoring/MonitoringEventProfileImage.h"
+#include "monitoring/MonitoringRealTime.h"
 #include "monitoring/UploadLogTreeDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MainFrame.h"
@@ -43,8 +50,6 @@ constexpr int IDS_FAIL_TO_RECEIVE = 10772;
 constexpr int IDS_FAIL_TO_DELETE = 10774;
 constexpr int IDS_NO_DATA_TO_EXPORT = 10787;
 constexpr char kReadLogFailed[] = "Fail to read log data. Uploading finished.";
-constexpr char kNotBuiltAlarmSetting[] = "The alarm setting dialog is not built yet.";
-constexpr char kNotBuiltPhotoPanel[] = "The event photo panel is not built yet.";
 
 struct Column {
     const char* caption;
@@ -157,6 +162,7 @@ CMonitoringLog::CMonitoringLog(wxWindow* parent) : CMonitoringTab(parent, IDD)
 
 CMonitoringLog::~CMonitoringLog()
 {
+    m_timerPhotoPaint.Stop();
     m_arrRows.clear();
     m_listLogData.RemoveAll();
     m_listNetworkHistory.RemoveAll();
@@ -227,12 +233,6 @@ void CMonitoringLog::CreateControls()
     sizer->Add(m_listLog, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizer(sizer);
 
-    // What other parts of the monitoring bring is not here yet.
-    m_btnEventSetting->Disable();
-    m_btnEventSetting->SetToolTip(kNotBuiltAlarmSetting);
-    m_checkShowImage->Disable();
-    m_checkShowImage->SetToolTip(kNotBuiltPhotoPanel);
-
     m_checkEvent->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckEvent(); });
     m_checkUser->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckUser(); });
     m_checkDevice->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckDevice(); });
@@ -240,6 +240,14 @@ void CMonitoringLog::CreateControls()
     m_btnSelectDevice->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectDevice(); });
     m_btnGetLog->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGetLog(); });
     m_btnClear->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClear(); });
+    m_btnEventSetting->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnEventSetting(); });
+    m_checkShowImage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckShowImage(); });
+    m_timerPhotoPaint.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoPaintTimer(); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_bInitialized && m_pPhoto)
+            CallAfter([this] { LayoutPhotoPanel(); });
+    });
     m_listLog->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         OnClickList(event.GetIndex());
         event.Skip();
@@ -300,6 +308,7 @@ void CMonitoringLog::EnableFilterControls()
 {
     const bool event = m_checkEvent->GetValue();
     m_comboEvent->Enable(event);
+    m_btnEventSetting->Enable(event);
     const bool user = m_checkUser->GetValue();
     m_editUser->Enable(user);
     m_btnSelectUser->Enable(user);
@@ -361,7 +370,15 @@ bool CMonitoringLog::ReadEventSettings()
 
 void CMonitoringLog::RefreshPage()
 {
+    ostrel::monitoring::DeleteEventPhoto();
     ReadEventSettings();
+}
+
+void CMonitoringLog::OnEventSetting()
+{
+    CMonitoringEvent dialog(this);
+    if (dialog.ShowModal() == wxID_OK)
+        ReadEventSettings();
 }
 
 // ---- Querying ----
@@ -632,8 +649,141 @@ std::vector<wxString> CMonitoringLog::RowPhotoTexts(long row) const
             wxString::Format("%d", entry->nIndex)};
 }
 
-void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>&)
+void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>& texts)
 {
+    ShowPhotoPanel(1);
+    if (!m_pPhoto || texts.size() != 9)
+        return;
+    std::array<wxString, 9> entry;
+    std::copy(texts.begin(), texts.end(), entry.begin());
+    const bool profile = ReadIniString(ostrel::monitoring::kEventProfileSection, ostrel::monitoring::kShowModeKey) == "1";
+    m_pPhoto->ShowEntryPhoto(entry, profile);
+}
+
+// ---- The photo panel ----
+
+bool CMonitoringLog::IsPhotoPanelVisible() const
+{
+    if (!m_pPhoto || !m_pPhoto->IsShown())
+        return false;
+    return !m_bPhotoPanelFloating || (m_pPhoto->GetPopup() && m_pPhoto->GetPopup()->IsShown());
+}
+
+void CMonitoringLog::ShowPhotoPanel(int nMode)
+{
+    m_nPhotoPanelMode = nMode;
+    if (!m_bShowImage || nMode == 0) {
+        if (IsPhotoPanelVisible()) {
+            m_pPhoto->Hide();
+            if (wxFrame* popup = m_pPhoto->GetPopup())
+                popup->Hide();
+            LayoutPhotoPanel();
+        }
+        return;
+    }
+    if (IsPhotoPanelVisible())
+        return;
+    if (!m_pPhoto)
+        m_pPhoto = new CMonitoringPhoto(this, this);
+    m_pPhoto->Show();
+    if (wxFrame* popup = m_pPhoto->GetPopup())
+        popup->Show();
+    LayoutPhotoPanel();
+}
+
+void CMonitoringLog::ShowRealSizeWindow(bool bShow)
+{
+    // Only in the Monitoring mode (a page shown without a main frame has no mode).
+    if (const CMainFrame* frame = GetMainFrame(); frame && frame->m_nMode != kModeMonitoring)
+        return;
+    if (bShow && m_bShowImage) {
+        if (!m_pPhotoReal)
+            m_pPhotoReal = new CMonitoringPhotoReal(this, this, 1);
+        m_pPhotoReal->Reload();
+        m_pPhotoReal->Show();
+    } else if (m_pPhotoReal) {
+        m_pPhotoReal->Hide();
+    }
+    if (m_listLog->IsShownOnScreen())
+        m_listLog->SetFocus();
+}
+
+void CMonitoringLog::LayoutPhotoPanel()
+{
+    wxSizer* sizer = GetSizer();
+    if (m_pPhoto && sizer) {
+        const bool docked = m_nPhotoPanelMode == 1 && !m_bPhotoPanelFloating && m_pPhoto->IsShown();
+        const bool inSizer = sizer->GetItem(m_pPhoto) != nullptr;
+        if (docked && !inSizer) {
+            m_pPhoto->SetMinSize(wxSize(-1, CMonitoringPhoto::kDockedHeight));
+            sizer->Add(m_pPhoto, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+        } else if (!docked && inSizer) {
+            sizer->Detach(m_pPhoto);
+        }
+        // A floating panel stays over the page's lower right part.
+        wxFrame* popup = m_pPhoto->GetPopup();
+        if (m_nPhotoPanelMode == 1 && m_bPhotoPanelFloating && popup) {
+            const wxRect page = GetScreenRect();
+            const wxRect panel = popup->GetScreenRect();
+            if (panel.GetRight() > page.GetRight() || panel.GetBottom() > page.GetBottom()) {
+                popup->Move(ClientToScreen(wxPoint(page.width - 420, page.height - 170)));
+                popup->SetClientSize(400, CMonitoringPhoto::kDockedHeight);
+            }
+        }
+    }
+    Layout();
+    // The list takes the focus, unless the page is not on the screen (another
+    // view or tab is the operator's).
+    CallAfter([this] {
+        if (m_listLog->IsShownOnScreen())
+            m_listLog->SetFocus();
+    });
+}
+
+void CMonitoringLog::OnCheckShowImage()
+{
+    m_bShowImage = m_checkShowImage->GetValue();
+    ShowPhotoPanel(m_bShowImage ? 1 : 0);
+    if (m_bShowImage)
+        m_timerPhotoPaint.Start(kPhotoPaintMs);
+    else
+        m_timerPhotoPaint.Stop();
+}
+
+void CMonitoringLog::OnPhotoPaintTimer()
+{
+    if (!m_pPhoto)
+        return;
+    if (m_listLog->GetScreenRect().GetTop() > m_pPhoto->GetScreenRect().GetTop())
+        m_pPhoto->Refresh();
+}
+
+void CMonitoringLog::OnPhotoPanelClose()
+{
+    ShowPhotoPanel(0);
+}
+
+void CMonitoringLog::OnPhotoPanelFloating(bool bFloating)
+{
+    m_bPhotoPanelFloating = bFloating;
+    LayoutPhotoPanel();
+}
+
+void CMonitoringLog::OnPhotoRealSize(bool bShow)
+{
+    ShowRealSizeWindow(bShow);
+}
+
+void CMonitoringLog::OnRealSizeWindowClosed()
+{
+    if (m_pPhoto)
+        m_pPhoto->RealSizeWindowClosed();
+}
+
+bool CMonitoringLog::IsProfileEventName(const wxString& strEventName)
+{
+    const CMonitoringRealTime* realtime = GetRealtimePage();
+    return !realtime || realtime->IsProfileEventName(std::string(strEventName.utf8_str()));
 }
 
 // ---- Deleting ----

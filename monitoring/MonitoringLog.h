@@ -11,10 +11,12 @@
 #include <vector>
 
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 
 #include "app/records/LogDataInfo.h"
 #include "app/records/LogFilterInfo.h"
 #include "app/records/ObLinkedList.h"
+#include "monitoring/MonitoringPhoto.h"
 #include "monitoring/MonitoringTabs.h"
 
 class CMonitoringLog;
@@ -55,7 +57,7 @@ private:
     std::unique_ptr<CReportsLogVirtualRecord> m_pRecord;
 };
 
-class CMonitoringLog : public ostrel::monitoring::CMonitoringTab {
+class CMonitoringLog : public ostrel::monitoring::CMonitoringTab, public CMonitoringPhotoOwner {
 public:
     enum {
         IDD = 186,
@@ -80,6 +82,8 @@ public:
     enum { kPickedUser = 1000, kPickedDepartment = 1100 };
     static constexpr int kColumns = 10;
     static constexpr int kImageIcon = 3;
+    // How often the photo panel is repainted while Show Image is on (timer 100).
+    static constexpr int kPhotoPaintMs = 350;
 
     explicit CMonitoringLog(wxWindow* parent);
     ~CMonitoringLog() override;
@@ -126,6 +130,27 @@ public:
     std::vector<wxString> RowPhotoTexts(long row) const;
     // Enables the filter controls by their check boxes.
     void EnableFilterControls();
+    // "...": the Alarm Setting dialog; after Save the alarm settings are read again.
+    void OnEventSetting();
+
+    // The photo panel: mode 1 wanted, 0 not; shown only while Show Image is on.
+    void ShowPhotoPanel(int nMode);
+    // Shows (flag and Show Image on, in the Monitoring mode) or hides the real-size window.
+    void ShowRealSizeWindow(bool bShow);
+    // Places the list and the docked panel, or keeps the floating panel on the page.
+    void LayoutPhotoPanel();
+    bool IsPhotoPanelVisible() const;
+    void OnCheckShowImage();
+    // The photo panel's repaint step (timer 100).
+    void OnPhotoPaintTimer();
+
+    // What the photo panel and the real-size window ask of the page.
+    void OnPhotoPanelClose() override;
+    void OnPhotoPanelFloating(bool bFloating) override;
+    void OnPhotoRealSize(bool bShow) override;
+    void OnRealSizeWindowClosed() override;
+    // The realtime page's event profile decides; every event without that page.
+    bool IsProfileEventName(const wxString& strEventName) override;
 
     // The text of a row's column as the list draws it.
     wxString GetRowText(long row, int column) const;
@@ -169,6 +194,13 @@ public:
     bool m_bEventSettingsRead = false;   // the alarm settings were read once
     // The pause after each device's upload before the rows are shown again.
     int m_nUploadPauseMs = 1000;
+    // The photo panel and the real-size window, made on first use.
+    bool m_bShowImage = false;
+    int m_nPhotoPanelMode = 0;
+    bool m_bPhotoPanelFloating = false;
+    CMonitoringPhoto* m_pPhoto = nullptr;
+    CMonitoringPhotoReal* m_pPhotoReal = nullptr;
+    wxTimer m_timerPhotoPaint;
 
 private:
     void CreateControls();
@@ -180,7 +212,7 @@ private:
     bool ReadEventSettings();
     // The row positions of the entries, for the list's drawing.
     void IndexEntries();
-    // The event photo panel shows the row's photo here once the panel exists.
+    // Shows the panel and the row's photo in it.
     void ShowRowPhoto(const std::vector<wxString>& texts);
     // Stores the entries one device's download added; false when the upload ends.
     bool StoreDeviceLog(DeviceListItem* pDevice, ObNode* firstNew);

@@ -1,8 +1,6 @@
 #include "monitoring/MonitoringRealTime.h"
 
 #include <atomic>
-#include <filesystem>
-#include <system_error>
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -21,13 +19,13 @@
 #include "app/core/TimeConv.h"
 #include "app/records/ops/VigilOps.h"
 #include "monitoring/AlarmSound.h"
+#include "monitoring/EventPhotoPath.h"
 #include "monitoring/InformEventDlg.h"
 #include "monitoring/MonitoringEventProfileImage.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
-#include "shell/TempImageFolder.h"
 
 using namespace ostrel::monitoring;
 
@@ -225,6 +223,12 @@ CMonitoringRealTime::CMonitoringRealTime(wxWindow* pParent, const MonitoredDoorL
     SetEventSettingsListener([this] { ReloadEventInfo(); });
 
     m_timerPhoto.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoTimer(); });
+    m_timerPhotoPaint.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoPaintTimer(); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_bInitialised && m_pPhoto)
+            CallAfter([this] { LayoutPhotoPanel(); });
+    });
     m_timerSoundState.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateStopSoundButton(); });
     m_timerSoundState.Start(250);
     ShowStatus();
@@ -238,6 +242,7 @@ CMonitoringRealTime::~CMonitoringRealTime()
     if (TheApp().m_pRealtimeEventList == m_listEvent)
         TheApp().m_pRealtimeEventList = nullptr;
     m_timerPhoto.Stop();
+    m_timerPhotoPaint.Stop();
     m_timerSoundState.Stop();
     m_listAlarm.RemoveAll();
     m_listProfile.RemoveAll();
@@ -262,10 +267,6 @@ void CMonitoringRealTime::CreateControls()
                                   wxTE_READONLY);
     m_checkShowImage = new wxCheckBox(this, IDC_CHECK_SHOW_IMAGE, "Show Image");
     m_checkAutoImage = new wxCheckBox(this, IDC_CHECK_AUTO_IMAGE, "Auto Image Reflect");
-    for (wxCheckBox* check : {m_checkShowImage, m_checkAutoImage}) {
-        check->Disable();
-        check->SetToolTip("The event photo panel is not available yet.");
-    }
     auto* clear = new wxButton(this, IDC_BUTTON_CLEAR, "Clear");
     m_listEvent = new CMonitorReportControl(this, IDC_LIST_EVENT);
 
@@ -289,6 +290,8 @@ void CMonitoringRealTime::CreateControls()
     Bind(wxEVT_BUTTON, &CMonitoringRealTime::OnBnClickedPause, this, IDC_BUTTON_PAUSE);
     Bind(wxEVT_BUTTON, &CMonitoringRealTime::OnBnClickedStopSound, this, IDC_BUTTON_STOP_SOUND);
     Bind(wxEVT_BUTTON, &CMonitoringRealTime::OnBnClickedClear, this, IDC_BUTTON_CLEAR);
+    m_checkShowImage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckShowImage(); });
+    m_checkAutoImage->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnCheckAutoImage(); });
     m_listEvent->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) { OnRowSelected(event.GetIndex()); });
 }
 
@@ -351,6 +354,11 @@ bool CMonitoringRealTime::IsProfileEventName(const std::string& name) const
     return false;
 }
 
+bool CMonitoringRealTime::IsProfileEventName(const wxString& strEventName)
+{
+    return IsProfileEventName(std::string(strEventName.utf8_str()));
+}
+
 void CMonitoringRealTime::RefreshPage()
 {
     if (m_listAlarm.GetCount() == 0)
@@ -358,10 +366,7 @@ void CMonitoringRealTime::RefreshPage()
     LoadEventProfile();
     ShowStatus();
     // The photo of the event shown last is not shown again.
-    if (const std::string folder = ostrel::shell::GetTempImageFolder(); !folder.empty()) {
-        std::error_code error;
-        std::filesystem::remove(std::filesystem::path(folder) / "eventfd.jpg", error);
-    }
+    DeleteEventPhoto();
 }
 
 void CMonitoringRealTime::HandleEvent(const MonitoringEventInfo& event)
@@ -536,10 +541,24 @@ long CMonitoringRealTime::FindRowByIndex(uint32_t nIndex) const
     return -1;
 }
 
-bool CMonitoringRealTime::LoadRowPhoto(long)
+bool CMonitoringRealTime::LoadRowPhoto(long row, bool bProfile)
 {
     ++m_nPhotoRequests;
-    return false;
+    if (!m_pPhoto || row < 0 || static_cast<size_t>(row) >= m_listEvent->GetRecordCount())
+        return false;
+    using C = CMonitorReportControl;
+    const C::Record& record = m_listEvent->GetRecord(static_cast<size_t>(row));
+    EventPhotoEntry entry;
+    entry.nImageFlag = record.event.nImageFlag;
+    entry.strDate = record.texts[C::kColDate];
+    entry.nDeviceID = record.event.nDeviceID;
+    entry.strDeviceName = record.texts[C::kColDevice];
+    entry.strEventName = record.texts[C::kColEvent];
+    entry.strUserID = record.texts[C::kColUserID];
+    entry.strUserName = record.texts[C::kColUser];
+    entry.strStatus = record.texts[C::kColStatus];
+    entry.nEventIndex = static_cast<int>(record.event.nIndex);
+    return m_pPhoto->ShowRecordPhoto(entry, bProfile);
 }
 
 void CMonitoringRealTime::OnPhotoTimer()
@@ -554,7 +573,7 @@ void CMonitoringRealTime::OnPhotoTimer()
     const long row = FindRowByIndex(m_nPendingIndex);
     if (row < 0)
         return;
-    if (LoadRowPhoto(row)) {
+    if (LoadRowPhoto(row, m_bShowProfileImage != 0)) {
         m_nRetry = 0;
         return;
     }
@@ -580,6 +599,144 @@ void CMonitoringRealTime::OnRowSelected(long row)
     if (m_listEvent->GetRecordCount() != 1)
         if (wxWindow* main = TheApp().m_pMainFrame)
             main->SetFocus();
+    // The selected row's photo once the selection has settled.
+    CallAfter([this] { ShowSelectedRowPhoto(m_bShowProfileImage != 0); });
+}
+
+void CMonitoringRealTime::ShowSelectedRowPhoto(bool bProfile)
+{
+    ShowPhotoPanel(1);
+    const long row = m_listEvent->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row >= 0)
+        LoadRowPhoto(row, bProfile);
+}
+
+void CMonitoringRealTime::OnPhotoPaintTimer()
+{
+    if (!m_pPhoto)
+        return;
+    if (m_listEvent->GetScreenRect().GetTop() > m_pPhoto->GetScreenRect().GetTop())
+        m_pPhoto->Refresh();
+}
+
+bool CMonitoringRealTime::IsPhotoPanelVisible() const
+{
+    if (!m_pPhoto || !m_pPhoto->IsShown())
+        return false;
+    return !m_bPhotoPanelFloating || (m_pPhoto->GetPopup() && m_pPhoto->GetPopup()->IsShown());
+}
+
+void CMonitoringRealTime::ShowPhotoPanel(int nMode)
+{
+    m_nPhotoPanelMode = nMode;
+    if (!m_bShowImage || nMode == 0) {
+        if (IsPhotoPanelVisible()) {
+            m_pPhoto->Hide();
+            if (wxFrame* popup = m_pPhoto->GetPopup())
+                popup->Hide();
+            LayoutPhotoPanel();
+        }
+        return;
+    }
+    if (IsPhotoPanelVisible())
+        return;
+    if (!m_pPhoto)
+        m_pPhoto = new CMonitoringPhoto(this, this);
+    m_pPhoto->Show();
+    if (wxFrame* popup = m_pPhoto->GetPopup())
+        popup->Show();
+    LayoutPhotoPanel();
+}
+
+void CMonitoringRealTime::ShowRealSizeWindow(bool bShow)
+{
+    // Only in the Monitoring mode (a page shown without a main frame has no mode).
+    if (const CMainFrame* frame = GetMainFrame(); frame && frame->m_nMode != kModeMonitoring)
+        return;
+    if (bShow && m_bShowImage) {
+        if (!m_pPhotoReal)
+            m_pPhotoReal = new CMonitoringPhotoReal(this, this, 0);
+        m_pPhotoReal->Reload();
+        m_pPhotoReal->Show();
+    } else if (m_pPhotoReal) {
+        m_pPhotoReal->Hide();
+    }
+    if (m_listEvent->IsShownOnScreen())
+        m_listEvent->SetFocus();
+}
+
+void CMonitoringRealTime::LayoutPhotoPanel()
+{
+    wxSizer* sizer = GetSizer();
+    if (m_pPhoto && sizer) {
+        const bool docked = m_nPhotoPanelMode == 1 && !m_bPhotoPanelFloating && m_pPhoto->IsShown();
+        const bool inSizer = sizer->GetItem(m_pPhoto) != nullptr;
+        if (docked && !inSizer) {
+            m_pPhoto->SetMinSize(wxSize(-1, CMonitoringPhoto::kDockedHeight));
+            sizer->Add(m_pPhoto, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+        } else if (!docked && inSizer) {
+            sizer->Detach(m_pPhoto);
+        }
+        // A floating panel stays over the page's lower right part.
+        wxFrame* popup = m_pPhoto->GetPopup();
+        if (m_nPhotoPanelMode == 1 && m_bPhotoPanelFloating && popup) {
+            const wxRect page = GetScreenRect();
+            const wxRect panel = popup->GetScreenRect();
+            if (panel.GetRight() > page.GetRight() || panel.GetBottom() > page.GetBottom()) {
+                popup->Move(ClientToScreen(wxPoint(page.width - 420, page.height - 170)));
+                popup->SetClientSize(400, CMonitoringPhoto::kDockedHeight);
+            }
+        }
+    }
+    Layout();
+    // The list takes the focus, unless the page is not on the screen (another
+    // view or tab is the operator's).
+    CallAfter([this] {
+        if (m_listEvent->IsShownOnScreen())
+            m_listEvent->SetFocus();
+    });
+}
+
+void CMonitoringRealTime::OnPhotoPanelClose()
+{
+    ShowPhotoPanel(0);
+}
+
+void CMonitoringRealTime::OnPhotoPanelFloating(bool bFloating)
+{
+    m_bPhotoPanelFloating = bFloating ? 1 : 0;
+    LayoutPhotoPanel();
+}
+
+void CMonitoringRealTime::OnPhotoRealSize(bool bShow)
+{
+    ShowRealSizeWindow(bShow);
+}
+
+void CMonitoringRealTime::OnRealSizeWindowClosed()
+{
+    if (m_pPhoto)
+        m_pPhoto->RealSizeWindowClosed();
+}
+
+void CMonitoringRealTime::OnCheckShowImage()
+{
+    m_bShowImage = m_checkShowImage->GetValue() ? 1 : 0;
+    ShowPhotoPanel(m_bShowImage);
+    if (m_bShowImage) {
+        ShowSelectedRowPhoto(false);
+        m_timerPhotoPaint.Start(kPhotoPaintMs);
+    } else {
+        m_timerPhotoPaint.Stop();
+    }
+}
+
+void CMonitoringRealTime::OnCheckAutoImage()
+{
+    m_bAutoImageReflect = m_checkAutoImage->GetValue() ? 1 : 0;
+    if (m_bAutoImageReflect)
+        ShowPhotoPanel(1);
+    m_listEvent->SetFocus();
 }
 
 void CMonitoringRealTime::OnBnClickedStart(wxCommandEvent&)

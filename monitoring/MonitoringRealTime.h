@@ -20,6 +20,7 @@
 #include "app/records/EventInfo.h"
 #include "app/records/MonitoringEventInfo.h"
 #include "app/records/ObLinkedList.h"
+#include "monitoring/MonitoringPhoto.h"
 #include "monitoring/MonitoringTabs.h"
 
 class CAlarmSound;
@@ -69,7 +70,7 @@ private:
     mutable wxItemAttr m_alarmAttr;
 };
 
-class CMonitoringRealTime : public ostrel::monitoring::CMonitoringTab {
+class CMonitoringRealTime : public ostrel::monitoring::CMonitoringTab, public CMonitoringPhotoOwner {
 public:
     enum {
         IDD = 185,
@@ -86,6 +87,8 @@ public:
     static constexpr int kPhotoDelayMs = 350;
     static constexpr int kPhotoRetryMs = 500;
     static constexpr int kPhotoRetries = 10;
+    // How often the photo panel is repainted while Show Image is on (timer 100).
+    static constexpr int kPhotoPaintMs = 100;
 
     CMonitoringRealTime(wxWindow* pParent, const ostrel::monitoring::MonitoredDoorList& doors);
     ~CMonitoringRealTime() override;
@@ -98,6 +101,7 @@ public:
     void LoadEventProfile();
     // Whether the profile shows the user's photo for an event of that name.
     bool IsProfileEventName(const std::string& name) const;
+    bool IsProfileEventName(const wxString& strEventName) override;
 
     // The road of an event, on the UI thread.
     void HandleEvent(const MonitoringEventInfo& event);
@@ -112,6 +116,29 @@ public:
     void OnPhotoTimer();
     // The operator selected a row of the list.
     void OnRowSelected(long row);
+    // The selected row's photo in the panel (shown with mode 1), with the
+    // page's show-profile-image flag.
+    void ShowSelectedRowPhoto(bool bProfile);
+    // The photo panel's repaint step (timer 100).
+    void OnPhotoPaintTimer();
+
+    // The photo panel: mode 1 wanted, 0 not; shown only while Show Image is on.
+    void ShowPhotoPanel(int nMode);
+    // Shows (flag and Show Image on, in the Monitoring mode) or hides the real-size window.
+    void ShowRealSizeWindow(bool bShow);
+    // Places the list and the docked panel, or keeps the floating panel on the page.
+    void LayoutPhotoPanel();
+    // Whether the panel is on the screen, docked or floating.
+    bool IsPhotoPanelVisible() const;
+
+    // What the photo panel and the real-size window ask of the page.
+    void OnPhotoPanelClose() override;
+    void OnPhotoPanelFloating(bool bFloating) override;
+    void OnPhotoRealSize(bool bShow) override;
+    void OnRealSizeWindowClosed() override;
+
+    void OnCheckShowImage();
+    void OnCheckAutoImage();
 
     void OnBnClickedStart(wxCommandEvent& event);
     void OnBnClickedPause(wxCommandEvent& event);
@@ -143,14 +170,19 @@ public:
     wxTimer m_timerPhoto;
     // How many times the photo step asked the photo panel for a photo.
     int m_nPhotoRequests = 0;
+    int m_nPhotoPanelMode = 0;
+    int m_bPhotoPanelFloating = 0;
+    CMonitoringPhoto* m_pPhoto = nullptr;         // made on first use
+    CMonitoringPhotoReal* m_pPhotoReal = nullptr; // made on first use
+    wxTimer m_timerPhotoPaint;
 
 private:
     void CreateControls();
     void ShowStatus();
     void UpdateStopSoundButton();
     // Asks the event photo panel for the photo of the row; true when shown.
-    // The panel is not part of the page yet, so no photo is shown.
-    bool LoadRowPhoto(long row);
+    // False without a panel.
+    bool LoadRowPhoto(long row, bool bProfile);
 
     wxTimer m_timerSoundState;
     int m_nShownSoundState = -1;

@@ -9,6 +9,8 @@
 #include "shell/ScannerLibraryLayer.h"
 #include "users/UserInfoBasic.h"
 #include "users/UserListView.h"
+#include "video/AxisCameraHandler.h"
+#include "video/SamsungCameraHandler.h"
 
 namespace {
 
@@ -33,6 +35,18 @@ protected:
             return nullptr;
         }
         return frame;
+    }
+
+    // The shell cannot reach the camera handlers: they are released here,
+    // once the main frame is gone and before the libraries are.
+    int OnExit() override
+    {
+        CAxisCameraHandler::ReleaseInstance();
+        if (CSamsungCameraHandler* samsung = CSamsungCameraHandler::Existing()) {
+            samsung->Disconnect();
+            CSamsungCameraHandler::DestroyInstance();
+        }
+        return CPalisarApp::OnExit();
     }
 };
 

@@ -4,11 +4,13 @@
 // the readers' logs, exporting, and the doors the realtime page watches.
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
@@ -25,7 +27,9 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/VigilOps.h"
+#include "monitoring/EventPhotoPath.h"
 #include "monitoring/Monitoring.h"
+#include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringLog.h"
 #include "monitoring/UploadLogTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
@@ -80,6 +84,13 @@ void Exec(const std::string& sql)
               }),
               0)
         << sql;
+}
+
+// The bytes of the current event photo file; empty when there is none.
+std::string EventPhotoBytes()
+{
+    std::ifstream in(ostrel::monitoring::GetEventPhotoPath(), std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
 int StoredCount()
@@ -652,4 +663,111 @@ TEST_F(MonitoringView, ScreenshotsOfBothModesOfTheList)
     EXPECT_EQ(Log()->GetRowText(0, 4), "192.168.1.101/255.255.255.0/192.168.1.1");
     EXPECT_EQ(Log()->GetRowText(0, 8), "Host");
     SaveScreenshot(frame, "monitoring-log-network.png");
+}
+
+TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
+{
+    CMainFrame* frame = Open();
+    frame->Show();
+    const int32_t t = Noon(3, 1);
+    // The Kavio's camera took a photo of its event; the Orvex's event has none.
+    ASSERT_GT(sim::ReportEventAt(kKavio, 55, 4001, t, 1), 0);
+    ASSERT_GT(sim::ReportEventAt(kOrvex, 39, 4001, t + 60, 0), 0);
+    Choose("Device");
+    SetPeriod(t, t);
+    Log()->OnGetLog();
+    ASSERT_EQ(Column(3), (std::vector<std::string>{"Gate", "Dock"}));
+
+    EXPECT_TRUE(Log()->m_checkShowImage->IsEnabled());
+    EXPECT_TRUE(Log()->m_checkShowImage->GetToolTipText().empty());
+    Log()->m_checkShowImage->SetValue(true);
+    Log()->OnCheckShowImage();
+    ASSERT_NE(Log()->m_pPhoto, nullptr);
+    Log()->OnClickList(0);
+    EXPECT_EQ(EventPhotoBytes(), sim::MakeEventPhoto(kKavio));
+    EXPECT_FALSE(Log()->m_pPhoto->PhotoRect().IsEmpty());
+    EXPECT_EQ(Log()->m_pPhoto->m_stTexts[0]->GetLabel(), "4001");
+    EXPECT_EQ(Log()->m_pPhoto->m_stTexts[3]->GetLabel(), "Gate");
+    PumpPending();
+    EXPECT_GE(Log()->m_pPhoto->GetRect().GetTop(), Log()->m_listLog->GetRect().GetBottom()) << "docked under the list";
+    SaveScreenshot(frame, "monitoring-log-photo.png");
+
+    Log()->OnClickList(1);
+    EXPECT_TRUE(EventPhotoBytes().empty());
+    EXPECT_EQ(Log()->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
+    Log()->OnClickList(0);
+    ASSERT_FALSE(EventPhotoBytes().empty());
+    Log()->RefreshPage();
+    EXPECT_TRUE(EventPhotoBytes().empty()) << "the tab switch deletes the event photo file";
+
+    // Without Show Image a click shows no panel.
+    Log()->m_checkShowImage->SetValue(false);
+    Log()->OnCheckShowImage();
+    EXPECT_FALSE(Log()->m_pPhoto->IsShown());
+    Log()->OnClickList(0);
+    EXPECT_FALSE(Log()->m_pPhoto->IsShown());
+}
+
+TEST_F(MonitoringView, TheEventSettingButtonRunsTheAlarmSettingAndThePriorityFilterFollowsItsSave)
+{
+    Open();
+    CObLinkedList settings;
+    for (auto [code, priority] : {std::pair{55, 2}, std::pair{56, 1}}) {
+        EventInfo setting{};
+        setting.nEventCode = code;
+        setting.nPriority = priority;
+        AddRecordCopy(settings, setting);
+    }
+    ASSERT_EQ(OSTREL_CALL(Vigil, UpdateEventInfo, &settings), 2);
+    const int32_t t = Noon(3, 1);
+    Store({Entry(kKavio, t, 55, 4001), Entry(kKavio, t + 60, 56, 4001)});
+    Choose("Device");
+    SetPeriod(t, t);
+    EXPECT_FALSE(Log()->m_btnEventSetting->IsEnabled()) << "only with the event filter on";
+    Log()->m_checkEvent->SetValue(true);
+    Log()->OnCheckEvent();
+    EXPECT_TRUE(Log()->m_btnEventSetting->IsEnabled());
+    EXPECT_TRUE(Log()->m_btnEventSetting->GetToolTipText().empty());
+    Log()->m_comboEvent->SetSelection(2); // "Priority 2"
+    Log()->OnGetLog();
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"Identify Success"}));
+
+    // Cancelled: the page keeps the settings it read, even when the server's changed.
+    auto storeSettings = [](int priority55, int priority56) {
+        CObLinkedList list;
+        for (auto [code, priority] : {std::pair{55, priority55}, std::pair{56, priority56}}) {
+            EventInfo setting{};
+            setting.nEventCode = code;
+            setting.nPriority = priority;
+            AddRecordCopy(list, setting);
+        }
+        return OSTREL_CALL(Vigil, UpdateEventInfo, &list);
+    };
+    ASSERT_EQ(storeSettings(2, 2), 2);
+    ExpectModal([](wxDialog* shown) {
+        EXPECT_NE(dynamic_cast<CMonitoringEvent*>(shown), nullptr);
+        return int(wxID_CANCEL);
+    });
+    Log()->OnEventSetting();
+    EXPECT_EQ(PendingModals(), 0u);
+    Log()->OnGetLog();
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"Identify Success"}));
+
+    // Saved: event 55 moves to priority 3, and the same query keeps only 56 now.
+    ExpectModal([](wxDialog* shown) {
+        auto* dialog = dynamic_cast<CMonitoringEvent*>(shown);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return int(wxID_CANCEL);
+        dialog->OnInitDialog();
+        for (EventInfo* info : dialog->m_listEvent.Items<EventInfo>())
+            if (info->nEventCode == 55)
+                info->nPriority = 3;
+        dialog->OnOK();
+        return dialog->GetReturnCode();
+    });
+    Log()->OnEventSetting();
+    EXPECT_EQ(PendingModals(), 0u);
+    Log()->OnGetLog();
+    EXPECT_EQ(Column(4), (std::vector<std::string>{GetEventName(56)}));
 }

@@ -3,9 +3,15 @@
 // filters, the alarm rows and their confirmation, and the list's limit.
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include <wx/checkbox.h>
+#include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "app/core/EventNames.h"
 #include "app/core/ManagerHub.h"
@@ -13,11 +19,13 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/VigilOps.h"
+#include "monitoring/EventPhotoPath.h"
 #include "monitoring/InformEventDlg.h"
 #include "monitoring/MonitoringRealTime.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "tests/monitoring/RealtimeTesting.h"
+#include "platform/managers/sim/Sim.h"
 #include "tests/support/SeedStore.h"
 
 using namespace ostrel::test;
@@ -57,6 +65,13 @@ void StoreAlarmSettings(std::initializer_list<std::array<int, 4>> settings)
         AddRecordCopy(list, info);
     }
     ASSERT_GE(OSTREL_CALL(Vigil, UpdateEventInfo, &list), 0);
+}
+
+// The bytes of the current event photo file; empty when there is none.
+std::string EventPhotoBytes()
+{
+    std::ifstream in(ostrel::monitoring::GetEventPhotoPath(), std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
 int StoreSound(const char* name)
@@ -366,6 +381,85 @@ TEST_F(Realtime, StopAlarmSoundAndButtons)
     page->AddEventRow(Event(1, 55), false);
     page->OnBnClickedClear(click);
     EXPECT_EQ(Rows(), 0u);
+}
+
+TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsOwn)
+{
+    page->m_checkShowImage->SetValue(true);
+    page->OnCheckShowImage();
+    page->m_checkAutoImage->SetValue(true);
+    page->OnCheckAutoImage();
+    ASSERT_NE(page->m_pPhoto, nullptr);
+    EXPECT_TRUE(page->m_pPhoto->IsShown());
+    EXPECT_TRUE(page->m_checkShowImage->IsEnabled());
+    EXPECT_TRUE(page->m_checkAutoImage->IsEnabled());
+    // Docked: the panel lies under the list, across the page.
+    PumpPending();
+    const wxRect list = page->m_listEvent->GetRect();
+    const wxRect panel = page->m_pPhoto->GetRect();
+    EXPECT_GE(panel.GetTop(), list.GetBottom());
+    EXPECT_EQ(panel.GetHeight(), CMonitoringPhoto::kDockedHeight);
+    EXPECT_EQ(panel.GetWidth(), list.GetWidth());
+
+    // A reader's event with a photo: the server keeps the photo with the
+    // entry, and the panel shows it once the row is there.
+    page->StartMonitoring();
+    const int withPhoto = ostrel::sim::ReportEvent(kReaderA, 55, 7, 1);
+    ASSERT_GT(withPhoto, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Rows() == 1 && page->m_nPhotoRequests > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }));
+    EXPECT_EQ(EventPhotoBytes(), ostrel::sim::MakeEventPhoto(kReaderA));
+    EXPECT_EQ(page->m_pPhoto->m_stTexts[2]->GetLabel(), Cell(0, CMonitorReportControl::kColDate));
+    EXPECT_EQ(page->m_pPhoto->m_stTexts[3]->GetLabel(), Cell(0, CMonitorReportControl::kColDevice));
+    EXPECT_FALSE(page->m_pPhoto->m_stMessage->IsShown());
+    SaveScreenshot(pageFrame, "realtime-page-photo.png");
+
+    // Another reader's photo replaces it; selecting the first row brings its own back.
+    ASSERT_GT(ostrel::sim::ReportEvent(kReaderB, 55, 7, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderB); }));
+    EXPECT_NE(ostrel::sim::MakeEventPhoto(kReaderA), ostrel::sim::MakeEventPhoto(kReaderB));
+    page->m_listEvent->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->OnRowSelected(0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderA); }));
+
+    // An event without a photo shows no photo when selected.
+    page->AddEventRow(Event(999, 39, kReaderA), false);
+    page->m_listEvent->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+    page->m_listEvent->SetItemState(2, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->OnRowSelected(2);
+    ASSERT_TRUE(PumpUntil([this] { return page->m_pPhoto->m_stMessage->IsShown(); }));
+    EXPECT_EQ(page->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
+    EXPECT_TRUE(EventPhotoBytes().empty());
+
+    // Floating, the panel leaves the page's layout and the list grows; docked
+    // again, it sits under the list once more.
+    page->m_pPhoto->OnShowPopup();
+    ASSERT_NE(page->m_pPhoto->GetPopup(), nullptr);
+    EXPECT_EQ(page->m_bPhotoPanelFloating, 1);
+    EXPECT_EQ(page->GetSizer()->GetItem(page->m_pPhoto), nullptr);
+    PumpPending();
+    EXPECT_GT(page->m_listEvent->GetRect().GetBottom(), panel.GetTop());
+    page->m_pPhoto->OnShowPopup();
+    EXPECT_EQ(page->m_bPhotoPanelFloating, 0);
+    PumpPending();
+    EXPECT_EQ(page->m_pPhoto->GetRect(), panel);
+
+    // The close icon hides the panel; the list takes the whole page again.
+    page->m_pPhoto->OnCloseIcon();
+    EXPECT_FALSE(page->m_pPhoto->IsShown());
+    PumpPending();
+    EXPECT_GT(page->m_listEvent->GetRect().GetBottom(), panel.GetTop());
+}
+
+TEST_F(Realtime, ATabSwitchDeletesTheEventPhotoFile)
+{
+    const std::string photo = ostrel::sim::MakeEventPhoto(kReaderA);
+    ASSERT_TRUE(ostrel::monitoring::WriteEventPhoto(photo.data(), photo.size()));
+    ASSERT_TRUE(wxFileExists(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath())));
+    page->RefreshPage();
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath())));
+    page->RefreshPage();
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath()))) << "nothing to delete";
 }
 
 } // namespace

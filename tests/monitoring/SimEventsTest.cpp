@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "app/records/ops/VigilOps.h"
+#include "platform/managers/sim/Sim.h"
 #include "tests/support/ManagerLibraries.h"
 
 namespace {
@@ -53,6 +55,33 @@ TEST_F(SimEvents, RegisteredReadersReportEventsOfTheirOwn)
     });
     EXPECT_GE(static_cast<uint32_t>(logged), g_lastIndex.load());
     EXPECT_EQ(OSTREL_CALL(Vigil, SelectMonitoringData, 0, nullptr), -307);
+}
+
+TEST_F(SimEvents, AReadersPhotoIsKeptBesideItsLogEntryAndGivenByTheIndex)
+{
+    ASSERT_EQ(ostrel::sim::AddReader(0x01000311, 4, "Gate", "192.168.1.41", true), 0);
+    ASSERT_EQ(ostrel::sim::AddReader(0x01000312, 4, "Dock", "192.168.1.42", true), 0);
+    struct Case {
+        uint32_t reader;
+        int32_t imageFlag;
+        bool photo;
+    };
+    for (const Case c : {Case{0x01000311, 1, true}, Case{0x01000312, 1, true}, Case{0x01000311, 0, false}}) {
+        const int index = ostrel::sim::ReportEvent(c.reader, 55, 0, c.imageFlag);
+        ASSERT_GT(index, 0);
+        const uint8_t* data = nullptr;
+        int length = -1;
+        ASSERT_GE(OSTREL_CALL(Vigil, SelectEventFaceInfo, index, &data, &length), 0);
+        const std::string stored = data && length > 0 ? std::string(reinterpret_cast<const char*>(data), length) : "";
+        if (!c.photo) {
+            EXPECT_TRUE(stored.empty()) << index;
+            continue;
+        }
+        EXPECT_EQ(stored, ostrel::sim::MakeEventPhoto(c.reader));
+        EXPECT_EQ(stored.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    EXPECT_NE(ostrel::sim::MakeEventPhoto(0x01000311), ostrel::sim::MakeEventPhoto(0x01000312))
+        << "each reader's photo has its colour and number";
 }
 
 } // namespace

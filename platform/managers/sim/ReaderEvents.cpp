@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/core/TimeConv.h"
@@ -54,7 +55,16 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
         insert.bind(4, static_cast<int64_t>(event.deviceId));
         insert.bind(5, event.imageFlag);
         insert.exec();
-        return static_cast<int>(db.getLastInsertRowid());
+        const int64_t logIndex = db.getLastInsertRowid();
+        // The reader's camera photo is kept with the entry it belongs to.
+        if (event.imageFlag == 1) {
+            const std::string photo = MakeEventPhoto(event.deviceId);
+            SQLite::Statement put(db, "INSERT INTO event_log_image(log_index, image) VALUES (?, ?)");
+            put.bind(1, logIndex);
+            put.bind(2, photo.data(), static_cast<int>(photo.size()));
+            put.exec();
+        }
+        return static_cast<int>(logIndex);
     });
     if (index <= 0)
         return index;
@@ -91,7 +101,8 @@ int ReportRandomEvent()
     const std::vector<uint32_t> users = ReaderUsers(reader);
     if (!users.empty() && random() % 4 != 0) {
         const uint16_t code = kUserEvents[random() % std::size(kUserEvents)];
-        return ReportEvent(reader, code, users[random() % users.size()]);
+        // About one verification in three comes with the camera's photo.
+        return ReportEvent(reader, code, users[random() % users.size()], random() % 3 == 0 ? 1 : 0);
     }
     return ReportEvent(reader, kDoorEvents[random() % std::size(kDoorEvents)], 0);
 }

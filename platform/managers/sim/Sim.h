@@ -404,6 +404,9 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
 // event) of a registered, connected reader picked at random: the index, 0
 // when no reader can report, or a negative code.
 int ReportRandomEvent();
+// The photo a reader's camera takes of an event: a small PNG picture, a
+// square in the reader's colour with its device number on it.
+std::string MakeEventPhoto(uint32_t deviceId);
 
 // ---- Schedules a reader keeps ----
 //
