@@ -151,7 +151,7 @@ int CMonitoringLogList::OnGetItemImage(long item) const
 
 // ---- The page ----
 
-CMonitoringLog::CMonitoringLog(wxWindow* parent) : CMonitoringTab(parent, IDD)
+CMonitoringLog::CMonitoringLog(wxWindow* parent) : CPhotoPanelPage(parent, IDD, 1)
 {
     CreateControls();
     SetEventColumns();
@@ -662,84 +662,6 @@ void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>& texts)
 
 // ---- The photo panel ----
 
-bool CMonitoringLog::IsPhotoPanelVisible() const
-{
-    if (!m_pPhoto || !m_pPhoto->IsShown())
-        return false;
-    return !m_bPhotoPanelFloating || (m_pPhoto->GetPopup() && m_pPhoto->GetPopup()->IsShown());
-}
-
-void CMonitoringLog::ShowPhotoPanel(int nMode)
-{
-    m_nPhotoPanelMode = nMode;
-    if (!m_bShowImage || nMode == 0) {
-        if (IsPhotoPanelVisible()) {
-            m_pPhoto->Hide();
-            if (wxFrame* popup = m_pPhoto->GetPopup())
-                popup->Hide();
-            LayoutPhotoPanel();
-        }
-        return;
-    }
-    if (IsPhotoPanelVisible())
-        return;
-    if (!m_pPhoto)
-        m_pPhoto = new CMonitoringPhoto(this, this);
-    m_pPhoto->Show();
-    if (wxFrame* popup = m_pPhoto->GetPopup())
-        popup->Show();
-    LayoutPhotoPanel();
-}
-
-void CMonitoringLog::ShowRealSizeWindow(bool bShow)
-{
-    // Only in the Monitoring mode (a page shown without a main frame has no mode).
-    if (const CMainFrame* frame = GetMainFrame(); frame && frame->m_nMode != kModeMonitoring)
-        return;
-    if (bShow && m_bShowImage) {
-        if (!m_pPhotoReal)
-            m_pPhotoReal = new CMonitoringPhotoReal(this, this, 1);
-        m_pPhotoReal->Reload();
-        m_pPhotoReal->Show();
-    } else if (m_pPhotoReal) {
-        m_pPhotoReal->Hide();
-    }
-    if (m_listLog->IsShownOnScreen())
-        m_listLog->SetFocus();
-}
-
-void CMonitoringLog::LayoutPhotoPanel()
-{
-    wxSizer* sizer = GetSizer();
-    if (m_pPhoto && sizer) {
-        const bool docked = m_nPhotoPanelMode == 1 && !m_bPhotoPanelFloating && m_pPhoto->IsShown();
-        const bool inSizer = sizer->GetItem(m_pPhoto) != nullptr;
-        if (docked && !inSizer) {
-            m_pPhoto->SetMinSize(wxSize(-1, CMonitoringPhoto::kDockedHeight));
-            sizer->Add(m_pPhoto, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-        } else if (!docked && inSizer) {
-            sizer->Detach(m_pPhoto);
-        }
-        // A floating panel stays over the page's lower right part.
-        wxFrame* popup = m_pPhoto->GetPopup();
-        if (m_nPhotoPanelMode == 1 && m_bPhotoPanelFloating && popup) {
-            const wxRect page = GetScreenRect();
-            const wxRect panel = popup->GetScreenRect();
-            if (panel.GetRight() > page.GetRight() || panel.GetBottom() > page.GetBottom()) {
-                popup->Move(ClientToScreen(wxPoint(page.width - 420, page.height - 170)));
-                popup->SetClientSize(400, CMonitoringPhoto::kDockedHeight);
-            }
-        }
-    }
-    Layout();
-    // The list takes the focus, unless the page is not on the screen (another
-    // view or tab is the operator's).
-    CallAfter([this] {
-        if (m_listLog->IsShownOnScreen())
-            m_listLog->SetFocus();
-    });
-}
-
 void CMonitoringLog::OnCheckShowImage()
 {
     m_bShowImage = m_checkShowImage->GetValue();
@@ -752,32 +674,7 @@ void CMonitoringLog::OnCheckShowImage()
 
 void CMonitoringLog::OnPhotoPaintTimer()
 {
-    if (!m_pPhoto)
-        return;
-    if (m_listLog->GetScreenRect().GetTop() > m_pPhoto->GetScreenRect().GetTop())
-        m_pPhoto->Refresh();
-}
-
-void CMonitoringLog::OnPhotoPanelClose()
-{
-    ShowPhotoPanel(0);
-}
-
-void CMonitoringLog::OnPhotoPanelFloating(bool bFloating)
-{
-    m_bPhotoPanelFloating = bFloating;
-    LayoutPhotoPanel();
-}
-
-void CMonitoringLog::OnPhotoRealSize(bool bShow)
-{
-    ShowRealSizeWindow(bShow);
-}
-
-void CMonitoringLog::OnRealSizeWindowClosed()
-{
-    if (m_pPhoto)
-        m_pPhoto->RealSizeWindowClosed();
+    RepaintPhotoPanel();
 }
 
 bool CMonitoringLog::IsProfileEventName(const wxString& strEventName)

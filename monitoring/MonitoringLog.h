@@ -16,8 +16,7 @@
 #include "app/records/LogDataInfo.h"
 #include "app/records/LogFilterInfo.h"
 #include "app/records/ObLinkedList.h"
-#include "monitoring/MonitoringPhoto.h"
-#include "monitoring/MonitoringTabs.h"
+#include "monitoring/PhotoPanelPage.h"
 
 class CMonitoringLog;
 class wxButton;
@@ -57,7 +56,7 @@ private:
     std::unique_ptr<CReportsLogVirtualRecord> m_pRecord;
 };
 
-class CMonitoringLog : public ostrel::monitoring::CMonitoringTab, public CMonitoringPhotoOwner {
+class CMonitoringLog : public CPhotoPanelPage {
 public:
     enum {
         IDD = 186,
@@ -133,24 +132,15 @@ public:
     // "...": the Alarm Setting dialog; after Save the alarm settings are read again.
     void OnEventSetting();
 
-    // The photo panel: mode 1 wanted, 0 not; shown only while Show Image is on.
-    void ShowPhotoPanel(int nMode);
-    // Shows (flag and Show Image on, in the Monitoring mode) or hides the real-size window.
-    void ShowRealSizeWindow(bool bShow);
-    // Places the list and the docked panel, or keeps the floating panel on the page.
-    void LayoutPhotoPanel();
-    bool IsPhotoPanelVisible() const;
     void OnCheckShowImage();
     // The photo panel's repaint step (timer 100).
     void OnPhotoPaintTimer();
 
-    // What the photo panel and the real-size window ask of the page.
-    void OnPhotoPanelClose() override;
-    void OnPhotoPanelFloating(bool bFloating) override;
-    void OnPhotoRealSize(bool bShow) override;
-    void OnRealSizeWindowClosed() override;
     // The realtime page's event profile decides; every event without that page.
     bool IsProfileEventName(const wxString& strEventName) override;
+    // The list beside the photo panel, and Show Image.
+    wxWindow* PhotoPageList() const override { return m_listLog; }
+    bool ShowsImages() const override { return m_bShowImage; }
 
     // The text of a row's column as the list draws it.
     wxString GetRowText(long row, int column) const;
@@ -194,12 +184,7 @@ public:
     bool m_bEventSettingsRead = false;   // the alarm settings were read once
     // The pause after each device's upload before the rows are shown again.
     int m_nUploadPauseMs = 1000;
-    // The photo panel and the real-size window, made on first use.
-    bool m_bShowImage = false;
-    int m_nPhotoPanelMode = 0;
-    bool m_bPhotoPanelFloating = false;
-    CMonitoringPhoto* m_pPhoto = nullptr;
-    CMonitoringPhotoReal* m_pPhotoReal = nullptr;
+    bool m_bShowImage = false; // "Show Image"
     wxTimer m_timerPhotoPaint;
 
 private:

@@ -213,7 +213,7 @@ void MonitoringResultCallback(MonitoringEventInfo* pEventInfo)
 // ---- The page ----
 
 CMonitoringRealTime::CMonitoringRealTime(wxWindow* pParent, const MonitoredDoorList& doors)
-    : CMonitoringTab(pParent, IDD)
+    : CPhotoPanelPage(pParent, IDD, 0)
     , m_pAlarmSound(std::make_unique<CAlarmSound>())
     , m_doors(doors)
 {
@@ -613,110 +613,7 @@ void CMonitoringRealTime::ShowSelectedRowPhoto(bool bProfile)
 
 void CMonitoringRealTime::OnPhotoPaintTimer()
 {
-    if (!m_pPhoto)
-        return;
-    if (m_listEvent->GetScreenRect().GetTop() > m_pPhoto->GetScreenRect().GetTop())
-        m_pPhoto->Refresh();
-}
-
-bool CMonitoringRealTime::IsPhotoPanelVisible() const
-{
-    if (!m_pPhoto || !m_pPhoto->IsShown())
-        return false;
-    return !m_bPhotoPanelFloating || (m_pPhoto->GetPopup() && m_pPhoto->GetPopup()->IsShown());
-}
-
-void CMonitoringRealTime::ShowPhotoPanel(int nMode)
-{
-    m_nPhotoPanelMode = nMode;
-    if (!m_bShowImage || nMode == 0) {
-        if (IsPhotoPanelVisible()) {
-            m_pPhoto->Hide();
-            if (wxFrame* popup = m_pPhoto->GetPopup())
-                popup->Hide();
-            LayoutPhotoPanel();
-        }
-        return;
-    }
-    if (IsPhotoPanelVisible())
-        return;
-    if (!m_pPhoto)
-        m_pPhoto = new CMonitoringPhoto(this, this);
-    m_pPhoto->Show();
-    if (wxFrame* popup = m_pPhoto->GetPopup())
-        popup->Show();
-    LayoutPhotoPanel();
-}
-
-void CMonitoringRealTime::ShowRealSizeWindow(bool bShow)
-{
-    // Only in the Monitoring mode (a page shown without a main frame has no mode).
-    if (const CMainFrame* frame = GetMainFrame(); frame && frame->m_nMode != kModeMonitoring)
-        return;
-    if (bShow && m_bShowImage) {
-        if (!m_pPhotoReal)
-            m_pPhotoReal = new CMonitoringPhotoReal(this, this, 0);
-        m_pPhotoReal->Reload();
-        m_pPhotoReal->Show();
-    } else if (m_pPhotoReal) {
-        m_pPhotoReal->Hide();
-    }
-    if (m_listEvent->IsShownOnScreen())
-        m_listEvent->SetFocus();
-}
-
-void CMonitoringRealTime::LayoutPhotoPanel()
-{
-    wxSizer* sizer = GetSizer();
-    if (m_pPhoto && sizer) {
-        const bool docked = m_nPhotoPanelMode == 1 && !m_bPhotoPanelFloating && m_pPhoto->IsShown();
-        const bool inSizer = sizer->GetItem(m_pPhoto) != nullptr;
-        if (docked && !inSizer) {
-            m_pPhoto->SetMinSize(wxSize(-1, CMonitoringPhoto::kDockedHeight));
-            sizer->Add(m_pPhoto, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
-        } else if (!docked && inSizer) {
-            sizer->Detach(m_pPhoto);
-        }
-        // A floating panel stays over the page's lower right part.
-        wxFrame* popup = m_pPhoto->GetPopup();
-        if (m_nPhotoPanelMode == 1 && m_bPhotoPanelFloating && popup) {
-            const wxRect page = GetScreenRect();
-            const wxRect panel = popup->GetScreenRect();
-            if (panel.GetRight() > page.GetRight() || panel.GetBottom() > page.GetBottom()) {
-                popup->Move(ClientToScreen(wxPoint(page.width - 420, page.height - 170)));
-                popup->SetClientSize(400, CMonitoringPhoto::kDockedHeight);
-            }
-        }
-    }
-    Layout();
-    // The list takes the focus, unless the page is not on the screen (another
-    // view or tab is the operator's).
-    CallAfter([this] {
-        if (m_listEvent->IsShownOnScreen())
-            m_listEvent->SetFocus();
-    });
-}
-
-void CMonitoringRealTime::OnPhotoPanelClose()
-{
-    ShowPhotoPanel(0);
-}
-
-void CMonitoringRealTime::OnPhotoPanelFloating(bool bFloating)
-{
-    m_bPhotoPanelFloating = bFloating ? 1 : 0;
-    LayoutPhotoPanel();
-}
-
-void CMonitoringRealTime::OnPhotoRealSize(bool bShow)
-{
-    ShowRealSizeWindow(bShow);
-}
-
-void CMonitoringRealTime::OnRealSizeWindowClosed()
-{
-    if (m_pPhoto)
-        m_pPhoto->RealSizeWindowClosed();
+    RepaintPhotoPanel();
 }
 
 void CMonitoringRealTime::OnCheckShowImage()

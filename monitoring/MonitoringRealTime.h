@@ -20,8 +20,7 @@
 #include "app/records/EventInfo.h"
 #include "app/records/MonitoringEventInfo.h"
 #include "app/records/ObLinkedList.h"
-#include "monitoring/MonitoringPhoto.h"
-#include "monitoring/MonitoringTabs.h"
+#include "monitoring/PhotoPanelPage.h"
 
 class CAlarmSound;
 class CMonitoringRealTime;
@@ -70,7 +69,7 @@ private:
     mutable wxItemAttr m_alarmAttr;
 };
 
-class CMonitoringRealTime : public ostrel::monitoring::CMonitoringTab, public CMonitoringPhotoOwner {
+class CMonitoringRealTime : public CPhotoPanelPage {
 public:
     enum {
         IDD = 185,
@@ -121,21 +120,9 @@ public:
     void ShowSelectedRowPhoto(bool bProfile);
     // The photo panel's repaint step (timer 100).
     void OnPhotoPaintTimer();
-
-    // The photo panel: mode 1 wanted, 0 not; shown only while Show Image is on.
-    void ShowPhotoPanel(int nMode);
-    // Shows (flag and Show Image on, in the Monitoring mode) or hides the real-size window.
-    void ShowRealSizeWindow(bool bShow);
-    // Places the list and the docked panel, or keeps the floating panel on the page.
-    void LayoutPhotoPanel();
-    // Whether the panel is on the screen, docked or floating.
-    bool IsPhotoPanelVisible() const;
-
-    // What the photo panel and the real-size window ask of the page.
-    void OnPhotoPanelClose() override;
-    void OnPhotoPanelFloating(bool bFloating) override;
-    void OnPhotoRealSize(bool bShow) override;
-    void OnRealSizeWindowClosed() override;
+    // The list beside the photo panel, and Show Image.
+    wxWindow* PhotoPageList() const override { return m_listEvent; }
+    bool ShowsImages() const override { return m_bShowImage != 0; }
 
     void OnCheckShowImage();
     void OnCheckAutoImage();
@@ -170,10 +157,6 @@ public:
     wxTimer m_timerPhoto;
     // How many times the photo step asked the photo panel for a photo.
     int m_nPhotoRequests = 0;
-    int m_nPhotoPanelMode = 0;
-    int m_bPhotoPanelFloating = 0;
-    CMonitoringPhoto* m_pPhoto = nullptr;         // made on first use
-    CMonitoringPhotoReal* m_pPhotoReal = nullptr; // made on first use
     wxTimer m_timerPhotoPaint;
 
 private:
