@@ -13,6 +13,7 @@
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/VigilOps.h"
 #include "platform/managers/sim/Sim.h"
+#include "tests/monitoring/EventLogTesting.h"
 #include "tests/support/ManagerLibraries.h"
 #include "tests/support/SeedStore.h"
 
@@ -27,26 +28,8 @@ constexpr uint32_t kOrvex = 0x30000000u + 503;
 constexpr int32_t kDay = 86400;
 constexpr int32_t kT0 = 1700000000; // local wall-clock seconds
 
-LogDataInfo Entry(uint32_t device, int32_t time, uint16_t code, uint32_t user, int32_t imageFlag = 0)
-{
-    LogDataInfo entry{};
-    entry.nTime = time;
-    entry.nEventCode = code;
-    entry.nUserID = user;
-    entry.nDeviceID = device;
-    entry.nImageFlag = imageFlag;
-    return entry;
-}
-
-void Exec(const std::string& sql)
-{
-    ASSERT_EQ(ostrel::store::WithDb([&](SQLite::Database& db) {
-                  db.exec(sql);
-                  return 0;
-              }),
-              0)
-        << sql;
-}
+using ostrel::test::eventlog::Entry;
+using ostrel::test::eventlog::Exec;
 
 DeviceListItem Device(uint32_t id, uint32_t model)
 {

@@ -37,6 +37,7 @@
 #include "shell/ShortcutBar.h"
 #include "shell/ShortcutPanes.h"
 #include "shell/StatusPopups.h"
+#include "tests/monitoring/EventLogTesting.h"
 #include "tests/shell/ShellTestApp.h"
 #include "tests/shell/ShellTesting.h"
 #include "tests/support/SeedStore.h"
@@ -65,26 +66,8 @@ int32_t Noon(int month, int day)
     return UtcToLocalTime(DateTimeToTime(at));
 }
 
-LogDataInfo Entry(uint32_t device, int32_t time, uint16_t code, uint32_t user = 0, int32_t imageFlag = 0)
-{
-    LogDataInfo entry{};
-    entry.nTime = time;
-    entry.nEventCode = code;
-    entry.nUserID = user;
-    entry.nDeviceID = device;
-    entry.nImageFlag = imageFlag;
-    return entry;
-}
-
-void Exec(const std::string& sql)
-{
-    ASSERT_EQ(ostrel::store::WithDb([&](SQLite::Database& db) {
-                  db.exec(sql);
-                  return 0;
-              }),
-              0)
-        << sql;
-}
+using ostrel::test::eventlog::Entry;
+using ostrel::test::eventlog::Exec;
 
 // The bytes of the current event photo file; empty when there is none.
 std::string EventPhotoBytes()
