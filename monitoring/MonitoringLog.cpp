@@ -51,10 +51,7 @@ constexpr int IDS_FAIL_TO_DELETE = 10774;
 constexpr int IDS_NO_DATA_TO_EXPORT = 10787;
 constexpr char kReadLogFailed[] = "Fail to read log data. Uploading finished.";
 
-struct Column {
-    const char* caption;
-    int width;
-};
+using Column = CMonitoringLog::Column;
 const Column kEventColumns[CMonitoringLog::kColumns] = {
     {"", 25},         {"Date", 100},  {"Device ID", 50}, {"Device", 70}, {"Event", 150},
     {"User ID", 50},  {"User", 70},   {"Status", 100},   {"No", 0},      {"", 0},
@@ -154,7 +151,7 @@ int CMonitoringLogList::OnGetItemImage(long item) const
 CMonitoringLog::CMonitoringLog(wxWindow* parent) : CPhotoPanelPage(parent, IDD, 1)
 {
     CreateControls();
-    SetEventColumns();
+    SetColumns(kEventColumns);
     FillEventCombo();
     EnableFilterControls();
     m_bInitialized = true;
@@ -254,31 +251,15 @@ void CMonitoringLog::CreateControls()
     });
 }
 
-int CMonitoringLog::ColumnWidth(int width) const
-{
-    // The widths are those of the console's small dialog font (about five
-    // pixels a character); they grow with the font in use.
-    return width * GetCharWidth() / 5;
-}
-
-void CMonitoringLog::SetEventColumns()
+void CMonitoringLog::SetColumns(const Column (&columns)[kColumns])
 {
     for (int column = 0; column < kColumns; ++column) {
         wxListItem item;
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
-        item.SetText(kEventColumns[column].caption);
-        item.SetWidth(ColumnWidth(kEventColumns[column].width));
-        m_listLog->SetColumn(column, item);
-    }
-}
-
-void CMonitoringLog::SetNetworkColumns()
-{
-    for (int column = 0; column < kColumns; ++column) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
-        item.SetText(kNetworkColumns[column].caption);
-        item.SetWidth(ColumnWidth(kNetworkColumns[column].width));
+        item.SetText(columns[column].caption);
+        // The widths are those of the console's small dialog font (about five
+        // pixels a character); they grow with the font in use.
+        item.SetWidth(columns[column].width * GetCharWidth() / 5);
         m_listLog->SetColumn(column, item);
     }
 }
@@ -544,7 +525,7 @@ void CMonitoringLog::IndexEntries()
 void CMonitoringLog::ShowLogs()
 {
     if (!m_bNetworkShown) {
-        SetEventColumns();
+        SetColumns(kEventColumns);
         IndexEntries();
         m_listLog->SetRecord(std::make_unique<CReportsLogVirtualRecord>(this), static_cast<long>(m_arrRows.size()));
         if (CMainFrame* frame = GetMainFrame())
@@ -555,7 +536,7 @@ void CMonitoringLog::ShowLogs()
         }
         return;
     }
-    SetNetworkColumns();
+    SetColumns(kNetworkColumns);
     m_arrRows.clear();
     m_arrNetworkRows.clear();
     for (const ReaderNetworkHistoryInfo* change : m_listNetworkHistory.Items<ReaderNetworkHistoryInfo>()) {

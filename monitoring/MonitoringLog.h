@@ -80,6 +80,12 @@ public:
     // Kinds of the picked user filter.
     enum { kPickedUser = 1000, kPickedDepartment = 1100 };
     static constexpr int kColumns = 10;
+    // A column of one of the list's two modes: its caption and its width in
+    // the console's small dialog font.
+    struct Column {
+        const char* caption;
+        int width;
+    };
     static constexpr int kImageIcon = 3;
     // How often the photo panel is repainted while Show Image is on (timer 100).
     static constexpr int kPhotoPaintMs = 350;
@@ -189,9 +195,8 @@ public:
 
 private:
     void CreateControls();
-    int ColumnWidth(int width) const;
-    void SetEventColumns();
-    void SetNetworkColumns();
+    // Gives the list the captions and widths of one mode's column table.
+    void SetColumns(const Column (&columns)[kColumns]);
     // Fills the event choice: the five priorities, then every named event.
     void FillEventCombo();
     bool ReadEventSettings();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,18 @@ protected:
             AddRecordCopy(batch, entry);
         ASSERT_EQ(OSTREL_CALL(Vigil, InsertLogDataInfo, &batch), static_cast<int>(entries.size()));
     }
+    // Alarm settings that give each event code its priority and nothing else.
+    void StorePriorities(std::initializer_list<std::pair<int, int>> priorities)
+    {
+        CObLinkedList settings;
+        for (auto [code, priority] : priorities) {
+            EventInfo setting{};
+            setting.nEventCode = code;
+            setting.nPriority = priority;
+            AddRecordCopy(settings, setting);
+        }
+        ASSERT_EQ(OSTREL_CALL(Vigil, UpdateEventInfo, &settings), static_cast<int>(priorities.size()));
+    }
     std::vector<std::string> Column(int column) const
     {
         std::vector<std::string> texts;
@@ -336,14 +349,7 @@ TEST_F(MonitoringView, TheQueryFilterComesFromTheTreeItemOrThePickedDevice)
 TEST_F(MonitoringView, TheListKeepsOnlyWhatTheFiltersAfterTheQueryAccept)
 {
     Open();
-    CObLinkedList settings;
-    for (auto [code, priority] : {std::pair{55, 2}, std::pair{56, 1}}) {
-        EventInfo setting{};
-        setting.nEventCode = code;
-        setting.nPriority = priority;
-        AddRecordCopy(settings, setting);
-    }
-    ASSERT_EQ(OSTREL_CALL(Vigil, UpdateEventInfo, &settings), 2);
+    StorePriorities({{55, 2}, {56, 1}});
     const int32_t t = Noon(3, 1);
     // The list is current from the start: Get Log reads the alarm settings
     // the priority needs.
@@ -694,14 +700,7 @@ TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
 TEST_F(MonitoringView, TheEventSettingButtonRunsTheAlarmSettingAndThePriorityFilterFollowsItsSave)
 {
     Open();
-    CObLinkedList settings;
-    for (auto [code, priority] : {std::pair{55, 2}, std::pair{56, 1}}) {
-        EventInfo setting{};
-        setting.nEventCode = code;
-        setting.nPriority = priority;
-        AddRecordCopy(settings, setting);
-    }
-    ASSERT_EQ(OSTREL_CALL(Vigil, UpdateEventInfo, &settings), 2);
+    StorePriorities({{55, 2}, {56, 1}});
     const int32_t t = Noon(3, 1);
     Store({Entry(kKavio, t, 55, 4001), Entry(kKavio, t + 60, 56, 4001)});
     Choose("Device");
