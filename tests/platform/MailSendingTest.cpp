@@ -162,7 +162,7 @@ TEST_F(MailSending, HeadersAndAddressesRefuseEveryControlCharacter)
         {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
          "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
          "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4",
-         {"=?UTF-8?B?w6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6Q=?=",
+         {"=?UTF-8?B?w6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6Q=?=",
           " =?UTF-8?B?w6TDpMOkw6TDpMOkw6TDpA==?="}},
     };
     for (const Subject& subject : subjects) {
@@ -174,7 +174,7 @@ TEST_F(MailSending, HeadersAndAddressesRefuseEveryControlCharacter)
         std::string expected = "\r\nSubject: ";
         for (size_t i = 0; i < subject.header.size(); ++i)
             expected += subject.header[i] + "\r\n";
-        EXPECT_NE(server.data.find(expected), std::string::npos) << server.data;
+        EXPECT_NE(server.data.find(expected), std::string::npos) << expected << " in " << server.data;
     }
 }
 
