@@ -49,12 +49,12 @@ struct CameraCallCancel {
     std::atomic<bool> http{false};
 };
 
+namespace {
+
 // The findings of a recording search, one entry per recording.
 struct RecorderSearch {
     std::vector<std::string> start, stop, uri, token;
 };
-
-namespace {
 
 CStorageServiceClient StorageClientOf(const CameraBasicInfo& camera, const CameraCallCancel& cancel)
 {
@@ -234,40 +234,23 @@ bool CAxisCameraHandler::RunCameraCall(const wxString& text, std::function<void(
         });
 }
 
-void CAxisCameraHandler::TakeSearch(RecorderSearch&& search)
-{
-    m_listStart = std::move(search.start);
-    m_listStop = std::move(search.stop);
-    m_listUri = std::move(search.uri);
-    m_listToken = std::move(search.token);
-}
-
 void CAxisCameraHandler::FindEventClip()
 {
     if (!m_pMedia)
         return;
     m_pMedia->Stop();
     m_nPlayIndex = 0;
-    // One wait for the whole search: the narrowest margin that finds a
-    // recording wins.
-    const CameraBasicInfo connection = m_Connection;
-    const std::string cameraName = FieldText(m_CameraInfo.szName, sizeof m_CameraInfo.szName);
-    const int32_t eventTime = m_nEventTime;
-    auto found = std::make_shared<RecorderSearch>();
-    const bool ended = RunCameraCall(
-        wxString::Format("Searching the recorder %s for the event's recording...",
-                         wxString::FromUTF8(FieldText(connection.szModel, sizeof connection.szModel))),
-        [=](const CameraCallCancel& cancel) {
-            CStorageServiceClient client = StorageClientOf(connection, cancel);
-            for (int margin : kSearchMargins)
-                if (!SearchWindow(client, cameraName, eventTime, margin, *found) || !found->token.empty())
-                    break;
-        });
-    TakeSearch(ended ? std::move(*found) : RecorderSearch{});
+    SearchWithMargins(std::vector<int>(std::begin(kSearchMargins), std::end(kSearchMargins)));
     CheckEventClip();
 }
 
 int CAxisCameraHandler::SearchRecordings(int margin)
+{
+    SearchWithMargins({margin});
+    return static_cast<int>(m_listToken.size());
+}
+
+void CAxisCameraHandler::SearchWithMargins(std::vector<int> margins)
 {
     const CameraBasicInfo connection = m_Connection;
     const std::string cameraName = FieldText(m_CameraInfo.szName, sizeof m_CameraInfo.szName);
@@ -278,10 +261,15 @@ int CAxisCameraHandler::SearchRecordings(int margin)
                          wxString::FromUTF8(FieldText(connection.szModel, sizeof connection.szModel))),
         [=](const CameraCallCancel& cancel) {
             CStorageServiceClient client = StorageClientOf(connection, cancel);
-            SearchWindow(client, cameraName, eventTime, margin, *found);
+            for (int margin : margins)
+                if (!SearchWindow(client, cameraName, eventTime, margin, *found) || !found->token.empty())
+                    break;
         });
-    TakeSearch(ended ? std::move(*found) : RecorderSearch{});
-    return static_cast<int>(m_listToken.size());
+    RecorderSearch taken = ended ? std::move(*found) : RecorderSearch{};
+    m_listStart = std::move(taken.start);
+    m_listStop = std::move(taken.stop);
+    m_listUri = std::move(taken.uri);
+    m_listToken = std::move(taken.token);
 }
 
 void CAxisCameraHandler::CheckEventClip()

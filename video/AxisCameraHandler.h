@@ -23,7 +23,6 @@
 #include "video/CameraPlayback.h"
 
 struct CameraCallCancel;
-struct RecorderSearch;
 
 
 class CAxisCameraHandler : public wxEvtHandler {
@@ -100,8 +99,10 @@ private:
     // the busy popup that says `text`; false when the operator cancelled.
     bool RunCameraCall(const wxString& text, std::function<void(const CameraCallCancel&)> work);
     int HttpStatus(const CameraBasicInfo& record, bool& cancelled);
-    // Puts a search's findings into the four lists.
-    void TakeSearch(RecorderSearch&& search);
+    // Searches the recorder with each margin in turn, under one wait, up to
+    // the first that finds a recording; the findings go into the four lists
+    // (none after a cancel).
+    void SearchWithMargins(std::vector<int> margins);
 
     std::unique_ptr<CAxisMediaControl> m_pMedia;
     wxWeakRef<wxWindow> m_pWindow;
