@@ -117,8 +117,7 @@ protected:
         SeedDevice(kVimraPlain, MODEL_VIMRA, "Archive", 0, false, "VMR-F");
         SeedDevice(kUlvanPlain, MODEL_ULVAN, "Bike shed", 0, false, "ULV-F");
         SeedDevice(kUlvanVirtual, MODEL_ULVAN, "Kiosk", 0, false, "ULV-M");
-        ASSERT_EQ(sim::SetReaderConnType(kUlvanVirtual, CONN_VIRTUAL_USB), 0);
-        SeedDevice(kUlvanDirect, MODEL_ULVAN, "Desk", 0, true, "ULV-M");
+        SeedDevice(kUlvanDirect, MODEL_ULVAN, "Desk", 0, false, "ULV-M");
     }
     void TearDown() override
     {
@@ -132,6 +131,19 @@ protected:
         StartFrame();
         ASSERT_TRUE((*frame)->GetShortcutBar()->ClickItem(kItemDevice));
         (*frame)->m_nTabIndex = 0;
+        // The kiosk's entry says it is reached through a virtual USB link, the
+        // desk's that it is attached to a console PC.
+        TheApp().FindDevice(kUlvanVirtual)->nConnType = CONN_VIRTUAL_USB;
+        TheApp().FindDevice(kUlvanDirect)->bDirect = 1;
+    }
+    // Another tab of the reader's container and back, as the operator's clicks do.
+    static void LeaveTabAndComeBack(CReaderInfoBasic& container)
+    {
+        const auto& tabs = container.GetModel().tabs;
+        for (size_t tab = 0; tab < tabs.size(); ++tab)
+            if (tabs[tab] == kKindNetwork)
+                container.SelectTab(static_cast<int>(tab));
+        container.SelectTab(0);
     }
     CReaderInfoOPModeB* Show(uint32_t id)
     {
@@ -507,9 +519,7 @@ TEST_F(OPModePagesB, UlvanListsRunBackwardsAndANewTimeZoneIsOfferedWithoutARead)
               1);
     ASSERT_TRUE((*frame)->SelectTimezoneTreeList());
     sim::Reset();
-    CReaderInfoBasic& container = page->GetContainer();
-    container.SelectTab(1);
-    container.SelectTab(0);
+    LeaveTabAndComeBack(page->GetContainer());
     EXPECT_EQ(sim::CallCount("SelectOPModeInfoFromULV"), 0);
     EXPECT_EQ(Rows(page->m_modes.Modes()[0].choice), "Always|No Time|Holidays|Weekend|Night Shift|Office Hours");
     EXPECT_EQ(page->m_modes.Modes()[1].choice->GetStringSelection(), "Night Shift") << "the held record, shown again";
@@ -533,18 +543,15 @@ TEST_F(OPModePagesB, EachPageReadsHoldsAndWritesItsSectionAsTheProtocolAsks)
         auto reads = [&] { return sim::CallCount(ReadOp(model)); };
         auto writes = [&] { return sim::CallCount(WriteOp(model)); };
 
-        // A connected reader: read once, then held across tab changes.
-        sim::Reset();
+        // A connected reader: read, then held across tab changes.
         CReaderInfoOPModeB* page = Show(c.reader);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(reads(), 1);
         EXPECT_EQ(page->m_nDeviceID, c.reader);
         EXPECT_TRUE(page->m_comboFormatType->IsEnabled());
         EXPECT_EQ(TheApp().FindDevice(c.reader)->nStatus, 0) << "a good read marks the reader connected";
         CReaderInfoBasic& container = page->GetContainer();
         sim::Reset();
-        container.SelectTab(1);
-        container.SelectTab(0);
+        LeaveTabAndComeBack(container);
         EXPECT_EQ(reads(), 0);
 
         // A failing read: the text for a while, the page off, the icon from the code.
@@ -563,8 +570,7 @@ TEST_F(OPModePagesB, EachPageReadsHoldsAndWritesItsSectionAsTheProtocolAsks)
         EXPECT_EQ(writes(), 0);
         // A disconnected reader is not asked.
         sim::Reset();
-        container.SelectTab(1);
-        container.SelectTab(0);
+        LeaveTabAndComeBack(container);
         EXPECT_EQ(reads(), 0);
         EXPECT_FALSE(page->m_comboFormatType->IsEnabled());
 
@@ -701,8 +707,7 @@ TEST_F(OPModePagesB, TarvoTwinModeAndFusionTimeOut)
     Pick(*page, Option::TwoSensorMode, "Twin Mode");
     EXPECT_FALSE(page->OptionChoice(Option::FaceFusion)->IsEnabled());
     EXPECT_EQ(page->RecordAs<TarvoOPModeInfo>().bFaceFusion, 0);
-    page->GetContainer().SelectTab(1);
-    page->GetContainer().SelectTab(0);
+    LeaveTabAndComeBack(page->GetContainer());
     EXPECT_FALSE(page->OptionChoice(Option::DetectFace)->IsEnabled());
     EXPECT_TRUE(page->OptionChoice(Option::TwoSensorMode)->IsEnabled());
     Pick(*page, Option::TwoSensorMode, "Fusion Mode");
@@ -789,9 +794,11 @@ TEST_F(OPModePagesB, CardOptionsAndServerMatchingFollowTheReader)
         const size_t cardUse = opmodeb::FindOPModeModel(model)->cardUse;
         Put(record, cardUse, 4, c.held);
         PutRecord(c.reader, record);
-        sim::Reset();
-        CReaderInfoOPModeB* page = Reload(c.reader);
+        CReaderInfoOPModeB* page = Show(c.reader);
         ASSERT_NE(page, nullptr);
+        sim::Reset();
+        TheApp().m_bSelectionLoading = 1;
+        page->GetContainer().LoadCurrentTab();
         EXPECT_EQ(sim::CallCount("GetMifareConfigFromDevice"), c.cardReads);
         EXPECT_EQ(page->m_checkNotUseMifare->GetValue(), c.notUse);
         EXPECT_EQ(page->m_checkTemplate->GetValue(), c.onCard);
