@@ -30,7 +30,7 @@ using namespace ostrel::readers::opmodeb;
 
 namespace {
 
-constexpr int kScheduleListWidth = 150;
+constexpr int kScheduleListWidth = 130;
 
 // The model's section read or written through its own operation pair, the
 // second record of the section left alone.
