@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "app/records/RecordText.h"
+#include "app/records/OPModeRecords.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/HeldSectionPage.h"
@@ -1009,6 +1010,10 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
     tarvo->ApplyToOthers();
     uint8_t copied[76] = {};
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, &second, copied, nullptr), 0);
+    // The operation-mode page sends the record as read, but a fusion time-out
+    // outside 1-20, which it writes back as 3 s.
+    const int32_t fallback = 3;
+    std::memcpy(opMode + offsetof(TarvoOPModeInfo, nFusionTimeout), &fallback, sizeof fallback);
     EXPECT_EQ(std::memcmp(copied, opMode, sizeof opMode), 0);
 
     CReaderInfoBasic* rf = Select(kRF);
