@@ -257,6 +257,54 @@ TEST_F(AlarmSetting, AddReplacesTheLevelsEventsWithThePickedOnesCarryingTheLevel
     EXPECT_EQ(dialog->m_listEvent.GetCount(), 4);
 }
 
+TEST_F(AlarmSetting, EventsAddedToALevelWithoutActionsCarryNoSoundAndNoEmailOfAnotherLevel)
+{
+    // Level 1 (sound and e-mail) is shown before the level the events are added to.
+    struct Case {
+        const char* what;
+        int level;
+        std::function<void()> emptied;
+    };
+    const Case cases[] = {
+        {"a level never set", 2, [&] { ChooseLevel(2); }},
+        {"the level's last line deleted", 1,
+         [&] {
+             for (int line : {1, 0}) {
+                 dialog->m_lbEvent->SetSelection(line);
+                 dialog->OnDelete();
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        ChooseLevel(1);
+        c.emptied();
+        ASSERT_EQ(dialog->m_lbEvent->GetCount(), 0u);
+        ExpectModal([](wxDialog* shown) {
+            auto* picker = dynamic_cast<CMonitoringEventView*>(shown);
+            EXPECT_NE(picker, nullptr);
+            if (picker)
+                picker->m_arrCodes = {40};
+            return wxID_OK;
+        });
+        dialog->OnAdd();
+        EXPECT_FALSE(dialog->m_chkProgramSound->GetValue());
+        EXPECT_FALSE(dialog->m_chkSendEmail->GetValue());
+        dialog->OnOK();
+        ASSERT_EQ(dialog->GetReturnCode(), wxID_OK);
+        bool added = false;
+        for (const EventInfo& info : Stored()) {
+            if (info.nEventCode != 40 || info.nPriority != c.level)
+                continue;
+            added = true;
+            EXPECT_EQ(info.nSoundID, 0);
+            EXPECT_EQ(info.nEmailID, 0);
+        }
+        EXPECT_TRUE(added);
+    }
+}
+
 TEST_F(AlarmSetting, DeleteRemovesTheRecordBehindTheLineAndTheLastLineClearsTheBoxes)
 {
     // The same code on two levels: deleting it on the second level keeps the first's.
