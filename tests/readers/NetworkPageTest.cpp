@@ -41,17 +41,6 @@ void AddNetworkReader(uint32_t id, uint32_t model, const std::string& name, cons
     ASSERT_EQ(sim::AddReader(id, model, name, address, true), 0);
 }
 
-// Fills a registered reader's server copy as the registration left it.
-void SeedServerCopy(uint32_t id, const std::string& address)
-{
-    ReaderNetworkInfoUpdate update{};
-    update.info.nConnType = CONN_ETHERNET;
-    update.info.nValue8 = 1;
-    CopyRecordText(update.info.szIPAddress, address);
-    std::memset(update.info.reserved192, 0x5C, sizeof update.info.reserved192); // the server's own bytes
-    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, id, &update), 0);
-}
-
 NetworkInfo HeldNetwork(uint32_t id)
 {
     NetworkInfo info{};
