@@ -117,7 +117,7 @@ TemplatePlacementCheck CheckTemplatePlacement(const MifareLayout& layout)
             return {TemplatePlacement::OffTheCard, i};
         const int* first = blocks[i];
         const int* last = blocks[i] + length;
-        const int cis = layout.nCisBlock;
+        const int64_t cis = layout.nCisBlock; // any number a stored layout holds
         if (std::any_of(first, last, [cis](int block) { return block >= cis && block < cis + 3; }))
             return {TemplatePlacement::OnHeader, i};
         // A template's blocks rise, so an earlier one's are searched in order.

@@ -378,9 +378,11 @@ TEST_F(DesktopReader, AWriteRefusesTemplatesOnTheHeaderOnEachOtherOrOnATrailerAn
         EXPECT_EQ(reader.EraseCard(), kCardBadTemplateIndex);
         EXPECT_EQ(device->blockWrites, 0);
     }
-    // Templates beyond the count are no one's business; a layout without an offered size places none.
-    for (const MifareLayout& layout : {MifareLayout{4, 1, 334, {8, 4, 8, 0}}, MifareLayout{4, 2, 320, {4, 4, 0, 0}}})
-        EXPECT_EQ(CheckTemplatePlacement(layout).placement, TemplatePlacement::Fits) << layout.nTemplateCount;
+    // Templates beyond the count are no one's business; a layout without an offered size places none;
+    // a header block no card has meets no template.
+    for (const MifareLayout& layout : {MifareLayout{4, 1, 334, {8, 4, 8, 0}}, MifareLayout{4, 2, 320, {4, 4, 0, 0}},
+                                       MifareLayout{INT_MAX, 2, 334, {8, 36, 0, 0}}})
+        EXPECT_EQ(CheckTemplatePlacement(layout).placement, TemplatePlacement::Fits) << layout.nCisBlock;
 }
 
 TEST_F(DesktopReader, FourTemplatesPackedBlockAfterBlockReadBackBesideAnIntactHeader)
