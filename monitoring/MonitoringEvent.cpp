@@ -326,9 +326,10 @@ void CMonitoringEvent::OnAdd()
             CopyRecordText(record.szName, std::string(LoadString(entry->stringId).utf8_str()));
         record.nPriority = m_nLevel;
         record.nAcknowledge = m_bAcknowledge ? 1 : 0;
-        record.nSoundID = m_nSoundID;
+        // Only the actions the level shows ticked.
+        record.nSoundID = m_bProgramSound ? m_nSoundID : 0;
         record.nPlayCount = static_cast<uint16_t>(m_nPlayCount);
-        record.nEmailID = m_nEmailID;
+        record.nEmailID = m_bSendEmail ? m_nEmailID : 0;
         AddRecordCopy(m_listEvent, record);
     }
     ShowLevel(m_nLevel);

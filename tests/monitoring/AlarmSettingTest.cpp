@@ -257,13 +257,13 @@ TEST_F(AlarmSetting, AddReplacesTheLevelsEventsWithThePickedOnesCarryingTheLevel
     EXPECT_EQ(dialog->m_listEvent.GetCount(), 4);
 }
 
-TEST_F(AlarmSetting, EventsAddedToALevelWithoutActionsCarryNoSoundAndNoEmailOfAnotherLevel)
+TEST_F(AlarmSetting, EventsAddedToALevelShowingNoSoundAndNoEmailCarryNone)
 {
     // Level 1 (sound and e-mail) is shown before the level the events are added to.
     struct Case {
         const char* what;
         int level;
-        std::function<void()> emptied;
+        std::function<void()> cleared;
     };
     const Case cases[] = {
         {"a level never set", 2, [&] { ChooseLevel(2); }},
@@ -274,13 +274,22 @@ TEST_F(AlarmSetting, EventsAddedToALevelWithoutActionsCarryNoSoundAndNoEmailOfAn
                  dialog->OnDelete();
              }
          }},
+        {"the level's sound and e-mail unticked", 1,
+         [&] {
+             Tick(dialog->m_chkProgramSound, false, &CMonitoringEvent::OnProgramSound);
+             Tick(dialog->m_chkSendEmail, false, &CMonitoringEvent::OnSendEmail);
+         }},
     };
+    const std::vector<EventInfo> stored = Stored();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        CObLinkedList list; // each case from the fixture's settings
+        for (const EventInfo& info : stored)
+            AddRecordCopy(list, info);
+        ASSERT_GE(OSTREL_CALL(Vigil, UpdateEventInfo, &list), 0);
         Open();
         ChooseLevel(1);
-        c.emptied();
-        ASSERT_EQ(dialog->m_lbEvent->GetCount(), 0u);
+        c.cleared();
         ExpectModal([](wxDialog* shown) {
             auto* picker = dynamic_cast<CMonitoringEventView*>(shown);
             EXPECT_NE(picker, nullptr);
