@@ -12,6 +12,8 @@
 
 #include "shell/TreeCtrls.h"
 
+struct DeviceListItem;
+
 // Commands of the trees' context menus: their resource numbers less 16384,
 // as every command id of the console (wx ids stay below 32767).
 enum MainTreeCommand {
@@ -184,6 +186,14 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();
 };
+
+// Deletes a device on the server (`nType`: its tree type code, or the device
+// root's when the device list deletes it) and only then lets it go here: an
+// RF reader is detached from its host, a top-level device's connection is
+// closed. `pDevice` is its device list entry, null when it has none. A refused
+// delete shows "Fail to save data to server" and leaves the device registered,
+// attached and connected. True once the server let it go.
+bool UnregisterDevice(const DeviceListItem* pDevice, uint32_t nDeviceID, int nType, wxWindow* parent = nullptr);
 
 // Gives the first entry of the device list with that ID the name (in the form
 // "%s", at most 63 bytes); nothing when the list or the entry is missing.
