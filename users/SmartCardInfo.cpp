@@ -191,6 +191,7 @@ void CTemplateCardDialog::OnInitDialog(wxInitDialogEvent&)
 {
     FillCardDeviceChoice(m_comboDevice, HasDesktopReader(),
                          [this](const DeviceListItem& device) { return OffersDevice(device); });
+    EnableCardButtons(m_comboDevice, {m_btnReadCard, m_btnWriteCard, m_btnFormatCard});
     m_comboAdminLevel->Clear();
     m_comboAdminLevel->Append(ostrel::ui::LoadString(IDS_NORMAL_USER),
                               reinterpret_cast<void*>(intptr_t{USER_LEVEL_NORMAL}));
