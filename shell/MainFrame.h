@@ -192,7 +192,10 @@ public:
 
     int m_nHistoryIndex = 0;
     bool m_bNavigating = false;
-    bool m_bAskLockPassword = true;
+    // Whether the next unlock asks for the lock password first. Clear at the
+    // start: a reader whose password was never changed unlocks with the empty
+    // one, and the operator is asked only when the reader refuses it.
+    bool m_bAskLockPassword = false;
     bool m_bKeepBlinking = true;
     int m_bSpecialUserShow = 0;
     int m_bSpecialUserDetail = 0;

@@ -217,19 +217,18 @@ int CMainFrame::ReloadTree(int mode)
     tree->SetImageList(GetTreeImageList());
     tree->Expand(root);
     tree->SelectItem(root);
+    if (mode == m_nMode) {
+        // The item shown before, in the new tree; the root when it is gone.
+        // The tree marks it too, so that it shows what the view and the pane show.
+        TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
+        m_hSelectedItem = again && again->hTreeItem ? wxTreeItemId(again->hTreeItem) : root;
+        tree->SelectItemQuietly(m_hSelectedItem);
+    }
     tree->Thaw();
 
     // The history's places of the mode get their items in the new tree,
     // whichever rebuild this was.
     RebindHistoryItems(mode);
-    if (mode == m_nMode) {
-        // The item shown before, in the new tree; the root when it is gone.
-        TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
-        if (again && again->hTreeItem)
-            m_hSelectedItem = wxTreeItemId(again->hTreeItem);
-        else if (!m_hSelectedItem.IsOk())
-            m_hSelectedItem = root;
-    }
     return 1;
 }
 

@@ -55,6 +55,9 @@ public:
 
     // Selects and shows an item.
     void SelectTreeItem(const wxTreeItemId& item);
+    // Marks the item as the tree's selection without showing it again (the
+    // caller shows what it selected).
+    void SelectItemQuietly(const wxTreeItemId& item);
     // Rebuilds the current mode's tree and selects the record of that id and
     // type again. Answers 0.
     int SelectTreeItemData(const TreeItemData* pRecord);
@@ -182,6 +185,8 @@ private:
     std::deque<wxTreeItemId> m_pendingEdits;
     // The item being dragged (none when no drag is on).
     wxTreeItemId m_hDragSource;
+    // True while SelectItemQuietly selects: the selection change shows nothing.
+    bool m_bSelectingQuietly = false;
 
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();

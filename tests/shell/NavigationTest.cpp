@@ -164,6 +164,26 @@ TEST_F(Navigation, RenameRulesRefuseCommasSlashesAndSiblingNames)
     EXPECT_EQ(tree->GetItemText(sales), "Sales");
 }
 
+// A click on the selected root, as on any selected item, asks to edit its
+// label; the root cannot be renamed, so no editor opens. Other items still
+// open theirs.
+TEST_F(Navigation, TheRootOpensNoLabelEditor)
+{
+    FrameHolder<> frame(nullptr);
+    for (CPSMainTreeCtrl* tree : {frame->m_pUserTree, frame->m_pDeviceTree}) {
+        SCOPED_TRACE(tree->GetItemText(tree->GetRootItem()).utf8_string());
+        tree->EditLabel(tree->GetRootItem());
+        PumpPending();
+        EXPECT_EQ(tree->GetEditControl(), nullptr);
+    }
+    CPSMainTreeCtrl* users = frame->m_pUserTree;
+    users->EditLabel(Find(users, "Sales"));
+    PumpPending();
+    ASSERT_NE(users->GetEditControl(), nullptr);
+    users->EndEditLabel(Find(users, "Sales"), true);
+    PumpPending();
+}
+
 TEST_F(Navigation, LabelEditOfAnItemThatARebuildDeletedIsDropped)
 {
     FrameHolder<> frame(nullptr);
