@@ -153,6 +153,7 @@ CTAReport::~CTAReport()
     TheApp().m_bTAReportOpen = 0;
     if (m_treeUser)
         m_treeUser->DeleteAllItems();
+    m_listTreeItems.RemoveAll();
     m_dailyRows.clear();
     m_listUsers.RemoveAll();
     m_listCustomFields.RemoveAll();
@@ -321,8 +322,11 @@ bool CTAReport::OnInitDialog()
         m_treeUser->SetImageList(frame->GetTreeImageList());
     const wxTreeItemId root = m_treeUser->AddRoot(LoadString(IDS_USER), 0, 0);
     m_treeUser->SetItemRecord(root, &m_rootRecord);
+    m_listTreeItems.RemoveAll();
     if (frame)
-        m_treeUser->FillRoots(&frame->m_listUsers, root);
+        for (const TreeItemData* record : frame->m_listUsers.Items<TreeItemData>())
+            AddRecordCopy(m_listTreeItems, *record);
+    m_treeUser->FillRoots(&m_listTreeItems, root);
     m_treeUser->Expand(root);
     // A User-level administrator never has the root: his own user instead.
     if (Admin().nLevel == ADMIN_LEVEL_USER) {

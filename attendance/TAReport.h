@@ -154,6 +154,9 @@ public:
     int m_nSelectedType = TREE_DEPARTMENT;
     bool m_bSelectionChanged = true;
     TreeItemData m_rootRecord{};
+    // Copies of the main frame's department and user items the tree shows: a
+    // reload of the frame's lists leaves the window's tree standing.
+    CObLinkedList m_listTreeItems;
     CObLinkedList m_listUsers;        // UserListItem of the selection
     CObLinkedList m_listCustomFields; // UserCustomFieldInfo
     CObLinkedList m_listEventNames;   // TADeviceEventName

@@ -305,7 +305,8 @@ double CTAReport::DailyCellNumber(size_t record, int item) const
     case kColID: {
         if (!row.pUser)
             return 0;
-        const std::string id(row.pUser->basic.szUserID, strnlen(row.pUser->basic.szUserID, sizeof row.pUser->basic.szUserID));
+        const char* text = row.pUser->basic.szUserID;
+        const std::string id(text, strnlen(text, sizeof row.pUser->basic.szUserID));
         return id.empty() || id.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stod(id);
     }
     default:

@@ -102,6 +102,24 @@ void ReadBackIntoDailyGrid(benchmark::State& state)
 }
 BENCHMARK(ReadBackIntoDailyGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The library's part of the read-back alone: one day result and two
+// time-category values per user and day.
+void ReadResultsFromLibrary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int d = 0; d < kDays; ++d)
+            for (int u = 1; u <= kUsers; ++u) {
+                ReportResult r{};
+                OSTREL_CALL(Timecard, SelectReportResult, 0, u, kFirstDay + d * kDay, &r);
+                for (int c = 1; c <= 2; ++c) {
+                    ReportTimeCategoryResult t{};
+                    OSTREL_CALL(Timecard, SelectReportTimeCategoryResult, 0, u, kFirstDay + d * kDay, c, &t);
+                }
+            }
+    }
+}
+BENCHMARK(ReadResultsFromLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)

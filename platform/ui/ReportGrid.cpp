@@ -237,7 +237,8 @@ private:
                         int iconWidth = 0, iconHeight = 0;
                         m_grid->m_images->GetSize(style.icon, iconWidth, iconHeight);
                         wxDCClipper clip(dc, cell);
-                        m_grid->m_images->Draw(style.icon, dc, cell.x, y + (h - iconHeight) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
+                        m_grid->m_images->Draw(style.icon, dc, cell.x, y + (h - iconHeight) / 2,
+                                               wxIMAGELIST_DRAW_TRANSPARENT);
                         cell.x += iconWidth + 2;
                         cell.width = std::max(0, cell.width - iconWidth - 2);
                     }

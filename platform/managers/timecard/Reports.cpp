@@ -25,7 +25,8 @@ using namespace ostrel::timecard;
 namespace {
 
 // The successful authentications that count as T&A events.
-constexpr const char kSuccessCodes[] = "39, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 55, 58, 59, 61, 62, 98, 99, 151";
+constexpr const char kSuccessCodes[] =
+    "39, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 55, 58, 59, 61, 62, 98, 99, 151";
 
 constexpr int kModeUpdate = 0;
 constexpr int kModeRebuildAll = 2;
@@ -149,7 +150,8 @@ void LoadEvents(SQLite::Database& db, std::vector<UserWork>& users, int64_t from
         event.device = static_cast<uint32_t>(edits.getColumn(5).getInt64());
         const bool deleted = edits.getColumn(6).getInt() != 0;
         auto base = byLog.find(edits.getColumn(1).getInt64());
-        const bool hasBase = edits.getColumn(1).getInt64() > 0 && base != byLog.end() && base->second.user == user->second;
+        const bool hasBase =
+            edits.getColumn(1).getInt64() > 0 && base != byLog.end() && base->second.user == user->second;
         if (!applyEdits) {
             work.edits.push_back({editId, event.time});
             if (hasBase)
@@ -372,6 +374,95 @@ OSTREL_EXPORT int UpdateReportInfo(int /*nKind*/, ReportRangeInfo* pRange, int n
     return count;
 }
 
+namespace {
+
+// The report window reads a period's results day by day, user after user.
+// The first read of a day takes that day of every user from the store; the
+// reads after it are answered from that copy while nothing was written through
+// the store's connection, and for at most a second (a report is a picture of
+// one moment: another console's changes show from the next read of the day on).
+class DayCopy {
+public:
+    // Under the store's lock.
+    const ReportResult* Result(SQLite::Database& db, int user, int32_t day)
+    {
+        Refresh(db, day);
+        auto it = m_results.find(user);
+        return it == m_results.end() ? nullptr : &it->second;
+    }
+    const ReportTimeCategoryResult* Minutes(SQLite::Database& db, int user, int32_t day, int category)
+    {
+        Refresh(db, day);
+        auto it = m_minutes.find((static_cast<int64_t>(user) << 32) | static_cast<uint32_t>(category));
+        return it == m_minutes.end() ? nullptr : &it->second;
+    }
+
+private:
+    void Refresh(SQLite::Database& db, int32_t day)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const std::string path = store::Store::Path();
+        if (m_loaded && m_day == day && m_handle == db.getHandle() && m_changes == db.getTotalChanges() &&
+            m_path == path && now - m_readAt < std::chrono::seconds(1))
+            return;
+        m_loaded = false;
+        m_results.clear();
+        m_minutes.clear();
+        SQLite::Statement results(db, "SELECT user_index, shift_id, schedule_id, first_in, last_out, first_in_key,"
+                                      " last_out_key, result, work_time, late_in, early_out, edit_flags"
+                                      " FROM ta_report_result WHERE day = ?");
+        results.bind(1, day);
+        while (results.executeStep()) {
+            ReportResult r{};
+            r.nDay = day;
+            r.nUserIdn = results.getColumn(0).getInt();
+            r.nShiftIdn = results.getColumn(1).getInt();
+            r.nDailyScheduleIdn = results.getColumn(2).getInt();
+            r.nFirstIn = results.getColumn(3).getInt();
+            r.nLastOut = results.getColumn(4).getInt();
+            CopyRecordText(r.szFirstInEvent, results.getColumn(5).getString());
+            CopyRecordText(r.szLastOutEvent, results.getColumn(6).getString());
+            r.nResult = results.getColumn(7).getInt();
+            r.nWorkTime = results.getColumn(8).getInt();
+            r.nLateIn = static_cast<uint16_t>(results.getColumn(9).getInt());
+            r.nEarlyOut = static_cast<uint16_t>(results.getColumn(10).getInt());
+            r.nEditFlags = static_cast<uint32_t>(results.getColumn(11).getInt64());
+            m_results[r.nUserIdn] = r;
+        }
+        SQLite::Statement minutes(db, "SELECT user_index, category_id, minutes, edited FROM ta_report_category"
+                                      " WHERE day = ?");
+        minutes.bind(1, day);
+        while (minutes.executeStep()) {
+            ReportTimeCategoryResult r{};
+            r.nDay = day;
+            r.nUserIdn = minutes.getColumn(0).getInt();
+            r.nCategoryIdn = minutes.getColumn(1).getInt();
+            r.nMinutes = minutes.getColumn(2).getInt();
+            r.nEditFlag = minutes.getColumn(3).getInt() != 0 ? 1 : 0;
+            m_minutes[(static_cast<int64_t>(r.nUserIdn) << 32) | static_cast<uint32_t>(r.nCategoryIdn)] = r;
+        }
+        m_loaded = true;
+        m_day = day;
+        m_handle = db.getHandle();
+        m_changes = db.getTotalChanges();
+        m_path = path;
+        m_readAt = now;
+    }
+
+    bool m_loaded = false;
+    int32_t m_day = 0;
+    const void* m_handle = nullptr;
+    int m_changes = 0;
+    std::string m_path;
+    std::chrono::steady_clock::time_point m_readAt;
+    std::unordered_map<int, ReportResult> m_results;
+    std::unordered_map<int64_t, ReportTimeCategoryResult> m_minutes;
+};
+
+DayCopy g_dayCopy; // used under the store's lock only
+
+} // namespace
+
 OSTREL_EXPORT int SelectReportResult(int /*nKind*/, int nUserIdn, int32_t nDay, ReportResult* pResult)
 {
     if (!pResult)
@@ -379,28 +470,10 @@ OSTREL_EXPORT int SelectReportResult(int /*nKind*/, int nUserIdn, int32_t nDay, 
     if (int injected = sim::Intercept(__func__, 0))
         return injected;
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT shift_id, schedule_id, first_in, last_out, first_in_key, last_out_key,"
-                                    " result, work_time, late_in, early_out, edit_flags FROM ta_report_result"
-                                    " WHERE user_index = ? AND day = ?");
-        query.bind(1, nUserIdn);
-        query.bind(2, nDay);
-        if (!query.executeStep())
+        const ReportResult* stored = g_dayCopy.Result(db, nUserIdn, nDay);
+        if (!stored)
             return store::kNotFound;
-        ReportResult r{};
-        r.nDay = nDay;
-        r.nUserIdn = nUserIdn;
-        r.nShiftIdn = query.getColumn(0).getInt();
-        r.nDailyScheduleIdn = query.getColumn(1).getInt();
-        r.nFirstIn = query.getColumn(2).getInt();
-        r.nLastOut = query.getColumn(3).getInt();
-        CopyRecordText(r.szFirstInEvent, query.getColumn(4).getString());
-        CopyRecordText(r.szLastOutEvent, query.getColumn(5).getString());
-        r.nResult = query.getColumn(6).getInt();
-        r.nWorkTime = query.getColumn(7).getInt();
-        r.nLateIn = static_cast<uint16_t>(query.getColumn(8).getInt());
-        r.nEarlyOut = static_cast<uint16_t>(query.getColumn(9).getInt());
-        r.nEditFlags = static_cast<uint32_t>(query.getColumn(10).getInt64());
-        *pResult = r;
+        *pResult = *stored;
         return 0;
     });
 }
@@ -413,20 +486,10 @@ OSTREL_EXPORT int SelectReportTimeCategoryResult(int /*nKind*/, int nUserIdn, in
     if (int injected = sim::Intercept(__func__, 0))
         return injected;
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT minutes, edited FROM ta_report_category"
-                                    " WHERE user_index = ? AND day = ? AND category_id = ?");
-        query.bind(1, nUserIdn);
-        query.bind(2, nDay);
-        query.bind(3, nCategoryIdn);
-        if (!query.executeStep())
+        const ReportTimeCategoryResult* stored = g_dayCopy.Minutes(db, nUserIdn, nDay, nCategoryIdn);
+        if (!stored)
             return store::kNotFound;
-        ReportTimeCategoryResult r{};
-        r.nDay = nDay;
-        r.nUserIdn = nUserIdn;
-        r.nCategoryIdn = nCategoryIdn;
-        r.nMinutes = query.getColumn(0).getInt();
-        r.nEditFlag = query.getColumn(1).getInt() != 0 ? 1 : 0;
-        *pResult = r;
+        *pResult = *stored;
         return 0;
     });
 }

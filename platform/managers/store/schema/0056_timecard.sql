@@ -95,6 +95,7 @@ CREATE TABLE ta_report_result (
     edit_flags     INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (user_index, day)
 ) WITHOUT ROWID;
+CREATE INDEX ta_report_result_day ON ta_report_result(day);
 CREATE TABLE ta_report_category (
     user_index  INTEGER NOT NULL,
     day         INTEGER NOT NULL,
@@ -103,6 +104,7 @@ CREATE TABLE ta_report_category (
     edited      INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (user_index, day, category_id)
 ) WITHOUT ROWID;
+CREATE INDEX ta_report_category_day ON ta_report_category(day);
 
 -- The edit history of the results and the T&A events.
 CREATE TABLE ta_log_history (
