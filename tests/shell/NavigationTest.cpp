@@ -450,6 +450,8 @@ TEST_F(Navigation, FailedListLoadSaysWhichAndLeavesTheListEmpty)
          &CMainFrame::m_listHolidays},
         {"SelectDeviceTreeList", "SelectDeviceTreeList() Error", &CMainFrame::SelectDeviceTreeList,
          &CMainFrame::m_listDevices},
+        {"SelectShiftTreeList", "SelectShiftTreeList() Error", &CMainFrame::SelectTATreeLists,
+         &CMainFrame::m_listShifts},
     };
     for (const auto& c : cases) {
         ClearModals();
