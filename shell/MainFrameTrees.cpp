@@ -11,6 +11,7 @@
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
+#include "app/records/ops/TimecardOps.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameRights.h"
@@ -136,6 +137,22 @@ bool CMainFrame::SelectDeviceTreeList()
         "SelectDeviceTreeList() Error");
 }
 
+bool CMainFrame::SelectTATreeLists()
+{
+    const bool categories = LoadTreeList(
+        m_listTimeCategories,
+        [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectTimeCategoryTreeList, list); },
+        "SelectTimeCategoryTreeList() Error");
+    const bool schedules = LoadTreeList(
+        m_listDailySchedules,
+        [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectDailyScheduleTreeList, list); },
+        "SelectDailyScheduleTreeList() Error");
+    const bool shifts = LoadTreeList(
+        m_listShifts, [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectShiftTreeList, list); },
+        "SelectShiftTreeList() Error");
+    return categories && schedules && shifts;
+}
+
 TreeItemData* CMainFrame::AddRootItem(int nType, const wxTreeItemId& item)
 {
     for (ObNode* node = m_listRoots.GetHead(); node; node = node->pNext) {
@@ -210,6 +227,27 @@ int CMainFrame::ReloadTree(int mode)
         SelectDeviceTreeList();
         tree->FillDeviceTree(&m_listDevices, root, server);
         tree->Expand(server);
+    } else if (mode == kModeTA && m_pTATree) {
+        // A root without a record over one item per kind, each holding its items.
+        tree = m_pTATree;
+        tree->Freeze();
+        tree->DeleteAllItems();
+        root = tree->AddRoot(ostrel::ui::LoadString(26), 0, 0);
+        SelectTATreeLists();
+        const struct {
+            const char* text;
+            int type;
+            CObLinkedList* list;
+        } kinds[] = {{"Time Category", TREE_TIME_CATEGORY, &m_listTimeCategories},
+                     {"Daily Schedule", TREE_DAILY_SCHEDULE, &m_listDailySchedules},
+                     {"Shift", TREE_SHIFT, &m_listShifts}};
+        for (const auto& kind : kinds) {
+            const int image = CPSTreeCtrl::GetImageIndex(kind.type, 0, 0);
+            const wxTreeItemId group = tree->AppendItem(root, kind.text, image, image);
+            tree->SetItemRecord(group, AddRootItem(kind.type, group));
+            tree->FillRoots(kind.list, group);
+            tree->Expand(group);
+        }
     }
     if (!tree)
         return 1;
@@ -241,6 +279,8 @@ int CMainFrame::ReloadAllTrees()
         ReloadTree(kModeMonitoring);
     if (IsModeOffered(FEATURE_DEVICE))
         ReloadTree(kModeDevice);
+    if (IsModeOffered(FEATURE_TA))
+        ReloadTree(kModeTA);
     return 1;
 }
 
@@ -318,6 +358,7 @@ CPSMainTreeCtrl* CMainFrame::GetActiveTreeCtrl() const
     switch (m_nMode) {
     case kModeMonitoring: return m_pMonitoringTree;
     case kModeDevice: return m_pDeviceTree;
+    case kModeTA: return m_pTATree;
     default: return m_pUserTree;
     }
 }

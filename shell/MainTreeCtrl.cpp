@@ -64,12 +64,13 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The rights feature of a mode: User 1, Monitoring 4, Device 5.
+// The rights feature of a mode: User 1, Monitoring 4, Device 5, T&A 6.
 int FeatureOfMode(int mode)
 {
     switch (mode) {
     case kModeMonitoring: return FEATURE_MONITORING;
     case kModeDevice: return FEATURE_DEVICE;
+    case kModeTA: return FEATURE_TA;
     default: return FEATURE_USER;
     }
 }
@@ -428,6 +429,9 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
     } else if (mode == kModeDevice) {
         begin = kDeviceTree;
         end = std::end(kDeviceTree);
+    } else if (mode == kModeTA) {
+        // The T&A items have no commands of their own yet.
+        begin = end = nullptr;
     }
     auto menu = std::make_unique<wxMenu>();
     for (const MenuEntry* entry = begin; entry != end; ++entry) {
@@ -454,7 +458,8 @@ void CPSMainTreeCtrl::OnNMRclick(wxMouseEvent& event)
     if (!m_hCurrentItem.IsOk() || !GetItemRecord(m_hCurrentItem))
         return;
     std::unique_ptr<wxMenu> menu = MakeContextMenu();
-    PopupMenu(menu.get(), event.GetPosition());
+    if (menu->GetMenuItemCount() > 0)
+        PopupMenu(menu.get(), event.GetPosition());
 }
 
 void CPSMainTreeCtrl::OnDeleteItem(wxTreeEvent& event)
