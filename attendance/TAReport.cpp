@@ -66,10 +66,6 @@ struct PendingControl {
     const char* reason;
 };
 constexpr PendingControl kPendingControls[] = {
-    {CTAReport::IDC_RADIO_DAILY_SUMMARY, "The daily summary grid is not built yet."},
-    {CTAReport::IDC_RADIO_INDIVIDUAL_SUMMARY, "The individual summary grid is not built yet."},
-    {CTAReport::IDC_RADIO_RESULT, "The result report grid is not built yet."},
-    {CTAReport::IDC_RADIO_HISTORY, "The edit history grid is not built yet."},
     {CTAReport::IDC_BUTTON_VIEW, "The report preview is not built yet."},
     {CTAReport::IDC_BUTTON_EXPORT, "The CSV export of the T&A grids is not built yet."},
 };
@@ -155,6 +151,8 @@ CTAReport::~CTAReport()
         m_treeUser->DeleteAllItems();
     m_listTreeItems.RemoveAll();
     m_dailyRows.clear();
+    for (std::vector<CTAReportRecord>& records : m_records)
+        records.clear();
     m_listUsers.RemoveAll();
     m_listCustomFields.RemoveAll();
     m_listEventNames.RemoveAll();
@@ -236,40 +234,6 @@ void CTAReport::BuildControls()
             m_wndReport[grid]->SetHeaderRightClickHandler(
                 [this, grid](int item, const wxPoint& point) { OnReportHeaderRClick(grid, item, point); });
     }
-    m_wndReport[kGridDaily]->SetCellSource([this](size_t record, int item) { return DailyCellText(record, item); },
-                                           [this](size_t record, int item) { return DailyCellNumber(record, item); });
-    m_wndReport[kGridDaily]->SetCellStyleSource([this](size_t record, int item, ostrel::ui::ReportCellStyle& style) {
-        if (record >= m_dailyRows.size() || !m_dailyRows[record].pResult)
-            return;
-        const ReportResult& r = *m_dailyRows[record].pResult;
-        const wxColour edited(0xC0, 0xC0, 0xC0);
-        auto mark = [&](uint32_t flag) {
-            if (r.nEditFlags & flag) {
-                style.background = edited;
-                style.text = *wxBLACK;
-            }
-        };
-        switch (item) {
-        case kColFirstInTime: mark(TA_EDIT_FIRST_IN_TIME); break;
-        case kColLastOutTime: mark(TA_EDIT_LAST_OUT_TIME); break;
-        case kColResult: {
-            // The result codes' colours (COLORREF values, blue in the high byte).
-            static constexpr uint32_t kColours[kTAResultCount] = {0x008000, 0x800080, 0x800080, 0x800080, 0xFF00FF,
-                                                                  0xFF00FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x00CECE,
-                                                                  0x00CECE, 0x00CECE, 0xFF0000, 0x000000};
-            if (r.nResult >= 0 && r.nResult < kTAResultCount) {
-                const uint32_t c = kColours[r.nResult];
-                style.text = wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            }
-            mark(TA_EDIT_RESULT);
-            break;
-        }
-        default:
-            if (item == WorkTimeItem())
-                mark(TA_EDIT_WORK_TIME);
-            break;
-        }
-    });
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(top, 0, wxEXPAND | wxBOTTOM, FromDIP(8));
@@ -293,6 +257,7 @@ void CTAReport::BuildControls()
     m_treeUser->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& event) { OnTvnSelchangedTree(event.GetItem()); });
     m_checkRebuild->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnBnClickedRebuild(); });
     m_checkRebuildAll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnBnClickedRebuildAll(); });
+    m_comboResultFilter->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnCbnSelchangeResultFilter(); });
     m_buttonUpdate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedUpdateReport(); });
     m_buttonUpload->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedUploadLog(); });
     m_buttonClose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedClose(); });
@@ -354,8 +319,13 @@ bool CTAReport::OnInitDialog()
     rules.RemoveAll();
     OSTREL_CALL(Timecard, SelectLeaveList);
     LoadCustomFieldNames();
+    m_bMayEdit = MayEditTAReports(Admin().nLevel, TARight());
 
     BuildDailyReportColumns();
+    BuildDailySummaryColumns();
+    BuildIndividualSummaryColumns();
+    BuildResultReportColumns();
+    BuildEditHistoryColumns();
     LoadReportLayouts();
     OnBnClickedReportType();
 
@@ -386,29 +356,6 @@ void CTAReport::LoadCustomFieldNames()
         CopyRecordText(m_szCustomFieldNames[m_nCustomFieldCount++],
                        std::string_view(field->szName, strnlen(field->szName, sizeof field->szName)));
     }
-}
-
-void CTAReport::BuildDailyReportColumns()
-{
-    CMainFrame* frame = GetMainFrame();
-    m_nTimeCategoryCount = frame ? frame->m_listTimeCategories.GetCount() : 0;
-    m_nFirstTimeCategoryColumn = kColFirstTimeCategory;
-    CReportGrid& grid = *m_wndReport[kGridDaily];
-    auto add = [&](int item, int captionId, int width, bool numeric = false) {
-        ReportColumn column;
-        column.item = item;
-        column.caption = LoadString(captionId);
-        column.width = FromDIP(width);
-        column.numeric = numeric;
-        grid.AddColumn(column);
-    };
-    add(kColDate, 14128, 140, true);
-    add(kColID, 14129, 70, true);
-    add(kColUserName, 14130, 120);
-    add(kColFirstInTime, 14133, 100);
-    add(kColLastOutTime, 14134, 100);
-    add(kColResult, 14137, 100);
-    add(WorkTimeItem(), 14135, 100, true);
 }
 
 void CTAReport::LoadReportLayouts()
@@ -480,8 +427,6 @@ void CTAReport::ApplyControlStates()
     set(m_checkRebuildAll, states.rebuildAll);
     set(m_comboResultFilter, states.resultFilter);
     set(m_radioKind[kEditHistory], states.editHistory);
-    for (int kind : {kDailySummary, kIndividualSummary, kResultReport})
-        set(m_radioKind[kind], true);
 }
 
 void CTAReport::OnBnClickedReportType()
@@ -490,6 +435,14 @@ void CTAReport::OnBnClickedReportType()
     const bool built = m_wndReport[kGridDaily]->GetColumnCount() > 0;
     for (int grid = 0; grid < kGridCount; ++grid)
         m_wndReport[grid]->Show(built && grid == GridOfKind(m_nReportKind));
+    if (built) {
+        if (m_nReportKind == kDailySummary)
+            FillDailySummary();
+        else if (m_nReportKind == kIndividualSummary)
+            FillIndividualSummary();
+        else if (m_nReportKind == kResultReport)
+            FillResultReport();
+    }
     ApplyControlStates();
 
     // Each kind's sorting and grouping.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "app/records/TARecords.h"
 #include "app/records/TreeItemData.h"
 #include "app/records/UserRecords.h"
+#include "attendance/TAReportItems.h"
+#include "attendance/TAReportText.h"
 
 class CPSTreeCtrl;
 class wxButton;
@@ -27,9 +30,7 @@ class wxChoice;
 class wxDatePickerCtrl;
 class wxMenu;
 class wxRadioButton;
-namespace ostrel::ui {
-class CReportGrid;
-}
+#include "platform/ui/ReportGrid.h"
 
 // What the rights and the report kind leave enabled (levels and rights of the
 // logged-in administrator; the T&A right is his right on feature 6).
@@ -47,6 +48,9 @@ TAReportControlStates GetTAReportControlStates(int nLevel, int nTARight, int nKi
 // Whether the administrator may upload logs and rebuild reports: levels 1 and
 // 2, and a custom level with the All right on T&A.
 bool MayChangeTAReports(int nLevel, int nTARight);
+// Whether the administrator may edit the daily grid's cells: levels 1 and 2,
+// and a custom level with the Modify or the All right on T&A.
+bool MayEditTAReports(int nLevel, int nTARight);
 
 class CTAReport : public wxDialog {
 public:
@@ -90,11 +94,40 @@ public:
         kColDate = 0,
         kColID = 1,
         kColUserName = 2,
+        kColDepartment = 3,
+        kColEmail = 4,
+        kColTel = 5,
+        kColIssueDate = 6,
+        kColExpireDate = 7,
+        kColAdminLevel = 8,
+        kColShift = 9,
+        kColDailySchedule = 10,
         kColFirstInTime = 11,
         kColLastOutTime = 12,
         kColResult = 13,
-        kColFirstTimeCategory = 16, // then one per time category, then WorkTime
+        kColFirstIn = 14,
+        kColLastOut = 15,
+        kColFirstTimeCategory = 16, // then one per time category, WorkTime, the custom fields
     };
+    // Columns of the result report, by item (then WorkTime and the custom fields).
+    enum ResultColumn { kResultColWorkTime = 16, kResultColFirstCustomField = 17 };
+    // Columns of the individual summary: ID to Admin Level, then the categories.
+    enum IndividualColumn { kIndColFirstTimeCategory = 8 };
+    // Columns of the edit history.
+    enum HistoryColumn {
+        kHistColDate = 0,
+        kHistColAdminID,
+        kHistColIP,
+        kHistColEventDate,
+        kHistColName,
+        kHistColItem,
+        kHistColData,
+        kHistColStatus,
+        kHistColCount
+    };
+    // Columns are shown at the start while fewer than this many are.
+    static constexpr int kVisibleColumnLimit = 13;
+    static constexpr int kMaxCustomFields = 16;
     // Where the grids keep their layouts: the profile section and one value per grid.
     static constexpr char kLayoutSection[] = "Palisar";
     static const char* const kLayoutEntries[kGridCount];
@@ -133,6 +166,19 @@ public:
     void FillDailyReport();
     // Reads one row's day again after detailed editing.
     void RefreshReportRow(size_t record);
+    // The summaries and the result report, from the daily grid's records.
+    void FillDailySummary();
+    void FillIndividualSummary();
+    void FillResultReport();
+    // The edit history from a list of TALogHistoryInfo, which is emptied.
+    void FillEditHistory(CObLinkedList& list);
+    void OnCbnSelchangeResultFilter();
+    // A custom field's value for the grids: the field at `position` of the
+    // custom-field list (every item counted); empty when there is none.
+    wxString FormatCustomFieldValue(const char* value, int position) const;
+    // The editor a daily grid's cell offers the administrator: none, typed
+    // time, or a choice among the result names or the T&A key names.
+    ostrel::ui::ReportCellEditor DailyCellEditor(size_t record, int item) const;
     // The minute at which a user's T&A day starts: the daily schedule's start,
     // or the library's for the user and day (a real time); 0 for none.
     int GetDayStartMinutes(int nScheduleIdn, int32_t nDay, int nUserIdn);
@@ -143,6 +189,11 @@ public:
     static wxString ResultName(int nResult);
     // "%02d:%02d", or "%02d:%02d(+1)" from 24 hours on.
     static wxString FormatMinutes(int nMinutes);
+    // A record of a grid, null past the last.
+    const CTAReportRecord* RecordAt(int grid, size_t record) const;
+    // The column item of the daily grid's WorkTime and of its first custom field.
+    int WorkTimeItem() const { return kColFirstTimeCategory + m_nTimeCategoryCount; }
+    int FirstCustomFieldItem() const { return WorkTimeItem() + 1; }
 
     // ---- State ----
     int m_nReportKind = kDailyReport;
@@ -169,14 +220,19 @@ public:
     std::vector<wxString> m_arrCaptions;
     bool m_bInitialised = false;
 
-    // One row of the daily grid.
-    struct DailyRow {
+    // Whether the administrator may edit the daily grid (decided at initialisation).
+    bool m_bMayEdit = false;
+
+    // One row of the daily grid: its cells, and what they were built from.
+    struct DailyRow : CTAReportRecord {
         int32_t nDay = 0;                // the day as a real time
         const UserListItem* pUser = nullptr;
         ReportResult* pResult = nullptr; // in m_listDayResults
         std::vector<ReportTimeCategoryResult> categories;
     };
     std::vector<DailyRow> m_dailyRows;
+    // The records of the other four grids (by Grid; the daily grid's place unused).
+    std::vector<CTAReportRecord> m_records[kGridCount];
 
     // ---- Controls ----
     CPSTreeCtrl* m_treeUser = nullptr;
@@ -201,6 +257,22 @@ public:
 private:
     void BuildControls();
     void BuildDailyReportColumns();
+    void BuildDailySummaryColumns();
+    void BuildIndividualSummaryColumns();
+    void BuildResultReportColumns();
+    void BuildEditHistoryColumns();
+    // Adds a column to a grid; `shown` 2 means visible while fewer than
+    // kVisibleColumnLimit columns are.
+    void AddReportColumn(int grid, int item, const wxString& caption, int width, int shown, bool numeric = false);
+    // Lets a grid show its records' items.
+    void BindRecords(int grid);
+    // The summaries of the daily grid's records, gathered again when they changed.
+    const TASummaries& Summaries();
+    // The cells of a user that the grids share: ID to Admin Level.
+    void AddUserCells(CTAReportRecord& record, const UserListItem* pUser) const;
+    // The sixteen custom-field cells of a user.
+    void AddCustomFieldCells(CTAReportRecord& record, const UserListItem* pUser) const;
+    wxString SumText(int nMinutes, int nCount) const;
     void LoadCustomFieldNames();
     void LoadReportLayouts();
     void SaveReportLayouts();
@@ -210,9 +282,7 @@ private:
     // Adds a row of the daily grid (or builds `record` again in place).
     void AddDailyReportRow(size_t* record, int32_t nDay, const UserListItem* pUser, ReportResult* pResult,
                            std::vector<ReportTimeCategoryResult> categories);
-    wxString DailyCellText(size_t record, int item) const;
-    double DailyCellNumber(size_t record, int item) const;
-    int WorkTimeItem() const { return kColFirstTimeCategory + m_nTimeCategoryCount; }
+    std::unique_ptr<TASummaries> m_pSummaries; // null when the daily grid changed since
     // The period's first and last second (local wall-clock seconds).
     int32_t PeriodStart() const;
     int32_t PeriodEnd() const;

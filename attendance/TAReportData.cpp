@@ -25,9 +25,7 @@ namespace {
 
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
 constexpr int IDS_UPDATING_ATTENDANCE = 11587;
-// The names of the result codes 0-13, and the name of a code without one.
-constexpr int kResultNameIds[kTAResultCount] = {14175, 14176, 14177, 14188, 14185, 14186, 14178,
-                                                14179, 14180, 14181, 14182, 14183, 14184, 14187};
+// The name of a result code whose name has no text.
 constexpr int IDS_RECALCULATE = 14174;
 
 // Wall-clock seconds of a date at a time of day.
@@ -40,26 +38,19 @@ int32_t WallClockOf(const wxDateTime& date, int hour, int minute, int second)
     return UtcToLocalTime(DateTimeToTime(at));
 }
 
-wxString Text(const char* field, size_t size)
-{
-    return wxString::FromUTF8(field, strnlen(field, size));
-}
-
 } // namespace
 
 wxString CTAReport::ResultName(int nResult)
 {
     if (nResult < 0 || nResult >= kTAResultCount)
         return wxString();
-    const wxString name = ostrel::ui::LoadString(kResultNameIds[nResult]);
+    const wxString name = ostrel::ui::LoadString(CTNAReportResultStr::kNameIds[nResult]);
     return name.empty() ? ostrel::ui::LoadString(IDS_RECALCULATE) : name;
 }
 
 wxString CTAReport::FormatMinutes(int nMinutes)
 {
-    const int h = nMinutes / 60;
-    const int m = nMinutes % 60;
-    return h < 24 ? wxString::Format("%02d:%02d", h, m) : wxString::Format("%02d:%02d(+1)", h - 24, m);
+    return wxString::FromUTF8(FormatTATime(nMinutes));
 }
 
 int32_t CTAReport::PeriodStart() const
@@ -82,10 +73,9 @@ void CTAReport::OnBnClickedUpdateReport()
     const int32_t to = PeriodEnd();
     if (m_nReportKind == kEditHistory) {
         m_listHistory.RemoveAll();
-        if (OSTREL_CALL(Timecard, SelectTALogHistoryInfo, from, to, &m_listHistory) >= 0) {
-            // The edit history grid shows the list once it is built; the list goes after.
-            m_listHistory.RemoveAll();
-        }
+        if (OSTREL_CALL(Timecard, SelectTALogHistoryInfo, from, to, &m_listHistory) >= 0)
+            FillEditHistory(m_listHistory);
+        m_listHistory.RemoveAll();
         return;
     }
     ReportRangeInfo range{};
@@ -124,8 +114,12 @@ void CTAReport::OnReportProgress(int nDone, int nTotal)
     const int percent = static_cast<int>(static_cast<double>(nDone) / nTotal * 100);
     if (IFrameServices* services = GetFrameServices())
         services->ShowProgressDlgByID(IDS_UPDATING_ATTENDANCE, percent);
-    if (percent == 100)
+    if (percent == 100) {
         FillDailyReport();
+        FillDailySummary();
+        FillIndividualSummary();
+        FillResultReport();
+    }
 }
 
 void CTAReport::FillDailyReport()
@@ -134,6 +128,7 @@ void CTAReport::FillDailyReport()
     grid.RemoveAllRecords();
     grid.Populate();
     m_dailyRows.clear();
+    m_pSummaries.reset();
     m_listDayResults.RemoveAll();
     CMainFrame* frame = GetMainFrame();
 
@@ -211,22 +206,6 @@ void CTAReport::FillDailyReport()
     grid.Populate();
 }
 
-void CTAReport::AddDailyReportRow(size_t* record, int32_t nDay, const UserListItem* pUser, ReportResult* pResult,
-                                  std::vector<ReportTimeCategoryResult> categories)
-{
-    DailyRow row;
-    row.nDay = nDay;
-    row.pUser = pUser;
-    row.pResult = pResult;
-    row.categories = std::move(categories);
-    if (record && *record < m_dailyRows.size()) {
-        m_dailyRows[*record] = std::move(row);
-        m_wndReport[kGridDaily]->Populate();
-        return;
-    }
-    m_dailyRows.push_back(std::move(row));
-}
-
 void CTAReport::RefreshReportRow(size_t record)
 {
     if (record >= m_dailyRows.size() || !m_dailyRows[record].pUser)
@@ -267,51 +246,4 @@ int CTAReport::GetDayStartMinutes(int nScheduleIdn, int32_t nDay, int nUserIdn)
             return start;
     }
     return 0;
-}
-
-wxString CTAReport::DailyCellText(size_t record, int item) const
-{
-    if (record >= m_dailyRows.size())
-        return wxString();
-    const DailyRow& row = m_dailyRows[record];
-    const ReportResult* r = row.pResult;
-    switch (item) {
-    case kColDate: {
-        if (row.nDay == 0)
-            return " ";
-        wxDateTime day;
-        TimeToDateTime(row.nDay, day);
-        return day.FormatDate();
-    }
-    case kColID: return row.pUser ? Text(row.pUser->basic.szUserID, sizeof row.pUser->basic.szUserID) : wxString();
-    case kColUserName: return row.pUser ? Text(row.pUser->basic.szName, sizeof row.pUser->basic.szName) : wxString();
-    case kColFirstInTime: return r ? FormatMinutes(r->nFirstIn) : wxString();
-    case kColLastOutTime: return r ? FormatMinutes(r->nLastOut) : wxString();
-    case kColResult: return r ? ResultName(r->nResult) : wxString();
-    default:
-        if (item == WorkTimeItem() && r)
-            return wxString::Format("%02d:%02d", r->nWorkTime / 60, r->nWorkTime % 60);
-        return wxString();
-    }
-}
-
-double CTAReport::DailyCellNumber(size_t record, int item) const
-{
-    if (record >= m_dailyRows.size())
-        return 0;
-    const DailyRow& row = m_dailyRows[record];
-    switch (item) {
-    case kColDate: return row.nDay;
-    case kColID: {
-        if (!row.pUser)
-            return 0;
-        const char* text = row.pUser->basic.szUserID;
-        const std::string id(text, strnlen(text, sizeof row.pUser->basic.szUserID));
-        return id.empty() || id.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stod(id);
-    }
-    default:
-        if (item == WorkTimeItem() && row.pResult)
-            return row.pResult->nWorkTime;
-        return 0;
-    }
 }

@@ -1,9 +1,11 @@
 // A month's T&A report for 1 000 users: about four T&A events per user and
 // working day (check-in, out to lunch, back, check-out) in the event log, the
 // "Extended" shift's two time categories, weekends off. Measured: the T&A
-// library's computation of the month in mode 1, and the read-back of the
-// 31 000 day results into the report window's daily grid. Runs under a display
-// (xvfb-run); the store is a fresh one in a temporary folder.
+// library's computation of the month in mode 1, the read-back of the 31 000
+// day results into the report window's daily grid, and the whole refill at
+// 100 %: the daily grid's full rows, the daily and individual summaries and
+// the result report. Runs under a display (xvfb-run); the store is a fresh one
+// in a temporary folder.
 
 #include <string>
 
@@ -101,6 +103,37 @@ void ReadBackIntoDailyGrid(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(g_report->m_wndReport[CTAReport::kGridDaily]->GetRecordCount());
 }
 BENCHMARK(ReadBackIntoDailyGrid)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the window does when the library reports 100 %: the daily grid read
+// back with its full rows, then the three grids computed from it.
+void RefillAllGrids(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_report->m_bSelectionChanged = true;
+        g_report->OnReportProgress(1, 1);
+    }
+    state.counters["rows"] = static_cast<double>(g_report->m_dailyRows.size());
+    state.counters["summary_days"] =
+        static_cast<double>(g_report->m_wndReport[CTAReport::kGridDailySummary]->GetRecordCount());
+    state.counters["summary_users"] =
+        static_cast<double>(g_report->m_wndReport[CTAReport::kGridIndividualSummary]->GetRecordCount());
+}
+BENCHMARK(RefillAllGrids)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The console's own part: the summaries and the result report from the daily
+// grid's 31 000 records.
+void ComputeSummaries(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_report->FillDailyReport(); // fresh records: the sums are gathered again
+        state.ResumeTiming();
+        g_report->FillDailySummary();
+        g_report->FillIndividualSummary();
+        g_report->FillResultReport();
+    }
+}
+BENCHMARK(ComputeSummaries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The library's part of the read-back alone: one day result and two
 // time-category values per user and day.

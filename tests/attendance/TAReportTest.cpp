@@ -17,134 +17,14 @@
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 
-#include "app/DatePicker.h"
-#include "app/PalisarApp.h"
-#include "app/Registry.h"
-#include "app/core/ManagerHub.h"
-#include "app/core/TimeConv.h"
-#include "app/records/ops/TimecardOps.h"
-#include "app/records/ops/VigilOps.h"
-#include "attendance/TAReport.h"
-#include "attendance/UploadLogTreeDlg.h"
-#include "platform/managers/sim/Sim.h"
-#include "platform/ui/ReportGrid.h"
-#include "shell/MainTreeCtrl.h"
-#include "shell/ShortcutPanes.h"
-#include "tests/monitoring/EventLogTesting.h"
-#include "tests/shell/ShellTestApp.h"
-#include "tests/shell/ShellTesting.h"
-#include "tests/support/LocalZone.h"
-#include "tests/support/SeedStore.h"
-#include "tests/support/UiTesting.h"
-
-using namespace ostrel::test;
-using ostrel::test::eventlog::Exec;
-using ostrel::ui::CReportGrid;
-namespace sim = ostrel::sim;
+#include "tests/attendance/TAReportTesting.h"
 
 namespace {
-
-constexpr uint32_t kKavio = 0x30000000u + 501;
 
 PrivilegeInfo Right(int feature, int permission)
 {
     return FeatureRight(feature, permission);
 }
-
-// The record rows of a grid (group rows left out), each as its texts in the
-// given columns joined by "|".
-std::vector<std::string> Rows(const CReportGrid& grid, std::initializer_list<int> items)
-{
-    std::vector<std::string> rows;
-    for (long row = 0; row < grid.GetRowCount(); ++row) {
-        if (grid.IsGroupRow(row))
-            continue;
-        std::string text;
-        for (int item : items)
-            text += (text.empty() ? "" : "|") + grid.GetRowText(row, item).utf8_string();
-        rows.push_back(text);
-    }
-    return rows;
-}
-
-class TAReportWindow : public UiTest {
-protected:
-    ScopedConsoleFolders folders;
-    std::unique_ptr<FrameHolder<>> holder;
-
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        sim::Reset();
-        SeedDepartment(1, 0, "Sales");
-        SeedDepartment(3, 0, "Works");
-        SeedUser(10, "4001", "Ann Berg", 1);
-        SeedUser(11, "4002", "Bo Lind", 1);
-        SeedUser(12, "4003", "Cy Holm", 3);
-        LogInAs(ADMIN_LEVEL_ADMINISTRATOR);
-        RegisterAttendanceWindows();
-    }
-    void TearDown() override
-    {
-        holder.reset();
-        ostrel::shell::RegisterCommandDialog(TASK_TA_REPORT, nullptr);
-        LogInAs(-1);
-        sim::Reset();
-        UiTest::TearDown();
-    }
-    CMainFrame* Frame()
-    {
-        if (!holder) {
-            holder = std::make_unique<FrameHolder<>>(nullptr);
-            EXPECT_TRUE(holder->loaded);
-        }
-        return holder->frame;
-    }
-    // The T&A pane's report entry, as the operator clicks it.
-    CTAReport* Open()
-    {
-        CMainFrame* frame = Frame();
-        EXPECT_NE(frame->m_pPaneTA, nullptr);
-        if (!frame->m_pPaneTA)
-            return nullptr;
-        frame->m_pPaneTA->GetTaskPanel()->ClickItem(TASK_TA_REPORT);
-        PumpPending();
-        if (CTAReport* report = CTAReport::Current())
-            report->m_nUploadPauseMs = 0;
-        return CTAReport::Current();
-    }
-    void Close(CTAReport* report)
-    {
-        report->OnBnClickedClose();
-        ASSERT_TRUE(PumpUntil([] { return CTAReport::Current() == nullptr; }));
-    }
-    static void SetPeriod(CTAReport* report, int32_t from, int32_t to)
-    {
-        wxDateTime day;
-        TimeToDateTime(LocalToUtcTime(from), day);
-        report->m_pickerFrom->SetValue(day);
-        TimeToDateTime(LocalToUtcTime(to), day);
-        report->m_pickerTo->SetValue(day);
-    }
-    static void Choose(CTAReport* report, const wxString& text)
-    {
-        const wxTreeItemId item = FindItemByText(*report->m_treeUser, text);
-        ASSERT_TRUE(item.IsOk()) << text;
-        report->m_treeUser->SelectItem(item);
-        PumpPending();
-    }
-    static std::vector<int> ComputedUsers()
-    {
-        std::vector<int> users;
-        ostrel::store::WithDb([&](SQLite::Database& db) {
-            SQLite::Statement query(db, "SELECT DISTINCT user_index FROM ta_report_result ORDER BY user_index");
-            while (query.executeStep())
-                users.push_back(query.getColumn(0).getInt());
-            return 0;
-        });
-        return users;
-    }
-};
 
 TEST_F(TAReportWindow, OpensOnceSwallowsEnterAndEscAndClosingClearsTheFlag)
 {
@@ -201,8 +81,8 @@ TEST_F(TAReportWindow, ControlsFollowTheRightsAndTheKind)
         EXPECT_TRUE(GetTAReportControlStates(c.level, c.taRight, CTAReport::kResultReport, false).resultFilter);
     }
 
-    // The window applies them; what waits for the other grids, the preview and
-    // the export stays disabled with its reason.
+    // The window applies them; what waits for the preview and the export stays
+    // disabled with its reason.
     for (int level : {ADMIN_LEVEL_ADMINISTRATOR, ADMIN_LEVEL_MANAGER}) {
         SCOPED_TRACE(level);
         LogInAs(level);
@@ -214,12 +94,13 @@ TEST_F(TAReportWindow, ControlsFollowTheRightsAndTheKind)
         EXPECT_EQ(report->m_checkRebuild->IsEnabled(), mayChange);
         EXPECT_FALSE(report->m_checkRebuildAll->IsEnabled());
         EXPECT_TRUE(report->m_buttonUpdate->IsEnabled());
-        for (wxWindow* pending : {static_cast<wxWindow*>(report->m_buttonView), static_cast<wxWindow*>(report->m_buttonExport),
-                                  static_cast<wxWindow*>(report->m_radioKind[CTAReport::kEditHistory]),
-                                  static_cast<wxWindow*>(report->m_radioKind[CTAReport::kDailySummary])}) {
+        for (wxWindow* pending : {static_cast<wxWindow*>(report->m_buttonView), static_cast<wxWindow*>(report->m_buttonExport)}) {
             EXPECT_FALSE(pending->IsEnabled());
             EXPECT_TRUE(pending->GetToolTipText().Contains("not built yet")) << pending->GetLabel();
         }
+        EXPECT_EQ(report->m_radioKind[CTAReport::kEditHistory]->IsEnabled(), mayChange);
+        for (int kind : {CTAReport::kDailySummary, CTAReport::kIndividualSummary, CTAReport::kResultReport})
+            EXPECT_TRUE(report->m_radioKind[kind]->IsEnabled()) << kind;
         report->m_nReportKind = CTAReport::kEditHistory;
         report->UpdateData(false);
         report->OnBnClickedReportType();
@@ -454,7 +335,6 @@ TEST_F(TAReportWindow, HeaderMenuSortsArrangesAndBringsHiddenColumnsBack)
     auto choose = [&](const std::string& path, int item) {
         bool found = false;
         report->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
-            EXPECT_FALSE(menu.FindItem(50)->IsEnabled()) << "fewer than ten columns shown: none can go";
             wxMenu* where = &menu;
             std::string rest = path;
             for (size_t cut; (cut = rest.find(" > ")) != std::string::npos; rest = rest.substr(cut + 3)) {
@@ -483,18 +363,33 @@ TEST_F(TAReportWindow, HeaderMenuSortsArrangesAndBringsHiddenColumnsBack)
     choose("Alignment > Align Right", CTAReport::kColResult);
     EXPECT_EQ(grid.FindColumn(CTAReport::kColResult)->alignment, ostrel::ui::kAlignRight);
 
-    // "Columns" is greyed while nothing is hidden; a hidden column comes back
-    // in the place of the column clicked.
-    report->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
-        EXPECT_FALSE(menu.FindItem(menu.FindItem("Columns"))->IsEnabled());
-        return int(wxID_NONE);
-    };
-    report->OnReportHeaderRClick(CTAReport::kGridDaily, CTAReport::kColID, wxPoint());
+    // A hidden column comes back in the place of the column clicked.
     grid.SetColumnVisible(CTAReport::kColResult, false);
     choose("Columns > Result", CTAReport::kColUserName);
     EXPECT_TRUE(grid.FindColumn(CTAReport::kColResult)->visible);
     EXPECT_EQ(grid.GetVisibleItemAt(2), CTAReport::kColResult);
     EXPECT_EQ(grid.GetVisibleItemAt(3), CTAReport::kColUserName);
+
+    // "Remove column" hides the clicked column while ten or more are shown,
+    // and is greyed below that; "Columns" is greyed while nothing is hidden.
+    choose("Remove column", CTAReport::kColShift);
+    EXPECT_FALSE(grid.FindColumn(CTAReport::kColShift)->visible);
+    for (int item : {CTAReport::kColDailySchedule, CTAReport::kColFirstIn, CTAReport::kColLastOut,
+                     CTAReport::kColFirstTimeCategory})
+        grid.SetColumnVisible(item, false);
+    report->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
+        EXPECT_FALSE(menu.FindItem(50)->IsEnabled()) << "nine columns shown: none can go";
+        return 50;
+    };
+    report->OnReportHeaderRClick(CTAReport::kGridDaily, CTAReport::kColID, wxPoint());
+    EXPECT_TRUE(grid.FindColumn(CTAReport::kColID)->visible);
+    for (const ostrel::ui::ReportColumn& column : std::vector<ostrel::ui::ReportColumn>(grid.GetColumns()))
+        grid.SetColumnVisible(column.item, true);
+    report->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
+        EXPECT_FALSE(menu.FindItem(menu.FindItem("Columns"))->IsEnabled());
+        return int(wxID_NONE);
+    };
+    report->OnReportHeaderRClick(CTAReport::kGridDaily, CTAReport::kColID, wxPoint());
 }
 
 // The Upload Log of the window: the chosen reader's log into the server's
