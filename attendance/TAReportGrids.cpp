@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <wx/headerctrl.h>
+
 #include "app/DatePicker.h"
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
@@ -103,7 +105,8 @@ void CTAReport::AddReportColumn(int grid, int item, const wxString& caption, int
     ReportColumn column;
     column.item = item;
     column.caption = caption;
-    column.width = FromDIP(width);
+    // A column is never narrower than its caption.
+    column.width = std::max(FromDIP(width), report.GetHeader()->GetTextExtent(caption).x + FromDIP(24));
     column.numeric = numeric;
     if (shown == kShownWhileFew) {
         int visible = 0;
@@ -257,10 +260,12 @@ void CTAReport::BuildResultReportColumns()
 void CTAReport::BuildEditHistoryColumns()
 {
     const int g = kGridHistory;
-    AddReportColumn(g, kHistColDate, LoadString(IDS_HIST_DATE), 120, kShown);
+    // The two times are "%Y-%m-%d %H:%M:%S" texts: wide enough for them.
+    const int timeWidth = std::max(120, ToDIP(GetTextExtent("2026-12-31 23:59:59").x) + 12);
+    AddReportColumn(g, kHistColDate, LoadString(IDS_HIST_DATE), timeWidth, kShown);
     AddReportColumn(g, kHistColAdminID, LoadString(IDS_HIST_ADMIN_ID), 70, kShown);
     AddReportColumn(g, kHistColIP, LoadString(IDS_HIST_IP), 120, kShown);
-    AddReportColumn(g, kHistColEventDate, LoadString(IDS_HIST_EVENT_DATE), 120, kShown);
+    AddReportColumn(g, kHistColEventDate, LoadString(IDS_HIST_EVENT_DATE), timeWidth, kShown);
     AddReportColumn(g, kHistColName, LoadString(IDS_HIST_NAME), 120, kShown);
     AddReportColumn(g, kHistColItem, LoadString(IDS_HIST_ITEM), 120, kShown);
     AddReportColumn(g, kHistColData, LoadString(IDS_HIST_DATA), 200, kShown);
