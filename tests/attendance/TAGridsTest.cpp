@@ -193,6 +193,33 @@ TEST_F(TAGrids, CellTextsAndColoursFollowMinutesCodesAndEditFlags)
     EXPECT_EQ(Cell(report, g, 0, CTAReport::kColExpireDate)->GetCaption(), "2030-12-31 23");
 }
 
+TEST_F(TAGrids, ARowIsRebuiltInPlaceFromItsDayReadAgain)
+{
+    SeedTwoUsersThreeDays();
+    CTAReport* report = Open();
+    ASSERT_NE(report, nullptr);
+    Fill(report, "Sales", kMonday, kMonday);
+    ASSERT_EQ(report->m_dailyRows.size(), 2u);
+    EXPECT_EQ(Cell(report, CTAReport::kGridIndividualSummary, 1, 22 + report->m_nTimeCategoryCount)->GetCaption(),
+              "   7:30");
+    // Bo's Monday changed on the server: a late first-in, edited.
+    Exec("UPDATE ta_report_result SET first_in = 1510, result = 1, work_time = 400, edit_flags = 2"
+         " WHERE user_index = 11 AND day = " + std::to_string(kMonday));
+    report->RefreshReportRow(1);
+    ASSERT_EQ(report->m_dailyRows.size(), 2u);
+    EXPECT_EQ(report->m_wndReport[CTAReport::kGridDaily]->GetRecordCount(), 2u);
+    EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 1, CTAReport::kColUserName)->GetCaption(), "Bo Lind");
+    EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 1, CTAReport::kColFirstInTime)->GetCaption(), "01:10(+1)");
+    EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 1, CTAReport::kColFirstInTime)->GetBackgroundColour(),
+              kTAColourEdited);
+    EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 1, CTAReport::kColResult)->GetCaption(), "Late In");
+    EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 0, CTAReport::kColFirstInTime)->GetCaption(), "09:00");
+    // The summaries follow the rebuilt row.
+    report->FillIndividualSummary();
+    EXPECT_EQ(Cell(report, CTAReport::kGridIndividualSummary, 1, 22 + report->m_nTimeCategoryCount)->GetCaption(),
+              "   6:40");
+}
+
 TEST_F(TAGrids, SummariesAddUpTwoUsersOverThreeDays)
 {
     SeedTwoUsersThreeDays();
