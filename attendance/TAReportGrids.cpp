@@ -282,7 +282,9 @@ wxString CTAReport::FormatCustomFieldValue(const char* value, int position) cons
     int index = 0;
     for (const UserCustomFieldInfo* field : m_listCustomFields.Items<UserCustomFieldInfo>())
         if (index++ == position)
-            return wxString::FromUTF8(FormatTACustomFieldValue(*field, value ? std::string_view(value) : std::string_view()));
+            return wxString::FromUTF8(FormatTACustomFieldValue(
+                *field, value ? std::string_view(value, strnlen(value, sizeof(UserSubInfo::szField[0])))
+                              : std::string_view()));
     return wxString();
 }
 
@@ -313,8 +315,11 @@ void CTAReport::AddCustomFieldCells(CTAReportRecord& record, const UserListItem*
         wxString text;
         if (pUser && static_cast<size_t>(i) < fields.size()) {
             const int slot = fields[static_cast<size_t>(i)]->nSlot;
-            if (slot >= 0 && slot < kUserSubInfoSlots)
-                text = FormatCustomFieldValue(pUser->subInfo.szField[slot], i);
+            if (slot >= 0 && slot < kUserSubInfoSlots) {
+                const char* value = pUser->subInfo.szField[slot];
+                text = wxString::FromUTF8(FormatTACustomFieldValue(*fields[static_cast<size_t>(i)],
+                                                                   std::string_view(value, strnlen(value, sizeof pUser->subInfo.szField[slot]))));
+            }
         }
         record.Add<CTNAReportItem>(std::move(text));
     }

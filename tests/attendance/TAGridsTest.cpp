@@ -420,6 +420,9 @@ TEST_F(TAGrids, CustomFieldsBecomeColumnsAndCellsByTheirType)
     EXPECT_EQ(daily.FindColumn(first + 15)->caption, "Field 16");
     EXPECT_EQ(daily.FindColumn(first + 16), nullptr);
 
+    EXPECT_EQ(report->FormatCustomFieldValue("1", 0), "b");
+    EXPECT_EQ(report->FormatCustomFieldValue("1", 5), "1") << "the unnamed field counts as a position";
+    EXPECT_EQ(report->FormatCustomFieldValue("1", 18), "") << "no field there";
     Fill(report, "Ann Berg", kMonday, kMonday);
     EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 0, first)->GetCaption(), "c") << "a choice list";
     EXPECT_EQ(Cell(report, CTAReport::kGridDaily, 0, first + 2)->GetCaption(), "N") << "a yes/no field of 0";
