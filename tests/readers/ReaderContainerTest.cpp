@@ -962,6 +962,7 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
     SeedDevice(kFirst, MODEL_TARVO, "1051[192.168.1.51]", 0, false, "TRV-M");
     SeedDevice(kSecond, MODEL_TARVO, "1052[192.168.1.52]", 0, false, "TRV-M");
     SeedDevice(kRF, MODEL_RF_READER, "Car park RF", kFirst, false, "RF");
+    SeedServerCopy(kSecond, "192.168.1.52"); // the Network page brings it in line after the write
     OpenDeviceMode();
     (*frame)->SetSize(1100, 720);
     if (!ScreenshotFolder().empty())
