@@ -257,7 +257,9 @@ void CReaderInfoDisplay::ShowResourceConfig()
         else if (list.bKeepRow)
             m_lists[i]->SetSelection(kept[i]);
     }
-    OnResourceListChange();
+    // The Vimra and the Ulvan leave "..." as the enabling before the read set it.
+    if (m_profile.resourceButton == ResourceButton::FollowsList)
+        OnResourceListChange();
     Refresh();
 }
 
@@ -269,9 +271,10 @@ void CReaderInfoDisplay::EnableDisplayControls(bool enable)
         list->Enable(enable);
     if (m_editResourceFile)
         m_editResourceFile->Enable(enable);
-    if (m_btnResourceFile)
-        m_btnResourceFile->Enable(
-            enable && m_lists[static_cast<size_t>(m_profile.nResourceList)]->GetSelection() > 0);
+    if (m_btnResourceFile) {
+        const bool kindChosen = m_lists[static_cast<size_t>(m_profile.nResourceList)]->GetSelection() > 0;
+        m_btnResourceFile->Enable(enable && (kindChosen || m_profile.resourceButton == ResourceButton::OnAfterRead));
+    }
     // The notice editor sends to the reader: only for an operator who may change readers.
     m_btnNotice->Enable(enable && CReaderInfoBasic::MayModifyDevices());
     if (!enable) {
@@ -668,6 +671,9 @@ void CReaderInfoDisplay::FillSoundList()
         const auto slot = static_cast<size_t>(m_listSounds->GetItemData(row));
         m_listSounds->SetItem(row, 1, slot < m_sounds.size() ? m_sounds[slot].name : wxString());
     }
+    if (m_profile.bFirstSoundRow && SelectedSoundRow() < 0 && m_listSounds->GetItemCount() > 0)
+        m_listSounds->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     UpdateSoundButtons();
 }
 
@@ -793,6 +799,18 @@ CTRVReaderInfoDisplay::CTRVReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic&
     SetName("CTRVReaderInfoDisplay");
 }
 
+CVMRReaderInfoDisplay::CVMRReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic& container)
+    : CReaderInfoDisplay(parent, container, VimraProfile())
+{
+    SetName("CVMRReaderInfoDisplay");
+}
+
+CULVReaderInfoDisplay::CULVReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic& container)
+    : CReaderInfoDisplay(parent, container, UlvanProfile())
+{
+    SetName("CULVReaderInfoDisplay");
+}
+
 namespace ostrel::readers {
 
 void RegisterDisplayPages()
@@ -806,6 +824,8 @@ void RegisterDisplayPages()
         case MODEL_KAVIO: return new CKVOReaderInfoDisplay(parent, container);
         case MODEL_LUNET: return new CLNTReaderInfoDisplay(parent, container);
         case MODEL_TARVO: return new CTRVReaderInfoDisplay(parent, container);
+        case MODEL_VIMRA: return new CVMRReaderInfoDisplay(parent, container);
+        case MODEL_ULVAN: return new CULVReaderInfoDisplay(parent, container);
         default: return before ? before(parent, container) : nullptr;
         }
     });

@@ -1,16 +1,17 @@
 #pragma once
 
 // The Display/Sound tab of the readers with a screen of their own (Kavio,
-// Lunet, Tarvo): the display and sound settings record of the reader, and the
-// pictures, PDF, sounds and resource file that go to the reader with it.
-// Pictures are redrawn onto the model's screen size and saved as PNG or JPEG
-// in the console's private temporary image folder; the write hands the
-// library the paths of those files, and of the chosen PDF, sounds and
-// resource file themselves.
+// Lunet, Tarvo, Vimra, Ulvan): the display and sound settings record of the
+// reader, and the pictures, PDF, sounds and resource file that go to the
+// reader with it. Pictures are redrawn onto the model's screen size and saved
+// as PNG or JPEG in the console's private temporary image folder; the write
+// hands the library the paths of those files, and of the chosen PDF, sounds
+// and resource file themselves.
 //
 // One class serves every model; a model is a profile (its lists, canvas sizes,
-// picture format and sound events), so that the readers of the same family
-// that come later take the Lunet's or the Tarvo's profile.
+// picture format, sound events and the few rules that tell the models apart).
+// The Vimra has the Lunet's lists with a Custom theme; the Ulvan a smaller
+// screen, no PDF and no voice guidance.
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,13 @@ struct Canvas {
     int width = 0, height = 0;
 };
 
+// The "..." button of the resource file after a good read of the reader.
+enum class ResourceButton {
+    FollowsList,   // enabled while the Resource File list is off "No Change"
+    OnAfterRead,   // enabled; a change of the list then decides
+    KeptAfterRead, // as the list stood when the read began; a change of the list then decides
+};
+
 struct DisplayProfile {
     uint32_t model;
     std::vector<SettingList> lists; // in the group's order
@@ -66,11 +74,15 @@ struct DisplayProfile {
     std::span<const ChoiceEntry> soundEvents;
     bool bForgetSoundsOnRead;
     bool bResourceNeedsFile;         // the resource file goes only with a chosen file
+    ResourceButton resourceButton = ResourceButton::FollowsList;
+    bool bFirstSoundRow = false;     // a refresh with no sound row selected selects the first
 };
 
 const DisplayProfile& KavioProfile();
 const DisplayProfile& LunetProfile();
 const DisplayProfile& TarvoProfile();
+const DisplayProfile& VimraProfile();
+const DisplayProfile& UlvanProfile();
 
 // The rows of the Volume list and the row of a stored volume (0-10), or -1
 // when the volume is outside 0-109.
@@ -177,6 +189,8 @@ protected:
     void ClearSection() override;
     void EnableControls(bool enable) override { EnableDisplayControls(enable); }
     void FillControls() override { ShowResourceConfig(); }
+    // Shown again for the reader it holds: the page stands as it was left.
+    void ShowHeldSection() override {}
 
 private:
     void BuildControls();
@@ -225,11 +239,19 @@ class CTRVReaderInfoDisplay : public CReaderInfoDisplay {
 public:
     CTRVReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic& container);
 };
+class CVMRReaderInfoDisplay : public CReaderInfoDisplay {
+public:
+    CVMRReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CULVReaderInfoDisplay : public CReaderInfoDisplay {
+public:
+    CULVReaderInfoDisplay(wxWindow* parent, CReaderInfoBasic& container);
+};
 
 namespace ostrel::readers {
 
-// The Display/Sound page of the Kavio, Lunet and Tarvo; other models keep
-// the page registered before (or their held section or placeholder).
+// The Display/Sound page of the Kavio, Lunet, Tarvo, Vimra and Ulvan; other
+// models keep the page registered before (or their held section or placeholder).
 void RegisterDisplayPages();
 
 } // namespace ostrel::readers

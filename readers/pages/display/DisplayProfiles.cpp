@@ -43,6 +43,12 @@ constexpr ChoiceEntry kTarvoTheme[] = {
     {12, "Theme 12"}, {13, "Theme 13"}, {14, "Theme 14"}, {15, "Theme 15"}, {16, "Theme 16"}, {17, "Theme 17"},
     {18, "Theme 18"}, {19, "Theme 19"}, {20, "Theme 20"}, {22, "Custom"}};
 
+// ---- Vimra and Ulvan: the Lunet's values ----
+constexpr ChoiceEntry kVimraTheme[] = {{0, "Theme 1"}, {1, "Theme 2"}, {2, "Theme 3"}, {3, "Theme 4"}, {4, "Custom"}};
+constexpr ChoiceEntry kUlvanTheme[] = {{0, "Theme 1"}, {1, "Theme 2"}, {2, "Theme 3"}};
+// The Ulvan's backgrounds and picture kinds alike.
+constexpr ChoiceEntry kUlvanKinds[] = {{0, "Logo"}, {1, "Notice"}, {2, "Slide Show"}};
+
 constexpr ChoiceEntry kVolume[] = {{0, "0 %"},  {10, "10 %"}, {20, "20 %"}, {30, "30 %"}, {40, "40 %"},  {50, "50 %"},
                                    {60, "60 %"}, {70, "70 %"}, {80, "80 %"}, {90, "90 %"}, {100, "100 %"}};
 
@@ -61,6 +67,9 @@ constexpr ChoiceEntry kKavioSounds[] = {
     {14, "F4 Event"},      {15, "Alarm"},        {16, "Wait Arm"}};
 constexpr ChoiceEntry kTarvoSounds[] = {{0, "Start"},  {2, "Success"},       {4, "Error"},  {3, "Question"},
                                         {1, "Button"}, {5, "Detect Finger"}, {15, "Alarm"}, {16, "Wait Arm"}};
+constexpr ChoiceEntry kUlvanSounds[] = {{0, "Start"},  {2, "Success"},     {4, "Error"},  {3, "Question"},
+                                        {1, "Button"}, {5, "Detect Card"}, {15, "Alarm"}, {16, "Wait Arm"}};
+// The Vimra's too.
 constexpr ChoiceEntry kLunetSounds[] = {
     {0, "Start"},           {1, "Auth Success"},         {2, "Unregister User"},   {3, "Scan Timeout"},
     {4, "Auth Fail"},       {5, "Enroll Success"},       {6, "Enroll Fail"},       {7, "Take Photo"},
@@ -174,6 +183,63 @@ const DisplayProfile& TarvoProfile()
         kTarvoSounds,
         true,
         false,
+    };
+    return profile;
+}
+
+const DisplayProfile& VimraProfile()
+{
+    static const DisplayProfile profile{
+        MODEL_VIMRA,
+        {
+            {"Language", kLunetLanguage, kLanguage, 0},
+            {"Background", kLunetBackground, kBackground, 0},
+            {"Menu Timeout", kMenuTimeout, kMenuTimeoutAt, 2},
+            {"Volume", kVolume, kVolumeAt, 2},
+            {"Msg Timeout", kMsgTimeout, kMsgTimeoutAt, 2},
+            {"Theme", kVimraTheme, kTheme, 0},
+            {"Backlight Timeout", kBacklight, kBacklightAt, 0},
+            {"Clock Display", kEnableRows, kClock, 0, false, true},
+            {"Use Voice", kEnableRows, kVoice, 0, true, true},
+            {"Resource File", kLunetResource, -1, 0},
+        },
+        0, 3, 9,
+        kLunetImageKinds,
+        {480, 648}, {480, 747}, {480, 747},
+        true,
+        kLunetSounds,
+        true,
+        true,
+        ResourceButton::OnAfterRead,
+        true,
+    };
+    return profile;
+}
+
+const DisplayProfile& UlvanProfile()
+{
+    static const DisplayProfile profile{
+        MODEL_ULVAN,
+        {
+            {"Language", kLunetLanguage, kLanguage, 0},
+            {"Background", kUlvanKinds, kBackground, 0},
+            {"Menu Timeout", kMenuTimeout, kMenuTimeoutAt, 2},
+            {"Volume", kVolume, kVolumeAt, 2},
+            {"Msg Timeout", kMsgTimeout, kMsgTimeoutAt, 2},
+            {"Theme", kUlvanTheme, kTheme, 0},
+            {"Back Light Timeout", kBacklight, kBacklightAt, 0},
+            {"Clock Display", kEnableRows, kClock, 0, false, true},
+            {"Resource File", kLunetResource, -1, 0},
+        },
+        0, 3, 8,
+        kUlvanKinds,
+        {240, 294}, {240, 294}, {240, 294},
+        false,
+        kUlvanSounds,
+        true,
+        true,
+        ResourceButton::KeptAfterRead,
+        true,
     };
     return profile;
 }
