@@ -58,7 +58,7 @@ int TypeFactor(const SetPairTables& a, int p, const SetPairTables& b, int q, con
 bool InArea(const SetPairTables& t, int x, int y)
 {
     return 0 < x && x < t.gridWidth * 16 && 0 < y && y < t.gridHeight * 16 &&
-           t.blocks[y / 16][x / 16] != kBlockBackground;
+           t.blocks[(y / 16) * t.blockStride + x / 16] != kBlockBackground;
 }
 
 // Rescores a pairing with neighbour weights limited to low..high; the two
@@ -86,12 +86,27 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
         int cA = 1;
         for (int i = 0; i < A.neighbourCount[p]; ++i)
             cA += pairing[nA[i]] >= 0;
-        const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
-        int cB = 1;
-        for (int i = 0; i < B.neighbourCount[q]; ++i)
-            cB += partnerOfB[nB[i]] >= 0;
+        int cB = 1, lB = 1;
+        if (B.neighbours) {
+            const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
+            for (int i = 0; i < B.neighbourCount[q]; ++i)
+                cB += partnerOfB[nB[i]] >= 0;
+            lB += B.neighbourCount[q];
+        } else {
+            // A stored set's neighbours: the minutiae other than q within
+            // the radius (a whole distance d <= r is a squared one below
+            // (r + 1)^2).
+            const int radius = std::clamp(params->neighbourRadius, -1, 2048);
+            const int limit = (radius + 1) * (radius + 1);
+            const int xq = B.x[q], yq = B.y[q];
+            for (int k = 0; k < nb; ++k) {
+                const int dx = B.x[k] - xq, dy = B.y[k] - yq;
+                const int near = (k != q) & (dx * dx + dy * dy < limit);
+                lB += near;
+                cB += near & (partnerOfB[k] >= 0);
+            }
+        }
         const int lA = 1 + A.neighbourCount[p];
-        const int lB = 1 + B.neighbourCount[q];
         const int weight = std::clamp(((cA + cB) * 2048) / (lA + lB), low, high);
         ws->weights[p] = weight;
         if (p != first && p != second)
@@ -154,9 +169,10 @@ OSTREL_AVX2 inline __m256i InAreaLanes(const SetPairTables& t, __m256i x, __m256
     __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridWidth * 16), x));
     inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero),
                                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridHeight * 16), y)));
-    const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(y, 4), 6), _mm256_srai_epi32(x, 4));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 4), _mm256_set1_epi32(t.blockStride)),
+                                           _mm256_srai_epi32(x, 4));
     const __m256i block = _mm256_and_si256(
-        _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&t.blocks[0][0]), index, inside, 1),
+        _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(t.blocks), index, inside, 1),
         _mm256_set1_epi32(0xFF));
     return _mm256_andnot_si256(_mm256_cmpeq_epi32(block, none), inside);
 }
@@ -448,10 +464,8 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
             for (int j = 0; j < na; ++j) {
                 int listed = 0;
                 if (distA0[j] >= params->minPairLength) {
-                    const uint8_t* sims = ws->similarityLists + j * nb;
                     uint8_t* list = ws->compatibleLists + j * nb;
-                    for (int i = 0; i < ws->similarityCounts[j]; ++i) {
-                        const int k = sims[i];
+                    for (int k = 0; k < nb; ++k) {
                         int t;
                         if (consistent(j, k, t))
                             list[listed++] = static_cast<uint8_t>(k);
@@ -623,14 +637,14 @@ void CompareBlocks(const SetPairTables* a, const SetPairTables* b, const Rigid& 
     int agree = 0;
     for (int r = 0; r < a->gridHeight; ++r) {
         for (int c = 0; c < a->gridWidth; ++c) {
-            const int v = a->blocks[r][c];
+            const int v = a->blocks[r * a->blockStride + c];
             if (v == kBlockBackground)
                 continue;
             const int x = rigid.X(16 * c + 8, 16 * r + 8) / 16;
             const int y = rigid.Y(16 * c + 8, 16 * r + 8) / 16;
             if (!(0 < x && x < b->gridWidth && 0 < y && y < b->gridHeight))
                 continue;
-            const int w = b->blocks[y][x];
+            const int w = b->blocks[y * b->blockStride + x];
             if (w == kBlockBackground)
                 continue;
             ++compared;
@@ -670,7 +684,7 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
         for (int col = 0; col < a->gridWidth; col += 8) {
             const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(col), lanes);
             const __m256i v =
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->blocks[r][col])));
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a->blocks + r * a->blockStride + col)));
             __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, none),
                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(a->gridWidth), column));
             const __m256i px = _mm256_add_epi32(_mm256_slli_epi32(column, 4), _mm256_set1_epi32(8));
@@ -678,9 +692,9 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
             const __m256i y = _mm256_srai_epi32(rl.Y(px, py), 4);
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(widthB, x)));
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero), _mm256_cmpgt_epi32(heightB, y)));
-            const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(y, 6), x);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(b->blockStride)), x);
             const __m256i w = _mm256_and_si256(
-                _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&b->blocks[0][0]), index, take, 1),
+                _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(b->blocks), index, take, 1),
                 _mm256_set1_epi32(0xFF));
             take = _mm256_andnot_si256(_mm256_cmpeq_epi32(w, none), take);
             __m256i d = _mm256_add_epi32(v, turn);

@@ -323,7 +323,8 @@ TEST_F(MatcherTest, StoredSetsGiveTheRowsAndScoresOfBuiltTables)
                 StoredPairTables stored;
                 ASSERT_TRUE(stored.Build(other.get(), standard, &ws, &params));
                 const SetPairTables& built = ws.tablesB; // Build left its tables here
-                const SetPairTables& kept = stored.Tables();
+                SetPairTables kept;
+                stored.View(&kept);
                 ASSERT_EQ(kept.count, built.count);
                 EXPECT_EQ(kept.distance, nullptr);
                 const int n = built.count;
