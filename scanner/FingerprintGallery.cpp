@@ -221,7 +221,13 @@ int SearchGallery(const FingerprintGallery& gallery, const uint8_t* probe, int s
         scores->clear();
     if (!probe || !scores)
         return kMatcherInvalidParameters;
-    std::unique_ptr<Searcher> searcher(new (std::nothrow) Searcher());
+    // A thread's searcher is kept for its next search: its workspace is
+    // large, and made again for every search it would cost more than a
+    // small gallery's comparisons.
+    thread_local std::unique_ptr<Searcher> kept;
+    if (!kept || !kept->ready)
+        kept.reset(new (std::nothrow) Searcher());
+    Searcher* searcher = kept.get();
     if (!searcher)
         return kMatcherError;
     const int prepared = searcher->Prepare(gallery.Format(), probe);

@@ -3,6 +3,7 @@
 // found, and the agreement of the block directions after the alignment.
 
 #include "scanner/engine/Matcher.h"
+#include "scanner/engine/VectorLanes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -285,11 +286,13 @@ OSTREL_AVX2 inline __m256i WithinTurn(__m256i x, __m256i low, __m256i high)
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
-// The compatible lists of every A minutia j: the B minutiae k, in order,
-// whose pair (j, k) is consistent with the anchor (none when j's pair with
-// the anchor is shorter than minPairLength), sixteen at a time; the tables
-// are padded for the reads past nb.
-OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+// The pairs (j, k) consistent with the anchor, j and then k ascending, as
+// j << 8 | k (none of an A minutia j whose pair with the anchor is shorter
+// than minPairLength), sixteen k at a time; the tables are padded for the
+// reads past nb. Every test on every block, and the passing lanes written
+// out without a branch: tests that skipped blocks, or lanes, would branch on
+// the data, unpredictably. Returns the number of pairs.
+OSTREL_AVX2 int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
 {
     const int nb = r.nb;
     const int tol = params->distanceTolerance;
@@ -300,42 +303,46 @@ OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* para
     const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
     const __m256i full = _mm256_set1_epi16(360);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    uint16_t* out = ws->compatiblePairs;
+    int n = 0;
     for (int j = 0; j < na; ++j) {
         const int length = r.distA0[j];
-        int listed = 0;
-        if (length >= params->minPairLength) {
-            const __m256i low =
-                _mm256_set1_epi16(static_cast<int16_t>(std::max(length - tol, params->minPairLength) - 1));
-            const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
-            const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
-            const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
-            const int16_t* sim = ws->similarity + j * nb;
-            const int16_t* rot = ws->rotation + j * nb;
-            uint8_t* list = ws->compatibleLists + j * nb;
-            // Every test on every block: a test that skipped blocks would
-            // branch on the data, unpredictably.
-            for (int k = 0; k < nb; k += 16) {
-                const __m256i dB = LoadShorts(r.distB0 + k);
-                __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
-                m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
-                __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
-                t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
-                m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
-                auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-                if (nb - k < 16)
-                    bits &= (1u << (2 * (nb - k))) - 1;
-                while (bits) {
-                    list[listed++] = static_cast<uint8_t>(k + __builtin_ctz(bits) / 2);
-                    bits &= bits - 1;
-                    bits &= bits - 1;
-                }
-            }
+        // A short pair takes an empty length window.
+        const int lowest = length >= params->minPairLength ? std::max(length - tol, params->minPairLength) : 32767;
+        const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(lowest - 1));
+        const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+        const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+        const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+        const int16_t* sim = ws->similarity + j * nb;
+        const int16_t* rot = ws->rotation + j * nb;
+        for (int k = 0; k < nb; k += 16) {
+            const __m256i dB = LoadShorts(r.distB0 + k);
+            __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
+            m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
+            __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+            t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+            m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
+            m = _mm256_and_si256(m, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(nb - k)), lanes));
+            const auto bits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
+            const __m128i base = _mm_set1_epi16(static_cast<int16_t>(j << 8 | k));
+            const unsigned lowBits = bits & 0xFF, highBits = bits >> 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n),
+                             _mm_add_epi16(base, _mm_cvtepu8_epi16(_mm_loadl_epi64(
+                                                     reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[lowBits])))));
+            n += kLanesOfByte.count[lowBits];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n),
+                             _mm_add_epi16(_mm_add_epi16(base, _mm_set1_epi16(8)),
+                                           _mm_cvtepu8_epi16(_mm_loadl_epi64(
+                                               reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[highBits])))));
+            n += kLanesOfByte.count[highBits];
         }
-        ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
     }
+    return n;
 }
 
 #endif
@@ -425,12 +432,13 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         // The second candidates the anchor aligns with: consistent with it,
         // far enough from it, with agreeing block directions. Without any
         // the anchor gives nothing and its compatible lists are not needed.
-        bool aligning[kMatchCapacity];
+        // Listed in order with their turns.
+        int aligning[kMatchCapacity];
         int turns[kMatchCapacity];
-        bool any = false;
+        int aligned = 0;
         // Every test is made (all indices stay in their tables) and the
-        // results are combined without branches, which the data would
-        // make unpredictable.
+        // results are combined and listed without branches, which the data
+        // would make unpredictable.
         for (int si = 0; si < seconds; ++si) {
             const int a1 = cand[si].indexA;
             const int b1 = cand[si].indexB;
@@ -446,40 +454,36 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
                               (angleOk[relB0[b1] - relA0[a1]] != 0) & (rotationOk[t] != 0) &
                               (angleOk[rotation0 - t] != 0) & (angleOk[ws->rotation[a1 * nb + b1] - t] != 0) &
                               (length >= params->minAnchorDistance) & ((d <= 15) | (d >= 165));
-            aligning[si] = fits;
-            turns[si] = t;
-            any = any | fits;
+            aligning[aligned] = si;
+            turns[aligned] = t;
+            aligned += fits;
         }
-        if (!any)
+        if (aligned == 0)
             continue;
 
-        // Pairs consistent with the anchor, by A minutia.
+        // The pairs consistent with the anchor, A minutia by A minutia.
         const AnchorRows rows{distA0, relA0, dirA0, distB0, relB0, dirB0, rotation0, nb};
+        int compatible = 0;
 #ifdef OSTREL_ALIGN_AVX2
         if (VectorInstructionsInUse())
-            CompatibleListsAvx2(ws, params, rows, na);
+            compatible = CompatiblePairsAvx2(ws, params, rows, na);
         else
 #endif
         {
             for (int j = 0; j < na; ++j) {
-                int listed = 0;
-                if (distA0[j] >= params->minPairLength) {
-                    uint8_t* list = ws->compatibleLists + j * nb;
-                    for (int k = 0; k < nb; ++k) {
-                        int t;
-                        if (consistent(j, k, t))
-                            list[listed++] = static_cast<uint8_t>(k);
-                    }
+                for (int k = 0; k < nb; ++k) {
+                    int t;
+                    if (consistent(j, k, t))
+                        ws->compatiblePairs[compatible++] = static_cast<uint16_t>(j << 8 | k);
                 }
-                ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
             }
         }
 
-        for (int si = 0; si < seconds; ++si) {
-            const int a1 = cand[si].indexA;
-            const int b1 = cand[si].indexB;
-            if (aligning[si]) {
-                const int t = turns[si];
+        for (int listed = 0; listed < aligned; ++listed) {
+            const int a1 = cand[aligning[listed]].indexA;
+            const int b1 = cand[aligning[listed]].indexB;
+            const int t = turns[listed];
+            {
                 {
                     const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
                     const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
@@ -492,30 +496,38 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
                     if (overlapA >= minOverlap && overlapB >= minOverlap) {
                         int matched = 0;
                         int64_t sum = 0;
-                        for (int p = 0; p < na; ++p) {
-                            if (projX[p] < 0)
-                                continue;
-                            const uint8_t* list = ws->compatibleLists + p * nb;
-                            const int16_t* rotP = ws->rotation + p * nb;
-                            int best = -1;
-                            int bestDistance = 64;
-                            for (int i = 0; i < ws->compatibleCounts[p]; ++i) {
-                                const int k = list[i];
-                                if (partnerOfB[k] != -1)
-                                    continue;
-                                const int dx = projX[p] - B.x[k];
-                                const int dy = projY[p] - B.y[k];
-                                const int d2 = dx * dx + dy * dy;
-                                if (d2 > bestDistance || !angleOk[rotP[k] - t])
-                                    continue;
-                                bestDistance = d2;
-                                best = k;
+                        // A minutia by A minutia (those that land in B's
+                        // area), the nearest of its consistent B minutiae
+                        // within 8 pixels that is free and turned like t
+                        // (the last of equal distances).
+                        for (int e = 0; e < compatible;) {
+                            const int p = ws->compatiblePairs[e] >> 8;
+                            int end = e + 1;
+                            while (end < compatible && ws->compatiblePairs[end] >> 8 == p)
+                                ++end;
+                            if (projX[p] >= 0) {
+                                const int16_t* rotP = ws->rotation + p * nb;
+                                int best = -1;
+                                int bestDistance = 64;
+                                for (int i = e; i < end; ++i) {
+                                    const int k = ws->compatiblePairs[i] & 0xFF;
+                                    if (partnerOfB[k] != -1)
+                                        continue;
+                                    const int dx = projX[p] - B.x[k];
+                                    const int dy = projY[p] - B.y[k];
+                                    const int d2 = dx * dx + dy * dy;
+                                    if (d2 > bestDistance || !angleOk[rotP[k] - t])
+                                        continue;
+                                    bestDistance = d2;
+                                    best = k;
+                                }
+                                if (best >= 0) {
+                                    partnerOfB[best] = static_cast<int16_t>(p);
+                                    ++matched;
+                                    sum += ws->similarity[p * nb + best];
+                                }
                             }
-                            if (best >= 0) {
-                                partnerOfB[best] = static_cast<int16_t>(p);
-                                ++matched;
-                                sum += ws->similarity[p * nb + best];
-                            }
+                            e = end;
                         }
                         if (matched >= 1) {
                             const int64_t e = sum * TypeFactor(A, a0, B, b0, params) *

@@ -710,9 +710,9 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     ws->rotation = Zeroed<int16_t>(ca * cb + kRowPadding);
     ws->candidates = Zeroed<MatchCandidate>(ca);
     ws->votes = Zeroed<int32_t>(ca * cb);
-    ws->compatibleLists = Zeroed<uint8_t>(ca * cb + kRowPadding);
+    // Written sixteen at a time: padded.
+    ws->compatiblePairs = Zeroed<uint16_t>(ca * cb + kRowPadding);
     // Read and written eight or sixteen at a time: padded.
-    ws->compatibleCounts = Zeroed<uint8_t>(ca + kRowPadding);
     // Read and written eight or sixteen at a time: padded.
     ws->bestPartner = Zeroed<int32_t>(ca + kRowPadding);
     ws->bestVotes = Zeroed<int32_t>(ca + kRowPadding);
@@ -730,13 +730,14 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     k.first = Unset<uint8_t>(kBucketEntries);
     k.second = Unset<uint8_t>(kBucketEntries);
     k.tolerance = -1;
-    ws->lengthStarts = Zeroed<int16_t>(kPairLengthBins + 2);
     ws->windows = Unset<int16_t>(6 * kWindowEntries);
     ws->agreeing = Unset<uint64_t>(kWindowEntries);
-    if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->votes || !ws->compatibleLists ||
-        !ws->compatibleCounts || !ws->bestPartner ||
+    ws->longWindows = Unset<int32_t>(kWindowEntries);
+    if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->votes || !ws->compatiblePairs ||
+        !ws->bestPartner ||
         !ws->bestVotes || !ws->partnerOfB || !ws->weights || !ws->rowsOfB || !k.start || !k.length || !k.angles ||
-        !k.first || !k.second || !ws->lengthStarts || !ws->windows || !ws->agreeing) {
+        !k.first || !k.second || !ws->windows || !ws->agreeing ||
+        !ws->longWindows) {
         FreeMatchWorkspace(ws);
         return false;
     }
@@ -758,8 +759,7 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     free(ws->rotation);
     free(ws->candidates);
     free(ws->votes);
-    free(ws->compatibleLists);
-    free(ws->compatibleCounts);
+    free(ws->compatiblePairs);
     free(ws->bestPartner);
     free(ws->bestVotes);
     free(ws->partnerOfB);
@@ -771,9 +771,9 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     free(k.angles);
     free(k.first);
     free(k.second);
-    free(ws->lengthStarts);
     free(ws->windows);
     free(ws->agreeing);
+    free(ws->longWindows);
     memset(ws, 0, sizeof *ws);
 }
 

@@ -19,6 +19,7 @@
 // comparison). The vote counts do not depend on the order in which they are
 // cast.
 #include "scanner/engine/Matcher.h"
+#include "scanner/engine/VectorLanes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -126,18 +127,55 @@ void BuildBuckets(MatchWorkspace* ws, const MatchParams* params)
     ws->tablesA.bucketed = 1;
 }
 
-// The cumulative length counts of a pair list in row order: starts[l] is
-// the number of listed pairs shorter than l, for l = 0..longestPair + 1.
-const int16_t* LengthStarts(const SetPairTables& B, const MatchParams* params, int16_t* starts)
+// The listed pairs of a pair list (longer than minLength) shorter than
+// `below`, and the longest of them (0 when there is none).
+struct ShorterPairs {
+    int count;
+    int longest;
+};
+
+ShorterPairs CountShorter(const SetPairTables& B, int minLength, int below)
 {
-    const int top = B.longestPair + 1;
-    memset(starts, 0, sizeof(int16_t) * (top + 1));
-    for (int q = 0; q < B.pairCount; ++q)
-        starts[B.pairLength[q] + 1] += B.pairLength[q] > params->minPairLength;
-    for (int l = 1; l <= top; ++l)
-        starts[l] = static_cast<int16_t>(starts[l] + starts[l - 1]);
-    return starts;
+    ShorterPairs r{0, 0};
+    for (int q = 0; q < B.pairCount; ++q) {
+        const int length = B.pairLength[q];
+        if (length > minLength && length < below) {
+            ++r.count;
+            r.longest = std::max(r.longest, length);
+        }
+    }
+    return r;
 }
+
+#ifdef OSTREL_VOTE_AVX2
+// The same sixteen pairs at a time.
+__attribute__((target("avx2"))) ShorterPairs CountShorterAvx2(const SetPairTables& B, int minLength, int below)
+{
+    const __m256i shortest = _mm256_set1_epi16(static_cast<int16_t>(minLength));
+    const __m256i limit = _mm256_set1_epi16(static_cast<int16_t>(std::min(below, 32767)));
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m256i count = _mm256_setzero_si256();
+    __m256i longest = _mm256_setzero_si256();
+    for (int q = 0; q < B.pairCount; q += 16) {
+        const __m256i length = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLength + q));
+        __m256i take = _mm256_and_si256(_mm256_cmpgt_epi16(length, shortest), _mm256_cmpgt_epi16(limit, length));
+        take = _mm256_and_si256(take, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(std::min(B.pairCount - q, 16))), lanes));
+        count = _mm256_sub_epi16(count, take);
+        longest = _mm256_max_epi16(longest, _mm256_and_si256(length, take));
+    }
+    // Sixteen-bit lane counts: a list of up to 19900 pairs puts at most 1244
+    // in a lane.
+    alignas(32) int16_t counts[16], most[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(counts), count);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(most), longest);
+    ShorterPairs r{0, 0};
+    for (int i = 0; i < 16; ++i) {
+        r.count += counts[i];
+        r.longest = std::max<int>(r.longest, most[i]);
+    }
+    return r;
+}
+#endif
 
 // What votes after the trimming of long pairs: the A pairs up to capA long
 // (the pairs that take part in the A list and whose length window reaches
@@ -145,29 +183,48 @@ const int16_t* LengthStarts(const SetPairTables& B, const MatchParams* params, i
 //
 // The lists are trimmed while they would make more than 250000 pairs of
 // pairs: each step drops the longest length left of either list, down to
-// lengths of 100.
+// lengths of 100. That leaves the pairs shorter than the largest length K
+// at which (A pairs shorter than K - 1) x (B pairs shorter than K - 1) is
+// at most 250000, and never fewer than those shorter than 101: K is found
+// by halving, the B pairs counted for each (a stored set's pairs are not
+// sorted).
 bool VotingLengths(MatchWorkspace* ws, const MatchParams* params, int* capA)
 {
+    constexpr int kMostPairsOfPairs = 250000;
     const SetPairTables& A = ws->tablesA;
     const SetPairTables& B = *ws->b;
+    const int minLength = params->minPairLength;
     int a = A.pairCount - 1;
     int b = B.listedPairs - 1;
     int lastB = B.longestListed; // the length of B's entry b in length order
-    const int16_t* startsB = B.firstOfLength;
-    while (a * b > 250000) {
-        if (!startsB)
-            startsB = LengthStarts(B, params, ws->lengthStarts);
-        const int m = std::max<int>(A.pairLength[a], lastB);
-        if (m <= 100)
-            break;
-        a = A.firstOfLength[std::min(m, A.longestPair + 1)] - 1;
-        b = startsB[std::min(m, B.longestPair + 1)] - 1;
-        if (b >= 0) {
-            int l = m - 1;
-            while (startsB[l] > b)
-                --l;
-            lastB = l;
+    const int longest = std::max<int>(a >= 0 ? A.pairLength[a] : 0, lastB);
+    if (a * b > kMostPairsOfPairs && longest > 100) {
+        auto countA = [&](int below) { return A.firstOfLength[std::clamp(below, 0, A.longestPair + 1)]; };
+        auto shorterB = [&](int below) {
+            if (B.firstOfLength) {
+                const int count = B.firstOfLength[std::clamp(below, 0, B.longestPair + 1)];
+                return ShorterPairs{count, count > 0 ? B.pairLength[count - 1] : 0};
+            }
+            return OSTREL_VECTOR_OR_PORTABLE(CountShorter, B, minLength, below);
+        };
+        auto fits = [&](int below) {
+            return static_cast<int64_t>(countA(below) - 1) * (shorterB(below).count - 1) <= kMostPairsOfPairs;
+        };
+        // The largest K in 101..longest that fits (101 when none does).
+        int low = 101, high = longest;
+        if (fits(low)) {
+            while (low < high) {
+                const int mid = low + (high - low + 1) / 2;
+                if (fits(mid))
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
         }
+        a = countA(low) - 1;
+        const ShorterPairs kept = shorterB(low);
+        b = kept.count - 1;
+        lastB = kept.longest;
     }
     if (a < 0 || b < 0)
         return false;
@@ -226,88 +283,96 @@ void VotePortable(MatchWorkspace* ws, const MatchParams* params, int capA)
 
 #ifdef OSTREL_VOTE_AVX2
 
-// Eight 32-bit lanes (0..65535) as eight 16-bit values.
-__attribute__((target("avx2"))) inline __m128i Narrow16(__m256i v)
-{
-    return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-}
-
-// Casts the votes of the agreeing blocks (B pair, first bucket entry, a bit
-// for each agreeing entry from it) whose two minutia pairs are both
-// possible.
-void CastAgreeingVotes(MatchWorkspace* ws, int blocks)
+// Casts the votes of the agreeing pairs (bucket entry << 16 | B pair)
+// whose two minutia pairs are both possible; without a branch per pair.
+void CastVotes(MatchWorkspace* ws, const uint32_t* agreeing, int n)
 {
     const PairBuckets& k = ws->buckets;
     const SetPairTables& B = *ws->b;
     const int nb = B.count;
-    const int16_t* similarity = ws->similarity;
-    int32_t* votes = ws->votes;
-    for (int i = 0; i < blocks; ++i) {
-        const uint64_t block = ws->agreeing[i];
-        const int q = static_cast<int>(block & 0xFFFF);
-        const int from = static_cast<int>((block >> 16) & 0xFFFF);
-        const int b1 = B.pairFirst[q], b2 = B.pairSecond[q];
-        for (auto bits = static_cast<uint32_t>(block >> 32); bits; bits &= bits - 1) {
-            const int e = from + __builtin_ctz(bits);
-            const int c1 = k.first[e] * nb + b1;
-            const int c2 = k.second[e] * nb + b2;
-            const int32_t v = (similarity[c1] != 0) & (similarity[c2] != 0);
-            votes[c1] += v;
-            votes[c2] += v;
-        }
+    const int16_t* __restrict similarity = ws->similarity;
+    int32_t* __restrict votes = ws->votes;
+    for (int j = 0; j < n; ++j) {
+        const int e = static_cast<int>(agreeing[j] >> 16);
+        const int q = static_cast<int>(agreeing[j] & 0xFFFF);
+        const int c1 = k.first[e] * nb + B.pairFirst[q];
+        const int c2 = k.second[e] * nb + B.pairSecond[q];
+        const int32_t v = (similarity[c1] != 0) & (similarity[c2] != 0);
+        votes[c1] += v;
+        votes[c2] += v;
     }
 }
 
-// Room for the blocks of one B pair's window beyond the list's limit (the
-// list is emptied once a pair takes it past).
-constexpr int kAgreeingLimit = kWindowEntries - 2 * kMaxSetPairs / 16 - 64;
+// The agreeing pairs of the noted blocks (B pair, first bucket entry, a bit
+// for each agreeing entry from it) listed and voted, a block's entries
+// written out without a branch.
+__attribute__((target("avx2"))) void CastBlockVotes(MatchWorkspace* ws, const uint64_t* blocks, int count)
+{
+    constexpr int kChunk = 1024;
+    alignas(32) uint32_t agreeing[kChunk + 16];
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t block = blocks[i];
+        const __m256i base = _mm256_set1_epi32(static_cast<int>(block & 0xFFFFFFFF));
+        const auto bits = static_cast<unsigned>(block >> 32);
+        const unsigned low = bits & 0xFF, high = (bits >> 8) & 0xFF;
+        const __m256i lowLanes = _mm256_slli_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[low]))), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(agreeing + n), _mm256_add_epi32(base, lowLanes));
+        n += kLanesOfByte.count[low];
+        const __m256i highLanes = _mm256_slli_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[high]))), 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(agreeing + n),
+                            _mm256_add_epi32(_mm256_add_epi32(base, _mm256_set1_epi32(8 << 16)), highLanes));
+        n += kLanesOfByte.count[high];
+        if (n > kChunk) {
+            CastVotes(ws, agreeing, n);
+            n = 0;
+        }
+    }
+    CastVotes(ws, agreeing, n);
+}
 
-// The windows of eight B pairs at a time into the workspace's window rows:
-// the first bucket entry, the number of entries (0 for a pair that is not
-// listed), and the pair's angles.
-__attribute__((target("avx2"))) void WindowsAvx2(MatchWorkspace* ws, const MatchParams* params, int capA)
+// The windows of the B pairs into the workspace's window rows: the first
+// bucket entry and the number of entries (0 for a pair that is not
+// listed), one pair at a time without a branch, and the pairs' angles
+// sixteen at a time.
+__attribute__((target("avx2"))) int WindowsAvx2(MatchWorkspace* ws, const MatchParams* params, int capA)
 {
     const PairBuckets& k = ws->buckets;
     const SetPairTables& B = *ws->b;
     int16_t* __restrict w = ws->windows;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(k.lengths - 1);
-    const __m256i reach = _mm256_set1_epi32(params->distanceTolerance);
-    const __m256i cap = _mm256_set1_epi32(capA);
-    const __m256i listed = _mm256_set1_epi32(params->minPairLength + 1);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const int* start = reinterpret_cast<const int*>(k.start);
-    for (int q = 0; q < B.pairCount; q += 8) {
-        const __m128i localFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.pairLocalFirst + q));
-        const __m256i length =
-            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B.pairLength + q)));
-        // Lanes past the list's end read whatever its padding holds: kept
-        // inside the table.
-        const __m256i angle =
-            _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtepi16_epi32(localFirst), zero), _mm256_set1_epi32(359));
-        const __m256i row = _mm256_i32gather_epi32(k.rowOf, angle, 4);
-        const __m256i low = _mm256_max_epi32(_mm256_sub_epi32(length, reach), zero);
-        const __m256i high = _mm256_min_epi32(_mm256_add_epi32(_mm256_min_epi32(_mm256_add_epi32(length, reach), cap),
-                                                               _mm256_set1_epi32(1)),
-                                              top);
-        // The 16-bit entries read as the low halves of 32-bit ones (the
-        // table has one entry more).
-        const __m256i first = _mm256_and_si256(
-            _mm256_i32gather_epi32(start, _mm256_add_epi32(row, _mm256_min_epi32(low, top)), 2), low16);
-        const __m256i last = _mm256_and_si256(
-            _mm256_i32gather_epi32(start, _mm256_add_epi32(row, _mm256_max_epi32(high, zero)), 2), low16);
-        const __m256i n =
-            _mm256_andnot_si256(_mm256_cmpgt_epi32(listed, length), _mm256_max_epi32(_mm256_sub_epi32(last, first), zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + q), Narrow16(first));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + kWindowEntries + q), Narrow16(n));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 2 * kWindowEntries + q), localFirst);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 3 * kWindowEntries + q),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.pairRelativeAngle + q)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * kWindowEntries + q),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.pairLocalSecond + q)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 5 * kWindowEntries + q),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(B.pairDirection + q)));
+    const int16_t* __restrict length = B.pairLength;
+    const int16_t* __restrict angle = B.pairLocalFirst;
+    const uint16_t* __restrict start = k.start;
+    const int* __restrict rowOf = k.rowOf;
+    const int top = k.lengths - 1;
+    const int reach = params->distanceTolerance;
+    const int shortest = params->minPairLength;
+    int32_t* __restrict longer = ws->longWindows;
+    int longWindows = 0;
+    for (int q = 0; q < B.pairCount; ++q) {
+        const int l = length[q];
+        const uint16_t* row = start + rowOf[angle[q]];
+        const int first = row[std::clamp(l - reach, 0, top)];
+        const int last = row[std::clamp(std::min(l + reach, capA) + 1, 0, top)];
+        const int n = l > shortest ? std::max(last - first, 0) : 0;
+        w[q] = static_cast<int16_t>(first);
+        w[kWindowEntries + q] = static_cast<int16_t>(n);
+        longer[longWindows] = q;
+        longWindows += n > 16;
     }
+    for (int q = 0; q < B.pairCount; q += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 2 * kWindowEntries + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 3 * kWindowEntries + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairRelativeAngle + q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * kWindowEntries + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalSecond + q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 5 * kWindowEntries + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairDirection + q)));
+    }
+    return longWindows;
 }
 
 // Lanes whose |x - reference| lies within the tolerance of a full turn.
@@ -319,12 +384,12 @@ __attribute__((target("avx2"))) inline __m256i WithinLanes(__m256i x, __m256i re
 }
 
 // Each B pair against its window sixteen bucket entries at a time, every
-// window worked out first: a window of up to sixteen entries (nearly all)
-// takes one pass without a branch, and a block with agreeing entries is
-// noted in a list without one.
+// window worked out first: the first sixteen entries of every window (all
+// of nearly all) in one pass without a branch, the rest of the longer ones
+// after; a block with agreeing entries is noted without a branch.
 __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchParams* params, int capA)
 {
-    WindowsAvx2(ws, params, capA);
+    const int longWindows = WindowsAvx2(ws, params, capA);
     const int16_t* __restrict w = ws->windows;
     const int16_t* __restrict a = ws->buckets.angles;
     uint64_t* __restrict agreeing = ws->agreeing;
@@ -336,49 +401,51 @@ __attribute__((target("avx2"))) void VoteAvx2(MatchWorkspace* ws, const MatchPar
     const __m256i rotationHigh = _mm256_set1_epi16(static_cast<int16_t>(359 - params->rotationLimit));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int n = 0;
-    for (int q = 0; q < pairs; ++q) {
-        const __m256i localFirst = _mm256_set1_epi16(w[2 * kWindowEntries + q]);
-        const __m256i relative = _mm256_set1_epi16(w[3 * kWindowEntries + q]);
-        const __m256i localSecond = _mm256_set1_epi16(w[4 * kWindowEntries + q]);
-        const __m256i direction = _mm256_set1_epi16(w[5 * kWindowEntries + q]);
-        int e = static_cast<uint16_t>(w[q]);
-        int left = static_cast<uint16_t>(w[kWindowEntries + q]);
-        do {
-            const int16_t* at = a + e;
-            __m256i m = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(std::min(left, 16))), lanes);
-            m = _mm256_and_si256(
-                m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), localFirst, angleLow, angleHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBucketEntries)),
-                                                relative, angleLow, angleHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2 * kBucketEntries)),
-                                                localSecond, angleLow, angleHigh));
-            m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * kBucketEntries)),
-                                                direction, rotationLow, rotationHigh));
-            const auto bits = static_cast<uint64_t>(_mm_movemask_epi8(
-                _mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
-            agreeing[n] = bits << 32 | static_cast<uint64_t>(e) << 16 | static_cast<uint64_t>(q);
-            n += bits != 0;
-            e += 16;
-            left -= 16;
-        } while (left > 0);
-        if (n > kAgreeingLimit) {
-            CastAgreeingVotes(ws, n);
-            n = 0;
+    // Entries e .. e + min(left, 16) - 1 against pair q, noted.
+    auto block = [&](int q, int e, int left) OSTREL_AVX2 {
+        const int16_t* at = a + e;
+        __m256i m = _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(std::min(left, 16))), lanes);
+        m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                            _mm256_set1_epi16(w[2 * kWindowEntries + q]), angleLow, angleHigh));
+        m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBucketEntries)),
+                                            _mm256_set1_epi16(w[3 * kWindowEntries + q]), angleLow, angleHigh));
+        m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2 * kBucketEntries)),
+                                            _mm256_set1_epi16(w[4 * kWindowEntries + q]), angleLow, angleHigh));
+        m = _mm256_and_si256(m, WithinLanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * kBucketEntries)),
+                                            _mm256_set1_epi16(w[5 * kWindowEntries + q]), rotationLow, rotationHigh));
+        const auto bits = static_cast<uint64_t>(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
+        agreeing[n] = bits << 32 | static_cast<uint64_t>(e) << 16 | static_cast<uint64_t>(q);
+        n += bits != 0;
+    };
+    // One block a pair at most: the list has room for all.
+    for (int q = 0; q < pairs; ++q)
+        block(q, static_cast<uint16_t>(w[q]), static_cast<uint16_t>(w[kWindowEntries + q]));
+    for (int i = 0; i < longWindows; ++i) {
+        const int q = ws->longWindows[i];
+        const int from = static_cast<uint16_t>(w[q]);
+        const int count = static_cast<uint16_t>(w[kWindowEntries + q]);
+        for (int e = 16; e < count; e += 16) {
+            if (n == kWindowEntries) {
+                CastBlockVotes(ws, agreeing, n);
+                n = 0;
+            }
+            block(q, from + e, count - e);
         }
     }
-    CastAgreeingVotes(ws, n);
+    CastBlockVotes(ws, agreeing, n);
 }
 
 bool DetectWideVectorInstructions()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
 bool gWide = DetectWideVectorInstructions();
 
-#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,popcnt")))
 
 // | |x - reference| - 180 |: at least 180 - tolerance exactly where |x -
 // reference| lies within the tolerance of a full turn (x, reference 0..359).
@@ -388,53 +455,58 @@ OSTREL_AVX512 inline __m256i TurnDistance(__m256i x, __m256i reference, __m256i 
 }
 
 // The same with the lane masks of AVX-512: each test narrows the mask of
-// the ones before.
+// the ones before, and the processor packs the agreeing entries of a block
+// into the list.
 OSTREL_AVX512 void VoteAvx512(MatchWorkspace* ws, const MatchParams* params, int capA)
 {
-    WindowsAvx2(ws, params, capA);
+    const int longWindows = WindowsAvx2(ws, params, capA);
     const int16_t* __restrict w = ws->windows;
     const int16_t* __restrict a = ws->buckets.angles;
-    uint64_t* __restrict agreeing = ws->agreeing;
     const int pairs = ws->b->pairCount;
     const __m256i half = _mm256_set1_epi16(180);
     // A turn distance e passes when e >= 180 - tolerance: e > 179 - tolerance.
     const __m256i angleFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->angleTolerance));
     const __m256i rotationFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->rotationLimit));
+    const __m512i lanes = _mm512_slli_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), 16);
+    constexpr int kChunk = 2048;
+    alignas(64) uint32_t agreeing[kChunk + 16];
     int n = 0;
-    for (int q = 0; q < pairs; ++q) {
-        const __m256i localFirst = _mm256_set1_epi16(w[2 * kWindowEntries + q]);
-        const __m256i relative = _mm256_set1_epi16(w[3 * kWindowEntries + q]);
-        const __m256i localSecond = _mm256_set1_epi16(w[4 * kWindowEntries + q]);
-        const __m256i direction = _mm256_set1_epi16(w[5 * kWindowEntries + q]);
-        int e = static_cast<uint16_t>(w[q]);
-        int left = static_cast<uint16_t>(w[kWindowEntries + q]);
-        do {
-            const int16_t* at = a + e;
-            __mmask16 m = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(left, 16))));
-            m = _mm256_mask_cmpgt_epi16_mask(
-                m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), localFirst, half), angleFloor);
-            m = _mm256_mask_cmpgt_epi16_mask(
-                m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBucketEntries)), relative, half),
-                angleFloor);
-            m = _mm256_mask_cmpgt_epi16_mask(
-                m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2 * kBucketEntries)), localSecond,
-                                half),
-                angleFloor);
-            m = _mm256_mask_cmpgt_epi16_mask(
-                m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * kBucketEntries)), direction,
-                                half),
-                rotationFloor);
-            agreeing[n] = static_cast<uint64_t>(m) << 32 | static_cast<uint64_t>(e) << 16 | static_cast<uint64_t>(q);
-            n += m != 0;
-            e += 16;
-            left -= 16;
-        } while (left > 0);
-        if (n > kAgreeingLimit) {
-            CastAgreeingVotes(ws, n);
+    auto block = [&](int q, int e, int left) OSTREL_AVX512 {
+        const int16_t* at = a + e;
+        __mmask16 m = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(left, 16))));
+        m = _mm256_mask_cmpgt_epi16_mask(
+            m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), _mm256_set1_epi16(w[2 * kWindowEntries + q]), half),
+            angleFloor);
+        m = _mm256_mask_cmpgt_epi16_mask(
+            m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + kBucketEntries)),
+                            _mm256_set1_epi16(w[3 * kWindowEntries + q]), half),
+            angleFloor);
+        m = _mm256_mask_cmpgt_epi16_mask(
+            m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2 * kBucketEntries)),
+                            _mm256_set1_epi16(w[4 * kWindowEntries + q]), half),
+            angleFloor);
+        m = _mm256_mask_cmpgt_epi16_mask(
+            m, TurnDistance(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3 * kBucketEntries)),
+                            _mm256_set1_epi16(w[5 * kWindowEntries + q]), half),
+            rotationFloor);
+        const __m512i entries = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(e) << 16 | q)), lanes);
+        _mm512_storeu_si512(agreeing + n, _mm512_maskz_compress_epi32(m, entries));
+        n += _mm_popcnt_u32(m);
+        if (n > kChunk) {
+            CastVotes(ws, agreeing, n);
             n = 0;
         }
+    };
+    for (int q = 0; q < pairs; ++q)
+        block(q, static_cast<uint16_t>(w[q]), static_cast<uint16_t>(w[kWindowEntries + q]));
+    for (int i = 0; i < longWindows; ++i) {
+        const int q = ws->longWindows[i];
+        const int from = static_cast<uint16_t>(w[q]);
+        const int count = static_cast<uint16_t>(w[kWindowEntries + q]);
+        for (int e = 16; e < count; e += 16)
+            block(q, from + e, count - e);
     }
-    CastAgreeingVotes(ws, n);
+    CastVotes(ws, agreeing, n);
 }
 #endif
 

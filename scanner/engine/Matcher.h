@@ -155,8 +155,9 @@ struct MatchWorkspace {
     const MinutiaeSet* setA;
     const MinutiaeSet* setB;
     int32_t* votes;                 // CA x CB
-    uint8_t* compatibleLists;       // CA x CB
-    uint8_t* compatibleCounts;      // CA
+    // The pairs (A minutia j, B minutia k) consistent with an anchor, as
+    // j << 8 | k (CA x CB + 16).
+    uint16_t* compatiblePairs;
     int32_t* bestPartner;           // CA (voting); projected x (alignment)
     int32_t* bestVotes;             // CA (voting); projected y (alignment)
     int16_t* partnerOfB;            // CB: -1 free, -2 outside A's area
@@ -168,14 +169,14 @@ struct MatchWorkspace {
     // pairLocalFirst, pairRelativeAngle, pairLocalSecond and pairDirection;
     // six rows kWindowEntries apart.
     int16_t* windows;
+    // The B pairs whose window holds more than sixteen entries.
+    int32_t* longWindows;
     // The blocks of sixteen entries with agreeing pairs: B pair, first
     // entry, and a bit for each agreeing entry from it.
     uint64_t* agreeing;
     // A stored set's tables with its pairs (in tablesB's pair arrays) for
-    // the comparison under way, and its pairs' cumulative length counts
-    // when the trimming of the pair lists needs them.
+    // the comparison under way.
     SetPairTables storedView;
-    int16_t* lengthStarts;          // kPairLengthBins + 2
 };
 
 struct MatchResult {
