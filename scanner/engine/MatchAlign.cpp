@@ -345,6 +345,62 @@ OSTREL_AVX2 int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* param
     return n;
 }
 
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,popcnt")))
+
+// | |x| - 180 |: at least 180 - tolerance exactly where |x| lies within the
+// tolerance of a full turn (x = -359..359).
+OSTREL_AVX512 inline __m256i TurnDistance(__m256i x, __m256i half)
+{
+    return _mm256_abs_epi16(_mm256_sub_epi16(_mm256_abs_epi16(x), half));
+}
+
+// The same with the lane masks of AVX-512, the processor packing the
+// consistent pairs of a block into the list.
+OSTREL_AVX512 int CompatiblePairsAvx512(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+{
+    const int nb = r.nb;
+    const int tol = params->distanceTolerance;
+    const __m256i half = _mm256_set1_epi16(180);
+    // A turn distance e passes when e >= 180 - tolerance: e > 179 - tolerance.
+    const __m256i angleFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->angleTolerance));
+    const __m256i rotationFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->rotationLimit));
+    const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
+    const __m256i full = _mm256_set1_epi16(360);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    uint16_t* out = ws->compatiblePairs;
+    int n = 0;
+    for (int j = 0; j < na; ++j) {
+        const int length = r.distA0[j];
+        const int lowest = length >= params->minPairLength ? std::max(length - tol, params->minPairLength) : 32767;
+        const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(lowest - 1));
+        const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+        const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+        const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+        const int16_t* sim = ws->similarity + j * nb;
+        const int16_t* rot = ws->rotation + j * nb;
+        for (int k = 0; k < nb; k += 16) {
+            const __m256i dB = LoadShorts(r.distB0 + k);
+            __mmask16 m = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(nb - k, 16))));
+            m = _mm256_mask_cmpgt_epi16_mask(m, dB, low);
+            m = _mm256_mask_cmpgt_epi16_mask(m, high, dB);
+            m = _mm256_mask_cmpneq_epi16_mask(m, LoadShorts(sim + k), zero);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), half),
+                                             angleFloor);
+            __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+            t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(t, half), rotationFloor);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(rotation0, t), half), angleFloor);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(LoadShorts(rot + k), t), half), angleFloor);
+            const __m512i entries = _mm512_add_epi32(_mm512_set1_epi32(j << 8 | k), lanes);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n),
+                                _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(m, entries)));
+            n += _mm_popcnt_u32(m);
+        }
+    }
+    return n;
+}
+
 #endif
 
 int SizeNormaliser(const MatchWorkspace* ws)
@@ -465,7 +521,9 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         const AnchorRows rows{distA0, relA0, dirA0, distB0, relB0, dirB0, rotation0, nb};
         int compatible = 0;
 #ifdef OSTREL_ALIGN_AVX2
-        if (VectorInstructionsInUse())
+        if (WideVectorInstructionsInUse())
+            compatible = CompatiblePairsAvx512(ws, params, rows, na);
+        else if (VectorInstructionsInUse())
             compatible = CompatiblePairsAvx2(ws, params, rows, na);
         else
 #endif

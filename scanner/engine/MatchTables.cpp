@@ -1048,10 +1048,11 @@ int Match(const MinutiaeSet* a, const MinutiaeSet* b, const StoredPairTables* st
         view.pairLength = room.pairLength;
         view.pairFirst = room.pairFirst;
         view.pairSecond = room.pairSecond;
-        view.pairRelativeAngle = room.pairRelativeAngle;
-        view.pairDirection = room.pairDirection;
-        view.pairLocalFirst = room.pairLocalFirst;
-        view.pairLocalSecond = room.pairLocalSecond;
+        // The angles straight into the rows the voting reads them from.
+        view.pairLocalFirst = ws->windows + 2 * kWindowEntries;
+        view.pairRelativeAngle = ws->windows + 3 * kWindowEntries;
+        view.pairLocalSecond = ws->windows + 4 * kWindowEntries;
+        view.pairDirection = ws->windows + 5 * kWindowEntries;
         BuildAllPairs(view, &view, params);
         ws->b = &view;
     } else {

@@ -362,7 +362,8 @@ __attribute__((target("avx2"))) int WindowsAvx2(MatchWorkspace* ws, const MatchP
         longer[longWindows] = q;
         longWindows += n > 16;
     }
-    for (int q = 0; q < B.pairCount; q += 16) {
+    // A stored set's pairs were worked out in these rows.
+    for (int q = 0; q < B.pairCount && B.pairLocalFirst != w + 2 * kWindowEntries; q += 16) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 2 * kWindowEntries + q),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B.pairLocalFirst + q)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 3 * kWindowEntries + q),
