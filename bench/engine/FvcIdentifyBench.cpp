@@ -18,6 +18,7 @@
 // threads' scores are checked against one core's for that probe.
 //
 //   bench_engine --benchmark_filter=FvcIdentify
+//   OSTREL_BENCH_AVX2=1 bench_engine ...        the AVX2 paths only
 
 #include "bench/support/FvcImages.h"
 #include "scanner/Extractor.h"
@@ -170,6 +171,7 @@ bool RegisterIdentifyBenchmarks()
 {
     if (fvc::Sets().empty())
         return false; // FvcMatchBench says why
+    fvc::EngineInstructionSet();
     for (int format : {kTemplateFormatOwn, kTemplateFormatIso}) {
         auto* b = benchmark::RegisterBenchmark((std::string("BM_FvcIdentify/") + FormatName(format)).c_str(),
                                                [format](benchmark::State& s) { Identify(s, format); });

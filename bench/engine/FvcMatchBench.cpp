@@ -233,6 +233,7 @@ bool RegisterFvcBenchmarks()
         std::fprintf(stderr, "No FVC2002 folder (OSTREL_FVC2002_DIR): the Fvc cases are left out\n");
         return false;
     }
+    fvc::EngineInstructionSet();
     for (int format : {kTemplateFormatOwn, kTemplateFormatIso}) {
         const std::string f = FormatName(format);
         for (const fvc::Set& set : sets)

@@ -394,7 +394,7 @@ OSTREL_AVX512 int CompatiblePairsAvx512(MatchWorkspace* ws, const MatchParams* p
             m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(LoadShorts(rot + k), t), half), angleFloor);
             const __m512i entries = _mm512_add_epi32(_mm512_set1_epi32(j << 8 | k), lanes);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n),
-                                _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(m, entries)));
+                                _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_compress_epi32(m, entries)));
             n += _mm_popcnt_u32(m);
         }
     }
@@ -541,68 +541,63 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
             const int a1 = cand[aligning[listed]].indexA;
             const int b1 = cand[aligning[listed]].indexB;
             const int t = turns[listed];
-            {
-                {
-                    const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
-                    const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
-                    int overlapB = 0;
-                    if (overlapA >= minOverlap) {
-                        overlapB = OSTREL_VECTOR_OR_PORTABLE(ProjectB, ws, rigid, b0, b1);
-                        partnerOfB[b0] = static_cast<int16_t>(a0);
-                        partnerOfB[b1] = static_cast<int16_t>(a1);
+            const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
+            const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
+            int overlapB = 0;
+            if (overlapA >= minOverlap) {
+                overlapB = OSTREL_VECTOR_OR_PORTABLE(ProjectB, ws, rigid, b0, b1);
+                partnerOfB[b0] = static_cast<int16_t>(a0);
+                partnerOfB[b1] = static_cast<int16_t>(a1);
+            }
+            if (overlapA >= minOverlap && overlapB >= minOverlap) {
+                int matched = 0;
+                int64_t sum = 0;
+                // A minutia by A minutia (those that land in B's area), the
+                // nearest of its consistent B minutiae within 8 pixels that
+                // is free and turned like t (the last of equal distances).
+                for (int e = 0; e < compatible;) {
+                    const int p = ws->compatiblePairs[e] >> 8;
+                    int end = e + 1;
+                    while (end < compatible && ws->compatiblePairs[end] >> 8 == p)
+                        ++end;
+                    if (projX[p] >= 0) {
+                        const int16_t* rotP = ws->rotation + p * nb;
+                        int best = -1;
+                        int bestDistance = 64;
+                        for (int i = e; i < end; ++i) {
+                            const int k = ws->compatiblePairs[i] & 0xFF;
+                            if (partnerOfB[k] != -1)
+                                continue;
+                            const int dx = projX[p] - B.x[k];
+                            const int dy = projY[p] - B.y[k];
+                            const int d2 = dx * dx + dy * dy;
+                            if (d2 > bestDistance || !angleOk[rotP[k] - t])
+                                continue;
+                            bestDistance = d2;
+                            best = k;
+                        }
+                        if (best >= 0) {
+                            partnerOfB[best] = static_cast<int16_t>(p);
+                            ++matched;
+                            sum += ws->similarity[p * nb + best];
+                        }
                     }
-                    if (overlapA >= minOverlap && overlapB >= minOverlap) {
-                        int matched = 0;
-                        int64_t sum = 0;
-                        // A minutia by A minutia (those that land in B's
-                        // area), the nearest of its consistent B minutiae
-                        // within 8 pixels that is free and turned like t
-                        // (the last of equal distances).
-                        for (int e = 0; e < compatible;) {
-                            const int p = ws->compatiblePairs[e] >> 8;
-                            int end = e + 1;
-                            while (end < compatible && ws->compatiblePairs[end] >> 8 == p)
-                                ++end;
-                            if (projX[p] >= 0) {
-                                const int16_t* rotP = ws->rotation + p * nb;
-                                int best = -1;
-                                int bestDistance = 64;
-                                for (int i = e; i < end; ++i) {
-                                    const int k = ws->compatiblePairs[i] & 0xFF;
-                                    if (partnerOfB[k] != -1)
-                                        continue;
-                                    const int dx = projX[p] - B.x[k];
-                                    const int dy = projY[p] - B.y[k];
-                                    const int d2 = dx * dx + dy * dy;
-                                    if (d2 > bestDistance || !angleOk[rotP[k] - t])
-                                        continue;
-                                    bestDistance = d2;
-                                    best = k;
-                                }
-                                if (best >= 0) {
-                                    partnerOfB[best] = static_cast<int16_t>(p);
-                                    ++matched;
-                                    sum += ws->similarity[p * nb + best];
-                                }
-                            }
-                            e = end;
-                        }
-                        if (matched >= 1) {
-                            const int64_t e = sum * TypeFactor(A, a0, B, b0, params) *
-                                              TypeFactor(A, a1, B, b1, params) / 100;
-                            const int n = matched < 10 ? overlapA + overlapB - matched : std::max(overlapA, overlapB);
-                            const int score = SquaredScore(e, n);
-                            if (score > result->score) {
-                                KeepAlignment(result, score, t, rigid, a0, a1);
-                                result->normaliser = n;
-                                bestMatched = matched;
-                                for (int p = 0; p < na; ++p)
-                                    result->pairing[p] = -1;
-                                for (int q = 0; q < nb; ++q)
-                                    if (partnerOfB[q] >= 0)
-                                        result->pairing[partnerOfB[q]] = q;
-                            }
-                        }
+                    e = end;
+                }
+                if (matched >= 1) {
+                    const int64_t e = sum * TypeFactor(A, a0, B, b0, params) *
+                                      TypeFactor(A, a1, B, b1, params) / 100;
+                    const int n = matched < 10 ? overlapA + overlapB - matched : std::max(overlapA, overlapB);
+                    const int score = SquaredScore(e, n);
+                    if (score > result->score) {
+                        KeepAlignment(result, score, t, rigid, a0, a1);
+                        result->normaliser = n;
+                        bestMatched = matched;
+                        for (int p = 0; p < na; ++p)
+                            result->pairing[p] = -1;
+                        for (int q = 0; q < nb; ++q)
+                            if (partnerOfB[q] >= 0)
+                                result->pairing[partnerOfB[q]] = q;
                     }
                 }
             }
