@@ -292,7 +292,7 @@ OSTREL_AVX2 inline __m256i WithinTurn(__m256i x, __m256i low, __m256i high)
 // reads past nb. Every test on every block, and the passing lanes written
 // out without a branch: tests that skipped blocks, or lanes, would branch on
 // the data, unpredictably. Returns the number of pairs.
-OSTREL_AVX2 int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+__attribute__((target("avx2,popcnt"))) int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
 {
     const int nb = r.nb;
     const int tol = params->distanceTolerance;
@@ -334,12 +334,12 @@ OSTREL_AVX2 int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* param
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n),
                              _mm_add_epi16(base, _mm_cvtepu8_epi16(_mm_loadl_epi64(
                                                      reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[lowBits])))));
-            n += kLanesOfByte.count[lowBits];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n),
+            const int lowCount = _mm_popcnt_u32(lowBits);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + lowCount),
                              _mm_add_epi16(_mm_add_epi16(base, _mm_set1_epi16(8)),
                                            _mm_cvtepu8_epi16(_mm_loadl_epi64(
                                                reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[highBits])))));
-            n += kLanesOfByte.count[highBits];
+            n += _mm_popcnt_u32(bits);
         }
     }
     return n;

@@ -185,7 +185,7 @@ bool DetectVectorInstructions()
 {
 #ifdef OSTREL_GEOMETRY_AVX2
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
