@@ -112,7 +112,6 @@ void BuildBuckets(MatchWorkspace* ws, const MatchParams* params)
         localFirst[e] = relative[e] = localSecond[e] = direction[e] = 0;
         k.first[e] = k.second[e] = 0;
     }
-    k.entries = total;
     for (int b = 0, begin = 0; b < k.buckets; ++b) {
         const int end = at[b];
         uint16_t* start = k.start + static_cast<size_t>(b) * k.lengths;

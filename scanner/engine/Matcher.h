@@ -94,9 +94,16 @@ struct SetPairTables {
     uint8_t* neighbours;            // count x count, or the lists one after another
     int16_t* neighbourCount;
     int16_t* neighbourStart;        // where each list starts (null: rows of count)
-    // A stored set keeps no neighbour lists (neighbours null): they are
-    // worked out from the minutiae where they are needed.
+    // A stored own set keeps no neighbour lists (neighbours null): they
+    // are worked out from the minutiae where they are needed. (A standard
+    // set's lists are all empty.)
 };
+
+// Bucket entries a probe can have (two per pair of a set of up to 200
+// minutiae, and a block of padding), and pairs a set can have (and a block).
+constexpr int kMaxSetPairs = kMatchCapacity * (kMatchCapacity - 1) / 2;
+constexpr int kBucketEntries = 2 * kMaxSetPairs + kPairListPadding;
+constexpr int kWindowEntries = kMaxSetPairs + kPairListPadding;
 
 // The listed pairs of the probe (the A tables) sorted into overlapping
 // buckets by the angle of their first minutia measured from their direction
@@ -105,18 +112,11 @@ struct SetPairTables {
 // .. bucketWidth x (b + 1) - 1 (a pair lies in one or two buckets), so
 // that the pairs that can agree with a B pair all lie in the bucket of its
 // angle.
-// Bucket entries a probe can have (two per pair of a set of up to 200
-// minutiae, and a block of padding), and pairs a set can have (and a block).
-constexpr int kMaxSetPairs = kMatchCapacity * (kMatchCapacity - 1) / 2;
-constexpr int kBucketEntries = 2 * kMaxSetPairs + kPairListPadding;
-constexpr int kWindowEntries = kMaxSetPairs + kPairListPadding;
-
 struct PairBuckets {
     int32_t buckets;                // 360 / bucketWidth
     int32_t bucketWidth;            // 40, or 360 for angle tolerances over 20
     int32_t tolerance;              // the angle tolerance they were made for
     int32_t lengths;                // longest A pair + 2: the row length of start
-    int32_t entries;
     uint8_t bucketOf[360];          // bucket of an angle
     int32_t rowOf[360];             // bucket of an angle x lengths
     uint16_t* start;                // [bucket][length]: first entry at least that long
@@ -174,8 +174,9 @@ struct MatchWorkspace {
     // The blocks of sixteen entries with agreeing pairs: B pair, first
     // entry, and a bit for each agreeing entry from it.
     uint64_t* agreeing;
-    // A stored set's tables with its pairs (in tablesB's pair arrays) for
-    // the comparison under way.
+    // A stored set's tables with its pairs for the comparison under way:
+    // lengths and minutiae in tablesB's pair arrays, angles in the rows of
+    // windows.
     SetPairTables storedView;
 };
 
@@ -263,8 +264,8 @@ void NoOrientationCheck(const SetPairTables* a, const SetPairTables* b, MatchRes
 
 // Every pair first < second of a set's minutiae in row order into the
 // pair list of out (room for count x (count - 1) / 2 + 16 entries), with
-// out's pairCount, listedPairs and longestListed; out's other fields are
-// left alone.
+// out's pairCount, listedPairs, longestListed and longestPair; out's other
+// fields are left alone.
 void BuildAllPairs(const SetPairTables& t, SetPairTables* out, const MatchParams* params);
 
 // Row i of the distance, relative-angle and direction tables exactly as
