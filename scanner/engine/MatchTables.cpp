@@ -4,6 +4,7 @@
 #include "scanner/engine/Matcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -191,7 +192,19 @@ bool DetectVectorInstructions()
 #endif
 }
 
-bool gVector = DetectVectorInstructions();
+// -1 until first asked. Constant-initialised, so that a choice made before
+// this file's start-up code runs (a benchmark's registration) stands.
+constinit std::atomic<signed char> gVectorChoice{-1};
+
+bool UseVector()
+{
+    signed char choice = gVectorChoice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = DetectVectorInstructions() ? 1 : 0;
+        gVectorChoice.store(choice, std::memory_order_relaxed);
+    }
+    return choice != 0;
+}
 
 // The upper triangle of the distance, direction and relative-angle tables,
 // one minutia pair at a time; returns the longest distance.
@@ -334,7 +347,7 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
         angles[i] = static_cast<int16_t>(a);
     }
 #ifdef OSTREL_GEOMETRY_AVX2
-    t->longestPair = gVector ? UpperTriangleAvx2(t, n) : UpperTrianglePortable(t, n);
+    t->longestPair = UseVector() ? UpperTriangleAvx2(t, n) : UpperTrianglePortable(t, n);
 #else
     t->longestPair = UpperTrianglePortable(t, n);
 #endif
@@ -538,7 +551,7 @@ __attribute__((target("avx2"))) void AllPairsAvx2(const SetPairTables& t, SetPai
 void BuildAllPairs(const SetPairTables& t, SetPairTables* out, const MatchParams* params)
 {
 #ifdef OSTREL_GEOMETRY_AVX2
-    if (gVector) {
+    if (UseVector()) {
         AllPairsAvx2(t, out, params->minPairLength);
         return;
     }
@@ -549,7 +562,7 @@ void BuildAllPairs(const SetPairTables& t, SetPairTables* out, const MatchParams
 void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
 {
 #ifdef OSTREL_GEOMETRY_AVX2
-    if (gVector) {
+    if (UseVector()) {
         PairRowAvx2(t, i, distance, relative, direction);
         return;
     }
@@ -597,12 +610,12 @@ void SetMatchDefaults(MatchParams* p)
 
 void SetVectorInstructions(bool enabled)
 {
-    gVector = enabled && DetectVectorInstructions();
+    gVectorChoice.store(enabled && DetectVectorInstructions() ? 1 : 0, std::memory_order_relaxed);
 }
 
 bool VectorInstructionsInUse()
 {
-    return gVector;
+    return UseVector();
 }
 
 int IntSqrt(uint32_t v)
@@ -969,7 +982,7 @@ void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
 #ifdef OSTREL_GEOMETRY_AVX2
     // The weights follow the workspace's range (the vector path works them
     // out from it).
-    if (gVector && ws->qualityRange > 0 && ws->qualityRange < 256) {
+    if (UseVector() && ws->qualityRange > 0 && ws->qualityRange < 256) {
         SimilarityAvx2<false>(ws, params);
         return;
     }
@@ -980,7 +993,7 @@ void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
 void ComputeStandardSimilarity(MatchWorkspace* ws, const MatchParams* params)
 {
 #ifdef OSTREL_GEOMETRY_AVX2
-    if (gVector) {
+    if (UseVector()) {
         SimilarityAvx2<true>(ws, params);
         return;
     }

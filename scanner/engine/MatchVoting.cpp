@@ -22,6 +22,7 @@
 #include "scanner/engine/VectorLanes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -443,7 +444,18 @@ bool DetectWideVectorInstructions()
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
-bool gWide = DetectWideVectorInstructions();
+// -1 until first asked; constant-initialised like the choice of AVX2.
+constinit std::atomic<signed char> gWideChoice{-1};
+
+bool UseWide()
+{
+    signed char choice = gWideChoice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = DetectWideVectorInstructions() ? 1 : 0;
+        gWideChoice.store(choice, std::memory_order_relaxed);
+    }
+    return choice != 0;
+}
 
 #define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,popcnt")))
 
@@ -606,7 +618,7 @@ void Vote(MatchWorkspace* ws, const MatchParams* params)
     int capA = 0;
     if (VotingLengths(ws, params, &capA)) {
 #ifdef OSTREL_VOTE_AVX2
-        if (VectorInstructionsInUse() && gWide)
+        if (VectorInstructionsInUse() && UseWide())
             VoteAvx512(ws, params, capA);
         else if (VectorInstructionsInUse())
             VoteAvx2(ws, params, capA);
@@ -627,7 +639,7 @@ void VoteCandidatePairs(MatchWorkspace* ws, const MatchParams* params)
 void SetWideVectorInstructions(bool enabled)
 {
 #ifdef OSTREL_VOTE_AVX2
-    gWide = enabled && DetectWideVectorInstructions();
+    gWideChoice.store(enabled && DetectWideVectorInstructions() ? 1 : 0, std::memory_order_relaxed);
 #else
     (void)enabled;
 #endif
@@ -636,7 +648,7 @@ void SetWideVectorInstructions(bool enabled)
 bool WideVectorInstructionsInUse()
 {
 #ifdef OSTREL_VOTE_AVX2
-    return gWide && VectorInstructionsInUse();
+    return UseWide() && VectorInstructionsInUse();
 #else
     return false;
 #endif
