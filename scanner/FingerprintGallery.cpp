@@ -97,10 +97,13 @@ struct Searcher {
 
 } // namespace
 
+// The template's bytes are kept up to its last non-zero byte (the rest of
+// the kTemplateSizeLimit bytes are zeros).
 struct FingerprintGallery::Entry {
     int64_t key = 0;
-    uint8_t tpl[kTemplateSizeLimit];
     StoredPairTables tables;
+    std::unique_ptr<uint8_t[]> tpl;
+    uint16_t length = 0;
 };
 
 struct FingerprintGallery::Scratch {
@@ -146,12 +149,18 @@ int FingerprintGallery::Add(const uint8_t* tpl, int64_t key)
     const int read = ReadTemplate(format_, tpl, &scratch_->set.set);
     if (read != kMatcherOk)
         return read;
-    std::unique_ptr<Entry> entry(new (std::nothrow) Entry());
-    if (!entry ||
-        !entry->tables.Build(&scratch_->set.set, IsStandardFormat(format_), &scratch_->workspace, &scratch_->params))
+    Entry entry;
+    if (!entry.tables.Build(&scratch_->set.set, IsStandardFormat(format_), &scratch_->workspace, &scratch_->params))
         return kMatcherError;
-    entry->key = key;
-    memcpy(entry->tpl, tpl, kTemplateSizeLimit);
+    entry.key = key;
+    int length = kTemplateSizeLimit;
+    while (length > 0 && tpl[length - 1] == 0)
+        --length;
+    entry.length = static_cast<uint16_t>(length);
+    entry.tpl.reset(new (std::nothrow) uint8_t[std::max(length, 1)]);
+    if (!entry.tpl)
+        return kMatcherError;
+    memcpy(entry.tpl.get(), tpl, static_cast<size_t>(length));
     try {
         entries_.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
@@ -172,24 +181,26 @@ size_t FingerprintGallery::Size() const
 
 int64_t FingerprintGallery::Key(size_t index) const
 {
-    return entries_[index]->key;
+    return entries_[index].key;
 }
 
-const uint8_t* FingerprintGallery::Template(size_t index) const
+void FingerprintGallery::Template(size_t index, uint8_t* out) const
 {
-    return entries_[index]->tpl;
+    const Entry& e = entries_[index];
+    memcpy(out, e.tpl.get(), e.length);
+    memset(out + e.length, 0, kTemplateSizeLimit - e.length);
 }
 
 const FingerprintGallery::Entry& FingerprintGallery::At(size_t index) const
 {
-    return *entries_[index];
+    return entries_[index];
 }
 
 size_t FingerprintGallery::Bytes() const
 {
-    size_t bytes = entries_.capacity() * sizeof(entries_[0]);
-    for (const auto& e : entries_)
-        bytes += sizeof(Entry) + e->tables.Bytes();
+    size_t bytes = entries_.capacity() * sizeof(Entry);
+    for (const Entry& e : entries_)
+        bytes += e.tables.Bytes() - sizeof e.tables + std::max<size_t>(e.length, 1);
     return bytes;
 }
 
@@ -210,7 +221,13 @@ int SearchGallery(const FingerprintGallery& gallery, const uint8_t* probe, int s
         scores->clear();
     if (!probe || !scores)
         return kMatcherInvalidParameters;
-    std::unique_ptr<Searcher> searcher(new (std::nothrow) Searcher());
+    // A thread's searcher is kept for its next search: its workspace is
+    // large, and made again for every search it would cost more than a
+    // small gallery's comparisons.
+    thread_local std::unique_ptr<Searcher> kept;
+    if (!kept || !kept->ready)
+        kept.reset(new (std::nothrow) Searcher());
+    Searcher* searcher = kept.get();
     if (!searcher)
         return kMatcherError;
     const int prepared = searcher->Prepare(gallery.Format(), probe);

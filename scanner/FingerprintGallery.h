@@ -1,8 +1,8 @@
 #pragma once
 
 // 1:N search of stored fingerprint templates. A gallery keeps, beside the
-// bytes of every stored template, the matcher's form of it (its pair
-// tables), built once when the template is added; a search builds the
+// bytes of every stored template, the matcher's form of its minutiae and
+// block map, made once when the template is added; a search builds the
 // probe's tables once and compares the probe with every template. Every
 // score is exactly what VerifyTemplate(stored template, probe) gives with a
 // matcher of the gallery's format.
@@ -38,8 +38,9 @@ public:
     int Format() const { return format_; }
     size_t Size() const;
     int64_t Key(size_t index) const;
-    // The stored bytes of template `index`.
-    const uint8_t* Template(size_t index) const;
+    // The stored bytes of template `index` into out (kTemplateSizeLimit
+    // bytes).
+    void Template(size_t index, uint8_t* out) const;
     // The heap the gallery holds, in bytes.
     size_t Bytes() const;
 
@@ -48,7 +49,7 @@ public:
 
 private:
     int format_;
-    std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<Entry> entries_;
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
 };

@@ -188,7 +188,9 @@ void GalleryScores(benchmark::State& state, int format)
                 for (size_t i = 0; i < gallery.Size(); ++i) {
                     float score = 0;
                     int match = 0;
-                    VerifyTemplate(gallery.Template(i), probe.data(), matcher, &score, &match);
+                    uint8_t stored[kTemplateSizeLimit];
+                    gallery.Template(i, stored);
+                    VerifyTemplate(stored, probe.data(), matcher, &score, &match);
                     differ += score != one[i].score || match != one[i].match;
                     threadsDiffer += one[i].score != many[i].score || one[i].match != many[i].match ||
                                      one[i].key != many[i].key;
@@ -231,6 +233,7 @@ bool RegisterFvcBenchmarks()
         std::fprintf(stderr, "No FVC2002 folder (OSTREL_FVC2002_DIR): the Fvc cases are left out\n");
         return false;
     }
+    fvc::EngineInstructionSet();
     for (int format : {kTemplateFormatOwn, kTemplateFormatIso}) {
         const std::string f = FormatName(format);
         for (const fvc::Set& set : sets)

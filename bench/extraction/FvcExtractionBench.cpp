@@ -110,6 +110,7 @@ bool RegisterFvcBenchmarks()
         std::fprintf(stderr, "No FVC2002 folder (OSTREL_FVC2002_DIR): the Fvc cases are left out\n");
         return false;
     }
+    fvc::EngineInstructionSet();
     for (const fvc::Set& set : sets) {
         benchmark::RegisterBenchmark(("BM_FvcExtract/" + set.name).c_str(),
                                      [&set](benchmark::State& state) { ExtractEach(state, set.images); })

@@ -1,6 +1,7 @@
 #include "bench/support/FvcImages.h"
 
 #include "scanner/Extractor.h"
+#include "scanner/engine/VectorInstructions.h"
 #include "tests/scanner/synthetic/SyntheticFingerprint.h"
 
 #include <malloc.h>
@@ -315,6 +316,19 @@ void Digest::Add(const void* data, size_t n)
         value ^= p[i];
         value *= 1099511628211ULL;
     }
+}
+
+const char* EngineInstructionSet()
+{
+    static const char* const name = [] {
+        const char* avx2 = getenv("OSTREL_BENCH_AVX2");
+        if (avx2 && std::string(avx2) == "1")
+            SetWideVectorInstructions(false);
+        const char* set = WideVectorInstructionsInUse() ? "AVX-512" : VectorInstructionsInUse() ? "AVX2" : "portable";
+        fprintf(stderr, "Engine instruction set: %s\n", set);
+        return set;
+    }();
+    return name;
 }
 
 size_t HeapInUse()

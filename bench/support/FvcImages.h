@@ -81,6 +81,12 @@ struct Digest {
     void Add(int v) { Add(&v, sizeof v); }
 };
 
+// The instruction set the engine's benchmarks run with, said once on the
+// error stream and given back by name ("AVX-512", "AVX2", "portable"):
+// OSTREL_BENCH_AVX2=1 in the environment keeps the engine to AVX2, the
+// paths of a processor without AVX-512.
+const char* EngineInstructionSet();
+
 // The heap the process has in use (bytes) and its peak resident size so far.
 size_t HeapInUse();
 size_t PeakResidentBytes();

@@ -3,6 +3,7 @@
 // found, and the agreement of the block directions after the alignment.
 
 #include "scanner/engine/Matcher.h"
+#include "scanner/engine/VectorLanes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,7 +59,7 @@ int TypeFactor(const SetPairTables& a, int p, const SetPairTables& b, int q, con
 bool InArea(const SetPairTables& t, int x, int y)
 {
     return 0 < x && x < t.gridWidth * 16 && 0 < y && y < t.gridHeight * 16 &&
-           t.blocks[y / 16][x / 16] != kBlockBackground;
+           t.blocks[(y / 16) * t.blockStride + x / 16] != kBlockBackground;
 }
 
 // Rescores a pairing with neighbour weights limited to low..high; the two
@@ -86,12 +87,27 @@ int RescorePairing(MatchWorkspace* ws, const MatchParams* params, const int32_t*
         int cA = 1;
         for (int i = 0; i < A.neighbourCount[p]; ++i)
             cA += pairing[nA[i]] >= 0;
-        const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
-        int cB = 1;
-        for (int i = 0; i < B.neighbourCount[q]; ++i)
-            cB += partnerOfB[nB[i]] >= 0;
+        int cB = 1, lB = 1;
+        if (B.neighbours) {
+            const uint8_t* nB = B.neighbours + (B.neighbourStart ? B.neighbourStart[q] : q * nb);
+            for (int i = 0; i < B.neighbourCount[q]; ++i)
+                cB += partnerOfB[nB[i]] >= 0;
+            lB += B.neighbourCount[q];
+        } else {
+            // A stored set's neighbours: the minutiae other than q within
+            // the radius (a whole distance d <= r is a squared one below
+            // (r + 1)^2).
+            const int radius = std::clamp(params->neighbourRadius, -1, 2048);
+            const int limit = (radius + 1) * (radius + 1);
+            const int xq = B.x[q], yq = B.y[q];
+            for (int k = 0; k < nb; ++k) {
+                const int dx = B.x[k] - xq, dy = B.y[k] - yq;
+                const int near = (k != q) & (dx * dx + dy * dy < limit);
+                lB += near;
+                cB += near & (partnerOfB[k] >= 0);
+            }
+        }
         const int lA = 1 + A.neighbourCount[p];
-        const int lB = 1 + B.neighbourCount[q];
         const int weight = std::clamp(((cA + cB) * 2048) / (lA + lB), low, high);
         ws->weights[p] = weight;
         if (p != first && p != second)
@@ -154,9 +170,10 @@ OSTREL_AVX2 inline __m256i InAreaLanes(const SetPairTables& t, __m256i x, __m256
     __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridWidth * 16), x));
     inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero),
                                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(t.gridHeight * 16), y)));
-    const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srai_epi32(y, 4), 6), _mm256_srai_epi32(x, 4));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 4), _mm256_set1_epi32(t.blockStride)),
+                                           _mm256_srai_epi32(x, 4));
     const __m256i block = _mm256_and_si256(
-        _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&t.blocks[0][0]), index, inside, 1),
+        _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(t.blocks), index, inside, 1),
         _mm256_set1_epi32(0xFF));
     return _mm256_andnot_si256(_mm256_cmpeq_epi32(block, none), inside);
 }
@@ -269,11 +286,13 @@ OSTREL_AVX2 inline __m256i WithinTurn(__m256i x, __m256i low, __m256i high)
     return _mm256_or_si256(_mm256_cmpgt_epi16(low, d), _mm256_cmpgt_epi16(d, high));
 }
 
-// The compatible lists of every A minutia j: the B minutiae k, in order,
-// whose pair (j, k) is consistent with the anchor (none when j's pair with
-// the anchor is shorter than minPairLength), sixteen at a time; the tables
-// are padded for the reads past nb.
-OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+// The pairs (j, k) consistent with the anchor, j and then k ascending, as
+// j << 8 | k (none of an A minutia j whose pair with the anchor is shorter
+// than minPairLength), sixteen k at a time; the tables are padded for the
+// reads past nb. Every test on every block, and the passing lanes written
+// out without a branch: tests that skipped blocks, or lanes, would branch on
+// the data, unpredictably. Returns the number of pairs.
+__attribute__((target("avx2,popcnt"))) int CompatiblePairsAvx2(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
 {
     const int nb = r.nb;
     const int tol = params->distanceTolerance;
@@ -284,42 +303,102 @@ OSTREL_AVX2 void CompatibleListsAvx2(MatchWorkspace* ws, const MatchParams* para
     const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
     const __m256i full = _mm256_set1_epi16(360);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    uint16_t* out = ws->compatiblePairs;
+    int n = 0;
     for (int j = 0; j < na; ++j) {
         const int length = r.distA0[j];
-        int listed = 0;
-        if (length >= params->minPairLength) {
-            const __m256i low =
-                _mm256_set1_epi16(static_cast<int16_t>(std::max(length - tol, params->minPairLength) - 1));
-            const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
-            const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
-            const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
-            const int16_t* sim = ws->similarity + j * nb;
-            const int16_t* rot = ws->rotation + j * nb;
-            uint8_t* list = ws->compatibleLists + j * nb;
-            // Every test on every block: a test that skipped blocks would
-            // branch on the data, unpredictably.
-            for (int k = 0; k < nb; k += 16) {
-                const __m256i dB = LoadShorts(r.distB0 + k);
-                __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
-                m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
-                __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
-                t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
-                m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
-                m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
-                auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(m));
-                if (nb - k < 16)
-                    bits &= (1u << (2 * (nb - k))) - 1;
-                while (bits) {
-                    list[listed++] = static_cast<uint8_t>(k + __builtin_ctz(bits) / 2);
-                    bits &= bits - 1;
-                    bits &= bits - 1;
-                }
-            }
+        // A short pair takes an empty length window.
+        const int lowest = length >= params->minPairLength ? std::max(length - tol, params->minPairLength) : 32767;
+        const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(lowest - 1));
+        const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+        const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+        const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+        const int16_t* sim = ws->similarity + j * nb;
+        const int16_t* rot = ws->rotation + j * nb;
+        for (int k = 0; k < nb; k += 16) {
+            const __m256i dB = LoadShorts(r.distB0 + k);
+            __m256i m = _mm256_and_si256(_mm256_cmpgt_epi16(dB, low), _mm256_cmpgt_epi16(high, dB));
+            m = _mm256_andnot_si256(_mm256_cmpeq_epi16(LoadShorts(sim + k), zero), m);
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), angleLow, angleHigh));
+            __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+            t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+            m = _mm256_and_si256(m, WithinTurn(t, rotationLow, rotationHigh));
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(rotation0, t), angleLow, angleHigh));
+            m = _mm256_and_si256(m, WithinTurn(_mm256_sub_epi16(LoadShorts(rot + k), t), angleLow, angleHigh));
+            m = _mm256_and_si256(m, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(nb - k)), lanes));
+            const auto bits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1))));
+            const __m128i base = _mm_set1_epi16(static_cast<int16_t>(j << 8 | k));
+            const unsigned lowBits = bits & 0xFF, highBits = bits >> 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n),
+                             _mm_add_epi16(base, _mm_cvtepu8_epi16(_mm_loadl_epi64(
+                                                     reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[lowBits])))));
+            const int lowCount = _mm_popcnt_u32(lowBits);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + lowCount),
+                             _mm_add_epi16(_mm_add_epi16(base, _mm_set1_epi16(8)),
+                                           _mm_cvtepu8_epi16(_mm_loadl_epi64(
+                                               reinterpret_cast<const __m128i*>(kLanesOfByte.lanes[highBits])))));
+            n += _mm_popcnt_u32(bits);
         }
-        ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
     }
+    return n;
+}
+
+#define OSTREL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2,popcnt")))
+
+// | |x| - 180 |: at least 180 - tolerance exactly where |x| lies within the
+// tolerance of a full turn (x = -359..359).
+OSTREL_AVX512 inline __m256i TurnDistance(__m256i x, __m256i half)
+{
+    return _mm256_abs_epi16(_mm256_sub_epi16(_mm256_abs_epi16(x), half));
+}
+
+// The same with the lane masks of AVX-512, the processor packing the
+// consistent pairs of a block into the list.
+OSTREL_AVX512 int CompatiblePairsAvx512(MatchWorkspace* ws, const MatchParams* params, const AnchorRows& r, int na)
+{
+    const int nb = r.nb;
+    const int tol = params->distanceTolerance;
+    const __m256i half = _mm256_set1_epi16(180);
+    // A turn distance e passes when e >= 180 - tolerance: e > 179 - tolerance.
+    const __m256i angleFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->angleTolerance));
+    const __m256i rotationFloor = _mm256_set1_epi16(static_cast<int16_t>(179 - params->rotationLimit));
+    const __m256i rotation0 = _mm256_set1_epi16(static_cast<int16_t>(r.rotation0));
+    const __m256i full = _mm256_set1_epi16(360);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    uint16_t* out = ws->compatiblePairs;
+    int n = 0;
+    for (int j = 0; j < na; ++j) {
+        const int length = r.distA0[j];
+        const int lowest = length >= params->minPairLength ? std::max(length - tol, params->minPairLength) : 32767;
+        const __m256i low = _mm256_set1_epi16(static_cast<int16_t>(lowest - 1));
+        const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(length + tol + 1));
+        const __m256i relA = _mm256_set1_epi16(r.relA0[j]);
+        const __m256i dirA = _mm256_set1_epi16(r.dirA0[j]);
+        const int16_t* sim = ws->similarity + j * nb;
+        const int16_t* rot = ws->rotation + j * nb;
+        for (int k = 0; k < nb; k += 16) {
+            const __m256i dB = LoadShorts(r.distB0 + k);
+            __mmask16 m = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(nb - k, 16))));
+            m = _mm256_mask_cmpgt_epi16_mask(m, dB, low);
+            m = _mm256_mask_cmpgt_epi16_mask(m, high, dB);
+            m = _mm256_mask_cmpneq_epi16_mask(m, LoadShorts(sim + k), zero);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(LoadShorts(r.relB0 + k), relA), half),
+                                             angleFloor);
+            __m256i t = _mm256_sub_epi16(LoadShorts(r.dirB0 + k), dirA);
+            t = _mm256_add_epi16(t, _mm256_and_si256(_mm256_cmpgt_epi16(zero, t), full));
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(t, half), rotationFloor);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(rotation0, t), half), angleFloor);
+            m = _mm256_mask_cmpgt_epi16_mask(m, TurnDistance(_mm256_sub_epi16(LoadShorts(rot + k), t), half), angleFloor);
+            const __m512i entries = _mm512_add_epi32(_mm512_set1_epi32(j << 8 | k), lanes);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n),
+                                _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_compress_epi32(m, entries)));
+            n += _mm_popcnt_u32(m);
+        }
+    }
+    return n;
 }
 
 #endif
@@ -409,12 +488,13 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
         // The second candidates the anchor aligns with: consistent with it,
         // far enough from it, with agreeing block directions. Without any
         // the anchor gives nothing and its compatible lists are not needed.
-        bool aligning[kMatchCapacity];
+        // Listed in order with their turns.
+        int aligning[kMatchCapacity];
         int turns[kMatchCapacity];
-        bool any = false;
+        int aligned = 0;
         // Every test is made (all indices stay in their tables) and the
-        // results are combined without branches, which the data would
-        // make unpredictable.
+        // results are combined and listed without branches, which the data
+        // would make unpredictable.
         for (int si = 0; si < seconds; ++si) {
             const int a1 = cand[si].indexA;
             const int b1 = cand[si].indexB;
@@ -430,95 +510,94 @@ void AlignAndScore(MatchWorkspace* ws, const MatchParams* params, MatchResult* r
                               (angleOk[relB0[b1] - relA0[a1]] != 0) & (rotationOk[t] != 0) &
                               (angleOk[rotation0 - t] != 0) & (angleOk[ws->rotation[a1 * nb + b1] - t] != 0) &
                               (length >= params->minAnchorDistance) & ((d <= 15) | (d >= 165));
-            aligning[si] = fits;
-            turns[si] = t;
-            any = any | fits;
+            aligning[aligned] = si;
+            turns[aligned] = t;
+            aligned += fits;
         }
-        if (!any)
+        if (aligned == 0)
             continue;
 
-        // Pairs consistent with the anchor, by A minutia.
+        // The pairs consistent with the anchor, A minutia by A minutia.
         const AnchorRows rows{distA0, relA0, dirA0, distB0, relB0, dirB0, rotation0, nb};
+        int compatible = 0;
 #ifdef OSTREL_ALIGN_AVX2
-        if (VectorInstructionsInUse())
-            CompatibleListsAvx2(ws, params, rows, na);
+        if (WideVectorInstructionsInUse())
+            compatible = CompatiblePairsAvx512(ws, params, rows, na);
+        else if (VectorInstructionsInUse())
+            compatible = CompatiblePairsAvx2(ws, params, rows, na);
         else
 #endif
         {
             for (int j = 0; j < na; ++j) {
-                int listed = 0;
-                if (distA0[j] >= params->minPairLength) {
-                    const uint8_t* sims = ws->similarityLists + j * nb;
-                    uint8_t* list = ws->compatibleLists + j * nb;
-                    for (int i = 0; i < ws->similarityCounts[j]; ++i) {
-                        const int k = sims[i];
-                        int t;
-                        if (consistent(j, k, t))
-                            list[listed++] = static_cast<uint8_t>(k);
-                    }
+                for (int k = 0; k < nb; ++k) {
+                    int t;
+                    if (consistent(j, k, t))
+                        ws->compatiblePairs[compatible++] = static_cast<uint16_t>(j << 8 | k);
                 }
-                ws->compatibleCounts[j] = static_cast<uint8_t>(listed);
             }
         }
 
-        for (int si = 0; si < seconds; ++si) {
-            const int a1 = cand[si].indexA;
-            const int b1 = cand[si].indexB;
-            if (aligning[si]) {
-                const int t = turns[si];
-                {
-                    const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
-                    const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
-                    int overlapB = 0;
-                    if (overlapA >= minOverlap) {
-                        overlapB = OSTREL_VECTOR_OR_PORTABLE(ProjectB, ws, rigid, b0, b1);
-                        partnerOfB[b0] = static_cast<int16_t>(a0);
-                        partnerOfB[b1] = static_cast<int16_t>(a1);
-                    }
-                    if (overlapA >= minOverlap && overlapB >= minOverlap) {
-                        int matched = 0;
-                        int64_t sum = 0;
-                        for (int p = 0; p < na; ++p) {
-                            if (projX[p] < 0)
+        for (int listed = 0; listed < aligned; ++listed) {
+            const int a1 = cand[aligning[listed]].indexA;
+            const int b1 = cand[aligning[listed]].indexB;
+            const int t = turns[listed];
+            const Rigid rigid = Rigid::OnAnchor(t, A.x[a0], A.y[a0], B.x[b0], B.y[b0]);
+            const int overlapA = OSTREL_VECTOR_OR_PORTABLE(ProjectA, ws, rigid, a0, a1);
+            int overlapB = 0;
+            if (overlapA >= minOverlap) {
+                overlapB = OSTREL_VECTOR_OR_PORTABLE(ProjectB, ws, rigid, b0, b1);
+                partnerOfB[b0] = static_cast<int16_t>(a0);
+                partnerOfB[b1] = static_cast<int16_t>(a1);
+            }
+            if (overlapA >= minOverlap && overlapB >= minOverlap) {
+                int matched = 0;
+                int64_t sum = 0;
+                // A minutia by A minutia (those that land in B's area), the
+                // nearest of its consistent B minutiae within 8 pixels that
+                // is free and turned like t (the last of equal distances).
+                for (int e = 0; e < compatible;) {
+                    const int p = ws->compatiblePairs[e] >> 8;
+                    int end = e + 1;
+                    while (end < compatible && ws->compatiblePairs[end] >> 8 == p)
+                        ++end;
+                    if (projX[p] >= 0) {
+                        const int16_t* rotP = ws->rotation + p * nb;
+                        int best = -1;
+                        int bestDistance = 64;
+                        for (int i = e; i < end; ++i) {
+                            const int k = ws->compatiblePairs[i] & 0xFF;
+                            if (partnerOfB[k] != -1)
                                 continue;
-                            const uint8_t* list = ws->compatibleLists + p * nb;
-                            const int16_t* rotP = ws->rotation + p * nb;
-                            int best = -1;
-                            int bestDistance = 64;
-                            for (int i = 0; i < ws->compatibleCounts[p]; ++i) {
-                                const int k = list[i];
-                                if (partnerOfB[k] != -1)
-                                    continue;
-                                const int dx = projX[p] - B.x[k];
-                                const int dy = projY[p] - B.y[k];
-                                const int d2 = dx * dx + dy * dy;
-                                if (d2 > bestDistance || !angleOk[rotP[k] - t])
-                                    continue;
-                                bestDistance = d2;
-                                best = k;
-                            }
-                            if (best >= 0) {
-                                partnerOfB[best] = static_cast<int16_t>(p);
-                                ++matched;
-                                sum += ws->similarity[p * nb + best];
-                            }
+                            const int dx = projX[p] - B.x[k];
+                            const int dy = projY[p] - B.y[k];
+                            const int d2 = dx * dx + dy * dy;
+                            if (d2 > bestDistance || !angleOk[rotP[k] - t])
+                                continue;
+                            bestDistance = d2;
+                            best = k;
                         }
-                        if (matched >= 1) {
-                            const int64_t e = sum * TypeFactor(A, a0, B, b0, params) *
-                                              TypeFactor(A, a1, B, b1, params) / 100;
-                            const int n = matched < 10 ? overlapA + overlapB - matched : std::max(overlapA, overlapB);
-                            const int score = SquaredScore(e, n);
-                            if (score > result->score) {
-                                KeepAlignment(result, score, t, rigid, a0, a1);
-                                result->normaliser = n;
-                                bestMatched = matched;
-                                for (int p = 0; p < na; ++p)
-                                    result->pairing[p] = -1;
-                                for (int q = 0; q < nb; ++q)
-                                    if (partnerOfB[q] >= 0)
-                                        result->pairing[partnerOfB[q]] = q;
-                            }
+                        if (best >= 0) {
+                            partnerOfB[best] = static_cast<int16_t>(p);
+                            ++matched;
+                            sum += ws->similarity[p * nb + best];
                         }
+                    }
+                    e = end;
+                }
+                if (matched >= 1) {
+                    const int64_t e = sum * TypeFactor(A, a0, B, b0, params) *
+                                      TypeFactor(A, a1, B, b1, params) / 100;
+                    const int n = matched < 10 ? overlapA + overlapB - matched : std::max(overlapA, overlapB);
+                    const int score = SquaredScore(e, n);
+                    if (score > result->score) {
+                        KeepAlignment(result, score, t, rigid, a0, a1);
+                        result->normaliser = n;
+                        bestMatched = matched;
+                        for (int p = 0; p < na; ++p)
+                            result->pairing[p] = -1;
+                        for (int q = 0; q < nb; ++q)
+                            if (partnerOfB[q] >= 0)
+                                result->pairing[partnerOfB[q]] = q;
                     }
                 }
             }
@@ -623,14 +702,14 @@ void CompareBlocks(const SetPairTables* a, const SetPairTables* b, const Rigid& 
     int agree = 0;
     for (int r = 0; r < a->gridHeight; ++r) {
         for (int c = 0; c < a->gridWidth; ++c) {
-            const int v = a->blocks[r][c];
+            const int v = a->blocks[r * a->blockStride + c];
             if (v == kBlockBackground)
                 continue;
             const int x = rigid.X(16 * c + 8, 16 * r + 8) / 16;
             const int y = rigid.Y(16 * c + 8, 16 * r + 8) / 16;
             if (!(0 < x && x < b->gridWidth && 0 < y && y < b->gridHeight))
                 continue;
-            const int w = b->blocks[y][x];
+            const int w = b->blocks[y * b->blockStride + x];
             if (w == kBlockBackground)
                 continue;
             ++compared;
@@ -670,7 +749,7 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
         for (int col = 0; col < a->gridWidth; col += 8) {
             const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(col), lanes);
             const __m256i v =
-                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->blocks[r][col])));
+                _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a->blocks + r * a->blockStride + col)));
             __m256i take = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, none),
                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(a->gridWidth), column));
             const __m256i px = _mm256_add_epi32(_mm256_slli_epi32(column, 4), _mm256_set1_epi32(8));
@@ -678,9 +757,9 @@ OSTREL_AVX2 void CompareBlocksAvx2(const SetPairTables* a, const SetPairTables* 
             const __m256i y = _mm256_srai_epi32(rl.Y(px, py), 4);
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(x, zero), _mm256_cmpgt_epi32(widthB, x)));
             take = _mm256_and_si256(take, _mm256_and_si256(_mm256_cmpgt_epi32(y, zero), _mm256_cmpgt_epi32(heightB, y)));
-            const __m256i index = _mm256_add_epi32(_mm256_slli_epi32(y, 6), x);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(b->blockStride)), x);
             const __m256i w = _mm256_and_si256(
-                _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(&b->blocks[0][0]), index, take, 1),
+                _mm256_mask_i32gather_epi32(none, reinterpret_cast<const int*>(b->blocks), index, take, 1),
                 _mm256_set1_epi32(0xFF));
             take = _mm256_andnot_si256(_mm256_cmpeq_epi32(w, none), take);
             __m256i d = _mm256_add_epi32(v, turn);

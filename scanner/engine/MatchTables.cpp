@@ -4,6 +4,7 @@
 #include "scanner/engine/Matcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,14 @@ template <typename T>
 T* Zeroed(size_t n)
 {
     return static_cast<T*>(calloc(n, sizeof(T)));
+}
+
+// Room that is always written before it is read (large: left untouched
+// until then).
+template <typename T>
+T* Unset(size_t n)
+{
+    return static_cast<T*>(malloc(n * sizeof(T)));
 }
 
 // The double square root is correctly rounded: for a 32-bit v that is not a
@@ -159,6 +168,9 @@ void BuildSortedPairList(SetPairTables* t, const MatchParams* params)
         }
     }
     t->pairCount = start;
+    t->listedPairs = start;
+    t->longestListed = start > 0 ? t->pairLength[start - 1] : 0;
+    t->bucketed = 0;
     for (int k = start; k < start + kPairListPadding; ++k) {
         t->pairLength[k] = kPairLengthSentinel;
         t->pairFirst[k] = t->pairSecond[k] = 0;
@@ -174,13 +186,25 @@ bool DetectVectorInstructions()
 {
 #ifdef OSTREL_GEOMETRY_AVX2
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
 }
 
-bool gVector = DetectVectorInstructions();
+// -1 until first asked. Constant-initialised, so that a choice made before
+// this file's start-up code runs (a benchmark's registration) stands.
+constinit std::atomic<signed char> gVectorChoice{-1};
+
+bool UseVector()
+{
+    signed char choice = gVectorChoice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = DetectVectorInstructions() ? 1 : 0;
+        gVectorChoice.store(choice, std::memory_order_relaxed);
+    }
+    return choice != 0;
+}
 
 // The upper triangle of the distance, direction and relative-angle tables,
 // one minutia pair at a time; returns the longest distance.
@@ -323,7 +347,7 @@ void BuildGeometry(const MinutiaeSet* set, SetPairTables* t)
         angles[i] = static_cast<int16_t>(a);
     }
 #ifdef OSTREL_GEOMETRY_AVX2
-    t->longestPair = gVector ? UpperTriangleAvx2(t, n) : UpperTrianglePortable(t, n);
+    t->longestPair = UseVector() ? UpperTriangleAvx2(t, n) : UpperTrianglePortable(t, n);
 #else
     t->longestPair = UpperTrianglePortable(t, n);
 #endif
@@ -410,12 +434,135 @@ __attribute__((target("avx2"))) void PairRowAvx2(const SetPairTables& t, int i, 
 
 #endif
 
+// Every pair first < second in row order, one at a time.
+void AllPairsPortable(const SetPairTables& t, SetPairTables* out, int minLength)
+{
+    const int n = t.count;
+    int at = 0, listed = 0, longest = 0, longestListed = 0;
+    for (int i = 0; i < n; ++i) {
+        const int xi = t.x[i], yi = t.y[i], ai = t.anglePrime[i];
+        for (int j = i + 1; j < n; ++j, ++at) {
+            const int dx = t.x[j] - xi;
+            const int dy = t.y[j] - yi;
+            const int d = FloorSqrt(static_cast<uint32_t>(dx * dx + dy * dy));
+            const int dir = Direction(dx, dy);
+            const int aj = t.anglePrime[j];
+            int r = aj - ai;
+            r += r < 0 ? 360 : 0;
+            int local1 = ai - dir;
+            local1 += local1 < 0 ? 360 : 0;
+            int local2 = aj - dir;
+            local2 += local2 < 0 ? 360 : 0;
+            out->pairLength[at] = static_cast<int16_t>(d);
+            out->pairRelativeAngle[at] = static_cast<int16_t>(r);
+            out->pairDirection[at] = static_cast<int16_t>(dir);
+            out->pairLocalFirst[at] = static_cast<int16_t>(local1);
+            out->pairLocalSecond[at] = static_cast<int16_t>(local2);
+            out->pairFirst[at] = static_cast<uint8_t>(i);
+            out->pairSecond[at] = static_cast<uint8_t>(j);
+            longest = std::max(longest, d);
+            if (d > minLength) {
+                ++listed;
+                longestListed = std::max(longestListed, d);
+            }
+        }
+    }
+    out->pairCount = at;
+    out->listedPairs = listed;
+    out->longestListed = longestListed;
+    out->longestPair = longest;
+}
+
+#ifdef OSTREL_GEOMETRY_AVX2
+
+// An angle difference -359..359 as 0..359.
+__attribute__((target("avx2"))) inline __m256i Turn(__m256i v)
+{
+    return _mm256_add_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), _mm256_set1_epi32(360)));
+}
+
+// The same eight pairs of a row at a time. A row's last block writes up to
+// seven entries past the row's end, which the next row writes over (the
+// last row's go into the list's padding).
+__attribute__((target("avx2"))) void AllPairsAvx2(const SetPairTables& t, SetPairTables* out, int minLength)
+{
+    const int n = t.count;
+    const int16_t* xs = t.x;
+    const int16_t* ys = t.y;
+    const int16_t* angles = t.anglePrime;
+    int16_t* __restrict length = out->pairLength;
+    int16_t* __restrict relative = out->pairRelativeAngle;
+    int16_t* __restrict direction = out->pairDirection;
+    int16_t* __restrict localFirst = out->pairLocalFirst;
+    int16_t* __restrict localSecond = out->pairLocalSecond;
+    uint8_t* __restrict first = out->pairFirst;
+    uint8_t* __restrict second = out->pairSecond;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i shortest = _mm256_set1_epi32(minLength);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i longest = zero, longestListed = zero;
+    int listed = 0;
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+        const __m256i xi = _mm256_set1_epi32(xs[i]);
+        const __m256i yi = _mm256_set1_epi32(ys[i]);
+        const __m256i ai = _mm256_set1_epi32(angles[i]);
+        const __m128i firstBytes = _mm_set1_epi8(static_cast<char>(i));
+        for (int j = i + 1; j < n; j += 8) {
+            const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
+            const __m256i dx = _mm256_sub_epi32(
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j))), xi);
+            const __m256i dy = _mm256_sub_epi32(
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + j))), yi);
+            const __m256i aj = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(angles + j)));
+            const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), column);
+            const __m256i squared = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+            const __m256i d = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(squared)));
+            const __m256i dir = DirectionLanes(dx, dy);
+            const __m256i kept = _mm256_and_si256(valid, _mm256_cmpgt_epi32(d, shortest));
+            longest = _mm256_max_epi32(longest, _mm256_and_si256(d, valid));
+            longestListed = _mm256_max_epi32(longestListed, _mm256_and_si256(d, kept));
+            listed += __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(kept))));
+            const size_t to = static_cast<size_t>(at + j - i - 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(length + to), Narrow(d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(relative + to), Narrow(Turn(_mm256_sub_epi32(aj, ai))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(direction + to), Narrow(dir));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(localFirst + to), Narrow(Turn(_mm256_sub_epi32(ai, dir))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(localSecond + to), Narrow(Turn(_mm256_sub_epi32(aj, dir))));
+            const __m128i columns = Narrow(column);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(first + to), firstBytes);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(second + to), _mm_packus_epi16(columns, columns));
+        }
+        at += n - 1 - i;
+    }
+    alignas(32) int32_t most[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(most[0]), longest);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(most[1]), longestListed);
+    out->pairCount = at;
+    out->listedPairs = listed;
+    out->longestListed = *std::max_element(most[1], most[1] + 8);
+    out->longestPair = *std::max_element(most[0], most[0] + 8);
+}
+
+#endif
+
 } // namespace
+
+void BuildAllPairs(const SetPairTables& t, SetPairTables* out, const MatchParams* params)
+{
+#ifdef OSTREL_GEOMETRY_AVX2
+    if (UseVector()) {
+        AllPairsAvx2(t, out, params->minPairLength);
+        return;
+    }
+#endif
+    AllPairsPortable(t, out, params->minPairLength);
+}
 
 void PairTableRow(const SetPairTables& t, int i, int16_t* distance, int16_t* relative, int16_t* direction)
 {
 #ifdef OSTREL_GEOMETRY_AVX2
-    if (gVector) {
+    if (UseVector()) {
         PairRowAvx2(t, i, distance, relative, direction);
         return;
     }
@@ -463,12 +610,12 @@ void SetMatchDefaults(MatchParams* p)
 
 void SetVectorInstructions(bool enabled)
 {
-    gVector = enabled && DetectVectorInstructions();
+    gVectorChoice.store(enabled && DetectVectorInstructions() ? 1 : 0, std::memory_order_relaxed);
 }
 
 bool VectorInstructionsInUse()
 {
-    return gVector;
+    return UseVector();
 }
 
 int IntSqrt(uint32_t v)
@@ -521,7 +668,8 @@ bool AllocPairTables(SetPairTables* t, int capacity)
     t->neighbours = Zeroed<uint8_t>(c * c);
     t->neighbourCount = Zeroed<int16_t>(c);
     // Block maps are read four bytes at a time (gathers): padded by a row.
-    t->blocks = static_cast<uint8_t(*)[kBlockMapSize]>(calloc(kBlockMapSize + 1, kBlockMapSize));
+    t->blocks = Zeroed<uint8_t>((kBlockMapSize + 1) * kBlockMapSize);
+    t->blockStride = kBlockMapSize;
     if (!t->x || !t->y || !t->type || !t->quality || !t->distance || !t->direction || !t->relativeAngle ||
         !t->anglePrime || !t->blockDirection || !t->pairLength || !t->pairFirst || !t->pairSecond || !t->pairRelativeAngle ||
         !t->pairDirection || !t->pairLocalFirst || !t->pairLocalSecond || !t->firstOfLength || !t->neighbours ||
@@ -574,20 +722,35 @@ bool AllocMatchWorkspace(int capacityA, int blockColumnsA, int blockRowsA, int c
     ws->similarity = Zeroed<int16_t>(ca * cb + kRowPadding);
     ws->rotation = Zeroed<int16_t>(ca * cb + kRowPadding);
     ws->candidates = Zeroed<MatchCandidate>(ca);
-    ws->similarityLists = Zeroed<uint8_t>(ca * cb);
-    ws->similarityCounts = Zeroed<uint8_t>(ca);
     ws->votes = Zeroed<int32_t>(ca * cb);
-    ws->compatibleLists = Zeroed<uint8_t>(ca * cb + kRowPadding);
+    // Written sixteen at a time: padded.
+    ws->compatiblePairs = Zeroed<uint16_t>(ca * cb + kRowPadding);
     // Read and written eight or sixteen at a time: padded.
-    ws->compatibleCounts = Zeroed<uint8_t>(ca + kRowPadding);
+    // Read and written eight or sixteen at a time: padded.
     ws->bestPartner = Zeroed<int32_t>(ca + kRowPadding);
     ws->bestVotes = Zeroed<int32_t>(ca + kRowPadding);
     ws->partnerOfB = Zeroed<int16_t>(cb + kRowPadding);
     ws->weights = Zeroed<int32_t>(ca);
     ws->rowsOfB = Zeroed<int16_t>(3 * (cb + kRowPadding));
-    if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->similarityLists || !ws->similarityCounts ||
-        !ws->votes || !ws->compatibleLists || !ws->compatibleCounts || !ws->bestPartner ||
-        !ws->bestVotes || !ws->partnerOfB || !ws->weights || !ws->rowsOfB) {
+    // The rows of the bucket entries and of the windows lie a fixed
+    // distance apart (the voting reads them from one base); what a smaller
+    // workspace leaves unused is never touched.
+    PairBuckets& k = ws->buckets;
+    // Read 32 bits at a time (gathers): one entry more.
+    k.start = Zeroed<uint16_t>(9 * (kPairLengthBins + 2) + 1);
+    k.length = Unset<int16_t>(kBucketEntries);
+    k.angles = Unset<int16_t>(4 * kBucketEntries);
+    k.first = Unset<uint8_t>(kBucketEntries);
+    k.second = Unset<uint8_t>(kBucketEntries);
+    k.tolerance = -1;
+    ws->windows = Unset<int16_t>(6 * kWindowEntries);
+    ws->agreeing = Unset<uint64_t>(kWindowEntries);
+    ws->longWindows = Unset<int32_t>(kWindowEntries);
+    if (!ws->similarity || !ws->rotation || !ws->candidates || !ws->votes || !ws->compatiblePairs ||
+        !ws->bestPartner ||
+        !ws->bestVotes || !ws->partnerOfB || !ws->weights || !ws->rowsOfB || !k.start || !k.length || !k.angles ||
+        !k.first || !k.second || !ws->windows || !ws->agreeing ||
+        !ws->longWindows) {
         FreeMatchWorkspace(ws);
         return false;
     }
@@ -608,16 +771,22 @@ void FreeMatchWorkspace(MatchWorkspace* ws)
     free(ws->similarity);
     free(ws->rotation);
     free(ws->candidates);
-    free(ws->similarityLists);
-    free(ws->similarityCounts);
     free(ws->votes);
-    free(ws->compatibleLists);
-    free(ws->compatibleCounts);
+    free(ws->compatiblePairs);
     free(ws->bestPartner);
     free(ws->bestVotes);
     free(ws->partnerOfB);
     free(ws->weights);
     free(ws->rowsOfB);
+    PairBuckets& k = ws->buckets;
+    free(k.start);
+    free(k.length);
+    free(k.angles);
+    free(k.first);
+    free(k.second);
+    free(ws->windows);
+    free(ws->agreeing);
+    free(ws->longWindows);
     memset(ws, 0, sizeof *ws);
 }
 
@@ -659,12 +828,12 @@ void BuildPairTables(const MinutiaeSet* set, SetPairTables* t, const MatchParams
     for (int r = 0; r < t->gridHeight; ++r) {
         for (int c = 0; c < t->gridWidth; ++c) {
             const uint8_t v = set->blockMap[r][c];
-            t->blocks[r][c] =
+            t->blocks[r * kBlockMapSize + c] =
                 (v == kBlockNoDirection || v == kBlockBackground) ? kBlockBackground : static_cast<uint8_t>(3 * v / 2);
         }
     }
     for (int i = 0; i < n; ++i)
-        t->blockDirection[i] = t->blocks[BlockIndex(t->y[i])][BlockIndex(t->x[i])];
+        t->blockDirection[i] = t->blocks[BlockIndex(t->y[i]) * kBlockMapSize + BlockIndex(t->x[i])];
 
     for (int i = 0; i < n; ++i) {
         const int16_t* dist = t->distance + i * n;
@@ -700,7 +869,7 @@ void BuildStandardPairTables(const MinutiaeSet* set, SetPairTables* t, const Mat
     memset(t->blocks, kBlockBackground, kBlockMapSize * kBlockMapSize);
     for (int r = minY / 16; r < t->gridHeight; ++r)
         for (int c = minX / 16; c < t->gridWidth; ++c)
-            t->blocks[r][c] = kStandardForegroundBlock;
+            t->blocks[r * kBlockMapSize + c] = kStandardForegroundBlock;
     BuildSortedPairList(t, params);
 }
 
@@ -721,16 +890,12 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
     const uint8_t* weights = ws->qualityWeights;
     int16_t* similarity = ws->similarity;
     int16_t* rotation = ws->rotation;
-    uint8_t* lists = ws->similarityLists;
-    uint8_t* counts = ws->similarityCounts;
     for (int i = 0; i < na; ++i) {
         const int angleA = a.anglePrime[i];
         const int typeA = a.type[i];
         const int qualityA = a.quality[i];
         int16_t* sim = similarity + i * nb;
         int16_t* rot = rotation + i * nb;
-        uint8_t* list = lists + i * nb;
-        int listed = 0;
         for (int k = 0; k < nb; ++k) {
             int r = anglesB[k] - angleA;
             r += r < 0 ? 360 : 0;
@@ -745,17 +910,13 @@ void Similarity(MatchWorkspace* ws, const MatchParams* params)
             const int outside = (window < r) & (r < 360 - window);
             s &= outside - 1;
             sim[k] = static_cast<int16_t>(s);
-            list[listed] = static_cast<uint8_t>(k);
-            listed += s != 0;
         }
-        counts[i] = static_cast<uint8_t>(listed);
     }
 }
 
 #ifdef OSTREL_GEOMETRY_AVX2
 
-// The same sixteen B minutiae at a time, without the lists (the vector
-// path of the alignment reads the table itself). The quality weight
+// The same sixteen B minutiae at a time. The quality weight
 // 100 - 100 d / range is worked out with a division of floats, which gives
 // the integer quotient exactly here (100 d < 2^24, and a quotient that is
 // not whole lies at least 1 / range below the next integer); the tables are
@@ -821,7 +982,7 @@ void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
 #ifdef OSTREL_GEOMETRY_AVX2
     // The weights follow the workspace's range (the vector path works them
     // out from it).
-    if (gVector && ws->qualityRange > 0 && ws->qualityRange < 256) {
+    if (UseVector() && ws->qualityRange > 0 && ws->qualityRange < 256) {
         SimilarityAvx2<false>(ws, params);
         return;
     }
@@ -832,7 +993,7 @@ void ComputeMinutiaSimilarity(MatchWorkspace* ws, const MatchParams* params)
 void ComputeStandardSimilarity(MatchWorkspace* ws, const MatchParams* params)
 {
 #ifdef OSTREL_GEOMETRY_AVX2
-    if (gVector) {
+    if (UseVector()) {
         SimilarityAvx2<true>(ws, params);
         return;
     }
@@ -892,7 +1053,21 @@ int Match(const MinutiaeSet* a, const MinutiaeSet* b, const StoredPairTables* st
     if (rebuildA)
         BuildTables<Standard>(a, &ws->tablesA, params);
     if (stored) {
-        ws->b = &stored->Tables();
+        // The stored minutiae with their pairs worked out in tablesB's
+        // pair arrays.
+        SetPairTables& view = ws->storedView;
+        stored->View(&view);
+        const SetPairTables& room = ws->tablesB;
+        view.pairLength = room.pairLength;
+        view.pairFirst = room.pairFirst;
+        view.pairSecond = room.pairSecond;
+        // The angles straight into the rows the voting reads them from.
+        view.pairLocalFirst = ws->windows + 2 * kWindowEntries;
+        view.pairRelativeAngle = ws->windows + 3 * kWindowEntries;
+        view.pairLocalSecond = ws->windows + 4 * kWindowEntries;
+        view.pairDirection = ws->windows + 5 * kWindowEntries;
+        BuildAllPairs(view, &view, params);
+        ws->b = &view;
     } else {
         BuildTables<Standard>(b, &ws->tablesB, params);
         ws->b = &ws->tablesB;
@@ -928,6 +1103,32 @@ int MatchStoredStandardMinutiae(const MinutiaeSet* a, const StoredPairTables& b,
     return Match<true>(a, nullptr, &b, ws, params, result, rebuildA);
 }
 
+namespace {
+
+// A stored set's block: this header, the clamped coordinates and the
+// converted angles (16 bits each), types, qualities and block directions
+// (a byte each), the grid's block map row after row, and padding for the
+// vector paths' reads past the arrays' ends.
+struct StoredHeader {
+    uint32_t bytes;
+    int16_t count;
+    uint8_t gridWidth;
+    uint8_t gridHeight;
+    uint8_t standard; // a set read from a record: no neighbours
+};
+constexpr size_t kStoredPadding = 32;
+
+// The neighbour lists of a standard set: none for every minutia.
+int16_t gNoNeighbours[kMatchCapacity];
+uint8_t gNoNeighbour;
+
+const StoredHeader& HeaderOf(const uint8_t* storage)
+{
+    return *reinterpret_cast<const StoredHeader*>(storage);
+}
+
+} // namespace
+
 StoredPairTables::StoredPairTables(StoredPairTables&& other) noexcept
 {
     *this = std::move(other);
@@ -937,10 +1138,7 @@ StoredPairTables& StoredPairTables::operator=(StoredPairTables&& other) noexcept
 {
     if (this != &other) {
         free(storage_);
-        tables_ = std::exchange(other.tables_, SetPairTables{});
         storage_ = std::exchange(other.storage_, nullptr);
-        bytes_ = std::exchange(other.bytes_, 0);
-        count_ = std::exchange(other.count_, 0);
     }
     return *this;
 }
@@ -950,9 +1148,21 @@ StoredPairTables::~StoredPairTables()
     free(storage_);
 }
 
+int StoredPairTables::Count() const
+{
+    return storage_ ? HeaderOf(storage_).count : 0;
+}
+
+size_t StoredPairTables::Bytes() const
+{
+    return sizeof *this + (storage_ ? HeaderOf(storage_).bytes : 0);
+}
+
 void StoredPairTables::Prefetch() const
 {
-    for (size_t at = 0; at < bytes_ - sizeof *this; at += 64)
+    if (!storage_)
+        return;
+    for (size_t at = 0; at < HeaderOf(storage_).bytes; at += 64)
         __builtin_prefetch(storage_ + at);
 }
 
@@ -960,91 +1170,66 @@ bool StoredPairTables::Build(const MinutiaeSet* set, bool standard, MatchWorkspa
 {
     free(storage_);
     storage_ = nullptr;
-    tables_ = SetPairTables{};
-    bytes_ = 0;
-    count_ = set->count;
     SetPairTables& built = ws->tablesB;
+    int n = 0, width = 0, height = 0;
     if (set->count >= 4) {
         if (standard)
             BuildStandardPairTables(set, &built, params);
         else
             BuildPairTables(set, &built, params);
-    } else {
-        built.count = 0;
-        built.pairCount = 0;
-        built.longestPair = 0;
-        built.gridWidth = built.gridHeight = 0;
+        n = built.count;
+        width = built.gridWidth;
+        height = built.gridHeight;
     }
-    // One block, each array padded to 32 bytes as the vector paths read
-    // past their ends (pair lists by their
-    // sentinel entries, the others by kRowPadding). A first pass measures,
-    // the second copies.
-    const size_t n = static_cast<size_t>(built.count);
-    const size_t listed = static_cast<size_t>(built.pairCount) + kPairListPadding;
-    // The square tables are not kept (an alignment works out the rows it
-    // needs); the neighbour lists are kept one after another.
-    std::vector<uint8_t> neighbours;
-    std::vector<int16_t> starts(n);
-    try {
-        for (size_t i = 0; i < n; ++i) {
-            starts[i] = static_cast<int16_t>(neighbours.size());
-            neighbours.insert(neighbours.end(), built.neighbours + i * n, built.neighbours + i * n + built.neighbourCount[i]);
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const size_t lengths = static_cast<size_t>(built.longestPair) + 2;
-    const size_t rows = static_cast<size_t>(std::max(built.gridHeight, 1));
-    size_t total = 0;
-    uint8_t* at = nullptr;
-    auto place = [&](auto*& member, const auto* from, size_t count, size_t room) {
-        using T = std::remove_cv_t<std::remove_reference_t<decltype(*from)>>;
-        const size_t bytes = (room * sizeof(T) + 31) & ~size_t{31};
-        if (at) {
-            member = reinterpret_cast<T*>(at);
-            memset(at, 0, bytes);
-            if (count)
-                memcpy(at, from, count * sizeof(T));
-            at += bytes;
-        } else {
-            total += bytes;
-        }
-    };
-    auto placeAll = [&] {
-        place(tables_.x, built.x, n, n + kRowPadding);
-        place(tables_.y, built.y, n, n + kRowPadding);
-        place(tables_.anglePrime, built.anglePrime, n, n + kRowPadding);
-        place(tables_.type, built.type, n, n + kRowPadding);
-        place(tables_.quality, built.quality, n, n + kRowPadding);
-        place(tables_.blockDirection, built.blockDirection, n, n);
-        place(tables_.neighbours, neighbours.data(), neighbours.size(), neighbours.size());
-        place(tables_.neighbourCount, built.neighbourCount, n, n);
-        place(tables_.neighbourStart, starts.data(), n, n);
-        place(tables_.pairLength, built.pairLength, listed, listed);
-        place(tables_.pairFirst, built.pairFirst, listed, listed);
-        place(tables_.pairSecond, built.pairSecond, listed, listed);
-        place(tables_.pairRelativeAngle, built.pairRelativeAngle, listed, listed);
-        place(tables_.pairDirection, built.pairDirection, listed, listed);
-        place(tables_.pairLocalFirst, built.pairLocalFirst, listed, listed);
-        place(tables_.pairLocalSecond, built.pairLocalSecond, listed, listed);
-        place(tables_.firstOfLength, built.firstOfLength, lengths, lengths);
-        place(tables_.blocks, built.blocks, rows, rows + 1);
-    };
-    placeAll();
-    storage_ = static_cast<uint8_t*>(aligned_alloc(32, total));
+    const size_t perMinutia = 3 * sizeof(int16_t) + 3;
+    const size_t bytes = sizeof(StoredHeader) + n * perMinutia + static_cast<size_t>(width) * height + kStoredPadding;
+    storage_ = static_cast<uint8_t*>(calloc(1, bytes));
     if (!storage_)
         return false;
-    at = storage_;
-    placeAll();
-    tables_.distance = tables_.direction = tables_.relativeAngle = nullptr;
-    tables_.capacity = built.count;
-    tables_.count = built.count;
-    tables_.gridWidth = built.gridWidth;
-    tables_.gridHeight = built.gridHeight;
-    tables_.pairCount = built.pairCount;
-    tables_.longestPair = built.longestPair;
-    bytes_ = total + sizeof *this;
+    StoredHeader header{static_cast<uint32_t>(bytes), static_cast<int16_t>(n), static_cast<uint8_t>(width),
+                        static_cast<uint8_t>(height), static_cast<uint8_t>(standard)};
+    memcpy(storage_, &header, sizeof header);
+    SetPairTables view;
+    View(&view);
+    memcpy(view.x, built.x, n * sizeof(int16_t));
+    memcpy(view.y, built.y, n * sizeof(int16_t));
+    memcpy(view.anglePrime, built.anglePrime, n * sizeof(int16_t));
+    memcpy(view.type, built.type, n);
+    memcpy(view.quality, built.quality, n);
+    memcpy(view.blockDirection, built.blockDirection, n);
+    for (int r = 0; r < height; ++r)
+        memcpy(view.blocks + r * width, built.blocks + r * built.blockStride, width);
     return true;
+}
+
+void StoredPairTables::View(SetPairTables* view) const
+{
+    *view = SetPairTables{};
+    if (!storage_)
+        return;
+    const StoredHeader& header = HeaderOf(storage_);
+    const int n = header.count;
+    auto* x = reinterpret_cast<int16_t*>(storage_ + sizeof(StoredHeader));
+    view->capacity = n;
+    view->count = n;
+    view->gridWidth = header.gridWidth;
+    view->gridHeight = header.gridHeight;
+    view->x = x;
+    view->y = x + n;
+    view->anglePrime = x + 2 * n;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(x + 3 * n);
+    view->type = bytes;
+    view->quality = bytes + n;
+    view->blockDirection = bytes + 2 * n;
+    view->blocks = bytes + 3 * n;
+    view->blockStride = std::max<int>(header.gridWidth, 1);
+    // An own set's neighbours are worked out from the minutiae where they
+    // are needed (neighbours null); a standard set has none.
+    if (header.standard) {
+        view->neighbours = &gNoNeighbour;
+        view->neighbourCount = gNoNeighbours;
+        view->neighbourStart = gNoNeighbours;
+    }
 }
 
 int MatchThreshold(int templateFormat, int securityLevel)

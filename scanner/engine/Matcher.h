@@ -62,12 +62,17 @@ struct SetPairTables {
     int16_t* relativeAngle;         // count x count, 0..359
     int16_t* anglePrime;            // 360 - angle, 0 stays 0
     uint8_t* blockDirection;        // block direction under each minutia
-    // Block directions in degrees, 255 no direction: the rows of the grid
-    // (all 64 in a workspace's tables, gridHeight in a stored set's).
-    uint8_t (*blocks)[kBlockMapSize];
-    // The sorted pair list: pairs longer than minPairLength by ascending
-    // length, equal lengths in index order, as parallel arrays of pairCount
-    // entries and kPairListPadding entries of the sentinel length.
+    // Block directions in degrees, 255 no direction, row after row of
+    // blockStride cells: all 64 x 64 in a workspace's tables, the grid in a
+    // stored set's.
+    uint8_t* blocks;
+    int32_t blockStride;
+    // The pair list, as parallel arrays of pairCount entries. Built tables
+    // list the pairs longer than minPairLength by ascending length, equal
+    // lengths in index order, followed by kPairListPadding entries of the
+    // sentinel length (firstOfLength indexes it). The pairs of a stored set,
+    // worked out for a comparison, are every pair first < second in row
+    // order, the short ones included (firstOfLength null).
     int16_t* pairLength;
     uint8_t* pairFirst;             // first < second
     uint8_t* pairSecond;
@@ -79,9 +84,48 @@ struct SetPairTables {
     // l = 0..longestPair + 1.
     int16_t* firstOfLength;
     int32_t longestPair;
+    // The pairs longer than minPairLength and the length of the longest of
+    // them (0 when there is none).
+    int32_t listedPairs;
+    int32_t longestListed;
+    // Set when the tables are built; the voting keeps the probe's pairs
+    // sorted into its buckets until then.
+    int32_t bucketed;
     uint8_t* neighbours;            // count x count, or the lists one after another
     int16_t* neighbourCount;
     int16_t* neighbourStart;        // where each list starts (null: rows of count)
+    // A stored own set keeps no neighbour lists (neighbours null): they
+    // are worked out from the minutiae where they are needed. (A standard
+    // set's lists are all empty.)
+};
+
+// Bucket entries a probe can have (two per pair of a set of up to 200
+// minutiae, and a block of padding), and pairs a set can have (and a block).
+constexpr int kMaxSetPairs = kMatchCapacity * (kMatchCapacity - 1) / 2;
+constexpr int kBucketEntries = 2 * kMaxSetPairs + kPairListPadding;
+constexpr int kWindowEntries = kMaxSetPairs + kPairListPadding;
+
+// The listed pairs of the probe (the A tables) sorted into overlapping
+// buckets by the angle of their first minutia measured from their direction
+// (pairLocalFirst), for the voting: bucket b holds, by ascending length,
+// every pair whose angle lies within the angle tolerance of bucketWidth x b
+// .. bucketWidth x (b + 1) - 1 (a pair lies in one or two buckets), so
+// that the pairs that can agree with a B pair all lie in the bucket of its
+// angle.
+struct PairBuckets {
+    int32_t buckets;                // 360 / bucketWidth
+    int32_t bucketWidth;            // 40, or 360 for angle tolerances over 20
+    int32_t tolerance;              // the angle tolerance they were made for
+    int32_t lengths;                // longest A pair + 2: the row length of start
+    uint8_t bucketOf[360];          // bucket of an angle
+    int32_t rowOf[360];             // bucket of an angle x lengths
+    uint16_t* start;                // [bucket][length]: first entry at least that long
+    int16_t* length;                // the entries, bucket after bucket
+    // The entries' pairLocalFirst, pairRelativeAngle, pairLocalSecond and
+    // pairDirection, kBucketEntries apart.
+    int16_t* angles;
+    uint8_t* first;
+    uint8_t* second;
 };
 
 struct MatchCandidate {
@@ -101,8 +145,6 @@ struct MatchWorkspace {
     MatchCandidate* candidates;     // CA
     uint8_t qualityWeights[256];    // by quality difference, for qualityRange
     int32_t qualityRange;
-    uint8_t* similarityLists;       // CA x CB (made for the portable path only)
-    uint8_t* similarityCounts;      // CA
     // Angle windows of the current parameters: angleWindow[d + 360] is set
     // when a difference d (-359..359) lies within the angle tolerance of a
     // full turn; rotationWindow[t] when t is within the rotation limit.
@@ -113,13 +155,29 @@ struct MatchWorkspace {
     const MinutiaeSet* setA;
     const MinutiaeSet* setB;
     int32_t* votes;                 // CA x CB
-    uint8_t* compatibleLists;       // CA x CB
-    uint8_t* compatibleCounts;      // CA
+    // The pairs (A minutia j, B minutia k) consistent with an anchor, as
+    // j << 8 | k (CA x CB + 16).
+    uint16_t* compatiblePairs;
     int32_t* bestPartner;           // CA (voting); projected x (alignment)
     int32_t* bestVotes;             // CA (voting); projected y (alignment)
     int16_t* partnerOfB;            // CB: -1 free, -2 outside A's area
     int32_t* weights;               // CA: neighbour weights of the rescoring
     int16_t* rowsOfB;               // 3 x (CB + kRowPadding): a row of B's square tables
+    PairBuckets buckets;            // of tablesA
+    // For each B pair of the comparison: the first bucket entry it looks
+    // at, their number (both as unsigned 16-bit values), and its
+    // pairLocalFirst, pairRelativeAngle, pairLocalSecond and pairDirection;
+    // six rows kWindowEntries apart.
+    int16_t* windows;
+    // The B pairs whose window holds more than sixteen entries.
+    int32_t* longWindows;
+    // The blocks of sixteen entries with agreeing pairs: B pair, first
+    // entry, and a bit for each agreeing entry from it.
+    uint64_t* agreeing;
+    // A stored set's tables with its pairs for the comparison under way:
+    // lengths and minutiae in tablesB's pair arrays, angles in the rows of
+    // windows.
+    SetPairTables storedView;
 };
 
 struct MatchResult {
@@ -149,8 +207,8 @@ int MatchMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* wo
 int MatchStandardMinutiae(const MinutiaeSet* a, const MinutiaeSet* b, MatchWorkspace* workspace,
                           const MatchParams* params, MatchResult* result, int rebuildA);
 
-// A set's B tables built once (when the set is stored or loaded) for 1:N
-// comparisons, in one block of exactly the size the set needs.
+// A set's minutiae and block map kept for 1:N comparisons in one small
+// block (the pair tables are worked out for each comparison).
 class StoredPairTables {
 public:
     StoredPairTables() = default;
@@ -160,22 +218,23 @@ public:
     StoredPairTables& operator=(StoredPairTables&&) noexcept;
     ~StoredPairTables();
 
-    // The tables of an own set (standard = false) or of a set read from an
-    // ISO or ANSI record, built in the workspace's B tables and kept. False
+    // The minutiae of an own set (standard = false) or of a set read from an
+    // ISO or ANSI record, as the workspace's B tables take them, kept. False
     // when memory runs out.
     bool Build(const MinutiaeSet* set, bool standard, MatchWorkspace* workspace, const MatchParams* params);
-    const SetPairTables& Tables() const { return tables_; }
-    // Minutiae of the set as it came (before the matcher's capacity).
-    int Count() const { return count_; }
-    size_t Bytes() const { return bytes_; }
-    // Asks the processor to bring the tables into its caches.
+    // Fills a view of the set's tables: the minutiae, their block
+    // directions and the block map (no square tables, pair list or
+    // neighbour lists).
+    void View(SetPairTables* view) const;
+    // Minutiae the matcher takes (at most its capacity; 0 for a set of
+    // fewer than four).
+    int Count() const;
+    size_t Bytes() const;
+    // Asks the processor to bring the set into its caches.
     void Prefetch() const;
 
 private:
-    SetPairTables tables_{};
     uint8_t* storage_ = nullptr;
-    size_t bytes_ = 0;
-    int count_ = 0;
 };
 
 // The score of probe a against a stored set: the same as MatchMinutiae or
@@ -202,6 +261,12 @@ void RefineScore(MatchWorkspace* workspace, const MatchParams* params, const Mat
                  MatchResult* second);
 void CheckOrientationConsistency(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
 void NoOrientationCheck(const SetPairTables* a, const SetPairTables* b, MatchResult* result);
+
+// Every pair first < second of a set's minutiae in row order into the
+// pair list of out (room for count x (count - 1) / 2 + 16 entries), with
+// out's pairCount, listedPairs, longestListed and longestPair; out's other
+// fields are left alone.
+void BuildAllPairs(const SetPairTables& t, SetPairTables* out, const MatchParams* params);
 
 // Row i of the distance, relative-angle and direction tables exactly as
 // BuildPairTables fills them, worked out from the minutiae (each output has

@@ -32,8 +32,9 @@
 void SetVectorInstructions(bool enabled);
 bool VectorInstructionsInUse();
 
-// The voting also uses AVX-512 (32 pair lanes at a time) where the processor
-// has it and the vector instructions are in use; false keeps it to AVX2
-// (same votes; tests compare the paths). Not for use while matching.
+// The voting and the alignment's lists of consistent pairs also use the
+// lane masks of AVX-512 where the processor has them and the vector
+// instructions are in use; false keeps them to AVX2 (same votes and
+// scores; tests compare the paths). Not for use while matching.
 void SetWideVectorInstructions(bool enabled);
 bool WideVectorInstructionsInUse();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 // Every heap allocation of this test program is counted: the linker routes
@@ -311,8 +312,11 @@ TEST_F(MatcherTest, KeptProbeTablesGiveTheSameScores)
 // one way and 180 the other), and its scores those of the set itself.
 TEST_F(MatcherTest, StoredSetsGiveTheRowsAndScoresOfBuiltTables)
 {
-    for (bool vector : {true, false}) {
+    // Portable, AVX2, and the wide vector paths where the processor has them.
+    for (int path = 0; path < 3; ++path) {
+        const bool vector = path >= 1;
         SetVectorInstructions(vector);
+        SetWideVectorInstructions(path == 2);
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             const int count = 10 + static_cast<int>(seed) * 23;
             OwnedSet master, other;
@@ -323,7 +327,8 @@ TEST_F(MatcherTest, StoredSetsGiveTheRowsAndScoresOfBuiltTables)
                 StoredPairTables stored;
                 ASSERT_TRUE(stored.Build(other.get(), standard, &ws, &params));
                 const SetPairTables& built = ws.tablesB; // Build left its tables here
-                const SetPairTables& kept = stored.Tables();
+                SetPairTables kept;
+                stored.View(&kept);
                 ASSERT_EQ(kept.count, built.count);
                 EXPECT_EQ(kept.distance, nullptr);
                 const int n = built.count;
@@ -342,11 +347,58 @@ TEST_F(MatcherTest, StoredSetsGiveTheRowsAndScoresOfBuiltTables)
                 auto matchStored = standard ? MatchStoredStandardMinutiae : MatchStoredMinutiae;
                 const int expected = match(master.get(), other.get(), &ws, &params, &result, 1);
                 EXPECT_EQ(matchStored(master.get(), stored, &ws, &params, &result, 0), expected)
-                    << seed << (standard ? " standard" : " own") << (vector ? "" : " without vectors");
+                    << seed << (standard ? " standard" : " own") << " path " << path;
             }
         }
     }
     SetVectorInstructions(true);
+    SetWideVectorInstructions(true);
+}
+
+// The voting sorts the probe's pairs into buckets made for the angle
+// tolerance (narrow ones, and one bucket for tolerances over 20): scores
+// computed once by this matcher at other tolerances, for built and stored
+// sets on every path.
+TEST_F(MatcherTest, ScoresAtOtherAngleTolerancesAreTheSameOnEveryBuild)
+{
+    struct Case {
+        int count, degrees, dx, dy, drop, extra;
+        uint32_t seed;
+        int tolerance, own, iso;
+    } cases[] = {
+        {40, 10, -12, 8, 15, 5, 3, 2, 1986, 888},   {40, 10, -12, 8, 15, 5, 3, 4, 6874, 3716},
+        {60, 25, -30, 15, 20, 8, 5, 3, 2499, 1530}, {60, 25, -30, 15, 20, 8, 5, 6, 3802, 2614},
+        {40, 30, 60, 40, 60, 25, 9, 5, 369, 206},   {40, 30, 60, 40, 60, 25, 9, 30, 380, 206},
+        {40, 10, -12, 8, 15, 5, 3, 30, 7689, 4118}, {90, 45, 40, -20, 25, 15, 7, 30, 4959, 2724},
+        {90, 45, 40, -20, 25, 15, 7, 45, 4574, 2724}, {60, 0, 0, 0, 0, 0, 0, 40, 0, 28},
+        {150, 15, 5, 5, 10, 30, 8, 40, 2627, 4170},
+    };
+    for (int path = 0; path < 3; ++path) {
+        SetVectorInstructions(path >= 1);
+        SetWideVectorInstructions(path == 2);
+        for (const Case& c : cases) {
+            OwnedSet master, other;
+            FillFinger(master, c.count, 22, 24, 1000 + c.count + c.seed);
+            if (c.seed)
+                MakeImpression(master, other, c.degrees, c.dx, c.dy, 2, c.drop, c.extra, c.seed);
+            else
+                FillFinger(other, c.count, 22, 24, 7000 + c.count);
+            MatchParams p = params;
+            p.angleTolerance = c.tolerance;
+            const std::string what = std::to_string(c.count) + "/" + std::to_string(c.seed) + " at " +
+                                     std::to_string(c.tolerance) + ", path " + std::to_string(path);
+            EXPECT_EQ(MatchMinutiae(master.get(), other.get(), &ws, &p, &result, 1), c.own) << what;
+            StoredPairTables stored;
+            ASSERT_TRUE(stored.Build(other.get(), false, &ws, &p));
+            EXPECT_EQ(MatchStoredMinutiae(master.get(), stored, &ws, &p, &result, 1), c.own) << what << " stored";
+            OwnedSet ra, rb;
+            ToIso(master, ra);
+            ToIso(other, rb);
+            EXPECT_EQ(MatchStandardMinutiae(ra.get(), rb.get(), &ws, &p, &result, 1), c.iso) << what;
+        }
+    }
+    SetVectorInstructions(true);
+    SetWideVectorInstructions(true);
 }
 
 TEST(MatcherTables, TablesAndDirections)

@@ -70,6 +70,14 @@ TEST(FingerprintGallery, EveryScoreIsVerifyTemplatesInEveryFormatOnOneCoreAndOnT
             ASSERT_EQ(gallery.Add(fingers[i].data(), 100 + static_cast<int64_t>(i)), kMatcherOk) << format;
         ASSERT_EQ(gallery.Size(), fingers.size());
         EXPECT_GT(gallery.Bytes(), 0u);
+        // The stored bytes come back as they were added (kept up to their
+        // last non-zero byte).
+        for (size_t i = 0; i < fingers.size(); ++i) {
+            Template stored{};
+            stored.fill(0xAA);
+            gallery.Template(i, stored.data());
+            EXPECT_EQ(stored, fingers[i]) << format << ": template " << i;
+        }
         FingerprintMatcher* matcher = nullptr;
         ASSERT_EQ(CreateMatcher(&matcher), kMatcherOk);
         SetMatcherTemplateFormat(matcher, format, IsoFlag(format));
