@@ -4,6 +4,7 @@
 // library, the board's rows and CSV, and a newcomer's first rule and board.
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -329,6 +330,53 @@ TEST_F(TAItemWindows, RulesWindowFollowsTheRights)
     }
 }
 
+TEST_F(TAItemWindows, RulesMenuOffersByItemAndEnterAndEscAreSwallowed)
+{
+    ASSERT_GT(AddRule("Bank days"), 0);
+    auto dialog = OpenRules();
+    std::map<int, bool> enabled;
+    dialog->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
+        enabled.clear();
+        for (int id : {CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY, CTAHolidayRulesDlg::ID_MENU_DELETE_HOLIDAY,
+                       CTAHolidayRulesDlg::ID_MENU_RENAME, CTAHolidayRulesDlg::ID_MENU_REFRESH})
+            enabled[id] = menu.IsEnabled(id);
+        return CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY;
+    };
+    dialog->ShowTreeMenu(dialog->m_tree->GetRootItem(), wxPoint(2, 2));
+    EXPECT_EQ(enabled, (std::map<int, bool>{{CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY, true},
+                                            {CTAHolidayRulesDlg::ID_MENU_DELETE_HOLIDAY, false},
+                                            {CTAHolidayRulesDlg::ID_MENU_RENAME, false},
+                                            {CTAHolidayRulesDlg::ID_MENU_REFRESH, true}}));
+    EXPECT_EQ(dialog->m_staticTotal->GetLabel(), "Total : 2") << "Add Holiday made a rule";
+    dialog->m_chooseFromMenu = [&](wxMenu& menu, const wxPoint&) {
+        enabled[CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY] = menu.IsEnabled(CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY);
+        enabled[CTAHolidayRulesDlg::ID_MENU_RENAME] = menu.IsEnabled(CTAHolidayRulesDlg::ID_MENU_RENAME);
+        return CTAHolidayRulesDlg::ID_MENU_DELETE_HOLIDAY;
+    };
+    dialog->ShowTreeMenu(FindItemByText(*dialog->m_tree, "Bank days"), wxPoint(2, 2));
+    EXPECT_FALSE(enabled[CTAHolidayRulesDlg::ID_MENU_ADD_HOLIDAY]);
+    EXPECT_TRUE(enabled[CTAHolidayRulesDlg::ID_MENU_RENAME]);
+    EXPECT_EQ(dialog->m_staticTotal->GetLabel(), "Total : 1") << "Delete Holiday deleted the right-clicked rule";
+    EXPECT_FALSE(FindItemByText(*dialog->m_tree, "Bank days").IsOk());
+
+    // Enter and Esc neither apply nor close, in the rules and on the board.
+    CTAIOBoardDlg* board = new CTAIOBoardDlg(Frame());
+    board->Show();
+    board->OnInitDialog();
+    for (wxDialog* window : {static_cast<wxDialog*>(dialog.get()), static_cast<wxDialog*>(board)})
+        for (int key : {WXK_ESCAPE, WXK_RETURN, WXK_NUMPAD_ENTER}) {
+            wxKeyEvent press(wxEVT_CHAR_HOOK);
+            press.m_keyCode = key;
+            press.SetEventObject(window);
+            EXPECT_TRUE(window->ProcessWindowEvent(press)) << key;
+            EXPECT_FALSE(press.GetSkipped()) << key;
+        }
+    PumpPending();
+    EXPECT_EQ(CTAIOBoardDlg::Current(), board);
+    EXPECT_EQ(board->GetBackgroundColour(), wxColour(240, 245, 245));
+    EXPECT_EQ(dialog->GetBackgroundColour(), wxColour(240, 245, 245));
+}
+
 TEST_F(TAItemWindows, RulesAreCreatedEditedAndReadBack)
 {
     // Two rules stand: the second keeps its own kind and schedule.
@@ -513,6 +561,7 @@ protected:
             AddRecordCopy(cache, entry);
         }
         TheApp().m_pUserCache = &cache;
+        SeedDepartment(4, 0, "Empty");
         SeedDevice(kKavio, MODEL_KAVIO, "Gate");
         Exec("INSERT INTO ta_event_config(device_id, key_code, caption, event_type) VALUES (" +
              std::to_string(kKavio) + ", 0, CAST('Check-In' AS BLOB), 1), (" + std::to_string(kKavio) +
@@ -604,12 +653,31 @@ TEST_F(TABoard, ShowsEachUsersLatestEventOfTheWeekAndExportsIt)
     EXPECT_EQ(Rows(*board), (std::vector<std::string>{"0|Di Moss|t|Check-In"}));
     Choose(board, "Bo Lind");
     EXPECT_TRUE(Rows(*board).empty()) << "no T&A event in seven days";
+    Choose(board, "Sales");
+    EXPECT_EQ(Rows(*board).size(), 2u);
+    Choose(board, "Empty");
+    EXPECT_TRUE(Rows(*board).empty()) << "a department without users shows no rows";
     board->OnBnClickedExportCsv();
     EXPECT_EQ(Frame()->m_pMessageDlg->m_strMessage, "No data to export");
 
     board->OnBnClickedClose();
     ASSERT_TRUE(PumpUntil([] { return CTAIOBoardDlg::Current() == nullptr; }));
     EXPECT_EQ(TheApp().m_bInOutBoardOpen, 0);
+}
+
+TEST_F(TABoard, AUserLevelAdministratorNeverHasTheRoot)
+{
+    // Cy Holm's own administrator sees only his user, never everyone.
+    LogInAs(ADMIN_LEVEL_USER, "4003");
+    CTAIOBoardDlg* board = OpenBoard();
+    ASSERT_NE(board, nullptr);
+    const wxTreeItemId root = board->m_tree->GetRootItem();
+    EXPECT_EQ(board->m_tree->GetItemText(board->m_tree->GetSelection()), "Cy Holm");
+    board->m_tree->SelectItem(root);
+    PumpPending();
+    EXPECT_EQ(board->m_tree->GetItemText(board->m_tree->GetSelection()), "Cy Holm");
+    EXPECT_EQ(std::make_pair(board->m_nSelectedType, board->m_nSelectedId), std::make_pair(int(TREE_USER), 12));
+    EXPECT_EQ(Rows(*board), (std::vector<std::string>{"1|Cy Holm||"}));
 }
 
 TEST_F(TABoard, ANewcomersFirstRuleAndBoard)
