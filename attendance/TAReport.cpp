@@ -20,6 +20,7 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/TimecardOps.h"
+#include "attendance/TAIOBoardDlg.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
@@ -654,4 +655,5 @@ void RegisterAttendanceWindows()
         report->Show();
         report->OnInitDialog();
     });
+    RegisterTAItemWindows();
 }

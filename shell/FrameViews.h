@@ -28,6 +28,7 @@ enum FramePage {
     kPageWenlo = 8,          // CWenloReaderInfoBasic
     kPageMonitoring = 17,    // CMonitoring
     kPageDeviceList = 18,    // CDeviceListView: device root and server item
+    kPageTAItems = 19,       // CTAItemView: the T&A items of a kind
     kPageTarvo = 37,         // CTRVReaderInfoBasic
     kPageUlvan = 38,         // CULVReaderInfoBasic
     kPageLunet = 39,         // CLNTReaderInfoBasic
@@ -41,6 +42,7 @@ constexpr int kFramePageSlots = 43;
 inline constexpr int kFrameViewOrder[] = {
     kPageUserList, kPageUserBasic, kPageKavio, kPageTarvo, kPageUlvan,    kPageLunet,    kPageVimra, kPageOrvex,
     kPageSelka,    kPageRfReader,  kPageWenlo, kPageYarrow, kPageMonitoring, kPageDeviceList, kPageRundo,
+    kPageTAItems,
 };
 
 // Makes the view of a page as a child of `parent`; null when it cannot be made.
@@ -163,6 +165,17 @@ public:
     virtual void DeleteSelectedLogs() = 0;
     // The entries the event log list shows.
     virtual int GetLogCount() const = 0;
+};
+
+// What the frame asks of the T&A items' view (page kPageTAItems).
+class CTAItemPage {
+public:
+    virtual ~CTAItemPage() = default;
+    // Lists the items of a kind: time categories (6000), daily schedules
+    // (6100) or shifts (6200); any other type lists all three.
+    virtual void LoadItems(int nType) = 0;
+    // An item was deleted in the library: it leaves the view's cache.
+    virtual void RemoveItem(int nItemId) = 0;
 };
 
 } // namespace ostrel::shell

@@ -307,6 +307,7 @@ public:
     void ShowUserSelection();
     void ShowMonitoringSelection();
     void ShowDeviceSelection();
+    void ShowTASelection();
     void ReloadSelection() override;
     // The two Details lines of the mode's shortcut pane.
     void UpdateCaptionBar();

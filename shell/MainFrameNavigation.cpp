@@ -215,7 +215,7 @@ void CMainFrame::ShowSelection()
     case kModeUser: ShowUserSelection(); break;
     case kModeMonitoring: ShowMonitoringSelection(); break;
     case kModeDevice: ShowDeviceSelection(); break;
-    // The T&A items have no view: the working area stays as it was.
+    case kModeTA: ShowTASelection(); break;
     default: break;
     }
     if (m_wndSplitter2)
@@ -319,6 +319,15 @@ void CMainFrame::ShowDeviceSelection()
             m_pDeviceTree->SelectItem(host);
         }
     }
+}
+
+void CMainFrame::ShowTASelection()
+{
+    const TreeItemData* record = GetTreeItemData(m_hSelectedItem);
+    // The root (no record) lists every kind.
+    if (auto* view = dynamic_cast<CTAItemPage*>(m_pViews[kPageTAItems]))
+        view->LoadItems(record ? record->nType : 0);
+    ShowPage(kPageTAItems);
 }
 
 void CMainFrame::UpdateCaptionBar()

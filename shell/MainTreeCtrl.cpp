@@ -42,6 +42,8 @@ wxBEGIN_EVENT_TABLE(CPSMainTreeCtrl, CPSTreeCtrl)
     EVT_MENU(ID_USERTREE_RENAME, CPSMainTreeCtrl::OnRename)
     EVT_MENU(ID_DEVICETREE_RENAME, CPSMainTreeCtrl::OnRename)
     EVT_MENU(ID_DEVICETREE_REMOVE_DEVICE, CPSMainTreeCtrl::OnRemoveDevice)
+    EVT_MENU(ID_TATREE_DELETE, CPSMainTreeCtrl::OnDeleteTAItem)
+    EVT_UPDATE_UI(ID_TATREE_DELETE, CPSMainTreeCtrl::OnUpdateDeleteTAItem)
     EVT_MENU(ID_DEVICETREE_RECONNECT, CPSMainTreeCtrl::OnDeviceReconnect)
     EVT_MENU(ID_DEVICETREE_RESET, CPSMainTreeCtrl::OnDeviceReset)
     EVT_UPDATE_UI(ID_USERTREE_ADD_DEPARTMENT, CPSMainTreeCtrl::OnUpdateAddDepartment)
@@ -419,6 +421,9 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
         {0, nullptr},
         {ID_DEVICETREE_REFRESH, "Refresh"},
     };
+    static const MenuEntry kTATree[] = {
+        {ID_TATREE_DELETE, "Delete"},
+    };
     CMainFrame* frame = GetMainFrame();
     const int mode = frame ? frame->m_nMode : kModeUser;
     const MenuEntry* begin = kUserTree;
@@ -430,8 +435,8 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
         begin = kDeviceTree;
         end = std::end(kDeviceTree);
     } else if (mode == kModeTA) {
-        // The T&A items have no commands of their own yet.
-        begin = end = nullptr;
+        begin = kTATree;
+        end = std::end(kTATree);
     }
     auto menu = std::make_unique<wxMenu>();
     for (const MenuEntry* entry = begin; entry != end; ++entry) {

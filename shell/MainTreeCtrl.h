@@ -35,6 +35,7 @@ enum MainTreeCommand {
     ID_DEVICETREE_ADD_DEVICE = 33061 - 16384,
     ID_DEVICETREE_ADD_DEVICE_SERIAL = 33062 - 16384,
     ID_DEVICETREE_REFRESH = 33063 - 16384,
+    ID_TATREE_DELETE = 32890 - 16384,
 };
 
 // Names typed into a tree: at most this many characters, no comma, no slash.
@@ -108,6 +109,9 @@ public:
     // Unregisters the item's device from the server, then closes its
     // connection or detaches it from its host.
     void RemoveDevice(const wxTreeItemId& item);
+    // Deletes a time category, daily schedule or shift in the T&A library
+    // after asking, then takes it out of the T&A view and the tree.
+    void DeleteTAItem(const wxTreeItemId& item);
     // The three steps of a rename: the server (1 done, 0 refused and said so),
     // the frame's records and the tree, the right-hand views.
     int RenameOnServer(TreeItemData* pRecord, const wxString& name);
@@ -155,6 +159,8 @@ protected:
     void OnDeleteUser(wxCommandEvent& event);
     void OnRename(wxCommandEvent& event);
     void OnRemoveDevice(wxCommandEvent& event);
+    void OnDeleteTAItem(wxCommandEvent& event);
+    void OnUpdateDeleteTAItem(wxUpdateUIEvent& event);
     void OnDeviceReconnect(wxCommandEvent& event);
     void OnDeviceReset(wxCommandEvent& event);
     void OnUpdateAddDepartment(wxUpdateUIEvent& event);

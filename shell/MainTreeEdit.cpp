@@ -20,6 +20,7 @@
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
+#include "app/records/ops/TimecardOps.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameRights.h"
 #include "shell/FrameViews.h"
@@ -749,4 +750,49 @@ void CPSMainTreeCtrl::OnUpdateDeviceRename(wxUpdateUIEvent& event)
     if (!record)
         return;
     event.Enable(IsDeviceShown(record->nType) && FeatureAuthority(FEATURE_DEVICE) >= PERMISSION_MODIFY);
+}
+
+// ---- T&A items ----
+
+void CPSMainTreeCtrl::DeleteTAItem(const wxTreeItemId& item)
+{
+    CMainFrame* frame = GetMainFrame();
+    const TreeItemData* found = GetItemRecord(item);
+    if (!frame || !found || found->nItemID == 0 ||
+        (found->nType != TREE_TIME_CATEGORY && found->nType != TREE_DAILY_SCHEDULE && found->nType != TREE_SHIFT))
+        return;
+    if (MessageBox(wxString::Format(LoadString(IDS_CONFIRM_DELETE), GetItemText(item)), wxYES_NO) != wxID_YES)
+        return;
+    const TreeItemData record = *found;
+    const int id = static_cast<int>(record.nItemID);
+    int result = 0;
+    switch (record.nType) {
+    case TREE_TIME_CATEGORY: result = OSTREL_CALL(Timecard, DeleteTimeCategoryInfo, id); break;
+    case TREE_DAILY_SCHEDULE: result = OSTREL_CALL(Timecard, DeleteDailyScheduleInfo, id); break;
+    default: result = OSTREL_CALL(Timecard, DeleteShiftInfo, id); break;
+    }
+    if (result < 0) {
+        MessageBoxId(IDS_FAIL_TO_DELETE, wxOK | wxICON_ERROR);
+        return;
+    }
+    if (auto* view = dynamic_cast<ostrel::shell::CTAItemPage*>(frame->m_pViews[ostrel::shell::kPageTAItems]))
+        view->RemoveItem(id);
+    // The tree and the frame's lists without it; the view shows the same kind.
+    frame->ReloadTree(kModeTA);
+    frame->ShowSelection();
+}
+
+void CPSMainTreeCtrl::OnDeleteTAItem(wxCommandEvent&)
+{
+    DeleteTAItem(m_hCurrentItem);
+}
+
+void CPSMainTreeCtrl::OnUpdateDeleteTAItem(wxUpdateUIEvent& event)
+{
+    const TreeItemData* record = GetItemRecord(m_hCurrentItem);
+    if (!record)
+        return;
+    const bool item = record->nItemID != 0 && (record->nType == TREE_TIME_CATEGORY ||
+                                                record->nType == TREE_DAILY_SCHEDULE || record->nType == TREE_SHIFT);
+    event.Enable(item && FeatureAuthority(FEATURE_TA) == PERMISSION_ALL);
 }

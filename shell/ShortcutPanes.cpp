@@ -345,8 +345,8 @@ void CShortcutPaneTA::FillTaskPanel()
 {
     // Whoever sees the mode may open the report; the window applies the rights.
     AddTaskLink(TASK_TA_REPORT, 15, ostrel::shell::FindCommandDialog(TASK_TA_REPORT) != nullptr);
-    AddTaskLink(TASK_HOLIDAY_RULES, 16, true);
-    AddTaskLink(TASK_INOUT_BOARD, 17, true);
+    AddTaskLink(TASK_HOLIDAY_RULES, 16, ostrel::shell::FindCommandDialog(TASK_HOLIDAY_RULES) != nullptr);
+    AddTaskLink(TASK_INOUT_BOARD, 17, ostrel::shell::FindCommandDialog(TASK_INOUT_BOARD) != nullptr);
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
@@ -354,15 +354,20 @@ void CShortcutPaneTA::FillTaskPanel()
 
 int CShortcutPaneTA::OnTaskPanelNotify(int code, int itemId)
 {
-    if (code != 1 || itemId != TASK_TA_REPORT)
+    if (code != 1 || (itemId != TASK_TA_REPORT && itemId != TASK_HOLIDAY_RULES && itemId != TASK_INOUT_BOARD))
         return 0;
     const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(itemId);
     if (!open)
         return 0;
-    // At most one report window: while it is open the entry does nothing.
-    if (TheApp().m_bTAReportOpen)
+    // The report window and the in/out board are one at a time: while one is
+    // open its entry does nothing. The holiday rules are modal.
+    int* openFlag = itemId == TASK_TA_REPORT     ? &TheApp().m_bTAReportOpen
+                    : itemId == TASK_INOUT_BOARD ? &TheApp().m_bInOutBoardOpen
+                                                 : nullptr;
+    if (openFlag && *openFlag)
         return 1;
+    if (openFlag)
+        *openFlag = 1;
     (*open)(GetMainFrame());
-    TheApp().m_bTAReportOpen = 1;
     return 1;
 }

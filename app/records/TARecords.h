@@ -184,3 +184,59 @@ static_assert(offsetof(TADeviceEventName, szName) == 4);
 
 // The T&A key of an event that carries none.
 constexpr uint16_t kTAKeyNone = 255;
+
+// A T&A holiday rule (332 bytes): how the dates of its holiday sets count.
+enum TAHolidayRuleKind : int32_t {
+    TA_HOLIDAY_NON_WORKING_DAY = 0, // "Regard as in a non working day"
+    TA_HOLIDAY_NORMAL_SHIFT = 1,    // "Regard as in a normal shift"
+    TA_HOLIDAY_NEW_SCHEDULE = 2,    // "Apply new daily schedule"
+};
+struct HolidayRuleBasicInfo {
+    int32_t nRuleIdn;
+    int32_t nKind;              // TAHolidayRuleKind
+    int32_t nDailyScheduleIdn;  // used with kind 2; 0 for none
+    char szName[64];
+    char szDescription[256];
+};
+static_assert(sizeof(HolidayRuleBasicInfo) == 332);
+static_assert(offsetof(HolidayRuleBasicInfo, nKind) == 4);
+static_assert(offsetof(HolidayRuleBasicInfo, nDailyScheduleIdn) == 8);
+static_assert(offsetof(HolidayRuleBasicInfo, szName) == 12);
+static_assert(offsetof(HolidayRuleBasicInfo, szDescription) == 76);
+
+// A time category's data (16 bytes): its colour in the schedule bars.
+struct TimeCategoryDataInfo {
+    int32_t nCategoryIdn;
+    int32_t nReserved[2];
+    uint32_t nColor; // 0x00BBGGRR
+};
+static_assert(sizeof(TimeCategoryDataInfo) == 16);
+static_assert(offsetof(TimeCategoryDataInfo, nColor) == 12);
+
+// A user's latest T&A event (items of SelectTALatestLogList, 24 bytes).
+struct TALatestLogInfo {
+    int32_t nUserIdn;   // the server's user index
+    int32_t nTime;      // local wall-clock seconds
+    int32_t nReserved8;
+    uint16_t nTAKey;
+    uint16_t reserved14;
+    uint32_t nUserID;   // the user ID the readers know
+    uint32_t nDeviceID;
+};
+static_assert(sizeof(TALatestLogInfo) == 24);
+static_assert(offsetof(TALatestLogInfo, nTime) == 4);
+static_assert(offsetof(TALatestLogInfo, nTAKey) == 12);
+static_assert(offsetof(TALatestLogInfo, nUserID) == 16);
+static_assert(offsetof(TALatestLogInfo, nDeviceID) == 20);
+
+// One T&A item as the T&A view keeps it (324 bytes): a time category, a daily
+// schedule or a shift, with its tree type.
+struct TAItemInfo {
+    int32_t nItemIdn;
+    char szName[64];
+    int32_t nType;          // 6000, 6100 or 6200
+    char szDescription[252];
+};
+static_assert(sizeof(TAItemInfo) == 324);
+static_assert(offsetof(TAItemInfo, szName) == 4);
+static_assert(offsetof(TAItemInfo, nType) == 68);

@@ -12,6 +12,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/core/TimeConv.h"
 #include "app/records/RecordText.h"
+#include "app/records/ScheduleRecords.h"
 #include "app/records/ops/TimecardOps.h"
 #include "app/records/ops/VigilOps.h"
 #include "platform/managers/sim/Sim.h"
@@ -462,3 +463,141 @@ TEST_F(Timecard, AReadersLogCarriesItsUsersAttendanceWithTheirKeysIntoTheEventLo
 }
 
 } // namespace
+
+TEST_F(Timecard, HolidayRulesAreStoredReadBackAndCountInTheComputation)
+{
+    SeedFixtureShift();
+    SeedNamed("holiday_set", 3, "Spring");
+    SeedNamed("holiday_set", 4, "Autumn");
+    Exec("INSERT INTO holiday_date VALUES (3, 0, " + std::to_string(kMonday) + ", 0, 1)");
+
+    HolidayRuleBasicInfo rule{};
+    CopyRecordText(rule.szName, "Free days");
+    const int id = OSTREL_CALL(Timecard, InsertHolidayRule, &rule);
+    ASSERT_GT(id, 0);
+    const int sets[] = {4, 3, 4};
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateHolidayRuleDataInfo, id, sets, 3), 0);
+    ASSERT_EQ(Update(1, kUser, 0, kMonday, kMonday), 1);
+    EXPECT_EQ(Result(0).nResult, TA_RESULT_NON_WORKING_DAY) << "kind 0 takes Monday's schedule away";
+
+    // Kind 2 with the night schedule; what is written is read back.
+    rule.nKind = TA_HOLIDAY_NEW_SCHEDULE;
+    rule.nDailyScheduleIdn = 1;
+    CopyRecordText(rule.szDescription, "public holidays");
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateHolidayRule, id, &rule), 0);
+    HolidayRuleBasicInfo back{};
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectHolidayRuleBasicInfo, id, &back), 0);
+    EXPECT_EQ(std::make_tuple(back.nRuleIdn, back.nKind, back.nDailyScheduleIdn, std::string(back.szName),
+                              std::string(back.szDescription)),
+              std::make_tuple(id, 2, 1, std::string("Free days"), std::string("public holidays")));
+    list.RemoveAll();
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectHolidayRuleDataInfo, id, &list), 2) << "repeated ids count once";
+    std::vector<std::string> names;
+    for (const HolidayBasicInfo* set : list.Items<HolidayBasicInfo>())
+        names.push_back(std::to_string(set->nHolidayID) + " " + set->szName);
+    EXPECT_EQ(names, (std::vector<std::string>{"3 Spring", "4 Autumn"}));
+    ASSERT_EQ(Update(1, kUser, 0, kMonday, kMonday), 1);
+    EXPECT_EQ(Result(0).nDailyScheduleIdn, 1);
+
+    // Refusals leave the stored rule as it was.
+    struct Refusal {
+        const char* what;
+        int kind, schedule;
+        const char* name;
+    };
+    for (const Refusal& r : {Refusal{"no name", 0, 0, ""}, Refusal{"kind 3", 3, 0, "x"},
+                             Refusal{"unknown schedule", 2, 99, "x"}}) {
+        HolidayRuleBasicInfo bad{};
+        bad.nKind = r.kind;
+        bad.nDailyScheduleIdn = r.schedule;
+        CopyRecordText(bad.szName, r.name);
+        EXPECT_EQ(OSTREL_CALL(Timecard, InsertHolidayRule, &bad), -307) << r.what;
+        EXPECT_EQ(OSTREL_CALL(Timecard, UpdateHolidayRule, id, &bad), -307) << r.what;
+    }
+    const int unknownSet[] = {3, 77};
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateHolidayRuleDataInfo, id, unknownSet, 2), -307);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_holiday_rule_set"), 2);
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateHolidayRule, id + 1, &rule), -306);
+    EXPECT_EQ(OSTREL_CALL(Timecard, SelectHolidayRuleBasicInfo, id + 1, &back), -306);
+
+    // At most 64 rules.
+    for (int n = 1; n < kMaxHolidayRules; ++n)
+        ASSERT_GT(OSTREL_CALL(Timecard, InsertHolidayRule, &rule), 0) << n;
+    EXPECT_EQ(OSTREL_CALL(Timecard, InsertHolidayRule, &rule), -307);
+
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteHolidayRule, id), 0);
+    EXPECT_EQ(OSTREL_CALL(Timecard, DeleteHolidayRule, id), -306);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_holiday_rule_set"), 0);
+}
+
+TEST_F(Timecard, TimeCategoryColoursAndDeletedItemsLeaveNoDanglingReference)
+{
+    TimeCategoryDataInfo colour{};
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectTimeCategoryDataInfo, 2, &colour), 0);
+    EXPECT_EQ(colour.nColor, 0x3399FFu);
+    EXPECT_EQ(OSTREL_CALL(Timecard, SelectTimeCategoryDataInfo, 9, &colour), -306);
+
+    HolidayRuleBasicInfo rule{};
+    rule.nKind = TA_HOLIDAY_NEW_SCHEDULE;
+    rule.nDailyScheduleIdn = 2;
+    CopyRecordText(rule.szName, "Long days");
+    const int id = OSTREL_CALL(Timecard, InsertHolidayRule, &rule);
+    ASSERT_GT(id, 0);
+    Exec("INSERT INTO ta_user_shift(user_index, shift_id) VALUES (10, 2)");
+
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteTimeCategoryInfo, 2), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_schedule_segment WHERE category_id = 2"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_schedule_segment WHERE schedule_id = 2"), 3) << "minutes kept";
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteDailyScheduleInfo, 2), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_shift_day WHERE schedule_id = 2"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_schedule_segment WHERE schedule_id = 2"), 0);
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectHolidayRuleBasicInfo, id, &rule), 0);
+    EXPECT_EQ(rule.nDailyScheduleIdn, 0);
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteShiftInfo, 2), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM ta_user_shift"), 0) << "Ann works the first shift";
+    for (int (*remove)(int) : {+[](int n) { return OSTREL_CALL(Timecard, DeleteTimeCategoryInfo, n); },
+                               +[](int n) { return OSTREL_CALL(Timecard, DeleteDailyScheduleInfo, n); },
+                               +[](int n) { return OSTREL_CALL(Timecard, DeleteShiftInfo, n); }})
+        EXPECT_EQ(remove(2), -306);
+}
+
+TEST_F(Timecard, LatestLogGivesEachUsersLastEventOfThePeriod)
+{
+    SeedUser(11, "4002", "Bo Lind", 2);
+    SeedUser(12, "4003", "Cy Holm", 1);
+    LogEvent(At(0, 8, 55), 0);
+    LogEvent(At(1, 17, 5), 1);
+    LogEvent(At(2, 9, 0), 3);             // after the period
+    LogEvent(At(1, 7, 0), 2, 55, 4002);
+    LogEvent(At(1, 7, 30), 2, 56, 4002); // a failed identification
+    LogEvent(At(1, 8, 0), kTAKeyNone, 55, 4003);
+    auto latest = [&](int user, int department) {
+        ReportRangeInfo filter{};
+        filter.nFrom = kMonday;
+        filter.nTo = kMonday + 2 * kDay - 1;
+        filter.nUserIdn = user;
+        filter.nDepartmentIdn = department;
+        list.RemoveAll();
+        const int count = OSTREL_CALL(Timecard, SelectTALatestLogList, &filter, &list);
+        std::vector<std::string> rows;
+        for (const TALatestLogInfo* entry : list.Items<TALatestLogInfo>())
+            rows.push_back(std::to_string(entry->nUserID) + " " + std::to_string(entry->nTime - kMonday) + " " +
+                           std::to_string(entry->nTAKey) + " " + std::to_string(entry->nDeviceID == kKavio));
+        EXPECT_EQ(count, static_cast<int>(rows.size()));
+        return rows;
+    };
+    const std::string annLast = "4001 " + std::to_string(At(1, 17, 5) - kMonday) + " 1 1";
+    const std::string boLast = "4002 " + std::to_string(At(1, 7, 0) - kMonday) + " 2 1";
+    EXPECT_EQ(latest(0, 0), (std::vector<std::string>{annLast, boLast})) << "Cy has no T&A event";
+    EXPECT_EQ(latest(0, 2), (std::vector<std::string>{boLast}));
+    EXPECT_EQ(latest(0, 1), (std::vector<std::string>{annLast, boLast})) << "with the sub-department";
+    EXPECT_EQ(latest(kUser, 0), (std::vector<std::string>{annLast}));
+    // Detailed editing counts: Ann's last event taken out.
+    Exec("INSERT INTO ta_log_edit(log_index, user_index, event_time, ta_key, device_id, deleted)"
+         " SELECT log_index, 10, event_time, ta_key, device_id, 1 FROM event_log WHERE event_time = " +
+         std::to_string(At(1, 17, 5)));
+    EXPECT_EQ(latest(kUser, 0), (std::vector<std::string>{"4001 " + std::to_string(At(0, 8, 55) - kMonday) + " 0 1"}));
+    ReportRangeInfo reversed{};
+    reversed.nFrom = 10;
+    EXPECT_EQ(OSTREL_CALL(Timecard, SelectTALatestLogList, &reversed, &list), -307);
+}

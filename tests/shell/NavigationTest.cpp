@@ -363,12 +363,15 @@ TEST_F(Navigation, TAModeListsTheTAItemsForWhoeverHasATARight)
         EXPECT_EQ(Picture(*frame->m_pTATree, frame->m_pTATree->GetRootItem(), true),
                   "T&A#0(Time Category#23(Overtime#23 Regular#23) Daily Schedule#24(Extended Day#24 Office Day#24) "
                   "Shift#25(Extended#25 Night#25 Office#25))");
-        // Choosing an item shows no view of its own, and the tree has no commands yet.
+        // Without the T&A view (registered by the attendance windows) choosing
+        // an item keeps the view shown; Delete wants every right on T&A.
         const wxWindow* shown = frame->GetView(frame->m_nPageIndex);
         Click(frame->m_pTATree, "Night");
         EXPECT_EQ(frame->GetView(frame->m_nPageIndex), shown);
         frame->m_pTATree->m_hCurrentItem = frame->m_hSelectedItem;
-        EXPECT_EQ(frame->m_pTATree->MakeContextMenu()->GetMenuItemCount(), 0u);
+        const std::unique_ptr<wxMenu> menu = frame->m_pTATree->MakeContextMenu();
+        EXPECT_EQ(menu->GetMenuItemCount(), 1u);
+        EXPECT_FALSE(menu->IsEnabled(ID_TATREE_DELETE));
         EXPECT_EQ(frame->m_pPaneTA->GetTaskPanel()->GetTextItem(1, 0), "Total : 7");
         EXPECT_EQ(frame->m_pPaneTA->GetTaskPanel()->GetTextItem(1, 1), "Selected : Night");
     }

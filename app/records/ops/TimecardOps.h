@@ -90,6 +90,34 @@ OSTREL_EXPORT int SelectShiftTreeList(CObLinkedList* pList);
 OSTREL_EXPORT int SelectHolidayRuleTreeList(CObLinkedList* pList);
 // A daily schedule into a 716-byte DailyScheduleDataInfo; -306 for an unknown one.
 OSTREL_EXPORT int SelectDailyScheduleDataInfo(int nScheduleIdn, DailyScheduleDataInfo* pInfo);
+// A time category's colour; -306 for an unknown one.
+OSTREL_EXPORT int SelectTimeCategoryDataInfo(int nCategoryIdn, TimeCategoryDataInfo* pInfo);
+// Deletes a time category (its segments keep their minutes, in no category),
+// a daily schedule (the shift days and holiday rules naming it lose it) or a
+// shift (its users work the first shift). -306 for an unknown one.
+OSTREL_EXPORT int DeleteTimeCategoryInfo(int nCategoryIdn);
+OSTREL_EXPORT int DeleteDailyScheduleInfo(int nScheduleIdn);
+OSTREL_EXPORT int DeleteShiftInfo(int nShiftIdn);
+
+// ---- Holiday rules ----
+
+// At most 64 rules; a rule's name is 1 to 63 bytes.
+constexpr int kMaxHolidayRules = 64;
+// A rule's record; -306 for an unknown one.
+OSTREL_EXPORT int SelectHolidayRuleBasicInfo(int nRuleIdn, HolidayRuleBasicInfo* pInfo);
+// Appends the rule's holiday sets (HolidayBasicInfo) in id order. The number
+// appended, or a negative code (-306 for an unknown rule).
+OSTREL_EXPORT int SelectHolidayRuleDataInfo(int nRuleIdn, CObLinkedList* pList);
+// Adds a rule (its id is not read): the new id, or -307 with 64 rules, an
+// empty name, a kind outside 0-2 or an unknown daily schedule.
+OSTREL_EXPORT int InsertHolidayRule(HolidayRuleBasicInfo* pInfo);
+// Writes the rule's name, kind, schedule and description (checked as for
+// InsertHolidayRule); -306 for an unknown rule.
+OSTREL_EXPORT int UpdateHolidayRule(int nRuleIdn, HolidayRuleBasicInfo* pInfo);
+// Makes the holiday sets the rule's own: every id must name a holiday set
+// (-307 otherwise, nothing changed); repeated ids count once.
+OSTREL_EXPORT int UpdateHolidayRuleDataInfo(int nRuleIdn, const int* pHolidayIdns, int nCount);
+OSTREL_EXPORT int DeleteHolidayRule(int nRuleIdn);
 // The minute of the calendar day at which the user's T&A day starts on the
 // day (UTC seconds of any moment of it): the day start of the user's daily
 // schedule that day, 0 when the user has none that day; -306 for an unknown
@@ -116,6 +144,12 @@ OSTREL_EXPORT int SelectReportResult(int nKind, int nUserIdn, int32_t nDay, Repo
 // A user's stored minutes in a time category on a day; -306 when none are stored.
 OSTREL_EXPORT int SelectReportTimeCategoryResult(int nKind, int nUserIdn, int32_t nDay, int nCategoryIdn,
                                                  ReportTimeCategoryResult* pResult);
+// Appends the latest T&A event (as the report computation reads them, detailed
+// editing applied) of each user of the filter (one user, or a department with
+// its sub-departments, 0 every user) from nFrom to nTo (both included), as
+// TALatestLogInfo in user index order; users without one are left out. The
+// number appended, or a negative code.
+OSTREL_EXPORT int SelectTALatestLogList(ReportRangeInfo* pFilter, CObLinkedList* pList);
 // Appends the edit-history entries (TALogHistoryInfo) whose day lies from
 // nFrom to nTo (both included), in the order they were made. The number
 // appended, or a negative code.

@@ -535,3 +535,43 @@ OSTREL_EXPORT int SelectTALogHistoryInfo(int32_t nFrom, int32_t nTo, CObLinkedLi
         return count;
     });
 }
+
+OSTREL_EXPORT int SelectTALatestLogList(ReportRangeInfo* pFilter, CObLinkedList* pList)
+{
+    if (!pFilter || !pList || pFilter->nTo < pFilter->nFrom)
+        return store::kInvalidParam;
+    if (int injected = sim::Intercept(__func__, 0))
+        return injected;
+    const ReportRangeInfo filter = *pFilter;
+    return store::WithDb([&](SQLite::Database& db) {
+        const Plan plan; // the shifts play no part here
+        std::vector<UserWork> users;
+        if (int rc = LoadUsers(db, plan, filter, users); rc < 0)
+            return rc;
+        LoadEvents(db, users, filter.nFrom, static_cast<int64_t>(filter.nTo) + 1, true);
+        int count = 0;
+        for (const UserWork& user : users) {
+            // An edit may have moved an event out of the period.
+            auto it = std::find_if(user.events.rbegin(), user.events.rend(), [&](const Event& event) {
+                return event.time >= filter.nFrom && event.time <= filter.nTo;
+            });
+            if (it == user.events.rend())
+                continue;
+            const Event& latest = *it;
+            TALatestLogInfo* entry = NewRecord<TALatestLogInfo>();
+            if (!entry)
+                return store::kDbError;
+            entry->nUserIdn = user.index;
+            entry->nTime = latest.time;
+            entry->nTAKey = static_cast<uint16_t>(latest.key);
+            entry->nUserID = user.numericId;
+            entry->nDeviceID = latest.device;
+            if (!pList->AddTail(entry)) {
+                FreeRecord(entry);
+                return store::kDbError;
+            }
+            ++count;
+        }
+        return count;
+    });
+}
