@@ -35,10 +35,7 @@ wxBitmap TaskIcon(int index)
 // Level 1 or 2, or a custom level whose right on the feature is at least `minimum`.
 bool MayRunTask(int feature, int minimum)
 {
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    if (admin.nLevel == ADMIN_LEVEL_ADMINISTRATOR || admin.nLevel == ADMIN_LEVEL_OPERATOR)
-        return true;
-    return admin.nLevel >= ADMIN_LEVEL_CUSTOM_FIRST && GetAuthority(&admin, feature) >= minimum;
+    return MayRunTask(TheApp().m_pAdminPrivilegeList.get(), feature, minimum);
 }
 
 } // namespace
@@ -294,10 +291,9 @@ int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
 
 void CShortcutPaneMonitoring::FillTaskPanel()
 {
-    const bool may = MayRunTask(FEATURE_MONITORING, PERMISSION_ALL);
-    AddTaskLink(TASK_EXPORT_LOG, 13, may);
-    AddTaskLink(TASK_UPLOAD_LOG, 10, may);
-    AddTaskLink(TASK_DELETE_LOG, 9, may);
+    AddTaskLink(TASK_EXPORT_LOG, 13, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
+    AddTaskLink(TASK_UPLOAD_LOG, 10, MayRunTask(FEATURE_MONITORING, PERMISSION_MODIFY));
+    AddTaskLink(TASK_DELETE_LOG, 9, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
