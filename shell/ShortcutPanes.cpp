@@ -291,6 +291,10 @@ int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
 
 void CShortcutPaneMonitoring::FillTaskPanel()
 {
+    // The alarm setting dialog is the one of the Option menu: the same rule.
+    AddTaskLink(TASK_ALARM_SETTING, 18,
+                ostrel::shell::FindCommandDialog(ID_OPTION_ALARM_SETTING) &&
+                    MayRunTask(FEATURE_MONITORING, PERMISSION_MODIFY));
     AddTaskLink(TASK_EXPORT_LOG, 13, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
     AddTaskLink(TASK_UPLOAD_LOG, 10, MayRunTask(FEATURE_MONITORING, PERMISSION_MODIFY));
     AddTaskLink(TASK_DELETE_LOG, 9, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
@@ -310,6 +314,10 @@ int CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
         return frame ? dynamic_cast<ostrel::shell::CMonitoringPage*>(frame->GetView(kPageMonitoring)) : nullptr;
     };
     switch (itemId) {
+    case TASK_ALARM_SETTING:
+        if (const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(ID_OPTION_ALARM_SETTING))
+            (*open)(frame ? static_cast<wxWindow*>(frame) : this);
+        break;
     case TASK_EXPORT_LOG:
         if (!onLogList)
             ostrel::ui::MessageBoxId(10611, wxOK | wxICON_EXCLAMATION);

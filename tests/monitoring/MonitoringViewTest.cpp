@@ -487,12 +487,8 @@ TEST_F(MonitoringView, OnlyTheRightLevelsDeleteOrUploadLogsByAnyRoad)
         SCOPED_TRACE("level " + std::to_string(c.level) + ", right " +
                      std::to_string(c.rights.empty() ? -1 : c.rights[0].nPermission));
         LogInAs(c.level, "someone", c.rights);
-        // The task pane offers what the page allows ...
-        Frame()->m_pPaneMonitoring->FillTaskPanel();
-        EXPECT_EQ(Frame()->m_pPaneMonitoring->IsTaskAllowed(TASK_UPLOAD_LOG), c.mayUpload);
-        EXPECT_EQ(Frame()->m_pPaneMonitoring->IsTaskAllowed(TASK_DELETE_LOG), c.mayDelete);
-
-        // ... and the page itself refuses the rest, whoever calls it.
+        // The page itself refuses, whoever calls it (the task pane's links
+        // follow the same rule: tests/shell).
         ClearModals();
         Log()->m_listLog->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         ExpectMessageBox(c.mayDelete ? wxID_NO : wxID_OK);
