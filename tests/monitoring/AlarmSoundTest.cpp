@@ -265,7 +265,10 @@ TEST_F(SoundSetting, OnlyPlainNamesInsideTheSoundFolderAreFetchedOrPlayed)
         AlarmSWInfo entry{};
         CopyRecordText(entry.szFileName, name);
         const int id = OSTREL_CALL(Fleet, InsertAlarmSWInfo, &entry);
-        ASSERT_GT(id, 0);
+        if (id < 0) {
+            EXPECT_EQ(id, -307) << "the store refuses the name itself";
+            continue;
+        }
         ostrel::sim::Reset();
         CAlarmSound dialog(nullptr);
         Open(dialog);
