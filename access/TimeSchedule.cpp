@@ -336,8 +336,10 @@ bool CTimeSchedule::MayEditSchedule()
     const int level = LoggedInLevel();
     if (level == ADMIN_LEVEL_MANAGER)
         return false;
-    if (IsCustomLevel(level) && FirstAccessControlPermission(GetLoggedInAdmin()) == PERMISSION_READ)
-        return false;
+    // A custom level edits only with a right to change Access Control: none,
+    // or no entry at all, is no right.
+    if (IsCustomLevel(level))
+        return FirstAccessControlPermission(GetLoggedInAdmin()) >= PERMISSION_MODIFY;
     return true;
 }
 

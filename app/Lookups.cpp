@@ -1,8 +1,6 @@
 // The application-wide lookups: devices, users, T&A keys, two option flags
 // and the smart-card layout.
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <wx/thread.h>
@@ -23,28 +21,6 @@ template <size_t N>
 std::string FieldText(const char (&text)[N])
 {
     return std::string(ModelText(text));
-}
-
-// The number a user ID text stands for; 0 when it is not a number.
-uint64_t UserIDNumber(const char (&text)[32])
-{
-    std::string digits = FieldText(text);
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long value = std::strtoull(digits.c_str(), &end, 10);
-    if (end == digits.c_str() || errno == ERANGE || digits[0] == '-')
-        return 0;
-    return value;
-}
-
-// The first entry of the user cache whose ID text reads as the number.
-const UserCacheEntry* FindUserByID(const CObLinkedList* pUserCache, uint32_t nUserID)
-{
-    if (pUserCache)
-        for (const UserCacheEntry* entry : pUserCache->Items<UserCacheEntry>())
-            if (UserIDNumber(entry->szUserID) == nUserID)
-                return entry;
-    return nullptr;
 }
 
 // The built-in layout: header block 4, four templates of 382 bytes.
@@ -88,13 +64,13 @@ bool CPalisarApp::IsLocalReader(uint32_t nDeviceID)
 
 std::string CPalisarApp::GetUserNameByID(uint32_t nUserID)
 {
-    const UserCacheEntry* entry = FindUserByID(m_pUserCache, nUserID);
+    const UserCacheEntry* entry = m_pUserCache ? m_pUserCache->FindByID(nUserID) : nullptr;
     return entry ? FieldText(entry->szName) : std::string();
 }
 
 std::string CPalisarApp::GetUserDepartmentByID(uint32_t nUserID)
 {
-    const UserCacheEntry* entry = FindUserByID(m_pUserCache, nUserID);
+    const UserCacheEntry* entry = m_pUserCache ? m_pUserCache->FindByID(nUserID) : nullptr;
     return entry ? FieldText(entry->szDepartment) : std::string();
 }
 
@@ -106,15 +82,11 @@ std::string CPalisarApp::GetUserIDText(uint32_t nUserIdn)
 
 bool CPalisarApp::GetUserListEntry(uint32_t nUserIdn, UserCacheEntry* pEntry)
 {
-    if (!m_pUserCache || !pEntry)
+    const UserCacheEntry* entry = m_pUserCache && pEntry ? m_pUserCache->FindByIndex(nUserIdn) : nullptr;
+    if (!entry)
         return false;
-    for (const UserCacheEntry* entry : m_pUserCache->Items<UserCacheEntry>()) {
-        if (entry->nUserIdn == nUserIdn) {
-            std::memcpy(pEntry, entry, sizeof(UserCacheEntry));
-            return true;
-        }
-    }
-    return false;
+    std::memcpy(pEntry, entry, sizeof(UserCacheEntry));
+    return true;
 }
 
 std::string CPalisarApp::GetTAEventKeyName(uint32_t nDeviceID, int nKeyCode, int& nEventCode)
@@ -170,12 +142,14 @@ void CPalisarApp::LoadCardLayout()
 
 void CPalisarApp::SetAlarmSoundPlaying(int bPlaying)
 {
-    m_bAlarmSoundPlaying = bPlaying;
+    // A flag that keeps its value shows nothing new. The list is painted
+    // again at the next turn of the UI thread, not at once: alarms may come
+    // many times a second, each with a sound.
+    if (m_bAlarmSoundPlaying.exchange(bPlaying) == bPlaying)
+        return;
     auto redraw = [this] {
-        if (m_pRealtimeEventList && GetAuthority(m_pAdminPrivilegeList.get(), FEATURE_MONITORING) != 0) {
+        if (m_pRealtimeEventList && GetAuthority(m_pAdminPrivilegeList.get(), FEATURE_MONITORING) != 0)
             m_pRealtimeEventList->Refresh(true);
-            m_pRealtimeEventList->Update();
-        }
     };
     if (wxThread::IsMain())
         redraw();

@@ -12,6 +12,7 @@
 #include <wx/app.h>
 
 #include "app/core/AdminPrivilege.h"
+#include "app/core/UserCache.h"
 #include "app/core/ManagerHub.h"
 #include "app/Settings.h"
 #include "app/core/Paths.h"
@@ -55,8 +56,8 @@ public:
     // True when the settings file lists the reader as attached to this PC.
     bool IsLocalReader(uint32_t nDeviceID);
 
-    // User lookups over the user list view's cache (first match; empty or
-    // false when none).
+    // User lookups over the user list view's cache (first match, found in
+    // constant time; empty or false when none).
     std::string GetUserNameByID(uint32_t nUserID);
     std::string GetUserDepartmentByID(uint32_t nUserID);
     std::string GetUserIDText(uint32_t nUserIdn);
@@ -107,9 +108,10 @@ public:
     // with the key while this answers false.
     bool EnsureDataKeyStored();
 
-    // Stores the alarm-sound flag and redraws the monitoring view's realtime
-    // event list when the administrator may see Monitoring. The alarm-sound
-    // worker calls it too: the redraw then happens on the UI thread.
+    // Stores the alarm-sound flag and, when it changed, redraws the monitoring
+    // view's realtime event list (at the next turn of the UI thread) when the
+    // administrator may see Monitoring. The alarm-sound worker calls it too:
+    // the redraw then happens on the UI thread.
     void SetAlarmSoundPlaying(int bPlaying);
 
     // The shared state.
@@ -164,8 +166,8 @@ public:
 
     // Set by the device list view while it exists: its list of DeviceListItem.
     CObLinkedList* m_pDeviceList = nullptr;
-    // Set by the user list view while it exists: its user cache of UserCacheEntry.
-    CObLinkedList* m_pUserCache = nullptr;
+    // Set by the user list view while it exists: its user cache.
+    CUserCache* m_pUserCache = nullptr;
     // Set by the monitoring view while it exists: the window of its realtime event list.
     wxWindow* m_pRealtimeEventList = nullptr;
 

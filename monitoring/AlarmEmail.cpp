@@ -50,6 +50,9 @@ constexpr int kMaxTicked = 5;
 constexpr const char* kPlainLoginQuestion =
     "The security type is NO SECURITY: the SMTP ID and password would cross the network unencrypted.\n"
     "Do you want to send them anyway?";
+constexpr const char* kPlainLoginSaveQuestion =
+    "The security type is NO SECURITY: the SMTP ID and password would cross the network unencrypted "
+    "whenever alarm mail is sent.\nDo you want to keep this setting anyway?";
 
 std::string Utf8(const wxString& text)
 {
@@ -189,7 +192,8 @@ void CAlarmEmail::OnItemChanged(long nRow)
     m_edServer->ChangeValue(Text(RecordTextOf(entry->szSmtpServer)));
     m_edPort->ChangeValue(Text(RecordTextOf(entry->szSmtpPort)));
     m_edSmtpID->ChangeValue(Text(RecordTextOf(entry->szSmtpID)));
-    m_edPassword->ChangeValue(Text(RecordTextOf(entry->szSmtpPassword)));
+    // The password is never shown: an empty edit keeps the one the entry has.
+    m_edPassword->ChangeValue(wxEmptyString);
     m_edSender->ChangeValue(Text(RecordTextOf(entry->szSender)));
     m_edRecipient->ChangeValue(Text(RecordTextOf(entry->szRecipient)));
     m_cbSecurity->SetSelection(std::clamp(static_cast<int>(entry->nSecurityType), 0, 2));
@@ -203,7 +207,8 @@ void FillEntry(AdminEmailInfo& entry, const CAlarmEmail& dialog)
     CopyRecordText(entry.szSmtpServer, Utf8(dialog.m_strServer));
     CopyRecordText(entry.szSmtpPort, Utf8(dialog.m_strPort));
     CopyRecordText(entry.szSmtpID, Utf8(dialog.m_strSmtpID));
-    CopyRecordText(entry.szSmtpPassword, Utf8(dialog.m_strPassword));
+    if (!dialog.m_strPassword.empty())
+        CopyRecordText(entry.szSmtpPassword, Utf8(dialog.m_strPassword));
     CopyRecordText(entry.szSender, Utf8(dialog.m_strSender));
     CopyRecordText(entry.szRecipient, Utf8(dialog.m_strRecipient));
     entry.nSecurityType = dialog.m_nSecurity;
@@ -220,6 +225,9 @@ void CAlarmEmail::OnAdd()
         MessageBoxId(IDS_WRONG_IP, wxOK | wxICON_EXCLAMATION, this);
         return;
     }
+    if (m_nSecurity == 0 &&
+        ostrel::ui::MessageBox(kPlainLoginSaveQuestion, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxID_YES)
+        return;
     AdminEmailInfo entry{};
     FillEntry(entry, *this);
     AddRecordCopy(m_listEmail, entry);
@@ -234,6 +242,10 @@ void CAlarmEmail::OnModify()
         return;
     ReadFields();
     auto* entry = reinterpret_cast<AdminEmailInfo*>(m_lcEmail->GetItemData(row));
+    const bool withPassword = !m_strPassword.empty() || entry->nID != 0 || entry->szSmtpPassword[0] != '\0';
+    if (m_nSecurity == 0 && withPassword &&
+        ostrel::ui::MessageBox(kPlainLoginSaveQuestion, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxID_YES)
+        return;
     FillEntry(*entry, *this);
     ShowList();
     ClearFields();
@@ -262,6 +274,15 @@ void CAlarmEmail::OnTest()
     CopyRecordText(mail.szTitle, Utf8(LoadString(IDS_TEST_TITLE)));
     CopyRecordText(mail.szBody, Utf8(LoadString(IDS_TEST_BODY)));
     mail.nSecurityType = m_nSecurity;
+    // An empty password edit stands for the selected entry's: the one given
+    // in this run, or else the stored one, which the mail library reads.
+    int storedID = 0;
+    const long row = m_lcEmail->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (m_strPassword.empty() && row >= 0) {
+        const auto* entry = reinterpret_cast<const AdminEmailInfo*>(m_lcEmail->GetItemData(row));
+        CopyRecordText(mail.szSmtpPassword, RecordTextOf(entry->szSmtpPassword));
+        storedID = entry->nID;
+    }
     // Without security the login would cross the network in clear: only when
     // the operator says so.
     int options = 0;
@@ -275,7 +296,8 @@ void CAlarmEmail::OnTest()
     int result = 0;
     {
         wxBusyCursor wait;
-        result = OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, options);
+        result = storedID > 0 ? OSTREL_CALL(Kitbag, SendToMailAsEntry, storedID, &mail, options)
+                              : OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, options);
     }
     std::fill(std::begin(mail.szSmtpPassword), std::end(mail.szSmtpPassword), '\0');
     if (result < 0)
@@ -297,6 +319,10 @@ void CAlarmEmail::OnOK()
             result = OSTREL_CALL(Roster, DeleteAdminEmailInfo, entry->nID);
         if (result < 0)
             MessageBoxId(IDS_FAIL_SAVE, wxOK | wxICON_ERROR, this);
+        // Saved (or not), the password leaves the console's memory.
+        volatile char* password = entry->szSmtpPassword;
+        for (size_t at = 0; at < sizeof entry->szSmtpPassword; ++at)
+            password[at] = '\0';
     }
     ostrel::ui::EndDialog(this, wxID_OK);
 }

@@ -41,11 +41,8 @@ public:
 std::atomic<ISoundOutput*> g_output{nullptr};
 std::atomic<int> g_workers{0};
 
-// A name that stays inside the folder it is joined to.
-bool IsBareFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
+constexpr size_t kMaxSoundText = sizeof(AlarmSWInfo::szPath) - 1; // the fields' 255 bytes
+constexpr char kPathTooLong[] = "The path of the sound file is too long: at most 255 bytes.";
 
 } // namespace
 
@@ -69,6 +66,22 @@ std::string LocalSoundFolder()
 std::string LocalSoundPath(const std::string& fileName)
 {
     return (fs::path(LocalSoundFolder()) / fileName).string();
+}
+
+std::optional<std::string> CheckedSoundPath(const std::string& fileName)
+{
+    if (fileName.empty() || fileName == "." || fileName.size() > kMaxSoundText ||
+        fileName.find_first_of(std::string("/\\\0", 3)) != std::string::npos || fileName.find("..") != std::string::npos)
+        return std::nullopt;
+    const fs::path folder(LocalSoundFolder());
+    std::error_code error;
+    const fs::path canonicalFolder = fs::weakly_canonical(folder, error);
+    if (error)
+        return std::nullopt;
+    const fs::path file = fs::weakly_canonical(folder / fileName, error);
+    if (error || file.parent_path() != canonicalFolder)
+        return std::nullopt;
+    return (folder / fileName).string();
 }
 
 int RunningSoundWorkers()
@@ -141,13 +154,14 @@ void CAlarmSound::CreateControls()
 
 bool CAlarmSound::FetchMissingSound(const char* szFileName)
 {
-    const std::string name(szFileName);
-    // A name from the server that would lead out of the sound folder is not fetched.
-    if (!IsBareFileName(name))
-        return false;
+    const std::string name(szFileName, strnlen(szFileName, sizeof(AlarmSWInfo::szFileName)));
     std::error_code error;
     fs::create_directories(LocalSoundFolder(), error);
-    const std::string local = LocalSoundPath(name);
+    // A name from the server that would lead out of the sound folder is not fetched.
+    const std::optional<std::string> checked = CheckedSoundPath(name);
+    if (!checked)
+        return false;
+    const std::string& local = *checked;
     if (fs::exists(local, error))
         return true;
     FileTransferInfo request{};
@@ -195,6 +209,11 @@ void CAlarmSound::OnBnClickedAdd(wxCommandEvent&)
 
 void CAlarmSound::AddSoundFile(const wxString& path)
 {
+    // Stored whole or not at all: a cut path would name another file.
+    if (path.utf8_string().size() > kMaxSoundText) {
+        ostrel::ui::MessageBox(kPathTooLong, wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     auto entry = std::make_unique<AlarmSWInfo>();
     std::memset(entry.get(), 0, sizeof(AlarmSWInfo));
     CopyRecordText(entry->szFileName, fs::path(path.utf8_string()).filename().string());
@@ -226,11 +245,15 @@ void CAlarmSound::OnBnClickedPlay(wxCommandEvent&)
         return;
     const AlarmSWInfo* entry = GetRowEntry(row);
     wxBusyCursor wait;
-    std::error_code error;
-    std::string path(RecordTextOf(entry->szPath));
-    if (path.empty() || !fs::is_regular_file(path, error))
-        path = LocalSoundPath(entry->szFileName);
-    SoundOutput().Play(path, false);
+    // A file chosen here plays from where it was chosen; a stored one only
+    // from the sound folder, under a name that stays there.
+    std::optional<std::string> path;
+    if (entry->nID == 0)
+        path = std::string(RecordTextOf(entry->szPath));
+    else
+        path = CheckedSoundPath(std::string(RecordTextOf(entry->szFileName)));
+    if (path && !path->empty())
+        SoundOutput().Play(*path, false);
 }
 
 void CAlarmSound::OnSave(wxCommandEvent&)
@@ -273,7 +296,10 @@ void CAlarmSound::PlayEventSound(int nSoundID, int nPlayCount)
     for (const AlarmSWInfo* entry : m_listSound.Items<AlarmSWInfo>()) {
         if (entry->nID != nSoundID)
             continue;
-        m_strPlayPath = LocalSoundPath(entry->szFileName);
+        const std::optional<std::string> path = CheckedSoundPath(std::string(RecordTextOf(entry->szFileName)));
+        if (!path)
+            continue;
+        m_strPlayPath = *path;
         m_nPlayCount = nPlayCount;
         if (!app.m_bAlarmSoundPlaying) {
             SoundOutput().Stop();

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ void SetSoundOutput(ISoundOutput* output);
 // The local sound folder, and the local file of a sound.
 std::string LocalSoundFolder();
 std::string LocalSoundPath(const std::string& fileName);
+// The local path of a sound file name that the console may fetch or play: a
+// plain base name (no "/", "\\" or "..", not absolute, at most 255 bytes)
+// whose file, links followed, stays inside the local sound folder. Nothing for
+// any other name: it is never fetched nor played.
+std::optional<std::string> CheckedSoundPath(const std::string& fileName);
 // How many alarm-sound workers run now.
 int RunningSoundWorkers();
 

@@ -44,6 +44,11 @@ using ostrel::ui::MessageBox;
 using ostrel::ui::MessageBoxId;
 
 namespace {
+constexpr char kNoRightToDeleteLogs[] = "You have no right to delete logs.";
+constexpr char kNoRightToUploadLogs[] = "You have no right to upload logs.";
+} // namespace
+
+namespace {
 
 constexpr int IDS_NO_SELECTED_DATA = 10542;
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
@@ -668,6 +673,12 @@ bool CMonitoringLog::IsProfileEventName(const wxString& strEventName)
 
 void CMonitoringLog::DeleteSelectedLogs()
 {
+    // Checked here, whatever road led here: a Manager or a custom level
+    // without the whole Monitoring right deletes nothing.
+    if (!MayRunTask(TheApp().m_pAdminPrivilegeList.get(), FEATURE_MONITORING, PERMISSION_ALL)) {
+        MessageBox(kNoRightToDeleteLogs, wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     if (m_bNetworkShown || m_listLog->GetItemCount() == 0)
         return;
     std::vector<long> selected;
@@ -712,6 +723,10 @@ void CMonitoringLog::DeleteSelectedLogs()
 
 void CMonitoringLog::UploadLogsFromDevices()
 {
+    if (!MayRunTask(TheApp().m_pAdminPrivilegeList.get(), FEATURE_MONITORING, PERMISSION_MODIFY)) {
+        MessageBox(kNoRightToUploadLogs, wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     CUploadLogTreeDlg picker(this);
     if (picker.ShowModal() != wxID_OK)
         return;

@@ -16,6 +16,8 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include "app/records/UserRecords.h"
+
 class wxButton;
 class wxStaticBitmap;
 class wxStaticText;
@@ -75,7 +77,7 @@ public:
         IDC_TEXT_MESSAGE = 2336,
     };
     static constexpr int kDockedHeight = 150;
-    static constexpr int kUserPhotoBytes = 262144;
+    static constexpr int kUserPhotoBytes = kMaxUserPhotoBytes; // as large as the store keeps
 
     // A docked child of the page; `pOwner` is told what the operator asks.
     CMonitoringPhoto(wxWindow* pOwnerPage, CMonitoringPhotoOwner* pOwner);

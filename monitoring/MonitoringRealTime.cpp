@@ -1,6 +1,9 @@
 #include "monitoring/MonitoringRealTime.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -130,6 +133,8 @@ CMonitorReportControl::CMonitorReportControl(CMonitoringRealTime* pPage, wxWindo
         Bind(type, &CMonitorReportControl::OnInput, this);
     for (const auto& type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP, wxEVT_CHAR})
         Bind(type, &CMonitorReportControl::OnInput, this);
+    Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) { SortByColumn(event.GetColumn()); });
+    m_timerFlush.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FlushRows(); });
 }
 
 void CMonitorReportControl::OnInput(wxEvent& event)
@@ -138,19 +143,100 @@ void CMonitorReportControl::OnInput(wxEvent& event)
     event.Skip(!m_bAddingRow);
 }
 
+bool CMonitorReportControl::SortsBefore(const Record& a, const Record& b) const
+{
+    auto compare = [this](const Record& x, const Record& y) -> int {
+        auto number = [](auto p, auto q) { return p < q ? -1 : (q < p ? 1 : 0); };
+        auto text = [](const wxString& p, const wxString& q) {
+            const int folded = p.CmpNoCase(q);
+            return folded != 0 ? folded : p.Cmp(q);
+        };
+        switch (m_nSortColumn) {
+        case kColImage: return number(x.event.nImageFlag, y.event.nImageFlag);
+        case kColDate: return number(x.event.nTime, y.event.nTime);
+        case kColDeviceID: return number(x.event.nDeviceID & 0xFFFFFF, y.event.nDeviceID & 0xFFFFFF);
+        case kColUserID: {
+            unsigned long p = 0, q = 0;
+            x.texts[kColUserID].ToULong(&p);
+            y.texts[kColUserID].ToULong(&q);
+            return number(p, q);
+        }
+        default: return text(x.texts[m_nSortColumn], y.texts[m_nSortColumn]);
+        }
+    };
+    const int order = compare(a, b);
+    if (order != 0)
+        return m_bSortAscending ? order < 0 : order > 0;
+    return a.nArrival < b.nArrival; // equal keys keep their arrival order
+}
+
+long CMonitorReportControl::RowOfArrival(uint64_t arrival) const
+{
+    if (m_records.empty() || arrival < m_records.front().nArrival || arrival > m_records.back().nArrival)
+        return -1;
+    if (m_nSortColumn < 0)
+        return static_cast<long>(arrival - m_records.front().nArrival);
+    const auto at = std::find(m_sorted.begin(), m_sorted.end(), arrival);
+    return at == m_sorted.end() ? -1 : static_cast<long>(at - m_sorted.begin());
+}
+
 long CMonitorReportControl::AddRecord(Record record, size_t maxRecords)
 {
+    const uint64_t arrival = m_nNextArrival++;
+    record.nArrival = arrival;
     m_records.push_back(std::move(record));
-    if (m_records.size() > maxRecords)
+    if (m_nSortColumn >= 0) {
+        const uint64_t first = m_records.front().nArrival;
+        const auto at = std::upper_bound(m_sorted.begin(), m_sorted.end(), arrival,
+                                         [this, first](uint64_t a, uint64_t b) {
+                                             return SortsBefore(m_records[a - first], m_records[b - first]);
+                                         });
+        m_sorted.insert(at, arrival);
+    }
+    if (m_records.size() > maxRecords) {
+        if (m_nSortColumn >= 0)
+            m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), m_records.front().nArrival));
         m_records.pop_front();
-    SetItemCount(static_cast<long>(m_records.size()));
+    }
+    if (GetItemCount() != static_cast<long>(m_records.size()))
+        SetItemCount(static_cast<long>(m_records.size()));
+    m_bRowsAdded = true;
+    m_nNewestArrival = arrival;
+    if (!m_bFlushPending) {
+        // Soon, but not sooner than a paint's time after the last one: at a
+        // thousand rows a second the list is drawn some twenty times.
+        m_bFlushPending = true;
+        const auto since = std::chrono::steady_clock::now() - m_lastFlush;
+        if (since >= kFlushEvery)
+            CallAfter([this] { FlushRows(); });
+        else
+            m_timerFlush.StartOnce(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(kFlushEvery - since).count() + 1));
+    }
+    return RowOfArrival(arrival);
+}
+
+void CMonitorReportControl::FlushRows()
+{
+    m_bFlushPending = false;
+    m_timerFlush.Stop();
+    if (!m_bRowsAdded)
+        return;
+    m_bRowsAdded = false;
+    m_lastFlush = std::chrono::steady_clock::now();
     Refresh();
-    return static_cast<long>(m_records.size()) - 1;
+    // The newest row comes into view; when it is the first row, the rows in
+    // view stay as they were.
+    const long row = RowOfArrival(m_nNewestArrival);
+    if (row > 0)
+        EnsureVisible(row);
 }
 
 void CMonitorReportControl::RemoveAllRecords()
 {
     m_records.clear();
+    m_sorted.clear();
+    m_bRowsAdded = false;
     SetItemCount(0);
     Refresh();
 }
@@ -159,35 +245,133 @@ void CMonitorReportControl::ConfirmAlarmRow(long row)
 {
     if (row < 0 || static_cast<size_t>(row) >= m_records.size())
         return;
-    Record& record = m_records[row];
+    Record& record = m_records[RecordOfRow(static_cast<size_t>(row))];
     record.nStatusData = 0;
     record.bAlarm = false;
     record.texts[kColStatus] = "Alarm Confirmed";
+    if (m_nSortColumn == kColStatus) {
+        // Its new status gives the row its place among the others.
+        m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), record.nArrival));
+        const uint64_t first = m_records.front().nArrival;
+        m_sorted.insert(std::upper_bound(m_sorted.begin(), m_sorted.end(), record.nArrival,
+                                         [this, first](uint64_t a, uint64_t b) {
+                                             return SortsBefore(m_records[a - first], m_records[b - first]);
+                                         }),
+                        record.nArrival);
+        Refresh();
+        return;
+    }
     RefreshItem(row);
+}
+
+void CMonitorReportControl::SortByColumn(int column)
+{
+    if (column < 0 || column >= kSortableColumns)
+        return;
+    m_bSortAscending = column == m_nSortColumn ? !m_bSortAscending : true;
+    m_nSortColumn = column;
+    m_sorted.clear();
+    m_sorted.reserve(m_records.size());
+    for (const Record& record : m_records)
+        m_sorted.push_back(record.nArrival);
+    if (!m_records.empty()) {
+        const uint64_t first = m_records.front().nArrival;
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this, first](uint64_t a, uint64_t b) {
+            return SortsBefore(m_records[a - first], m_records[b - first]);
+        });
+    }
+    // The rows hold other records now: nothing stays selected.
+    if (GetItemCount() > 0)
+        SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    ShowSortIndicator(column, m_bSortAscending);
+    Refresh();
 }
 
 wxString CMonitorReportControl::OnGetItemText(long item, long column) const
 {
     if (item < 0 || static_cast<size_t>(item) >= m_records.size() || column < 0 || column >= kColumnCount)
         return wxEmptyString;
-    return m_records[item].texts[column];
+    return GetRecord(static_cast<size_t>(item)).texts[column];
 }
 
 int CMonitorReportControl::OnGetItemColumnImage(long item, long column) const
 {
     if (column != kColImage || item < 0 || static_cast<size_t>(item) >= m_records.size())
         return -1;
-    return m_records[item].event.nImageFlag == 1 ? kImagePhoto : -1;
+    return GetRecord(static_cast<size_t>(item)).event.nImageFlag == 1 ? kImagePhoto : -1;
 }
 
 wxItemAttr* CMonitorReportControl::OnGetItemAttr(long item) const
 {
-    if (item < 0 || static_cast<size_t>(item) >= m_records.size() || !m_records[item].bAlarm)
+    if (item < 0 || static_cast<size_t>(item) >= m_records.size() || !GetRecord(static_cast<size_t>(item)).bAlarm)
         return nullptr;
     return &m_alarmAttr;
 }
 
 // ---- The callback ----
+
+namespace {
+
+// The events the library handed over, waiting for the UI thread in arrival
+// order. One hand-over is posted for all the events that come before it runs.
+std::mutex g_queueMutex;
+std::deque<MonitoringEventInfo> g_queue;
+bool g_bDrainPosted = false;
+// How long one hand-over handles events before it lets the UI thread paint
+// and answer its timers (the rest follows at once in the next one).
+constexpr auto kDrainSlice = std::chrono::milliseconds(20);
+constexpr int kDrainPause = 1;
+
+// Runs the events waiting, in order, on the UI thread.
+void DrainEvents()
+{
+    {
+        std::lock_guard lock(g_queueMutex);
+        g_bDrainPosted = false;
+    }
+    const auto until = std::chrono::steady_clock::now() + kDrainSlice;
+    for (;;) {
+        CMonitoringRealTime* page = GetRealtimePage();
+        MonitoringEventInfo event{};
+        {
+            std::lock_guard lock(g_queueMutex);
+            if (!page)
+                g_queue.clear();
+            if (g_queue.empty())
+                break;
+            event = g_queue.front();
+            g_queue.pop_front();
+        }
+        // An alarm message may open here: its loop runs the hand-overs of
+        // the events that come meanwhile, which take the next ones in order.
+        page->HandleEvent(event);
+        if (std::chrono::steady_clock::now() >= until) {
+            // The rest after the UI thread had its turn: a posted call would
+            // run before it paints or answers a timer.
+            if ((page = GetRealtimePage())) {
+                std::lock_guard lock(g_queueMutex);
+                if (!g_queue.empty() && !g_bDrainPosted) {
+                    g_bDrainPosted = true;
+                    page->m_timerEvents.StartOnce(kDrainPause);
+                }
+            }
+            break;
+        }
+    }
+}
+
+void PostDrain()
+{
+    {
+        std::lock_guard lock(g_queueMutex);
+        if (g_bDrainPosted || g_queue.empty())
+            return;
+        g_bDrainPosted = true;
+    }
+    wxTheApp->CallAfter([] { DrainEvents(); });
+}
+
+} // namespace
 
 CMonitoringRealTime* GetRealtimePage()
 {
@@ -202,12 +386,11 @@ void MonitoringResultCallback(MonitoringEventInfo* pEventInfo)
         wxTheApp->CallAfter([] { ostrel::ui::MessageBox("MonitoringResultCallback : pEventInfo = NULL"); });
         return;
     }
-    const MonitoringEventInfo copy = *pEventInfo;
-    // The page is looked up again on the UI thread: it may be gone by then.
-    wxTheApp->CallAfter([copy] {
-        if (CMonitoringRealTime* page = GetRealtimePage())
-            page->HandleEvent(copy);
-    });
+    {
+        std::lock_guard lock(g_queueMutex);
+        g_queue.push_back(*pEventInfo);
+    }
+    PostDrain();
 }
 
 // ---- The page ----
@@ -223,6 +406,7 @@ CMonitoringRealTime::CMonitoringRealTime(wxWindow* pParent, const MonitoredDoorL
     SetEventSettingsListener([this] { ReloadEventInfo(); });
 
     m_timerPhoto.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoTimer(); });
+    m_timerEvents.Bind(wxEVT_TIMER, [](wxTimerEvent&) { DrainEvents(); });
     m_timerPhotoPaint.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnPhotoPaintTimer(); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -238,10 +422,17 @@ CMonitoringRealTime::CMonitoringRealTime(wxWindow* pParent, const MonitoredDoorL
 CMonitoringRealTime::~CMonitoringRealTime()
 {
     g_pRealtimePage = nullptr;
+    {
+        // A hand-over waiting on this page's timer goes with it.
+        std::lock_guard lock(g_queueMutex);
+        g_queue.clear();
+        g_bDrainPosted = false;
+    }
     SetEventSettingsListener(nullptr);
     if (TheApp().m_pRealtimeEventList == m_listEvent)
         TheApp().m_pRealtimeEventList = nullptr;
     m_timerPhoto.Stop();
+    m_timerEvents.Stop();
     m_timerPhotoPaint.Stop();
     m_timerSoundState.Stop();
     m_listAlarm.RemoveAll();
@@ -450,12 +641,8 @@ void CMonitoringRealTime::AddEventRow(const MonitoringEventInfo& event, bool bAl
     record.texts[C::kColStatus] = bAlarm ? "Alarm under arming" : "";
     record.texts[C::kColNo] = Number(event.nIndex);
 
-    const long top = m_listEvent->GetTopItem();
-    const long row = m_listEvent->AddRecord(std::move(record), kMaxRows);
-    if (row > 0)
-        m_listEvent->EnsureVisible(row);
-    else if (top >= 0 && top < m_listEvent->GetItemCount())
-        m_listEvent->EnsureVisible(top);
+    // Drawn and scrolled to once for the batch of rows it arrives with.
+    m_listEvent->AddRecord(std::move(record), kMaxRows);
 
     if (event.nImageFlag != 0) {
         m_nPendingKind = event.nImageFlag;

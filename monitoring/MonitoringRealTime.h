@@ -8,10 +8,12 @@
 // message, make the door of the reader blink in the tree and show as alarm
 // rows (red on yellow) until the operator selects them.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/listctrl.h>
 #include <wx/timer.h>
@@ -29,29 +31,46 @@ class wxCheckBox;
 class wxTextCtrl;
 
 // The event list: nine columns, rows made on demand from the records it keeps
-// (at most CMonitoringRealTime::kMaxRows, the oldest dropped first).
+// (at most CMonitoringRealTime::kMaxRows, the oldest dropped first). Rows
+// show in arrival order until a header of columns 0 to 7 is clicked; they
+// are then kept sorted by that column (a second click turns the order), new
+// rows taking their place among them.
 class CMonitorReportControl : public wxListCtrl {
 public:
     enum Column { kColImage, kColDate, kColDeviceID, kColDevice, kColEvent, kColUserID, kColUser, kColStatus, kColNo };
     static constexpr int kColumnCount = 9;
+    static constexpr int kSortableColumns = 8; // "No" is not sortable
 
     struct Record {
         MonitoringEventInfo event{};
         wxString texts[kColumnCount];
         int nStatusData = 0; // 1 while an alarm row waits for the operator
         bool bAlarm = false; // shown in the alarm colours
+        uint64_t nArrival = 0; // counts the records added, for the arrival order
     };
 
     CMonitorReportControl(CMonitoringRealTime* pPage, wxWindowID id);
 
-    // Appends a record; beyond `maxRecords` the first (oldest) one goes.
-    // Answers the new record's row.
+    // Appends a record; beyond `maxRecords` the oldest one goes. Answers the
+    // new record's row. The list is redrawn once for all the records added
+    // before the next FlushRows (a batch), which runs on its own soon after,
+    // at most every kFlushEvery.
     long AddRecord(Record record, size_t maxRecords);
+    // Redraws the rows added since the last flush and brings the newest of
+    // them into view (when its row is not the first); nothing when none was added.
+    void FlushRows();
     void RemoveAllRecords();
     size_t GetRecordCount() const { return m_records.size(); }
-    const Record& GetRecord(size_t row) const { return m_records[row]; }
+    // The record shown in a row.
+    const Record& GetRecord(size_t row) const { return m_records[RecordOfRow(row)]; }
     // The alarm row turns black on white and says "Alarm Confirmed".
     void ConfirmAlarmRow(long row);
+
+    // A click on a column's header: sorted by it (columns 0 to 7), ascending
+    // at first, turned at a second click.
+    void SortByColumn(int column);
+    int GetSortColumn() const { return m_nSortColumn; } // -1: arrival order
+    bool IsSortAscending() const { return m_bSortAscending; }
 
     // Set while a row is being added: the list takes no input then.
     bool m_bAddingRow = false;
@@ -63,9 +82,29 @@ protected:
 
 private:
     void OnInput(wxEvent& event);
+    // Whether `a` shows before `b` in the sort order.
+    bool SortsBefore(const Record& a, const Record& b) const;
+    size_t RecordOfRow(size_t row) const
+    {
+        return m_nSortColumn < 0 ? row : static_cast<size_t>(m_sorted[row] - m_records.front().nArrival);
+    }
+    long RowOfArrival(uint64_t arrival) const;
 
     CMonitoringRealTime* m_pPage;
-    std::deque<Record> m_records;
+    std::deque<Record> m_records; // in arrival order
+    // While sorted: the arrival numbers of the records in row order.
+    std::vector<uint64_t> m_sorted;
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = true;
+    uint64_t m_nNextArrival = 0;
+    // The batch waiting for its redraw: the newest record added, and whether
+    // a flush is on its way.
+    static constexpr std::chrono::milliseconds kFlushEvery{50};
+    bool m_bFlushPending = false;
+    bool m_bRowsAdded = false;
+    uint64_t m_nNewestArrival = 0;
+    std::chrono::steady_clock::time_point m_lastFlush{};
+    wxTimer m_timerFlush;
     mutable wxItemAttr m_alarmAttr;
 };
 
@@ -158,6 +197,9 @@ public:
     // How many times the photo step asked the photo panel for a photo.
     int m_nPhotoRequests = 0;
     wxTimer m_timerPhotoPaint;
+    // Resumes the hand-over of events that came faster than one turn of the
+    // UI thread could take.
+    wxTimer m_timerEvents;
 
 private:
     void CreateControls();

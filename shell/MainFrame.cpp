@@ -267,6 +267,7 @@ wxMenuBar* CMainFrame::CreateMenuBar()
     event->Append(ID_OPTION_ALARM_SETTING, "Alarm Setting");
     event->Append(ID_OPTION_SOUND_SETTING, "Sound Setting");
     event->Append(ID_OPTION_OUTPUT_PORT_SETTING, "Output Port Setting");
+    event->Append(ID_OPTION_EMAIL_SETTING, "Email Setting");
     event->Append(ID_OPTION_PROFILE_IMAGE_SETTING, "Profile Image Setting");
     option->AppendSubMenu(event, "Event");
     option->Append(ID_OPTION_SCHEDULE, "Schedule");

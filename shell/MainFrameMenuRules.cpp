@@ -38,6 +38,7 @@ MenuRule CommandRule(int command)
     case ID_OPTION_ALARM_SETTING:
     case ID_OPTION_SOUND_SETTING:
     case ID_OPTION_OUTPUT_PORT_SETTING:
+    case ID_OPTION_EMAIL_SETTING:
     case ID_OPTION_PROFILE_IMAGE_SETTING:
         return MenuRule::Mon;
     case ID_ADMIN_ACCOUNT:
@@ -58,7 +59,8 @@ void CMainFrame::BindMenuRuleCommands()
     for (int id : {ID_OPTION_MIFARE_SITEKEY, ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY,
                    ID_OPTION_ICLASS_LAYOUT, ID_OPTION_FACTORY_DEFAULT, ID_OPTION_FIRMWARE_UPGRADE,
                    ID_ADMIN_ACCESS_LOG, ID_OPTION_SOUND_SETTING, ID_OPTION_PROFILE_IMAGE_SETTING,
-                   ID_OPTION_SCHEDULE, ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING}) {
+                   ID_OPTION_SCHEDULE, ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING,
+                   ID_OPTION_EMAIL_SETTING}) {
         Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
                 if (const CommandDialogOpener* open = FindCommandDialog(event.GetId()))
                     (*open)(this);

@@ -35,10 +35,7 @@ wxBitmap TaskIcon(int index)
 // Level 1 or 2, or a custom level whose right on the feature is at least `minimum`.
 bool MayRunTask(int feature, int minimum)
 {
-    const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
-    if (admin.nLevel == ADMIN_LEVEL_ADMINISTRATOR || admin.nLevel == ADMIN_LEVEL_OPERATOR)
-        return true;
-    return admin.nLevel >= ADMIN_LEVEL_CUSTOM_FIRST && GetAuthority(&admin, feature) >= minimum;
+    return MayRunTask(TheApp().m_pAdminPrivilegeList.get(), feature, minimum);
 }
 
 } // namespace
@@ -294,10 +291,13 @@ int CShortcutPaneMonitoring::CreateItems(wxWindow* bar)
 
 void CShortcutPaneMonitoring::FillTaskPanel()
 {
-    const bool may = MayRunTask(FEATURE_MONITORING, PERMISSION_ALL);
-    AddTaskLink(TASK_EXPORT_LOG, 13, may);
-    AddTaskLink(TASK_UPLOAD_LOG, 10, may);
-    AddTaskLink(TASK_DELETE_LOG, 9, may);
+    // The alarm setting dialog is the one of the Option menu: the same rule.
+    AddTaskLink(TASK_ALARM_SETTING, 18,
+                ostrel::shell::FindCommandDialog(ID_OPTION_ALARM_SETTING) &&
+                    MayRunTask(FEATURE_MONITORING, PERMISSION_MODIFY));
+    AddTaskLink(TASK_EXPORT_LOG, 13, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
+    AddTaskLink(TASK_UPLOAD_LOG, 10, MayRunTask(FEATURE_MONITORING, PERMISSION_MODIFY));
+    AddTaskLink(TASK_DELETE_LOG, 9, MayRunTask(FEATURE_MONITORING, PERMISSION_ALL));
     m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
     m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
@@ -314,6 +314,10 @@ int CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
         return frame ? dynamic_cast<ostrel::shell::CMonitoringPage*>(frame->GetView(kPageMonitoring)) : nullptr;
     };
     switch (itemId) {
+    case TASK_ALARM_SETTING:
+        if (const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(ID_OPTION_ALARM_SETTING))
+            (*open)(frame ? static_cast<wxWindow*>(frame) : this);
+        break;
     case TASK_EXPORT_LOG:
         if (!onLogList)
             ostrel::ui::MessageBoxId(10611, wxOK | wxICON_EXCLAMATION);

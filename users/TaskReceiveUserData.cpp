@@ -723,8 +723,8 @@ void CTaskReceiveUserData::OnClose(wxCloseEvent& event)
 bool CTaskReceiveUserData::IsUserInList(const char* szUserID) const
 {
     const std::string_view id(szUserID, strnlen(szUserID, 32));
-    if (const CObLinkedList* cache = TheApp().m_pUserCache)
-        for (const UserCacheEntry* entry : cache->Items<UserCacheEntry>())
+    if (const CUserCache* cache = TheApp().m_pUserCache)
+        for (const UserCacheEntry* entry : cache->List().Items<UserCacheEntry>())
             if (Text(entry->szUserID) == id)
                 return true;
     return false;

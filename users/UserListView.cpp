@@ -263,7 +263,7 @@ int CUserListView::LoadUserList(int nDepartmentIdn)
     if (nDepartmentIdn == 0) {
         m_listUserCache.RemoveAll();
         for (const UserListItem* row : m_listRows.Items<UserListItem>())
-            AddRecordCopy(m_listUserCache, row->basic);
+            m_listUserCache.Add(row->basic);
     }
     m_nRowCount = m_listRows.GetCount();
     if (nDepartmentIdn == 0)
@@ -287,7 +287,7 @@ void CUserListView::RefillReport()
 void CUserListView::AddUser(const UserListItem& item)
 {
     AddRecordCopy(m_listRows, item);
-    AddRecordCopy(m_listUserCache, item.basic);
+    m_listUserCache.Add(item.basic);
     ++m_nTotalUsers;
     UpdateCaption();
 }
@@ -303,15 +303,7 @@ int CUserListView::UpdateUser(uint32_t nUserIdn, int bCardChanged, const UserLis
         m_wndReport->RedrawRows();
         break;
     }
-    for (UserCacheEntry* entry : m_listUserCache.Items<UserCacheEntry>()) {
-        if (entry->nUserIdn != nUserIdn)
-            continue;
-        if (std::memcmp(entry, &item.basic, sizeof *entry) == 0)
-            return 0;
-        std::memcpy(entry, &item.basic, sizeof *entry);
-        return 1;
-    }
-    return 0;
+    return m_listUserCache.Update(nUserIdn, item.basic);
 }
 
 void CUserListView::RemoveUser(uint32_t nUserIdn)
@@ -334,14 +326,9 @@ void CUserListView::RemoveUser(uint32_t nUserIdn)
         m_wndReport->RedrawRows();
         break;
     }
-    for (ObNode* node = m_listUserCache.GetHead(); node; node = node->pNext) {
-        auto* entry = static_cast<UserCacheEntry*>(node->pItem);
-        if (entry && entry->nUserIdn == nUserIdn) {
-            m_listUserCache.RemoveNode(node);
-            --m_nTotalUsers;
-            UpdateCaption();
-            break;
-        }
+    if (m_listUserCache.Remove(nUserIdn)) {
+        --m_nTotalUsers;
+        UpdateCaption();
     }
 }
 
@@ -354,11 +341,8 @@ void CUserListView::RenameUser(const char* szName, uint32_t nUserIdn)
             m_wndReport->RedrawRows();
             break;
         }
-    for (UserCacheEntry* entry : m_listUserCache.Items<UserCacheEntry>())
-        if (entry->nUserIdn == nUserIdn) {
-            CopyRecordText(entry->szName, name);
-            break;
-        }
+    if (UserCacheEntry* entry = m_listUserCache.FindByIndex(nUserIdn))
+        CopyRecordText(entry->szName, name);
 }
 
 void CUserListView::SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn)
@@ -373,12 +357,10 @@ void CUserListView::SetUserDepartment(const char* szDepartment, int nDepartmentI
             m_wndReport->RedrawRows();
             break;
         }
-    for (UserCacheEntry* entry : m_listUserCache.Items<UserCacheEntry>())
-        if (entry->nUserIdn == nUserIdn) {
-            entry->nDepartmentIdn = nDepartmentIdn;
-            CopyRecordText(entry->szDepartment, name);
-            break;
-        }
+    if (UserCacheEntry* entry = m_listUserCache.FindByIndex(nUserIdn)) {
+        entry->nDepartmentIdn = nDepartmentIdn;
+        CopyRecordText(entry->szDepartment, name);
+    }
 }
 
 CObLinkedList* CUserListView::GetSelectedUsers()

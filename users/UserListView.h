@@ -15,6 +15,7 @@
 #include <wx/panel.h>
 #include <wx/treebase.h>
 
+#include "app/core/UserCache.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/UserRecords.h"
 #include "shell/FrameViews.h"
@@ -83,7 +84,7 @@ public:
     void RemoveUser(uint32_t nUserIdn) override;
     void RenameUser(const char* szName, uint32_t nUserIdn) override;
     void SetUserDepartment(const char* szDepartment, int nDepartmentIdn, uint32_t nUserIdn) override;
-    const CObLinkedList& GetUserCache() const override { return m_listUserCache; }
+    const CObLinkedList& GetUserCache() const override { return m_listUserCache.List(); }
     // The rows of the selected report records (not owned), in selection order.
     CObLinkedList* GetSelectedUsers();
     // Opens the transfer of the selected users to readers.
@@ -108,7 +109,7 @@ public:
 
     // ---- State ----
     CObLinkedList m_listRows;        // UserListItem of the department shown
-    CObLinkedList m_listUserCache;   // UserCacheEntry of every user
+    CUserCache m_listUserCache;      // UserCacheEntry of every user
     CObLinkedList m_listSelection;   // rows of the selected records, not owned
     CObLinkedList* m_pSelection;
     CObLinkedList m_listCustomFields; // UserCustomFieldInfo in definition order

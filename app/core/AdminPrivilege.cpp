@@ -68,6 +68,15 @@ int GetItemAuthority(const AdminPrivilegeList* pList, int nFeature, uint32_t nIt
     return pWhole ? pWhole->nPermission : PERMISSION_NONE;
 }
 
+bool MayRunTask(const AdminPrivilegeList* pList, int nFeature, int nMinimum)
+{
+    if (!pList)
+        return false;
+    if (pList->nLevel == ADMIN_LEVEL_ADMINISTRATOR || pList->nLevel == ADMIN_LEVEL_OPERATOR)
+        return true;
+    return pList->nLevel >= ADMIN_LEVEL_CUSTOM_FIRST && GetAuthority(pList, nFeature) >= nMinimum;
+}
+
 AdminPrivilegeList* GetLoggedInAdmin()
 {
     return g_pLoggedInAdmin;

@@ -26,6 +26,11 @@ void FillAdminPrivilegeList(AdminPrivilegeList* pTarget, int nLevel, const char*
 // level's whole-feature records count: a right on one item grants nothing more.
 int GetAuthority(const AdminPrivilegeList* pList, int nFeature);
 
+// The tasks of a mode (uploading or deleting logs, adding readers ...): levels
+// 1 and 2 run them, a custom level with a right of at least `nMinimum` on the
+// feature; no other level, nor anyone before the login.
+bool MayRunTask(const AdminPrivilegeList* pList, int nFeature, int nMinimum);
+
 // Permission on one item of a feature. For a custom level the item's own record
 // decides; without one, the level's whole-feature right applies.
 int GetItemAuthority(const AdminPrivilegeList* pList, int nFeature, uint32_t nItemID);

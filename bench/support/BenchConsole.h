@@ -46,8 +46,15 @@ public:
         m_loop = wxTheApp->GetTraits()->CreateEventLoop();
         wxEventLoopBase::SetActive(m_loop);
 
-        char folderTemplate[] = "/tmp/ostrel-bench-XXXXXX";
-        m_folder = mkdtemp(folderTemplate);
+        // $TMPDIR may name a folder in memory, so that the store's commits
+        // cost what the console does, not what a shared disk does.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folderTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-bench-XXXXXX";
+        if (!mkdtemp(folderTemplate.data())) {
+            std::fprintf(stderr, "cannot make a folder under %s\n", folderTemplate.c_str());
+            return false;
+        }
+        m_folder = folderTemplate;
         OpenRegistry((m_folder / "ostrel.conf").string());
         SetExecutableFolder(m_folder.string());
         setenv("OSTREL_STORE", (m_folder / "store.db").string().c_str(), 1);

@@ -39,6 +39,8 @@ icons = {
          circle(8, 11, 2.5, '#e69138')],                                       # holiday rules
     17: [rect(1, 2, 15, 14, '#ffffff', '#546e7a', 1), circle(4, 6, 1.5, '#2e9e44'), line(7, 6, 13, 6, '#90a4ae'),
          circle(4, 10, 1.5, '#cc0000'), line(7, 10, 13, 10, '#90a4ae')],       # in/out board
+    18: [poly([(8, 1), (13, 6), (13, 11), (15, 13), (1, 13), (3, 11), (3, 6)], '#f1c232', '#7f6000'),
+         circle(8, 14, 1.5, '#7f6000')],                                        # alarm setting
 }
 for index, draws in icons.items():
     run(f'task_{index:02d}.png', draws)

@@ -186,12 +186,35 @@ TEST_F(ScheduleWindow, AManagerSeesTheScheduleButCannotEditIt)
     EXPECT_FALSE(canDelete);
     EXPECT_FALSE(canRename);
 
-    // A custom level with only Read on Access Control is held the same way;
-    // with Modify it may rename but not delete.
-    LogInAs(7, "custom", {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_READ)});
-    EXPECT_FALSE(CTimeSchedule::MayEditSchedule());
+    // Who edits the schedules: levels 1, 2 and 4, and a custom level only
+    // with a right to change Access Control (the first entry of the feature
+    // counts; none, or no entry, is no right).
+    struct Case {
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        bool mayEdit;
+    };
+    const Case cases[] = {
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, true},
+        {ADMIN_LEVEL_OPERATOR, {}, true},
+        {ADMIN_LEVEL_MANAGER, {}, false},
+        {ADMIN_LEVEL_USER, {}, true},
+        {7, {}, false},
+        {7, {FeatureRight(FEATURE_MONITORING, PERMISSION_ALL)}, false},
+        {7, {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_NONE)}, false},
+        {7, {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_READ)}, false},
+        {7, {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_MODIFY)}, true},
+        {7, {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_ALL)}, true},
+        {7, {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_NONE), FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_ALL)},
+         false},
+    };
+    for (const Case& c : cases) {
+        LogInAs(c.level, "someone", c.rights);
+        EXPECT_EQ(CTimeSchedule::MayEditSchedule(), c.mayEdit)
+            << "level " << c.level << " with " << c.rights.size() << " entries";
+    }
+    // With Modify a custom level may rename but not delete.
     LogInAs(7, "custom", {FeatureRight(FEATURE_ACCESS_CONTROL, PERMISSION_MODIFY)});
-    EXPECT_TRUE(CTimeSchedule::MayEditSchedule());
     ASSERT_TRUE(window->PopupEntries(Item("Office hours"), canDelete, canRename, canRefresh));
     EXPECT_FALSE(canDelete);
     EXPECT_TRUE(canRename);

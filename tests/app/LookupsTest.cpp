@@ -39,7 +39,7 @@ protected:
     TempDir folder;
     ScopedStore store;
     CObLinkedList devices;
-    CObLinkedList users;
+    CUserCache users;
 
     void SetUp() override
     {
@@ -80,7 +80,7 @@ protected:
         std::strcpy(entry.szName, name);
         std::strcpy(entry.szDepartment, department);
         std::strcpy(entry.szUserID, userID);
-        AddRecordCopy(users, entry);
+        users.Add(entry);
     }
 };
 
@@ -117,6 +117,40 @@ TEST_F(Lookups, UsersAreFoundInTheUserCacheByIndexAndByNumericID)
     ASSERT_TRUE(App().GetUserListEntry(2, &entry));
     EXPECT_STREQ(entry.szName, "Bo");
     EXPECT_FALSE(App().GetUserListEntry(9, &entry));
+}
+
+TEST_F(Lookups, TheUserCacheIndexesFollowEveryChangeOfTheList)
+{
+    AddUser(1, "Ada", "Sales", "100");
+    AddUser(2, "Bo", "", "abc");
+    AddUser(3, "Cy", "Works", "0100");
+    AddUser(4, "Di", "", "-7");
+    App().m_pUserCache = &users;
+    // A text without a number, or a negative one, stands for no ID: an event
+    // without a user (ID 0) names nobody.
+    EXPECT_EQ(App().GetUserNameByID(0), "");
+    EXPECT_EQ(App().GetUserNameByID(static_cast<uint32_t>(-7)), "");
+
+    // The first of two entries of one number is found until it goes.
+    UserCacheEntry changed = *users.FindByIndex(1);
+    std::strcpy(changed.szUserID, "200");
+    EXPECT_EQ(users.Update(1, changed), 1);
+    EXPECT_EQ(users.Update(1, changed), 0) << "the same bytes change nothing";
+    EXPECT_EQ(App().GetUserNameByID(100), "Cy");
+    EXPECT_EQ(App().GetUserNameByID(200), "Ada");
+    std::strcpy(changed.szUserID, "100");
+    ASSERT_EQ(users.Update(1, changed), 1);
+    EXPECT_EQ(App().GetUserNameByID(100), "Ada") << "list order decides, not the order of the changes";
+    EXPECT_TRUE(users.Remove(1));
+    EXPECT_FALSE(users.Remove(1));
+    EXPECT_EQ(App().GetUserNameByID(100), "Cy");
+    EXPECT_EQ(App().GetUserIDText(1), "");
+    // A renamed user is found by the new name through the same entry.
+    std::strcpy(users.FindByIndex(3)->szName, "Cyrus");
+    EXPECT_EQ(App().GetUserNameByID(100), "Cyrus");
+    users.RemoveAll();
+    EXPECT_EQ(App().GetUserNameByID(100), "");
+    EXPECT_EQ(users.FindByIndex(3), nullptr);
 }
 
 TEST_F(Lookups, LocalReadersComeFromTheSettingsFile)

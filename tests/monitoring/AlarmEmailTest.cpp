@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/base64.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
@@ -16,6 +17,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
+#include "app/records/ops/KitbagOps.h"
 #include "app/records/ops/RosterOps.h"
 #include "monitoring/AlarmEmail.h"
 #include "platform/managers/store/Store.h"
@@ -56,6 +58,30 @@ int Store(AdminEmailInfo entry)
     return id;
 }
 
+// The AUTH PLAIN line of that login.
+std::string AuthPlain(const std::string& id, const std::string& password)
+{
+    const std::string credentials = std::string(1, '\0') + id + std::string(1, '\0') + password;
+    return wxBase64Encode(credentials.data(), credentials.size()).utf8_string() + "\r\n";
+}
+
+// The password stored for an entry, as the mail library logs in with it: a
+// mail through a loopback sink that answers the login in clear.
+std::string LoginOfStoredEntry(int id, const char* smtpID)
+{
+    SmtpSink sink;
+    AlarmMailInfo mail{};
+    CopyRecordText(mail.szSmtpServer, "127.0.0.1");
+    CopyRecordText(mail.szSmtpPort, std::to_string(sink.port));
+    CopyRecordText(mail.szSmtpID, smtpID);
+    CopyRecordText(mail.szSender, "alarm@example.org");
+    CopyRecordText(mail.szRecipient, "guard@example.org");
+    CopyRecordText(mail.szTitle, "test");
+    const int result = OSTREL_CALL(Kitbag, SendToMailAsEntry, id, &mail, kMailAllowPlainLogin);
+    sink.Stop();
+    return result < 0 ? "failed " + std::to_string(result) : sink.received;
+}
+
 using AlarmEmail = AlarmDialogsTest;
 
 TEST_F(AlarmEmail, EntriesKeepTheirPasswordEncipheredInTheStore)
@@ -64,7 +90,19 @@ TEST_F(AlarmEmail, EntriesKeepTheirPasswordEncipheredInTheStore)
     const std::vector<AdminEmailInfo> entries = StoredEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].nID, id);
-    EXPECT_STREQ(entries[0].szSmtpPassword, "correct horse battery") << "given back to send mail";
+    EXPECT_STREQ(entries[0].szSmtpPassword, "") << "never given back to the console";
+    EXPECT_NE(LoginOfStoredEntry(id, "ops").find(AuthPlain("ops", "correct horse battery")), std::string::npos)
+        << "the mail library logs in with it";
+    // An empty password at an update keeps the stored one; a new one replaces it.
+    AdminEmailInfo changed = entries[0];
+    CopyRecordText(changed.szSender, "desk@example.org");
+    ASSERT_EQ(OSTREL_CALL(Roster, UpdateAdminEmailInfo, id, &changed), 0);
+    EXPECT_STREQ(StoredEntries()[0].szSender, "desk@example.org");
+    EXPECT_NE(LoginOfStoredEntry(id, "ops").find(AuthPlain("ops", "correct horse battery")), std::string::npos);
+    CopyRecordText(changed.szSmtpPassword, "new-Pw");
+    ASSERT_EQ(OSTREL_CALL(Roster, UpdateAdminEmailInfo, id, &changed), 0);
+    EXPECT_NE(LoginOfStoredEntry(id, "ops").find(AuthPlain("ops", "new-Pw")), std::string::npos);
+    EXPECT_EQ(LoginOfStoredEntry(id + 100, "ops"), "failed -306") << "an unknown entry";
     EXPECT_STREQ(entries[0].szRecipient, "guard@example.org");
     EXPECT_EQ(entries[0].nSecurityType, 1);
 
@@ -142,7 +180,9 @@ TEST_F(AlarmEmail, AMissingOrOpenMailKeyIsSaidAndOnlyASaveMakesOne)
         std::filesystem::permissions(key, std::filesystem::perms(0600));
     }
     ASSERT_EQ(StoredEntries().size(), 1u);
-    EXPECT_STREQ(StoredEntries()[0].szSmtpPassword, "s3cret-Pw") << "nothing stored under the old key was lost";
+    EXPECT_NE(LoginOfStoredEntry(StoredEntries()[0].nID, "ops").find(AuthPlain("ops", "s3cret-Pw")),
+              std::string::npos)
+        << "nothing stored under the old key was lost";
 }
 
 TEST_F(AlarmEmail, SettingAddsModifiesAndDeletesEntriesOnlyAtSave)
@@ -190,7 +230,7 @@ TEST_F(AlarmEmail, SettingAddsModifiesAndDeletesEntriesOnlyAtSave)
     // Modify the first row; delete the second stored one and one added in this run.
     dialog.m_lcEmail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     dialog.OnItemChanged(0);
-    EXPECT_EQ(dialog.m_edPassword->GetValue(), "s3cret-Pw");
+    EXPECT_EQ(dialog.m_edPassword->GetValue(), "") << "a password is never shown";
     dialog.m_edSender->ChangeValue("changed@example.org");
     dialog.OnModify();
     for (const char* recipient : {"night@example.org", "brief@example.org"}) {
@@ -214,6 +254,10 @@ TEST_F(AlarmEmail, SettingAddsModifiesAndDeletesEntriesOnlyAtSave)
     EXPECT_STREQ(stored[1].szRecipient, "new@example.org");
     EXPECT_EQ(stored[1].nSecurityType, 2);
     EXPECT_NE(stored[1].nID, dropped);
+    EXPECT_NE(LoginOfStoredEntry(kept, "ops").find(AuthPlain("ops", "s3cret-Pw")), std::string::npos)
+        << "the modified entry kept its password";
+    for (const AdminEmailInfo* entry : dialog.m_listEmail.Items<AdminEmailInfo>())
+        EXPECT_STREQ(entry->szSmtpPassword, "") << "no password left in the dialog after Save";
     SaveHiddenWindowScreenshot(&dialog, "email-setting.png");
 }
 
@@ -263,6 +307,53 @@ TEST_F(AlarmEmail, ATestMailWithoutSecurityAsksBeforeItSendsTheLogin)
             EXPECT_EQ(MessageTexts().back(), "Succeed in sending email");
             EXPECT_NE(sink.received.find("AUTH"), std::string::npos);
         }
+    }
+}
+
+// A stored entry's test mail logs in with the stored password, which the
+// console never sees; NO SECURITY with a password asks before Add and Modify.
+TEST_F(AlarmEmail, AStoredEntrysTestMailLogsInWithItsStoredPasswordAndPlainSettingsAsk)
+{
+    SmtpSink sink;
+    AdminEmailInfo plain = Entry("ops", "guard@example.org");
+    CopyRecordText(plain.szSmtpServer, "127.0.0.1");
+    CopyRecordText(plain.szSmtpPort, std::to_string(sink.port));
+    plain.nSecurityType = 0;
+    Store(plain);
+    CAlarmEmail dialog;
+    dialog.OnInitDialog();
+    dialog.m_lcEmail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    dialog.OnItemChanged(0);
+    EXPECT_EQ(dialog.m_edPassword->GetValue(), "");
+    ExpectMessageBox(wxID_YES);
+    ExpectMessageBox(wxID_OK);
+    dialog.OnTest();
+    sink.Stop();
+    EXPECT_EQ(MessageTexts().back(), "Succeed in sending email");
+    EXPECT_NE(sink.received.find(AuthPlain("ops", "s3cret-Pw")), std::string::npos) << sink.received;
+
+    // Modify and Add without security ask; No changes nothing.
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        ClearModals();
+        dialog.m_lcEmail->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog.OnItemChanged(0);
+        dialog.m_edSender->ChangeValue("desk@example.org");
+        ExpectMessageBox(answer);
+        dialog.OnModify();
+        const auto* entry = reinterpret_cast<const AdminEmailInfo*>(dialog.m_lcEmail->GetItemData(0));
+        EXPECT_STREQ(entry->szSender, answer == wxID_YES ? "desk@example.org" : "alarm@example.org");
+
+        const int rows = dialog.m_lcEmail->GetItemCount();
+        dialog.m_edServer->ChangeValue("smtp.example.org");
+        dialog.m_edSmtpID->ChangeValue("night");
+        dialog.m_edPassword->ChangeValue("pw");
+        dialog.m_edRecipient->ChangeValue("night@example.org");
+        dialog.m_cbSecurity->SetSelection(0);
+        ExpectMessageBox(answer);
+        dialog.OnAdd();
+        EXPECT_EQ(dialog.m_lcEmail->GetItemCount(), rows + (answer == wxID_YES ? 1 : 0));
+        ASSERT_EQ(Modals().size(), 2u);
+        EXPECT_NE(Modals()[1].message.find("NO SECURITY"), std::string::npos) << Modals()[1].message;
     }
 }
 

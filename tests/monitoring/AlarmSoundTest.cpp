@@ -224,6 +224,78 @@ TEST_F(SoundSetting, FailedStepOfSaveEndsWithCodeEight)
     }
 }
 
+// One check of a stored sound's name serves the fetch, the alarm player and
+// the Play button: only a plain name inside the local sound folder.
+TEST_F(SoundSetting, OnlyPlainNamesInsideTheSoundFolderAreFetchedOrPlayed)
+{
+    fs::create_directories(LocalSoundFolder());
+    const fs::path outside = fs::path(LocalSoundFolder()).parent_path() / "outside.wav";
+    WriteFile(outside, "secret");
+    fs::create_symlink(outside, fs::path(LocalSoundFolder()) / "planted.wav");
+    struct Case {
+        std::string name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"bell.wav", true},
+        {std::string(251, 'b') + ".wav", true}, // 255 bytes
+        {std::string(252, 'b') + ".wav", false},
+        {"../x.wav", false},
+        {"/etc/passwd", false},
+        {"sub/x.wav", false},
+        {"..\\x.wav", false},
+        {"x..wav", false},
+        {"..", false},
+        {".", false},
+        {"", false},
+        {"planted.wav", false}, // a link out of the folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> path = ostrel::monitoring::CheckedSoundPath(c.name);
+        EXPECT_EQ(path.has_value(), c.allowed);
+        if (path)
+            EXPECT_EQ(*path, ostrel::monitoring::LocalSoundPath(c.name));
+    }
+
+    // Stored under such names, the sounds are neither fetched at opening, nor
+    // played by an alarm, nor by Play.
+    for (const char* name : {"../x.wav", "/etc/passwd", "planted.wav"}) {
+        SCOPED_TRACE(name);
+        AlarmSWInfo entry{};
+        CopyRecordText(entry.szFileName, name);
+        const int id = OSTREL_CALL(Fleet, InsertAlarmSWInfo, &entry);
+        if (id < 0) {
+            EXPECT_EQ(id, -307) << "the store refuses the name itself";
+            continue;
+        }
+        ostrel::sim::Reset();
+        CAlarmSound dialog(nullptr);
+        Open(dialog);
+        EXPECT_EQ(ostrel::sim::CallCount("FileTransferCommand"), 0);
+        SelectOnly(dialog, name);
+        wxCommandEvent click;
+        dialog.OnBnClickedPlay(click);
+        CAlarmSound player;
+        player.PlayEventSound(id, 1);
+        player.PlayEventSound(id, 0);
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(sound.PlayCount(), 0u);
+        OSTREL_CALL(Fleet, DeleteAlarmSWInfo, id);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(LocalSoundFolder()).parent_path() / "x.wav"));
+    EXPECT_EQ(ReadFile(outside), "secret");
+
+    // A chosen file whose path does not fit the 255-byte field is refused.
+    CAlarmSound dialog(nullptr);
+    Open(dialog);
+    const long rows = dialog.m_listCtrl->GetItemCount();
+    ExpectMessageBox();
+    dialog.AddSoundFile(wxString::FromUTF8("/tmp/" + std::string(250, 'l') + ".wav"));
+    EXPECT_EQ(MessageTexts().back(), "The path of the sound file is too long: at most 255 bytes.");
+    EXPECT_EQ(dialog.m_listCtrl->GetItemCount(), rows);
+}
+
 TEST_F(SoundSetting, FileTransferKeepsToTheServerFolder)
 {
     TempDir local;

@@ -248,6 +248,15 @@ TEST_F(PhotoPanel, AProfileEventShowsTheUsersEnrolledPhoto)
     EXPECT_TRUE(panel->ShowRecordPhoto(Entry(0, 0), true));
     EXPECT_EQ(FileBytes(GetEventPhotoPath()), photo);
     EXPECT_EQ(panel->PhotoRect(), wxRect(38, 10, 97, 129));
+    // A photo of 300 KB, above the old 256 KB read, shows whole.
+    std::string large = Picture(90, 120);
+    large.resize(300 * 1024, '\0'); // past the picture's end
+    ASSERT_GE(OSTREL_CALL(Roster, UpdateUserImageInfo, 41, reinterpret_cast<const uint8_t*>(large.data()),
+                          static_cast<int>(large.size())),
+              0);
+    EXPECT_TRUE(panel->ShowRecordPhoto(Entry(0, 0), true));
+    EXPECT_EQ(FileBytes(GetEventPhotoPath()), large);
+    EXPECT_EQ(panel->PhotoRect(), wxRect(38, 10, 97, 129));
     // An event the profile does not name shows no items.
     owner.profileEvents = false;
     EXPECT_FALSE(panel->ShowRecordPhoto(Entry(0, 0), true));

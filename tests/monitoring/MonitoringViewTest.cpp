@@ -453,6 +453,67 @@ TEST_F(MonitoringView, DeletingAsksThenQueriesAgainAndStopsAtAFailure)
     EXPECT_EQ(StoredCount(), 2);
 }
 
+TEST_F(MonitoringView, OnlyTheRightLevelsDeleteOrUploadLogsByAnyRoad)
+{
+    Open();
+    const int32_t t = Noon(3, 1);
+    Store({Entry(kKavio, t, 55, 4001)});
+    Choose("Device");
+    SetPeriod(t, t);
+    Log()->OnGetLog();
+    ASSERT_EQ(Log()->m_listLog->GetItemCount(), 1);
+    auto right = [](int permission) {
+        PrivilegeInfo entry{};
+        entry.nFeature = FEATURE_MONITORING;
+        entry.nPermission = permission;
+        return entry;
+    };
+    struct Case {
+        int level;
+        std::vector<PrivilegeInfo> rights;
+        bool mayUpload, mayDelete;
+    };
+    const Case cases[] = {
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, true, true},
+        {ADMIN_LEVEL_OPERATOR, {}, true, true},
+        {ADMIN_LEVEL_MANAGER, {}, false, false}, // a Manager can neither delete nor upload
+        {ADMIN_LEVEL_USER, {}, false, false},
+        {7, {}, false, false},
+        {7, {right(PERMISSION_READ)}, false, false},
+        {7, {right(PERMISSION_MODIFY)}, true, false},
+        {7, {right(PERMISSION_ALL)}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", right " +
+                     std::to_string(c.rights.empty() ? -1 : c.rights[0].nPermission));
+        LogInAs(c.level, "someone", c.rights);
+        // The page itself refuses, whoever calls it (the task pane's links
+        // follow the same rule: tests/shell).
+        ClearModals();
+        Log()->m_listLog->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        ExpectMessageBox(c.mayDelete ? wxID_NO : wxID_OK);
+        Frame()->m_pPaneMonitoring->OnTaskPanelNotify(1, TASK_DELETE_LOG);
+        EXPECT_EQ(MessageTexts().back(), c.mayDelete ? "Do you want to delete selected log data from list?"
+                                                     : "You have no right to delete logs.");
+        ClearModals();
+        if (c.mayUpload)
+            ExpectModal([](wxDialog* shown) {
+                EXPECT_NE(dynamic_cast<CUploadLogTreeDlg*>(shown), nullptr);
+                return int(wxID_CANCEL);
+            });
+        else
+            ExpectMessageBox(wxID_OK);
+        Log()->UploadLogsFromDevices();
+        ASSERT_EQ(Modals().size(), 1u);
+        if (!c.mayUpload)
+            EXPECT_EQ(Modals().back().message, "You have no right to upload logs.");
+        EXPECT_EQ(StoredCount(), 1);
+        Log()->OnGetLog();
+    }
+    EXPECT_EQ(sim::CallCount("DeleteLogDataInfo"), 0);
+    EXPECT_EQ(sim::CallCount("GetLogDataFromDevice") + sim::CallCount("GetLogDataFromDeviceEx"), 0);
+}
+
 TEST_F(MonitoringView, UploadStoresTheReadersLogsInBatchesWithTheirPhotos)
 {
     Open();

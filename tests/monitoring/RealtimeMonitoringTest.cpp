@@ -340,6 +340,34 @@ TEST_F(Realtime, UserColumnsFollowTheEventsThatCarryAUser)
     }
 }
 
+TEST_F(Realtime, RowsShowDateDeviceAndUserNameAndANullRecordIsSaid)
+{
+    using C = CMonitorReportControl;
+    CUserCache users;
+    UserCacheEntry kim{};
+    kim.nUserIdn = 12;
+    CopyRecordText(kim.szUserID, "4001");
+    CopyRecordText(kim.szName, "Kim Lee");
+    users.Add(kim);
+    TheApp().m_pUserCache = &users;
+    page->AddEventRow(Event(1, 55, kReaderA, 4001), false);
+    page->AddEventRow(Event(2, 55, kReaderA, 4002), false);
+    TheApp().m_pUserCache = nullptr;
+    ASSERT_EQ(Rows(), 2u);
+    EXPECT_EQ(Cell(0, C::kColDate), "2023-11-14 22:13:20");
+    EXPECT_EQ(Cell(0, C::kColUser), "Kim Lee");
+    EXPECT_EQ(Cell(0, C::kColUserID), "4001");
+    EXPECT_EQ(Cell(1, C::kColUser), "") << "a user the console does not know";
+    EXPECT_EQ(Cell(0, C::kColDeviceID), "257");
+
+    // A null record from the library is said, and adds nothing.
+    ExpectMessageBox();
+    MonitoringResultCallback(nullptr);
+    ASSERT_TRUE(PumpUntil([] { return !Modals().empty(); }));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"MonitoringResultCallback : pEventInfo = NULL"});
+    EXPECT_EQ(Rows(), 2u);
+}
+
 TEST_F(Realtime, KeepsTheNewestFiveThousandRows)
 {
     for (uint32_t index = 1; index <= CMonitoringRealTime::kMaxRows + 1; ++index)
@@ -349,6 +377,60 @@ TEST_F(Realtime, KeepsTheNewestFiveThousandRows)
     EXPECT_EQ(Cell(0, CMonitorReportControl::kColNo), "2");
     EXPECT_EQ(page->FindRowByIndex(1), -1);
     EXPECT_EQ(page->FindRowByIndex(5001), 4999);
+}
+
+TEST_F(Realtime, AHeaderClickSortsColumnsZeroToSevenAndNewRowsTakeTheirPlace)
+{
+    using C = CMonitorReportControl;
+    auto users = [this] {
+        std::vector<std::string> column;
+        for (long row = 0; row < page->m_listEvent->GetItemCount(); ++row)
+            column.push_back(Cell(row, C::kColUserID).utf8_string());
+        return column;
+    };
+    for (auto [index, user] : {std::pair{1u, 30u}, {2u, 4u}, {3u, 100u}, {4u, 4u}})
+        page->AddEventRow(Event(index, 55, kReaderA, user), false);
+    auto click = [this](int column) {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, page->m_listEvent->GetId());
+        event.SetEventObject(page->m_listEvent);
+        event.m_col = column;
+        page->m_listEvent->GetEventHandler()->ProcessEvent(event);
+    };
+
+    // User ID sorts as a number; equal keys keep their arrival order.
+    click(C::kColUserID);
+    EXPECT_EQ(users(), (std::vector<std::string>{"4", "4", "30", "100"}));
+    EXPECT_EQ(Cell(0, C::kColNo), "2");
+    EXPECT_EQ(Cell(1, C::kColNo), "4");
+    click(C::kColUserID);
+    EXPECT_FALSE(page->m_listEvent->IsSortAscending());
+    EXPECT_EQ(users(), (std::vector<std::string>{"100", "30", "4", "4"}));
+    // "No" does not sort.
+    click(C::kColNo);
+    EXPECT_EQ(page->m_listEvent->GetSortColumn(), C::kColUserID);
+
+    // A new row takes its place; the row of an index is found where it shows.
+    page->AddEventRow(Event(5, 55, kReaderA, 50), false);
+    EXPECT_EQ(users(), (std::vector<std::string>{"100", "50", "30", "4", "4"}));
+    EXPECT_EQ(page->FindRowByIndex(5), 1);
+    EXPECT_EQ(page->m_listEvent->GetRecord(1).event.nIndex, 5u);
+
+    // Past the cap the oldest record goes, wherever it shows.
+    for (uint32_t index = 6; index <= CMonitoringRealTime::kMaxRows + 1; ++index)
+        page->AddEventRow(Event(index, 55, kReaderA, 1), false);
+    EXPECT_EQ(Rows(), CMonitoringRealTime::kMaxRows);
+    EXPECT_EQ(page->FindRowByIndex(1), -1) << "user 30, the oldest";
+    EXPECT_EQ(users().front(), "100");
+    EXPECT_EQ(users().back(), "1");
+
+    // Columns 0 to 7 sort; by Date, ties keep their arrival order.
+    for (int column = C::kColImage; column <= C::kColStatus; ++column) {
+        click(column);
+        EXPECT_EQ(page->m_listEvent->GetSortColumn(), column);
+        EXPECT_TRUE(page->m_listEvent->IsSortAscending()) << column;
+    }
+    click(C::kColDate);
+    EXPECT_EQ(Cell(0, C::kColNo), "2");
 }
 
 TEST_F(Realtime, PhotoIsAskedForAfterTheRowAndRetriedTenTimes)

@@ -85,6 +85,7 @@ TEST_F(MenuRules, EachCommandFollowsItsRuleForEveryKindOfAdministrator)
         {"Firmware Upgrade", ID_OPTION_FIRMWARE_UPGRADE, "1100001"},
         {"Lock All Devices", ID_OPTION_LOCK_ALL_DEVICES, "1100001"},
         {"Alarm Setting", ID_OPTION_ALARM_SETTING, "1100001"},
+        {"Email Setting", ID_OPTION_EMAIL_SETTING, "1100001"},
         {"Schedule", ID_OPTION_SCHEDULE, "1100001"},
         {"Admin Account", ID_ADMIN_ACCOUNT, "1000000"},
         {"Access Log", ID_ADMIN_ACCESS_LOG, "1000000"},
@@ -137,7 +138,7 @@ TEST_F(MenuRules, FrameEnablesWhatTheRulesAllowOnceTheWindowsAreThere)
     const int openers[] = {ID_FILE_IMPORT,          ID_FILE_EXPORT,          ID_OPTION_MIFARE_SITEKEY,
                            ID_OPTION_MIFARE_LAYOUT, ID_OPTION_ICLASS_SITEKEY, ID_OPTION_ICLASS_LAYOUT,
                            ID_OPTION_AUTO_LOCKING,  ID_ADMIN_ACCESS_LOG,     ID_FIND_USER,
-                           ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING};
+                           ID_OPTION_ALARM_SETTING, ID_OPTION_OUTPUT_PORT_SETTING, ID_OPTION_EMAIL_SETTING};
     for (int id : openers)
         RegisterCommandDialog(id, [&](wxWindow*) { ++opened; });
     RegisterDeviceSearch([&](wxWindow*, DeviceListItem*) { ++opened; });
@@ -155,7 +156,7 @@ TEST_F(MenuRules, FrameEnablesWhatTheRulesAllowOnceTheWindowsAreThere)
     const std::set<std::string> deviceAll = {"Fingerprint", "Mifare Sitekey", "Mifare Layout", "iCLASS Sitekey",
                                              "iCLASS Layout", "Device Search/Add", "Device Time", "Automatic Locking",
                                              "Lock All Devices", "Unlock All Devices", "Alarm Setting",
-                                             "Output Port Setting"};
+                                             "Output Port Setting", "Email Setting"};
     std::set<std::string> everyRight = with({"Import", "Export", "Custom Field Setting", "Auto", "Manual",
                                              "toolbar Find User"});
     everyRight.insert(deviceAll.begin(), deviceAll.end());

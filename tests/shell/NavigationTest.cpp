@@ -554,16 +554,30 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     struct Case {
         int level;
         std::vector<PrivilegeInfo> rights;
-        std::string user, device; // enabled flags of the links in their order
+        std::string user, device, monitoring; // enabled flags of the links in their order
     };
+    // Monitoring: Alarm Setting (with its dialog registered), Export, Upload
+    // and Delete Log ("-": no Monitoring mode). A Manager neither uploads nor
+    // deletes.
     const std::vector<Case> cases = {
-        {ADMIN_LEVEL_ADMINISTRATOR, {}, "11111", "11"},
-        {ADMIN_LEVEL_OPERATOR, {}, "11111", "11"},
-        {ADMIN_LEVEL_MANAGER, {}, "00000", "00"},
-        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 2), Right(FEATURE_DEVICE, 2)}, "10000", "10"},
-        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 4), Right(FEATURE_DEVICE, 4)}, "11111", "11"},
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, "11111", "11", "1111"},
+        {ADMIN_LEVEL_OPERATOR, {}, "11111", "11", "1111"},
+        {ADMIN_LEVEL_MANAGER, {}, "00000", "00", "0000"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 2), Right(FEATURE_DEVICE, 2)}, "10000", "10", "-"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 4), Right(FEATURE_DEVICE, 4)}, "11111", "11", "-"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 1), Right(FEATURE_DEVICE, 1), Right(FEATURE_MONITORING, 1)},
+         "00000", "00", "0000"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 1), Right(FEATURE_DEVICE, 1), Right(FEATURE_MONITORING, 2)},
+         "00000", "00", "1010"},
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 1), Right(FEATURE_DEVICE, 1), Right(FEATURE_MONITORING, 4)},
+         "00000", "00", "1111"},
     };
+    // "Alarm Setting" opens the dialog of the Option menu's command.
+    int alarmSettings = 0;
+    ostrel::shell::RegisterCommandDialog(ID_OPTION_ALARM_SETTING, [&](wxWindow*) { ++alarmSettings; });
     auto flags = [](CShortcutPane* pane) {
+        if (!pane)
+            return std::string("-");
         std::string text;
         for (int id : pane->GetTaskPanel()->ItemIds()) {
             text += pane->IsTaskAllowed(id) ? '1' : '0';
@@ -606,6 +620,9 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
         ASSERT_TRUE(frame->m_pPaneUser && frame->m_pPaneDevice) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneUser), c.user) << c.level;
         EXPECT_EQ(flags(frame->m_pPaneDevice), c.device) << c.level;
+        EXPECT_EQ(flags(frame->m_pPaneMonitoring), c.monitoring) << c.level;
+        if (frame->m_pPaneMonitoring)
+            frame->m_pPaneMonitoring->GetTaskPanel()->ClickItem(TASK_ALARM_SETTING);
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_ADD_DEVICE);
         frame->m_pPaneDevice->GetTaskPanel()->ClickItem(TASK_FIRMWARE_UPGRADE);
         frame->m_pPaneUser->GetTaskPanel()->ClickItem(TASK_TRANSFER_ALL_USERS);
@@ -619,6 +636,8 @@ TEST_F(Navigation, TaskLinksFollowTheRights)
     EXPECT_EQ(exports, transfers) << "the same administrators may export users";
     EXPECT_EQ(imports, transfers) << "the same administrators may import users";
     EXPECT_EQ(upgrades, 3) << "once per administrator with every right on devices";
+    EXPECT_EQ(alarmSettings, 4) << "once per administrator with a right to change Monitoring";
+    ostrel::shell::RegisterCommandDialog(ID_OPTION_ALARM_SETTING, nullptr);
 
     // Without the search, the transfer, the user management or the wizards to
     // open, the links are never live.

@@ -4,6 +4,7 @@
 // tree, and the console's application object over a temporary program folder.
 
 #include <initializer_list>
+#include <vector>
 #include <string>
 
 #include <wx/treectrl.h>
@@ -72,6 +73,14 @@ inline PrivilegeInfo FeatureRight(int feature, int permission)
 
 // Sets the logged-in administrator's level and custom rights.
 inline void LogInAs(int level, const char* adminId = "admin", std::initializer_list<PrivilegeInfo> rights = {})
+{
+    CObLinkedList list;
+    for (const PrivilegeInfo& right : rights)
+        AddRecordCopy(list, right);
+    FillAdminPrivilegeList(TheApp().m_pAdminPrivilegeList.get(), level, adminId, &list);
+}
+
+inline void LogInAs(int level, const char* adminId, const std::vector<PrivilegeInfo>& rights)
 {
     CObLinkedList list;
     for (const PrivilegeInfo& right : rights)

@@ -553,12 +553,12 @@ TEST_F(TransferDialog, Screenshots)
     record.nUserIdn = 4;
     record.nIndex = 3;
     g_DetailErrorList.assign(1, record);
-    CObLinkedList cache;
+    CUserCache cache;
     UserCacheEntry entry{};
     entry.nUserIdn = 4;
     CopyRecordText(entry.szUserID, "4004");
     CopyRecordText(entry.szName, "User 4");
-    AddRecordCopy(cache, entry);
+    cache.Add(entry);
     TheApp().m_pUserCache = &cache;
     CTaskDetailData detail(frame->frame);
     detail.Show();

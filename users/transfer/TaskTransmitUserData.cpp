@@ -251,12 +251,9 @@ int CTaskTransmitUserData::LoadUsersFromTreeItem(const TreeItemData* pItem)
         }
         return 1;
     }
-    if (CObLinkedList* cache = TheApp().m_pUserCache)
-        for (const UserCacheEntry* entry : cache->Items<UserCacheEntry>())
-            if (entry->nUserIdn == pItem->nItemID) {
-                AddRecordCopy(m_ownUserRows, *entry);
-                break;
-            }
+    if (const CUserCache* cache = TheApp().m_pUserCache)
+        if (const UserCacheEntry* entry = cache->FindByIndex(pItem->nItemID))
+            AddRecordCopy(m_ownUserRows, *entry);
     return 1;
 }
 

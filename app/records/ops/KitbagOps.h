@@ -18,3 +18,10 @@ constexpr int kMailAllowPlainLogin = 1;
 // SendToMail with options (kMailAllowPlainLogin or 0; any other bit is
 // kInvalidParam).
 OSTREL_EXPORT int SendToMailWithOptions(AlarmMailInfo* pMail, int nOptions);
+
+// SendToMailWithOptions for an administrator e-mail entry the user library
+// stores: with an empty password in the request, the login takes the entry's
+// stored password (read here, never handed back). -306 for an unknown id;
+// kMailKeyUnusable (-620) when the stored password cannot be read for want of
+// a usable mail key.
+OSTREL_EXPORT int SendToMailAsEntry(int nEmailID, AlarmMailInfo* pMail, int nOptions);

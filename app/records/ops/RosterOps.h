@@ -285,17 +285,20 @@ OSTREL_EXPORT int UpdateUserFaceStillCutInfo(int nUserIdn, CObLinkedList* pList)
 // cannot be read, or other users could read it.
 constexpr int kMailKeyUnusable = -620;
 
-// Appends every administrator e-mail entry (AdminEmailInfo) in id order; the
-// first argument is reserved (0). 0 or more: the number appended;
-// kMailKeyUnusable (nothing appended) when a stored password cannot be read
-// for want of a usable mail key. A read never makes a key.
+// Appends every administrator e-mail entry (AdminEmailInfo) in id order, each
+// with an empty SMTP password (the stored one never leaves the store; the
+// tools library's SendToMailAsEntry logs in with it); the first argument is
+// reserved (0). 0 or more: the number appended; kMailKeyUnusable (nothing
+// appended) when a password is stored and the mail key cannot be read. A
+// read never makes a key.
 OSTREL_EXPORT int SelectAdminEmailInfo(int nReserved, CObLinkedList* pList);
 // Stores a new entry (its id is ignored) and writes the new id into it. The
 // id, or -307 for a text without its terminator or a security type outside 0-2.
 // Storing a password makes the mail key when there is none yet;
 // kMailKeyUnusable when the key file cannot be read or others could read it.
 OSTREL_EXPORT int InsertAdminEmailInfo(AdminEmailInfo* pEntry);
-// Rewrites the entry of that id. 0, -306 for an unknown id, -307 as above.
+// Rewrites the entry of that id; an empty password keeps the stored one. 0,
+// -306 for an unknown id, -307 as above.
 OSTREL_EXPORT int UpdateAdminEmailInfo(int nID, AdminEmailInfo* pEntry);
 // Deletes the entry of that id. 0, or -306 for an unknown id.
 OSTREL_EXPORT int DeleteAdminEmailInfo(int nID);

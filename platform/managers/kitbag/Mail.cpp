@@ -15,9 +15,12 @@
 #include <string_view>
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include "app/records/RecordText.h"
 #include "app/records/ops/KitbagOps.h"
+#include "app/records/ops/RosterOps.h"
+#include "platform/managers/roster/MailSecret.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 
@@ -291,4 +294,36 @@ OSTREL_EXPORT int SendToMail(AlarmMailInfo* pMail)
 OSTREL_EXPORT int SendToMailWithOptions(AlarmMailInfo* pMail, int nOptions)
 {
     return Send(pMail, nOptions, __func__);
+}
+
+OSTREL_EXPORT int SendToMailAsEntry(int nEmailID, AlarmMailInfo* pMail, int nOptions)
+{
+    if (!pMail || !Terminated(pMail->szSmtpPassword))
+        return ostrel::store::kInvalidParam;
+    if (pMail->szSmtpPassword[0] != '\0')
+        return Send(pMail, nOptions, __func__);
+    std::string password;
+    const int read = ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT smtp_password FROM admin_email WHERE email_id = ?");
+        query.bind(1, nEmailID);
+        if (!query.executeStep())
+            return static_cast<int>(ostrel::store::kNotFound);
+        switch (ostrel::mailsecret::Decipher(query.getColumn(0), password)) {
+        case ostrel::mailsecret::Deciphered::Ok: return 0;
+        case ostrel::mailsecret::Deciphered::KeyUnusable: return kMailKeyUnusable;
+        case ostrel::mailsecret::Deciphered::NotDeciphered: break;
+        }
+        return static_cast<int>(ostrel::store::kDbError);
+    });
+    if (read < 0 || password.size() >= sizeof pMail->szSmtpPassword) {
+        ostrel::mailsecret::Cleanse(password);
+        return read < 0 ? read : ostrel::store::kInvalidParam;
+    }
+    // A copy of the request carries the password for the session only.
+    AlarmMailInfo mail = *pMail;
+    CopyRecordText(mail.szSmtpPassword, password);
+    ostrel::mailsecret::Cleanse(password);
+    const int result = Send(&mail, nOptions, __func__);
+    OPENSSL_cleanse(mail.szSmtpPassword, sizeof mail.szSmtpPassword);
+    return result;
 }

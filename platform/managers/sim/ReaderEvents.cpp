@@ -24,8 +24,11 @@ void* g_context = nullptr;
 
 // Events a reader reports on its own: verifications (user events) and door
 // events (no user).
-constexpr uint16_t kUserEvents[] = {39, 47, 55, 58};
+// Verifications and identifications, succeeded and failed, and card events.
+constexpr uint16_t kUserEvents[] = {39, 40, 47, 55, 56, 58};
 constexpr uint16_t kDoorEvents[] = {160, 161};
+// Now and then an alarm: the tamper switch.
+constexpr uint16_t kAlarmEvents[] = {100};
 
 } // namespace
 
@@ -109,6 +112,8 @@ int ReportRandomEvent()
         // About one verification in three comes with the camera's photo.
         return ReportEvent(reader, code, users[random() % users.size()], random() % 3 == 0 ? 1 : 0, key);
     }
+    if (random() % 12 == 0)
+        return ReportEvent(reader, kAlarmEvents[random() % std::size(kAlarmEvents)], 0);
     return ReportEvent(reader, kDoorEvents[random() % std::size(kDoorEvents)], 0);
 }
 

@@ -2,9 +2,9 @@
 // callback from this library's own thread, one at a time, in the order they
 // were reported.
 //
-// $OSTREL_SIM_EVENTS, when it names a number of seconds, makes the registered
-// readers report an ordinary event about that often while a console listens,
-// so that a newcomer sees events arrive.
+// $OSTREL_SIM_EVENTS, when it names a rate (events a second, fractions too,
+// above 0 and at most 1000), makes the registered readers report events at
+// that rate while a console listens, so that a newcomer sees events arrive.
 
 #include <chrono>
 #include <condition_variable>
@@ -58,10 +58,11 @@ public:
 private:
     RealtimeFeed()
     {
-        if (const char* every = std::getenv("OSTREL_SIM_EVENTS")) {
-            const long seconds = std::strtol(every, nullptr, 10);
-            if (seconds > 0 && seconds <= 86400)
-                m_autoEvery = std::chrono::seconds(seconds);
+        if (const char* rate = std::getenv("OSTREL_SIM_EVENTS")) {
+            char* end = nullptr;
+            const double perSecond = std::strtod(rate, &end);
+            if (end != rate && perSecond > 0 && perSecond <= 1000)
+                m_autoEvery = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / perSecond));
         }
     }
 
@@ -93,7 +94,12 @@ private:
                 if (m_autoEvery.count() > 0) {
                     if (m_wake.wait_until(lock, nextAuto) == std::cv_status::timeout && !m_stopping
                         && m_events.empty()) {
-                        nextAuto = std::chrono::steady_clock::now() + m_autoEvery;
+                        // Kept to the rate; a feed more than a second behind
+                        // starts again from now rather than rushing.
+                        nextAuto += m_autoEvery;
+                        const auto now = std::chrono::steady_clock::now();
+                        if (nextAuto < now - std::chrono::seconds(1))
+                            nextAuto = now + m_autoEvery;
                         lock.unlock();
                         if (ostrel::store::Store::IsOpen())
                             ostrel::sim::ReportRandomEvent();
@@ -118,7 +124,7 @@ private:
     std::condition_variable m_wake;
     std::deque<MonitoringEventInfo> m_events;
     MonitoringResultCallbackFn m_callback = nullptr;
-    std::chrono::seconds m_autoEvery{0};
+    std::chrono::nanoseconds m_autoEvery{0};
     bool m_stopping = false;
     std::thread m_thread;
 };
