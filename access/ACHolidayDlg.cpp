@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/datectrl.h>
@@ -23,6 +21,7 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalWindows.h"
 
 using ostrel::ui::LoadString;
 using ostrel::ui::MessageBoxId;
@@ -36,24 +35,6 @@ wxString FieldText(const char (&field)[N])
 {
     const std::string_view text = RecordTextOf(field);
     return wxString::FromUTF8(text.data(), text.size());
-}
-
-// The editor stays usable while its owner, the schedule window, runs modally:
-// GTK's modal grab holds only the windows of the owner's window group, so the
-// editor gets a group of its own.
-void KeepOutOfOwnersModalGrab(wxWindow* window)
-{
-    using GroupNew = void* (*)();
-    using GroupAdd = void (*)(void*, void*);
-    using Unref = void (*)(void*);
-    static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
-    static const auto groupAdd = reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
-    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-    if (!groupNew || !groupAdd || !unref || !window->GetHandle())
-        return;
-    void* group = groupNew();
-    groupAdd(group, window->GetHandle());
-    unref(group); // the window holds its group
 }
 
 wxString DateText(int32_t date)
@@ -123,7 +104,8 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
-    KeepOutOfOwnersModalGrab(this);
+    // Takes input beside the schedule window, which runs modally.
+    ostrel::ui::KeepOutOfModalHold(this);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDelete(); }, IDC_BUTTON_DELETE);
@@ -234,4 +216,6 @@ bool CACHolidayDlg::OnBnClickedApply()
 void CACHolidayDlg::OnBnClickedClose()
 {
     Hide();
+    if (m_onClosed)
+        m_onClosed();
 }

@@ -47,6 +47,8 @@ public:
 
     // Run after a successful Apply (the schedule window rebuilds its tree).
     std::function<void()> m_onApplied;
+    // Run when Close (or the window's close box) hides the editor.
+    std::function<void()> m_onClosed;
 
     HolidayBasicInfo m_info{};
     std::vector<HolidayDataInfo> m_rows; // one per list row, in row order

@@ -21,6 +21,9 @@
 namespace ostrel::test {
 namespace {
 
+// What an expectation returns to let the dialog's own modal loop run.
+constexpr int kRunRealModal = -0x6F5E;
+
 class TestModalHook : public wxModalDialogHook {
 public:
     std::deque<std::function<int(wxDialog*)>> expected;
@@ -54,7 +57,11 @@ protected:
             ADD_FAILURE() << "Unexpected modal dialog " << record.className << " \"" << record.title
                           << "\": " << record.message;
         }
-        // wxID_NONE would make wx really show the dialog: never let it through.
+        // wxID_NONE makes wx really show the dialog: only when a test asked for it.
+        if (result == kRunRealModal) {
+            seen.push_back(record);
+            return wxID_NONE;
+        }
         if (result == wxID_NONE)
             result = wxID_CANCEL;
         record.result = result;
@@ -87,6 +94,11 @@ void ExpectMessageBox(int answer)
             << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
         return answer;
     });
+}
+
+void ExpectRealModal()
+{
+    Hook().expected.push_back([](wxDialog*) { return kRunRealModal; });
 }
 
 void AnswerAllMessageBoxes(int answer)

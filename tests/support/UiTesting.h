@@ -32,6 +32,10 @@ void ExpectModal(std::function<int(wxDialog*)> handler);
 // Answers the next message box with the given button id (wxID_OK, wxID_YES, ...).
 void ExpectMessageBox(int answer = wxID_OK);
 
+// Lets the next modal dialog run its own loop on the screen, for tests that
+// drive it with real input under a window manager; the test must end it.
+void ExpectRealModal();
+
 // Answers every message box from now on with the given id until cleared
 // (for code that shows many boxes whose texts the test reads afterwards).
 void AnswerAllMessageBoxes(int answer);
