@@ -4,7 +4,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -65,8 +64,7 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     m_listHoliday->AppendColumn("Every Year", wxLIST_FORMAT_LEFT, width(70, LoadString(IDS_SCHEDULE_EVERY_YEAR)));
     m_listHoliday->AppendColumn("Term", wxLIST_FORMAT_LEFT,
                                 width(70, wxString::Format(LoadString(IDS_SCHEDULE_DAYS_LONG), 100)));
-    m_date = new wxDatePickerCtrl(this, IDC_DATE, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
-                                  wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_date = new CDatePicker(this, IDC_DATE, wxDateTime::Today(), CDatePicker::kLongDate);
     m_checkEveryYear = new wxCheckBox(this, IDC_CHECK_EVERY_YEAR, "Every year");
     m_spinDays = new wxSpinCtrl(this, IDC_SPIN_DAYS, "1", wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, 1, 100, 1);

@@ -12,7 +12,7 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxListCtrl;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -55,7 +55,7 @@ public:
     wxTextCtrl* m_editName = nullptr;
     wxTextCtrl* m_editDescription = nullptr;
     wxListCtrl* m_listHoliday = nullptr;
-    wxDatePickerCtrl* m_date = nullptr;
+    CDatePicker* m_date = nullptr;
     wxCheckBox* m_checkEveryYear = nullptr;
     wxSpinCtrl* m_spinDays = nullptr;
     wxButton* m_btnAdd = nullptr;

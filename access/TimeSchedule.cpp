@@ -227,7 +227,7 @@ void CTimeSchedule::EndModal(int retCode)
     wxEventLoopBase* loop = m_pModalLoop;
     m_pModalLoop = nullptr;
     Hide();
-    loop->Exit();
+    loop->ScheduleExit(retCode);
 }
 
 bool CTimeSchedule::IsModal() const

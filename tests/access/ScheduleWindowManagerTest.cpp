@@ -158,9 +158,11 @@ protected:
     {
         CTimeSchedule window(main);
         Script script(makeSteps(window), [&window] {
+            // Every modal window the steps left open, the innermost first.
+            for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+                if (auto* dialog = dynamic_cast<wxDialog*>(node->GetData()); dialog && dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
             window.m_pHolidayDlg->Hide();
-            if (window.IsModal())
-                window.EndModal(wxID_CANCEL);
         });
         script.Start();
         ExpectRealModal();

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
 
 #include "access/ACHolidayDlg.h"
 #include "access/SetupTimecodeDlg.h"
 #include "access/TimeSchedule.h"
+#include "app/DatePicker.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/WardenOps.h"
 #include "devices/SelectDeviceTreeDlg.h"
