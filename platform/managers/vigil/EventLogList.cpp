@@ -34,6 +34,7 @@ int ReadReaderLog(const char* operation, DeviceListItem* pDevice, int nFrom, int
         entry->nUserID = event.userId;
         entry->nDeviceID = pDevice->nDeviceID;
         entry->nImageFlag = event.imageFlag;
+        entry->nTAKey = event.taKey;
         if (!pList->AddTail(entry)) {
             FreeRecord(entry);
             return store::kDbError;
@@ -78,7 +79,7 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
             "   UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0),"
             " door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
             "   UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)"
-            " SELECT log_index, event_time, event_code, user_id, device_id, image_flag FROM event_log"
+            " SELECT log_index, event_time, event_code, user_id, device_id, image_flag, ta_key FROM event_log"
             " WHERE event_time BETWEEN :from AND :to"
             " AND (:user = 0 OR user_id = :user)"
             " AND (:department = 0 OR (user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
@@ -107,6 +108,7 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
             entry->nUserID = static_cast<uint32_t>(query.getColumn(3).getInt64());
             entry->nDeviceID = static_cast<uint32_t>(query.getColumn(4).getInt64());
             entry->nImageFlag = query.getColumn(5).getInt();
+            entry->nTAKey = static_cast<uint16_t>(query.getColumn(6).getInt());
             if (!pList->AddTail(entry)) {
                 FreeRecord(entry);
                 return store::kDbError;
