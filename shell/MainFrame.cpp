@@ -216,7 +216,6 @@ bool CMainFrame::OnCreate()
         SaveWindowPosSoon();
         event.Skip();
     });
-    m_layoutSaveTimer.SetOwner(this);
     m_layoutSaveTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SaveWindowPos(); });
     return true;
 }
