@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include <dlfcn.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
@@ -23,6 +20,7 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalWindows.h"
 
 using ostrel::ui::LoadString;
 using ostrel::ui::MessageBoxId;
@@ -36,24 +34,6 @@ wxString FieldText(const char (&field)[N])
 {
     const std::string_view text = RecordTextOf(field);
     return wxString::FromUTF8(text.data(), text.size());
-}
-
-// The editor stays usable while its owner, the schedule window, runs modally:
-// GTK's modal grab holds only the windows of the owner's window group, so the
-// editor gets a group of its own.
-void KeepOutOfOwnersModalGrab(wxWindow* window)
-{
-    using GroupNew = void* (*)();
-    using GroupAdd = void (*)(void*, void*);
-    using Unref = void (*)(void*);
-    static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
-    static const auto groupAdd = reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
-    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-    if (!groupNew || !groupAdd || !unref || !window->GetHandle())
-        return;
-    void* group = groupNew();
-    groupAdd(group, window->GetHandle());
-    unref(group); // the window holds its group
 }
 
 wxString DateText(int32_t date)
@@ -84,8 +64,7 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     m_listHoliday->AppendColumn("Every Year", wxLIST_FORMAT_LEFT, width(70, LoadString(IDS_SCHEDULE_EVERY_YEAR)));
     m_listHoliday->AppendColumn("Term", wxLIST_FORMAT_LEFT,
                                 width(70, wxString::Format(LoadString(IDS_SCHEDULE_DAYS_LONG), 100)));
-    m_date = new wxDatePickerCtrl(this, IDC_DATE, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
-                                  wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_date = new CDatePicker(this, IDC_DATE, wxDateTime::Today(), CDatePicker::kLongDate);
     m_checkEveryYear = new wxCheckBox(this, IDC_CHECK_EVERY_YEAR, "Every year");
     m_spinDays = new wxSpinCtrl(this, IDC_SPIN_DAYS, "1", wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS, 1, 100, 1);
@@ -123,7 +102,8 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
-    KeepOutOfOwnersModalGrab(this);
+    // Takes input beside the schedule window, which runs modally.
+    ostrel::ui::KeepOutOfModalHold(this);
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedDelete(); }, IDC_BUTTON_DELETE);
@@ -234,4 +214,6 @@ bool CACHolidayDlg::OnBnClickedApply()
 void CACHolidayDlg::OnBnClickedClose()
 {
     Hide();
+    if (m_onClosed)
+        m_onClosed();
 }

@@ -12,7 +12,7 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxListCtrl;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -47,13 +47,15 @@ public:
 
     // Run after a successful Apply (the schedule window rebuilds its tree).
     std::function<void()> m_onApplied;
+    // Run when Close (or the window's close box) hides the editor.
+    std::function<void()> m_onClosed;
 
     HolidayBasicInfo m_info{};
     std::vector<HolidayDataInfo> m_rows; // one per list row, in row order
     wxTextCtrl* m_editName = nullptr;
     wxTextCtrl* m_editDescription = nullptr;
     wxListCtrl* m_listHoliday = nullptr;
-    wxDatePickerCtrl* m_date = nullptr;
+    CDatePicker* m_date = nullptr;
     wxCheckBox* m_checkEveryYear = nullptr;
     wxSpinCtrl* m_spinDays = nullptr;
     wxButton* m_btnAdd = nullptr;

@@ -1,5 +1,6 @@
 #include "access/TimeSchedule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -31,6 +33,7 @@
 #include "app/records/ops/WardenOps.h"
 #include "devices/SelectDeviceTreeDlg.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalWindows.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/TreeCtrls.h"
@@ -175,7 +178,8 @@ CTimeSchedule::CTimeSchedule(wxWindow* pParent)
 
     // The holiday editor: a tool window of this one, hidden until a set is chosen.
     m_pHolidayDlg = new CACHolidayDlg(this);
-    m_pHolidayDlg->m_onApplied = [this] { BuildTree(); };
+    m_pHolidayDlg->m_onApplied = [this] { OnHolidayApplied(static_cast<uint32_t>(m_pHolidayDlg->m_info.nHolidayID)); };
+    m_pHolidayDlg->m_onClosed = [this] { WithdrawUntouchedHolidays(); };
     m_pHolidayDlg->Hide();
 
     BuildTree();
@@ -193,6 +197,42 @@ CTimeSchedule::~CTimeSchedule()
 CTimeSchedule* CTimeSchedule::Current()
 {
     return g_pTimeSchedule;
+}
+
+int CTimeSchedule::ShowModal()
+{
+    WX_HOOK_MODAL_DIALOG();
+    wxASSERT_MSG(!IsModal(), "the schedule window runs modally once at a time");
+    // Every other window of the console takes no input meanwhile; the holiday
+    // editor keeps out of the hold and takes input once shown.
+    wxWindowDisabler disabler(this);
+    Show();
+    Raise();
+    ostrel::ui::SetWindowModal(this, true);
+    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    m_pModalLoop = loop.get();
+    loop->Run();
+    m_pModalLoop = nullptr;
+    ostrel::ui::SetWindowModal(this, false);
+    return GetReturnCode();
+}
+
+void CTimeSchedule::EndModal(int retCode)
+{
+    if (!m_pModalLoop)
+        return;
+    SetReturnCode(retCode);
+    WithdrawUntouchedHolidays();
+    m_pHolidayDlg->Hide();
+    wxEventLoopBase* loop = m_pModalLoop;
+    m_pModalLoop = nullptr;
+    Hide();
+    loop->ScheduleExit(retCode);
+}
+
+bool CTimeSchedule::IsModal() const
+{
+    return m_pModalLoop != nullptr;
 }
 
 void CTimeSchedule::CreateLayout()
@@ -311,9 +351,18 @@ void CTimeSchedule::CreateLayout()
         event.Veto();
         if (event.IsEditCancelled())
             return;
-        const wxTreeItemId item = event.GetItem();
+        // The item is looked up again then: the tree may have been rebuilt.
+        const TreeItemData* record = m_treeSchedule->GetItemRecord(event.GetItem());
+        if (!record)
+            return;
+        const int type = record->nType;
+        const uint32_t id = record->nItemID;
         const wxString text = event.GetLabel();
-        CallAfter([this, item, text] { RenameItem(item, text); });
+        CallAfter([this, type, id, text] {
+            const wxTreeItemId item = FindChild(type == TREE_TIMEZONE ? m_hTimezoneRoot : m_hHolidayRoot, id);
+            if (item.IsOk())
+                RenameItem(item, text);
+        });
     });
     Bind(wxEVT_CHAR_HOOK, &CTimeSchedule::OnCharHook, this);
 }
@@ -669,7 +718,7 @@ void CTimeSchedule::SelectChildOrRoot(const wxTreeItemId& root, uint32_t id)
     SelectTreeItem(child.IsOk() ? child : root);
 }
 
-void CTimeSchedule::BuildTree()
+void CTimeSchedule::BuildTree(bool selectFirstTimezone)
 {
     m_bBuilding = true;
     m_treeSchedule->DeleteAllItems();
@@ -701,10 +750,64 @@ void CTimeSchedule::BuildTree()
     m_treeSchedule->Expand(m_hHolidayRoot);
     m_bBuilding = false;
     FillHolidayCombos();
+    if (!selectFirstTimezone)
+        return;
     wxTreeItemIdValue cookie;
     const wxTreeItemId first = m_treeSchedule->GetFirstChild(m_hTimezoneRoot, cookie);
     if (first.IsOk())
         SelectTreeItem(first);
+}
+
+void CTimeSchedule::OnHolidayApplied(uint32_t id)
+{
+    MarkTouched(TREE_HOLIDAY, id);
+    BuildTree(false);
+    // Shows the set again as the library now holds it.
+    SelectChildOrRoot(m_hHolidayRoot, id);
+}
+
+void CTimeSchedule::MarkTouched(int type, uint32_t id)
+{
+    if (type == TREE_HOLIDAY)
+        std::erase(m_untouchedHolidays, id);
+}
+
+void CTimeSchedule::WithdrawUntouchedHolidays()
+{
+    const std::vector<uint32_t> untouched = std::exchange(m_untouchedHolidays, {});
+    for (const uint32_t id : untouched) {
+        if (OSTREL_CALL(Warden, DeleteHolidayInfo, static_cast<int>(id)) < 0) {
+            MessageBoxId(IDS_SCHEDULE_SAVE_FAILED, wxOK | wxICON_ERROR, this);
+            continue;
+        }
+        // Out of the tree without loading what gets selected instead.
+        m_bBuilding = true;
+        const wxTreeItemId item = FindChild(m_hHolidayRoot, id);
+        if (item.IsOk())
+            RemoveItem(item);
+        m_bBuilding = false;
+    }
+    if (!untouched.empty())
+        FillHolidayCombos();
+}
+
+void CTimeSchedule::RemoveItem(const wxTreeItemId& item)
+{
+    const TreeItemData* record = m_treeSchedule->GetItemRecord(item);
+    if (!record)
+        return;
+    const int type = record->nType;
+    const uint32_t id = record->nItemID;
+    CObLinkedList* list = type == TREE_TIMEZONE ? m_pTimezoneList : m_pHolidayList;
+    m_treeSchedule->Delete(item);
+    for (ObNode* node = list->GetHead(); node; node = node->pNext) {
+        const auto* entry = static_cast<const TreeItemData*>(node->pItem);
+        if (entry && entry->nItemID == id && entry->nType == type) {
+            list->RemoveNode(node);
+            break;
+        }
+    }
+    MarkTouched(type, id);
 }
 
 void CTimeSchedule::OnTvnSelchanged(const wxTreeItemId& item)
@@ -797,6 +900,7 @@ void CTimeSchedule::OnNewHoliday()
     record.hTreeItem = item.GetID();
     AddRecordCopy(*m_pHolidayList, record);
     m_treeSchedule->SetItemRecord(item, static_cast<TreeItemData*>(m_pHolidayList->GetTail()->pItem));
+    m_untouchedHolidays.push_back(record.nItemID);
     FillHolidayCombos();
     SelectTreeItem(item);
     m_treeSchedule->Expand(item);
@@ -860,15 +964,7 @@ void CTimeSchedule::DeleteItem(const wxTreeItemId& item)
         return;
     }
     const wxTreeItemId parent = m_treeSchedule->GetItemParent(item);
-    CObLinkedList* list = type == TREE_TIMEZONE ? m_pTimezoneList : m_pHolidayList;
-    m_treeSchedule->Delete(item);
-    for (ObNode* node = list->GetHead(); node; node = node->pNext) {
-        const auto* entry = static_cast<const TreeItemData*>(node->pItem);
-        if (entry && entry->nItemID == id && entry->nType == type) {
-            list->RemoveNode(node);
-            break;
-        }
-    }
+    RemoveItem(item);
     SelectTreeItem(parent);
     m_treeSchedule->Expand(parent);
     if (type == TREE_HOLIDAY) {
@@ -908,6 +1004,7 @@ void CTimeSchedule::RenameItem(const wxTreeItemId& item, const wxString& text)
         MessageBoxId(IDS_SCHEDULE_SAVE_FAILED, wxOK | wxICON_ERROR, this);
         return;
     }
+    MarkTouched(type, id);
     CObLinkedList* list = type == TREE_TIMEZONE ? m_pTimezoneList : m_pHolidayList;
     for (TreeItemData* entry : list->Items<TreeItemData>())
         if (entry->nItemID == id && entry->nType == type)

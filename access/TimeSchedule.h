@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/treebase.h>
@@ -23,6 +24,7 @@ class wxBitmapButton;
 class wxButton;
 class wxChoice;
 class wxDC;
+class wxEventLoopBase;
 class wxTextCtrl;
 class wxTreeEvent;
 
@@ -58,6 +60,13 @@ public:
     explicit CTimeSchedule(wxWindow* pParent);
     ~CTimeSchedule() override;
 
+    // Modal to the rest of the console while the holiday editor, a window of
+    // its own, takes input beside it (platform/ui/ModalWindows.h): a loop of
+    // this window's own runs instead of the toolkit's modal loop.
+    int ShowModal() override;
+    void EndModal(int retCode) override;
+    bool IsModal() const override;
+
     // The one schedule window while it exists, else null.
     static CTimeSchedule* Current();
 
@@ -87,10 +96,18 @@ public:
     void PaintGrid();
 
     // ---- The tree ----
-    void BuildTree();
+    // Rebuilds the tree; selects (and loads) the first timezone unless told
+    // to keep the timezone on show.
+    void BuildTree(bool selectFirstTimezone = true);
     void OnTvnSelchanged(const wxTreeItemId& item);
     void OnNewTimezone();
     void OnNewHoliday();
+    // A holiday set was applied in the editor: the tree is rebuilt and stays
+    // on that set; the timezone on show is kept.
+    void OnHolidayApplied(uint32_t id);
+    // Takes back the holiday sets made by "New Holiday" that the operator has
+    // neither named nor applied; run when the editor or this window closes.
+    void WithdrawUntouchedHolidays();
     // Deletes the item after the operator's confirmation.
     void DeleteItem(const wxTreeItemId& item);
     // Whether a label edit may start on the item.
@@ -134,6 +151,8 @@ public:
     std::array<wxBitmapButton*, kRows> m_btnCopy{};   // rows 1-6
     std::array<wxBitmapButton*, kRows> m_btnManual{}; // rows 0-6
     CACHolidayDlg* m_pHolidayDlg = nullptr;
+    // Holiday sets made here that are not named or applied yet.
+    std::vector<uint32_t> m_untouchedHolidays;
 
     // A library call that reports readers from the library's thread runs off
     // the UI thread; the UI thread keeps serving those reports meanwhile.
@@ -148,6 +167,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void PaintRow(int nRow, wxDC& dc);
     wxTreeItemId FindChild(const wxTreeItemId& root, uint32_t id) const;
+    // Drops a deleted item's record from its tree list, then the item.
+    void RemoveItem(const wxTreeItemId& item);
+    void MarkTouched(int type, uint32_t id);
     void CreateLayout();
 
     std::unique_ptr<TreeItemData> m_pTimezoneRootRecord;
@@ -158,6 +180,7 @@ private:
     bool m_bBuilding = false;
     bool m_bRestoringName = false;
     bool m_bLoaded = false;
+    wxEventLoopBase* m_pModalLoop = nullptr;
     wxString m_strStoredName;
     wxString m_strStoredDescription;
 

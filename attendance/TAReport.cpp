@@ -6,13 +6,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "app/DatePicker.h"
 #include "app/PalisarApp.h"
 #include "app/Registry.h"
 #include "app/core/AdminPrivilege.h"
@@ -193,10 +193,8 @@ void CTAReport::BuildControls()
 
     // The period and the rebuild options keep to the right edge, the buttons
     // under them.
-    m_pickerFrom = new wxDatePickerCtrl(this, IDC_DATE_FROM, m_dateFrom, wxDefaultPosition, wxDefaultSize,
-                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_pickerTo = new wxDatePickerCtrl(this, IDC_DATE_TO, m_dateTo, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_pickerFrom = new CDatePicker(this, IDC_DATE_FROM, m_dateFrom);
+    m_pickerTo = new CDatePicker(this, IDC_DATE_TO, m_dateTo);
     m_checkRebuild = new wxCheckBox(this, IDC_CHECK_REBUILD, "Rebuild");
     m_checkRebuildAll = new wxCheckBox(this, IDC_CHECK_REBUILD_ALL, "Rebuild All");
     auto* period = new wxBoxSizer(wxHORIZONTAL);

@@ -27,7 +27,7 @@ class CPSTreeCtrl;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxMenu;
 class wxRadioButton;
 #include "platform/ui/ReportGrid.h"
@@ -238,8 +238,8 @@ public:
     CPSTreeCtrl* m_treeUser = nullptr;
     wxRadioButton* m_radioKind[6] = {};
     wxChoice* m_comboResultFilter = nullptr;
-    wxDatePickerCtrl* m_pickerFrom = nullptr;
-    wxDatePickerCtrl* m_pickerTo = nullptr;
+    CDatePicker* m_pickerFrom = nullptr;
+    CDatePicker* m_pickerTo = nullptr;
     wxCheckBox* m_checkRebuild = nullptr;
     wxCheckBox* m_checkRebuildAll = nullptr;
     wxButton* m_buttonUpdate = nullptr;

@@ -2,7 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -31,10 +30,8 @@ CUploadLogTreeDlg::CUploadLogTreeDlg(wxWindow* pParent) : CDeviceTreeDialog(pPar
     m_checkUploadLog = new wxCheckBox(this, IDC_CHECK_UPLOAD_LOG, "Upload Log");
     m_checkUploadAllLog = new wxCheckBox(this, IDC_CHECK_UPLOAD_ALL_LOG, "Upload all Log");
     m_checkGetRecentLog = new wxCheckBox(this, IDC_CHECK_GET_RECENT_LOG, "Get Recent Log");
-    m_dateFrom = new wxDatePickerCtrl(this, IDC_DATE_FROM, now, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateTo = new wxDatePickerCtrl(this, IDC_DATE_TO, now, wxDefaultPosition, wxDefaultSize,
-                                    wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateFrom = new CDatePicker(this, IDC_DATE_FROM, now);
+    m_dateTo = new CDatePicker(this, IDC_DATE_TO, now);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_treeDevice, 1, wxEXPAND | wxALL, 8);

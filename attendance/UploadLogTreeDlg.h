@@ -9,7 +9,7 @@
 #include "devices/DeviceTreeDialog.h"
 
 class wxCheckBox;
-class wxDatePickerCtrl;
+class CDatePicker;
 
 class CUploadLogTreeDlg : public CDeviceTreeDialog {
 public:
@@ -35,8 +35,8 @@ public:
     void OnOK(wxCommandEvent& event);
     void UpdateData(bool bSaveAndValidate);
 
-    wxDatePickerCtrl* m_dateFrom = nullptr;
-    wxDatePickerCtrl* m_dateTo = nullptr;
+    CDatePicker* m_dateFrom = nullptr;
+    CDatePicker* m_dateTo = nullptr;
     wxCheckBox* m_checkUploadLog = nullptr;
     wxCheckBox* m_checkUploadAllLog = nullptr;
     wxCheckBox* m_checkGetRecentLog = nullptr;

@@ -22,6 +22,7 @@
 #include "app/core/ResultCodes.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/SelectDeviceTreeDlg.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
@@ -429,7 +430,7 @@ CFirmwareUpgradeDlg::~CFirmwareUpgradeDlg()
 int CFirmwareUpgradeDlg::ShowModal()
 {
     OnInitDialog();
-    CentreOnParent();
+    ostrel::ui::CentreOnOwnerWindow(this);
     return wxDialog::ShowModal();
 }
 
@@ -578,7 +579,7 @@ CFactoryDefaultDlg::~CFactoryDefaultDlg()
 int CFactoryDefaultDlg::ShowModal()
 {
     OnInitDialog();
-    CentreOnParent();
+    ostrel::ui::CentreOnOwnerWindow(this);
     return wxDialog::ShowModal();
 }
 

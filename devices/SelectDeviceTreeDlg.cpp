@@ -54,7 +54,7 @@ void CSelectDeviceTreeDlg::Create()
     top->Add(m_staticPrompt, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizer(top);
-    CentreOnParent();
+    ostrel::ui::CentreOnOwnerWindow(this);
 
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
     Bind(wxEVT_TREE_SEL_CHANGED, &CSelectDeviceTreeDlg::OnTvnSelchangedTreeDevice, this, IDC_TREE_DEVICE);

@@ -8,7 +8,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -178,10 +177,8 @@ void CMonitoringLog::CreateControls()
 
     // The period and the event filter.
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
-    m_dateFrom = new wxDatePickerCtrl(this, IDC_DATE_FROM, today, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateTo = new wxDatePickerCtrl(this, IDC_DATE_TO, today, wxDefaultPosition, wxDefaultSize,
-                                    wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateFrom = new CDatePicker(this, IDC_DATE_FROM, today);
+    m_dateTo = new CDatePicker(this, IDC_DATE_TO, today);
     row1->Add(new wxStaticText(this, wxID_ANY, "Period"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row1->Add(m_dateFrom, 0, wxALIGN_CENTER_VERTICAL);
     row1->Add(new wxStaticText(this, wxID_ANY, "~"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);

@@ -22,7 +22,7 @@ class CMonitoringLog;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxImageList;
 class wxTextCtrl;
 struct DeviceListItem;
@@ -156,8 +156,8 @@ public:
     LogDataInfo* EntryAt(long row) const;
 
     // Controls.
-    wxDatePickerCtrl* m_dateFrom = nullptr;
-    wxDatePickerCtrl* m_dateTo = nullptr;
+    CDatePicker* m_dateFrom = nullptr;
+    CDatePicker* m_dateTo = nullptr;
     wxCheckBox* m_checkEvent = nullptr;
     wxChoice* m_comboEvent = nullptr;
     wxButton* m_btnEventSetting = nullptr;

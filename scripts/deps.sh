@@ -12,9 +12,10 @@ PACKAGES="build-essential cmake ninja-build ccache pkg-config
 # gsoap and libgsoap-dev: the camera storage client's SOAP binding; libcurl: the
 # cameras' HTTP interface; wx media and GStreamer: recorded clips' playback.
 # librsvg2-common draws the desktop theme's SVG icons (the busy spinner among them).
+# openbox: the window manager of the window tests of focus and modality.
 if [ "$1" = "test" ]; then
   PACKAGES="$PACKAGES googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev xvfb xauth xdotool"
+  clang libclang-rt-14-dev xvfb xauth xdotool openbox"
 fi
 missing=""
 for p in $PACKAGES; do

@@ -9,7 +9,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dirdlg.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
@@ -254,10 +253,8 @@ CAccessLog::CAccessLog(wxWindow* pParent)
     // Period and function
     auto* periodBox = new wxStaticBoxSizer(wxVERTICAL, this, "Period");
     wxWindow* periodParent = periodBox->GetStaticBox();
-    m_dtFrom = new wxDatePickerCtrl(periodParent, IDC_DATE_FROM, wxDateTime::Today(), wxDefaultPosition,
-                                    wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dtTo = new wxDatePickerCtrl(periodParent, IDC_DATE_TO, wxDateTime::Today(), wxDefaultPosition, wxDefaultSize,
-                                  wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dtFrom = new CDatePicker(periodParent, IDC_DATE_FROM, wxDateTime::Today());
+    m_dtTo = new CDatePicker(periodParent, IDC_DATE_TO, wxDateTime::Today());
     auto* dates = new wxBoxSizer(wxHORIZONTAL);
     dates->Add(m_dtFrom, 0, wxALIGN_CENTER_VERTICAL);
     dates->Add(new wxStaticText(periodParent, wxID_ANY, "~"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);

@@ -21,7 +21,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxRadioButton;
 class wxTextCtrl;
 namespace ostrel::ui {
@@ -117,8 +117,8 @@ public:
 
     wxRadioButton* m_radioAdmin = nullptr;
     wxRadioButton* m_radioUser = nullptr;
-    wxDatePickerCtrl* m_dtFrom = nullptr;
-    wxDatePickerCtrl* m_dtTo = nullptr;
+    CDatePicker* m_dtFrom = nullptr;
+    CDatePicker* m_dtTo = nullptr;
     wxChoice* m_comboAccess = nullptr;
     wxCheckBox* m_checkAdminID = nullptr;
     wxCheckBox* m_checkAdminIP = nullptr;

@@ -52,6 +52,9 @@ constexpr int kTreeImageCount = 70;
 // How long after the frame is first shown a placement that did not come from
 // the frame itself counts as the window manager's.
 constexpr int kPlacementWindowMs = 2000;
+// The placement is saved this long after the frame last moved or changed its
+// size or state, so that it outlives a session that does not end cleanly.
+constexpr int kLayoutSaveDelayMs = 500;
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -124,6 +127,7 @@ CMainFrame::~CMainFrame()
     if (m_wndShortcutBar)
         m_wndShortcutBar->SetSelectingHandler(nullptr);
     m_timers.clear();
+    m_layoutSaveTimer.Stop();
     // The trees' items point into the lists, which go with the frame.
     for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree})
         if (tree)
@@ -195,13 +199,24 @@ bool CMainFrame::OnCreate()
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         CorrectPlacementOfWindowManager();
         RememberNormalRect();
+        SaveWindowPosSoon();
         event.Skip();
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
         CorrectPlacementOfWindowManager();
         RememberNormalRect();
+        SaveWindowPosSoon();
         event.Skip();
     });
+    Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+        SaveWindowPosSoon();
+        event.Skip();
+    });
+    Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
+        SaveWindowPosSoon();
+        event.Skip();
+    });
+    m_layoutSaveTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SaveWindowPos(); });
     return true;
 }
 
@@ -678,8 +693,16 @@ void CMainFrame::RememberNormalRect()
         m_rcNormal = GetPlacementRect();
 }
 
+void CMainFrame::SaveWindowPosSoon()
+{
+    // A drag or a resize sends a stream of events: saved once it rests.
+    if (IsShown() && !IsBeingDeleted())
+        m_layoutSaveTimer.StartOnce(kLayoutSaveDelayMs);
+}
+
 void CMainFrame::SaveWindowPos()
 {
+    m_layoutSaveTimer.Stop();
     WindowPlacement placement;
     if (IsMaximized() || IsIconized()) {
         // The last normal position and size; only the state changes.

@@ -376,6 +376,9 @@ protected:
 
     void RestoreWindowPos();
     void SaveWindowPos();
+    // Saves the placement once the frame has rested after a move or a change
+    // of size or state.
+    void SaveWindowPosSoon();
     // Where the frame asked to be when it is first shown: centred on its
     // screen (first start) or at the restored placement.
     void KeepPlacementAtShow(bool centre);
@@ -421,6 +424,7 @@ private:
     wxPoint m_ptWanted;
     bool m_bCheckPlacement = false;
     int m_nOwnPlacements = 0;
+    wxTimer m_layoutSaveTimer;
     wxLongLong m_placementDeadline;
     // One busy-cursor level is held per popup while it is shown.
     bool m_bMessageBusy = false;

@@ -1,8 +1,9 @@
 #include "users/FindUserDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <locale>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -55,18 +56,34 @@ std::string_view FieldView(const char (&field)[N])
     return std::string_view(field, strnlen(field, N));
 }
 
-// The first 63 characters of a text in upper case, as the filters compare them.
-std::string CompareKey(std::string_view text)
+// The upper case of a letter by Unicode's tables, whatever the user's locale
+// (the plain C locale knows no letter beyond ASCII).
+wchar_t UpperCase(wchar_t c)
 {
-    std::string key(text.substr(0, std::min(text.size(), kCompareLength)));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    static const std::locale unicode = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", ""}) {
+            try {
+                return std::locale(name);
+            } catch (const std::runtime_error&) {
+            }
+        }
+        return std::locale::classic();
+    }();
+    return std::use_facet<std::ctype<wchar_t>>(unicode).toupper(c);
+}
+
+// The first 63 characters of a text (UTF-8) in upper case, letter by letter,
+// as the filters compare them.
+std::wstring CompareKey(std::string_view text)
+{
+    std::wstring key = wxString::FromUTF8(text.data(), text.size()).Left(kCompareLength).ToStdWstring();
+    std::transform(key.begin(), key.end(), key.begin(), UpperCase);
     return key;
 }
 
-bool HoldsKey(std::string_view text, const std::string& key)
+bool HoldsKey(std::string_view text, const std::wstring& key)
 {
-    return CompareKey(text).find(key) != std::string::npos;
+    return CompareKey(text).find(key) != std::wstring::npos;
 }
 
 template <size_t N>
@@ -296,7 +313,7 @@ void CFindUserDlg::ShowResults()
 
 void CFindUserDlg::FilterByName()
 {
-    const std::string key = CompareKey(m_editName->GetValue().utf8_string());
+    const std::wstring key = CompareKey(m_editName->GetValue().utf8_string());
     std::vector<const UserListItem*> kept;
     for (const UserListItem* row : m_results)
         if (HoldsKey(FieldView(row->basic.szName), key))
@@ -339,7 +356,7 @@ void CFindUserDlg::FilterByDepartment()
             if (row->basic.nDepartmentIdn == 0)
                 kept.push_back(row);
     } else {
-        const std::string key = CompareKey(typed);
+        const std::wstring key = CompareKey(typed);
         for (const UserListItem* row : m_results)
             if (HoldsKey(FieldView(row->basic.szDepartment), key))
                 kept.push_back(row);

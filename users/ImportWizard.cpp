@@ -23,6 +23,7 @@
 #include "app/records/AccessLogInfo.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameRights.h"
 #include "shell/FrameViews.h"
@@ -131,7 +132,7 @@ CCheckImport::CCheckImport(wxWindow* parent, const wxString& message)
     SetSizerAndFit(sizer);
     if (wxWindow* yes = FindWindow(wxID_YES))
         yes->SetFocus();
-    CentreOnParent();
+    ostrel::ui::CentreOnOwnerWindow(this);
 }
 
 void CCheckImport::Answer(int answer)
@@ -171,7 +172,7 @@ CUserImportSetupField::CUserImportSetupField(wxWindow* parent, const std::vector
     remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedRemoveField(); });
     SetSizerAndFit(sizer);
     FillFieldCombo(names, used, nCurrent);
-    CentreOnParent();
+    ostrel::ui::CentreOnOwnerWindow(this);
 }
 
 void CUserImportSetupField::FillFieldCombo(const std::vector<std::string>& names, const std::vector<int>& used,

@@ -7,7 +7,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -16,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "app/DatePicker.h"
 #include "app/PalisarApp.h"
 #include "app/core/Digest.h"
 #include "app/core/ManagerHub.h"
@@ -101,10 +101,8 @@ CTemplateCardDialog::CTemplateCardDialog(const Kind& kind, wxWindow* pParent)
     m_editUserName = MakeReadOnlyField(box, IDC_EDIT_USER_NAME, 170);
     m_editSecurityLevel = MakeReadOnlyField(box, IDC_EDIT_SECURITY_LEVEL, 170);
     m_comboAdminLevel = new wxChoice(box, IDC_COMBO_ADMIN_LEVEL);
-    m_dateStart = new wxDatePickerCtrl(box, IDC_DATE_START, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                       wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateExpiry = new wxDatePickerCtrl(box, IDC_DATE_EXPIRY, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateStart = new CDatePicker(box, IDC_DATE_START, wxDefaultDateTime);
+    m_dateExpiry = new CDatePicker(box, IDC_DATE_EXPIRY, wxDefaultDateTime);
     m_editExpiryHour = new wxTextCtrl(box, IDC_EDIT_EXPIRY_HOUR, wxEmptyString, wxDefaultPosition,
                                       wxSize(FromDIP(40), -1), wxTE_READONLY | wxTE_RIGHT);
     ShowAsReadOnly(m_editExpiryHour);

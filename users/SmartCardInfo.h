@@ -22,7 +22,7 @@ class CDesktopCardReader;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxTextCtrl;
 struct DeviceListItem;
 
@@ -87,8 +87,8 @@ public:
     wxTextCtrl* m_editExpiryHour = nullptr;
     wxCheckBox* m_checkDuress[2] = {};
     wxCheckBox* m_checkBypass = nullptr;
-    wxDatePickerCtrl* m_dateStart = nullptr;
-    wxDatePickerCtrl* m_dateExpiry = nullptr;
+    CDatePicker* m_dateStart = nullptr;
+    CDatePicker* m_dateExpiry = nullptr;
     wxChoice* m_comboAdminLevel = nullptr;
     wxWindow* m_wndPreview[2] = {};
     wxButton* m_btnReadCard = nullptr;

@@ -7,7 +7,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -240,10 +239,8 @@ CUserCommonWizardPage2::CUserCommonWizardPage2(CUserCommonWizard* sheet) : CWiza
     const wxDateTime today = wxDateTime::Today();
     m_checkStart = new wxCheckBox(this, IDC_CHECK_START, "Start Date");
     m_checkExpiry = new wxCheckBox(this, IDC_CHECK_EXPIRY, "Expiry Date");
-    m_dateStart = new wxDatePickerCtrl(this, IDC_START_DATE, today, wxDefaultPosition, wxDefaultSize,
-                                       wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateExpiry = new wxDatePickerCtrl(this, IDC_EXPIRY_DATE, today, wxDefaultPosition, wxDefaultSize,
-                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateStart = new CDatePicker(this, IDC_START_DATE, today);
+    m_dateExpiry = new CDatePicker(this, IDC_EXPIRY_DATE, today);
     m_editExpiryHour = new wxTextCtrl(this, IDC_EXPIRY_HOUR, "0", wxDefaultPosition,
                                       wxSize(GetCharWidth() * 6, -1), 0, wxTextValidator(wxFILTER_DIGITS));
     m_editExpiryHour->SetMaxLength(2);

@@ -21,7 +21,7 @@ class CUserCommonWizard;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxListBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -84,8 +84,8 @@ public:
     // An hour of 24 or more typed: the same box, then the hour becomes 23.
     void OnEnChangeExpiryHour();
 
-    wxDatePickerCtrl* m_dateStart = nullptr;
-    wxDatePickerCtrl* m_dateExpiry = nullptr;
+    CDatePicker* m_dateStart = nullptr;
+    CDatePicker* m_dateExpiry = nullptr;
     wxCheckBox* m_checkStart = nullptr;
     wxCheckBox* m_checkExpiry = nullptr;
     wxTextCtrl* m_editExpiryHour = nullptr;

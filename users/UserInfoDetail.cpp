@@ -10,13 +10,13 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include "app/DatePicker.h"
 #include "app/PalisarApp.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
@@ -104,10 +104,8 @@ CUserInfoDetail::CUserInfoDetail(wxWindow* parent)
 
     wxTextValidator digits(wxFILTER_DIGITS);
     m_editUserID = new wxTextCtrl(this, IDC_USER_ID, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, digits);
-    m_dateStart = new wxDatePickerCtrl(this, IDC_START_DATE, now, wxDefaultPosition, wxDefaultSize,
-                                       wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateExpiry = new wxDatePickerCtrl(this, IDC_EXPIRY_DATE, now, wxDefaultPosition, wxDefaultSize,
-                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateStart = new CDatePicker(this, IDC_START_DATE, now);
+    m_dateExpiry = new CDatePicker(this, IDC_EXPIRY_DATE, now);
     m_editExpiryHour = new wxTextCtrl(this, IDC_EXPIRY_HOUR, "0", wxDefaultPosition,
                                       wxSize(GetCharWidth() * 5, -1), 0, digits);
     m_editExpiryHour->SetMaxLength(2);
@@ -277,7 +275,7 @@ void CUserInfoDetail::SaveDetails(int nUserIdn)
             text = wxString::Format("%d", static_cast<wxCheckBox*>(control.input)->GetValue() ? 1 : 0);
             break;
         case CUSTOM_FIELD_DATE: {
-            const wxDateTime date = static_cast<wxDatePickerCtrl*>(control.input)->GetValue();
+            const wxDateTime date = static_cast<CDatePicker*>(control.input)->GetValue();
             text = wxString::Format("%d-%d-%d", date.GetYear(), static_cast<int>(date.GetMonth()) + 1, date.GetDay());
             break;
         }
@@ -327,8 +325,7 @@ void CUserInfoDetail::CreateCustomControls()
         }
         case CUSTOM_FIELD_CHECK: control.input = new wxCheckBox(this, inputId, name); break;
         case CUSTOM_FIELD_DATE:
-            control.input = new wxDatePickerCtrl(this, inputId, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                                 wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+            control.input = new CDatePicker(this, inputId, wxDefaultDateTime);
             break;
         default: control.input = new wxStaticText(this, inputId, wxEmptyString); break;
         }
@@ -380,7 +377,7 @@ void CUserInfoDetail::ShowCustomValues()
                     ? wxDateTime(static_cast<wxDateTime::wxDateTime_t>(parts.nDay),
                                  wxDateTime::Month(parts.nMonth - 1), parts.nYear)
                     : wxDateTime::Now();
-            static_cast<wxDatePickerCtrl*>(control.input)->SetValue(date);
+            static_cast<CDatePicker*>(control.input)->SetValue(date);
             break;
         }
         default: break;

@@ -18,7 +18,7 @@
 
 class wxCheckBox;
 class wxChoice;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxFlexGridSizer;
 class wxStaticText;
 class wxTextCtrl;
@@ -87,8 +87,8 @@ public:
 
     wxTextCtrl* m_editUserID = nullptr;
     wxTextCtrl* m_editExpiryHour = nullptr;
-    wxDatePickerCtrl* m_dateStart = nullptr;
-    wxDatePickerCtrl* m_dateExpiry = nullptr;
+    CDatePicker* m_dateStart = nullptr;
+    CDatePicker* m_dateExpiry = nullptr;
     wxChoice* m_comboAuthMode = nullptr;
 
     // One created input per definition, in definition order: the window of

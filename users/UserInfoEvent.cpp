@@ -1,7 +1,6 @@
 #include "users/UserInfoEvent.h"
 
 #include <wx/button.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -35,10 +34,8 @@ wxDateTime EndOfDay(const wxDateTime& date)
 CUserInfoEvent::CUserInfoEvent(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 {
     const wxDateTime today = wxDateTime::Today();
-    m_dateFrom = new wxDatePickerCtrl(this, IDC_FROM, today, wxDefaultPosition, wxDefaultSize,
-                                      wxDP_DROPDOWN | wxDP_SHOWCENTURY);
-    m_dateTo = new wxDatePickerCtrl(this, IDC_TO, today, wxDefaultPosition, wxDefaultSize,
-                                    wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateFrom = new CDatePicker(this, IDC_FROM, today);
+    m_dateTo = new CDatePicker(this, IDC_TO, today);
     m_btnGetLog = new wxButton(this, IDC_GET_LOG, "Get Log");
     m_listEvents = new wxListCtrl(this, IDC_EVENT_LIST, wxDefaultPosition, wxDefaultSize,
                                   wxLC_REPORT | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL);

@@ -13,7 +13,7 @@
 #include "users/UserInfoTabs.h"
 
 class wxButton;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxListCtrl;
 
 class CUserInfoEvent : public wxPanel, public CUserInfoEventTab {
@@ -40,7 +40,7 @@ public:
     uint32_t m_nUserID = 0;
 
     wxListCtrl* m_listEvents = nullptr;
-    wxDatePickerCtrl* m_dateFrom = nullptr;
-    wxDatePickerCtrl* m_dateTo = nullptr;
+    CDatePicker* m_dateFrom = nullptr;
+    CDatePicker* m_dateTo = nullptr;
     wxButton* m_btnGetLog = nullptr;
 };

@@ -4,6 +4,7 @@
 // driven without one (the modal test hook answers ShowModal for it).
 
 class wxDialog;
+class wxTopLevelWindow;
 
 namespace ostrel::ui {
 
@@ -14,5 +15,10 @@ void EndDialog(wxDialog* dialog, int code);
 // The same from the dialog's init handler: a modal loop is not running yet
 // there, so the end is posted to come once it runs.
 void EndDialogFromInit(wxDialog* dialog, int code);
+
+// Centres the window on the window its owner belongs to: a dialog opened from
+// a pane, a tree or a link at the frame's side opens in the middle of the
+// frame, not beside the control it came from. Kept on the owner's screen.
+void CentreOnOwnerWindow(wxTopLevelWindow* window);
 
 } // namespace ostrel::ui

@@ -341,6 +341,8 @@ int CReportGrid::GetVisibleItemAt(size_t position) const
 void CReportGrid::AddColumn(const ReportColumn& column)
 {
     m_columns.push_back(column);
+    // Never narrower than its caption (with the sort arrow) in the font in use.
+    m_columns.back().width = std::max(column.width, m_header->GetTextExtent(column.caption).GetWidth() + FromDIP(28));
     RebuildHeader();
 }
 

@@ -1,3 +1,4 @@
+#include "platform/ui/Dialog.h"
 #include "platform/ui/WaitPopup.h"
 
 #include "platform/ui/MessageBox.h"
@@ -29,7 +30,7 @@ CWaitPopup::CWaitPopup(wxWindow* parent, const wxString& text, std::function<boo
     SetSizer(top);
     SetMinSize(wxSize(FromDIP(280), -1));
     Fit();
-    CentreOnParent();
+    CentreOnOwnerWindow(this);
     SetEscapeId(wxID_CANCEL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Cancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Cancel(); });
@@ -41,7 +42,7 @@ CWaitPopup::CWaitPopup(wxWindow* parent, const wxString& text, std::function<boo
             // the popup fits its text again.
             if (GetBestSize().GetWidth() > GetSize().GetWidth()) {
                 Fit();
-                CentreOnParent();
+                CentreOnOwnerWindow(this);
             }
             m_timer.Start(m_nPauseMs);
         } else {

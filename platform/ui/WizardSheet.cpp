@@ -106,7 +106,7 @@ bool CWizardSheet::IsFinishShown() const
 int CWizardSheet::DoModal()
 {
     FitPages();
-    Centre();
+    CentreOnOwnerWindow(this);
     SetActivePage(0);
     return ShowModal();
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ TEST_F(ScheduleLibrary, BuiltinTimezonesCannotBeChangedRenamedOrDeleted)
         TimezoneBasicInfo read{};
         ASSERT_EQ(OSTREL_CALL(Warden, SelectTimezoneBasicInfo, id, &read), 0);
         EXPECT_STREQ(read.szName, id == 253 ? "No Time" : "Always");
+
+        // "No Time" allows no minute; "Always" every minute of all nine rows.
+        rows.RemoveAll();
+        ASSERT_GE(OSTREL_CALL(Warden, SelectTimecodeInfo, id, &rows), 0) << id;
+        std::vector<std::tuple<int, int, int, int>> readRows; // row, holiday set, start and end of term 1
+        for (const TimecodeInfo* row : rows.Items<TimecodeInfo>()) {
+            readRows.emplace_back(row->nRow, row->nHolidayID, row->terms[0].nStart, row->terms[0].nEnd);
+            EXPECT_EQ(row->terms[1].nEnd, 0) << "a single term";
+        }
+        std::vector<std::tuple<int, int, int, int>> expected;
+        if (id == 254)
+            for (int row = 0; row < TIMECODE_ROW_COUNT; ++row)
+                expected.emplace_back(row, row >= TIMECODE_HOLIDAY1 ? -1 : 0, 0, 1440);
+        EXPECT_EQ(readRows, expected) << id;
     }
 }
 

@@ -2,16 +2,18 @@
 // timezones and holiday sets, the nine-row grid, the manual input, the
 // holiday editor and the transfer to simulated readers.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/spinctrl.h>
 
 #include "access/ACHolidayDlg.h"
 #include "access/SetupTimecodeDlg.h"
 #include "access/TimeSchedule.h"
+#include "app/DatePicker.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/WardenOps.h"
 #include "devices/SelectDeviceTreeDlg.h"
@@ -86,6 +88,9 @@ TEST_F(ScheduleWindow, OpensWithBothRootsAndLoadsTheFirstTimezone)
     EXPECT_FALSE(window->m_btnReset->IsEnabled());
     EXPECT_EQ(Rows(window->m_comboHoliday[0]), "Disable|Public");
     EXPECT_FALSE(window->m_pHolidayDlg->IsShown());
+    for (int row = 0; row < CTimeSchedule::kRows; ++row)
+        EXPECT_EQ(std::count(window->m_slots[row].begin(), window->m_slots[row].end(), true), 144)
+            << "\"Always\" shows every slot of row " << row;
 
     // The name of a built-in timezone springs back.
     window->m_editName->SetValue("Sometimes");
@@ -329,6 +334,9 @@ TEST_F(ScheduleWindow, TheTimezoneLimitIsShownBeforeAnythingIsCreated)
 TEST_F(ScheduleWindow, HolidayEditorKeepsOneRowPerDateAndAppliesThem)
 {
     Open();
+    // An edit of a timezone that is not applied yet outlives applying a holiday set.
+    window->SelectTreeItem(Item("Office hours"));
+    Drag(1, 48, 107);
     window->SelectTreeItem(Item("Public"));
     CACHolidayDlg* editor = window->m_pHolidayDlg;
     ASSERT_TRUE(editor->IsShown());
@@ -358,6 +366,15 @@ TEST_F(ScheduleWindow, HolidayEditorKeepsOneRowPerDateAndAppliesThem)
     EXPECT_EQ(static_cast<const HolidayDataInfo*>(dates.GetHead()->pItem)->nDays, 3);
     EXPECT_TRUE(Item("Public holidays").IsOk()) << "the tree was rebuilt";
     EXPECT_EQ(Rows(window->m_comboHoliday[1]), "Disable|Public holidays");
+    // The view stays on the set, shown again as the library holds it, and on the timezone.
+    EXPECT_EQ(window->m_treeSchedule->GetItemText(window->m_treeSchedule->GetSelection()), "Public holidays");
+    ASSERT_TRUE(editor->IsShown());
+    ASSERT_EQ(editor->m_listHoliday->GetItemCount(), 2);
+    EXPECT_EQ(editor->m_listHoliday->GetItemText(0, 1), "Every Year");
+    EXPECT_EQ(editor->m_listHoliday->GetItemText(0, 2), "3 Days long");
+    EXPECT_EQ(editor->m_listHoliday->GetItemText(1, 1), "Once");
+    EXPECT_EQ(window->m_editName->GetValue(), "Office hours");
+    EXPECT_EQ(window->m_terms[1][0], (RowTerm{8, 0, 18, 0}));
 
     // Selecting and deleting a row; Delete All; nothing is sent before Apply.
     editor->m_listHoliday->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
@@ -382,6 +399,35 @@ TEST_F(ScheduleWindow, HolidayEditorKeepsOneRowPerDateAndAppliesThem)
 
     editor->OnBnClickedClose();
     EXPECT_FALSE(editor->IsShown());
+}
+
+TEST_F(ScheduleWindow, ANewHolidaySetIsKeptOnceNamedOrApplied)
+{
+    Open();
+    const auto stored = [] {
+        CObLinkedList list;
+        EXPECT_GE(OSTREL_CALL(Warden, SelectHolidayTreeList, &list), 0);
+        std::string names;
+        for (const TreeItemData* item : list.Items<TreeItemData>())
+            names += std::string(names.empty() ? "" : "|") + item->szName;
+        return names;
+    };
+    // Named through the tree, applied in the editor, or neither.
+    window->OnNewHoliday();
+    window->m_treeSchedule->EndEditLabel(Item("New Holiday"), true);
+    window->RenameItem(Item("New Holiday"), "Harvest");
+    window->OnNewHoliday();
+    window->m_treeSchedule->EndEditLabel(Item("New Holiday"), true);
+    ASSERT_TRUE(window->m_pHolidayDlg->OnBnClickedApply());
+    window->OnNewHoliday();
+    window->m_treeSchedule->EndEditLabel(Item("New Holiday(1)"), true);
+    EXPECT_EQ(stored(), "Harvest|New Holiday|New Holiday(1)|Public");
+
+    window->m_pHolidayDlg->OnBnClickedClose();
+    EXPECT_EQ(stored(), "Harvest|New Holiday|Public") << "the untouched set is withdrawn";
+    EXPECT_EQ(TreePicture(), "(Timezone(Always Night shift No Time Office hours) Holiday(Harvest New Holiday Public))");
+    EXPECT_EQ(Rows(window->m_comboHoliday[0]), "Disable|Harvest|New Holiday|Public");
+    EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(ScheduleWindow, HolidaySetsAreCreatedAndDeletedAndAManagerCannotEditThem)

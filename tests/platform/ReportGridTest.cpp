@@ -261,6 +261,27 @@ TEST_F(ReportGridTest, SelectsWithKeysAndClicksAndHandsOutRecordsInRowOrder)
     EXPECT_EQ(grid->GetSelectedRecords().size(), 4u);
 }
 
+TEST_F(ReportGridTest, AColumnIsNeverNarrowerThanItsCaption)
+{
+    CReportGrid narrow(frame, wxID_ANY);
+    for (const char* caption : {"Telephone", "Admin Level", "ID"}) {
+        ReportColumn column;
+        column.item = static_cast<int>(narrow.GetColumns().size());
+        column.caption = caption;
+        column.width = 20;
+        narrow.AddColumn(column);
+        const int needed = narrow.GetHeader()->GetTextExtent(caption).GetWidth();
+        EXPECT_GT(narrow.GetColumns().back().width, needed) << caption;
+    }
+    // A wide column keeps its width.
+    ReportColumn wide;
+    wide.item = 9;
+    wide.caption = "Name";
+    wide.width = 400;
+    narrow.AddColumn(wide);
+    EXPECT_EQ(narrow.FindColumn(9)->width, 400);
+}
+
 TEST_F(ReportGridTest, LayoutComesBackAsSavedAndAForeignValueChangesNothing)
 {
     Show({{"1", "Ann", "W"}, {"2", "Bo", "S"}});

@@ -11,11 +11,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/statbox.h>
 #include <wx/notebook.h>
 #include <wx/timectrl.h>
 
+#include "app/DatePicker.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/WardenOps.h"

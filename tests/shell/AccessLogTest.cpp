@@ -15,11 +15,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/radiobut.h>
 #include <wx/strconv.h>
 #include <wx/textctrl.h>
 
+#include "app/DatePicker.h"
 #include "app/core/CsvReader.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/TimeConv.h"

@@ -158,6 +158,34 @@ TEST_F(Frame, ClosingMaximisedKeepsTheNormalPlacementAndTheMaximisedState)
     EXPECT_TRUE(saved.bMaximized);
 }
 
+TEST_F(Frame, APlacementIsSavedWhenItChangesSoThatASessionEndingUncleanlyKeepsIt)
+{
+    const auto saved = [] {
+        WindowPlacement placement;
+        return ReadWindowPlacement(placement) ? placement : WindowPlacement{};
+    };
+    const auto rectOf = [](const WindowPlacement& placement) {
+        return wxRect(placement.x, placement.y, placement.width, placement.height);
+    };
+    {
+        FrameHolder<MaximisedFrame> first;
+        first->Show();
+        PumpPending();
+        first->SetSize(40, 30, 1100, 800);
+        EXPECT_TRUE(PumpUntil([&] { return rectOf(saved()) == wxRect(40, 30, 1100, 800); }, 3000));
+        EXPECT_FALSE(saved().bMaximized);
+        first->Move(60, 50);
+        EXPECT_TRUE(PumpUntil([&] { return rectOf(saved()) == wxRect(60, 50, 1100, 800); }, 3000));
+        first->m_bMaximised = true;
+        first->SetSize(wxDisplay(0u).GetClientArea());
+        EXPECT_TRUE(PumpUntil([&] { return saved().bMaximized; }, 3000));
+        EXPECT_EQ(rectOf(saved()), wxRect(60, 50, 1100, 800)) << "the normal placement stays";
+        // The session ends without the frame being closed.
+    }
+    FrameHolder<> second(nullptr);
+    EXPECT_EQ(second->GetRect(), wxRect(60, 50, 1100, 800));
+}
+
 TEST_F(Frame, ClosingAnsweredNoLeavesTheConsoleAndItsTemporaryFilesAsTheyWere)
 {
     FrameHolder<> frame(nullptr);

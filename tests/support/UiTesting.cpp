@@ -1,6 +1,7 @@
 #include "tests/support/UiTesting.h"
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -15,11 +16,15 @@
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/gdicmn.h>
 #include <wx/window.h>
 
 namespace ostrel::test {
 namespace {
+
+// What an expectation returns to let the dialog's own modal loop run.
+constexpr int kRunRealModal = -0x6F5E;
 
 class TestModalHook : public wxModalDialogHook {
 public:
@@ -54,7 +59,11 @@ protected:
             ADD_FAILURE() << "Unexpected modal dialog " << record.className << " \"" << record.title
                           << "\": " << record.message;
         }
-        // wxID_NONE would make wx really show the dialog: never let it through.
+        // wxID_NONE makes wx really show the dialog: only when a test asked for it.
+        if (result == kRunRealModal) {
+            seen.push_back(record);
+            return wxID_NONE;
+        }
         if (result == wxID_NONE)
             result = wxID_CANCEL;
         record.result = result;
@@ -87,6 +96,11 @@ void ExpectMessageBox(int answer)
             << "expected a message box, got " << dialog->GetClassInfo()->GetClassName();
         return answer;
     });
+}
+
+void ExpectRealModal()
+{
+    Hook().expected.push_back([](wxDialog*) { return kRunRealModal; });
 }
 
 void AnswerAllMessageBoxes(int answer)
@@ -204,6 +218,46 @@ void SaveHiddenWindowScreenshot(wxWindow* window, const std::string& name)
     window->Show();
     SaveScreenshot(window, name);
     window->Hide();
+}
+
+std::vector<std::string> TypeInto(wxTextCtrl* field, const std::string& text)
+{
+    field->SelectAll();
+    if (text.empty())
+        field->Remove(0, field->GetLastPosition());
+    std::vector<std::string> shown;
+    for (const char c : text) {
+        field->WriteText(wxString(c));
+        shown.push_back(field->GetValue().utf8_string());
+    }
+    return shown;
+}
+
+void LeaveField(wxWindow* window)
+{
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, window->GetId());
+    lost.SetEventObject(window);
+    window->ProcessWindowEvent(lost);
+    PumpPending();
+}
+
+void PressEnterIn(wxTextCtrl* field)
+{
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    enter.SetString(field->GetValue());
+    field->ProcessWindowEvent(enter);
+    PumpPending();
+}
+
+ScopedCDates::ScopedCDates() : m_previous(setlocale(LC_TIME, nullptr))
+{
+    setlocale(LC_TIME, "C");
+}
+
+ScopedCDates::~ScopedCDates()
+{
+    setlocale(LC_TIME, m_previous.c_str());
 }
 
 void UiTest::SetUp()

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
+class wxTextCtrl;
+
 namespace ostrel::test {
 
 struct ModalRecord {
@@ -31,6 +33,10 @@ void ExpectModal(std::function<int(wxDialog*)> handler);
 
 // Answers the next message box with the given button id (wxID_OK, wxID_YES, ...).
 void ExpectMessageBox(int answer = wxID_OK);
+
+// Lets the next modal dialog run its own loop on the screen, for tests that
+// drive it with real input under a window manager; the test must end it.
+void ExpectRealModal();
 
 // Answers every message box from now on with the given id until cleared
 // (for code that shows many boxes whose texts the test reads afterwards).
@@ -53,6 +59,29 @@ size_t PendingModals();
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the events that are pending now.
 void PumpPending();
+
+// Selects the text of a field and types `text` into it one character at a
+// time, as the keyboard does (each character sends the field's text event);
+// returns what the field showed after each character.
+std::vector<std::string> TypeInto(wxTextCtrl* field, const std::string& text);
+// The focus leaves the window (its kill-focus event); then runs the events
+// that posts.
+void LeaveField(wxWindow* window);
+// Enter pressed in a field made with wxTE_PROCESS_ENTER.
+void PressEnterIn(wxTextCtrl* field);
+
+// Dates written as the C locale writes them (month/day/year, the short form)
+// while the object lives, whatever the machine's locale.
+class ScopedCDates {
+public:
+    ScopedCDates();
+    ~ScopedCDates();
+    ScopedCDates(const ScopedCDates&) = delete;
+    ScopedCDates& operator=(const ScopedCDates&) = delete;
+
+private:
+    std::string m_previous;
+};
 
 // Pictures for a person to look at: the folder OSTREL_SCREENSHOT_DIR names,
 // empty when unset (tests then take none).

@@ -17,12 +17,12 @@
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/DatePicker.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
@@ -529,6 +529,10 @@ protected:
         SeedUser(21, "120", "xAbx", 3);
         SeedUser(22, "112", "CRAB", 0);
         SeedUser(23, "5000", "Other", 1);
+        // Letters beyond ASCII, in names and a department.
+        SeedDepartment(4, 0, "Ärende");
+        SeedUser(24, "24", "Örjan Åberg", 2);
+        SeedUser(25, "25", "Émile Ünal", 4);
         SeedNamed("access_group", 5, "Day shift");
         Open();
         AddReader(kMifareReader, MODEL_ORVEX, "Lobby", "ORVX-MF", 0);
@@ -603,11 +607,18 @@ TEST_F(FindUser, EachFilterKeepsWhatItShould)
         {"ab", "", "works", {"xAbx"}},
         {"zz", "", "", {}},
         {"", "", "", {}},
+        // The same letters in any case, letter by letter beyond ASCII too.
+        {"åb", "", "", {"Örjan Åberg"}},
+        {"ÅB", "", "", {"Örjan Åberg"}},
+        {"örjan åBERG", "", "", {"Örjan Åberg"}},
+        {"", "", "ärEN", {"Émile Ünal"}},
+        {"émile ün", "", "ÄRENDE", {"Émile Ünal"}},
+        {"å", "", "north", {"Örjan Åberg"}},
     };
     for (const Case& c : cases) {
-        dialog->m_editName->ChangeValue(c.name);
+        dialog->m_editName->ChangeValue(wxString::FromUTF8(c.name));
         dialog->m_editID->ChangeValue(c.id);
-        dialog->m_editDepartment->ChangeValue(c.department);
+        dialog->m_editDepartment->ChangeValue(wxString::FromUTF8(c.department));
         dialog->OnFind();
         EXPECT_EQ(Sorted(Found()), c.found) << c.name << "|" << c.id << "|" << c.department;
         if (c.found.size() == 3)

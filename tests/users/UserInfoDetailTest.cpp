@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/DatePicker.h"
 #include "app/core/TimeConv.h"
 #include "app/records/RecordText.h"
 #include "platform/managers/sim/Sim.h"
@@ -133,7 +133,7 @@ TEST_F(UserDetailTab, ShowsTheUsersIDValidityModeAndEveryKindOfCustomField)
     EXPECT_EQ(Input<wxChoice>(2)->GetStringSelection(), "Early");
     EXPECT_TRUE(Input<wxCheckBox>(3)->GetValue());
     EXPECT_EQ(Input<wxCheckBox>(3)->GetLabel(), "Parking");
-    EXPECT_EQ(Ymd(Input<wxDatePickerCtrl>(4)->GetValue()), "2016-03-07");
+    EXPECT_EQ(Ymd(Input<CDatePicker>(4)->GetValue()), "2016-03-07");
     SaveScreenshot(Frame(), "user-details.png");
 
     // A date value that is not a whole date shows today.
@@ -141,7 +141,7 @@ TEST_F(UserDetailTab, ShowsTheUsersIDValidityModeAndEveryKindOfCustomField)
     for (const char* text : {"2016-3", "", "2016-2-30", "2016-x-1"}) {
         StoreValues(11, {{7, text}});
         ASSERT_EQ(ReloadDetails(11), 1) << text;
-        EXPECT_EQ(Ymd(Input<wxDatePickerCtrl>(4)->GetValue()), today) << text;
+        EXPECT_EQ(Ymd(Input<CDatePicker>(4)->GetValue()), today) << text;
     }
 }
 
@@ -195,6 +195,49 @@ TEST_F(UserDetailTab, IDFieldClampsToTheLargestIDAndRefusesZero)
     EXPECT_EQ(Ymd(details->m_dateStart->GetValue()), Ymd(wxDateTime::Today()));
 }
 
+TEST_F(UserDetailTab, ValidityDatesTypedIntoTheFieldsAreStoredAsTyped)
+{
+    ScopedCDates dates; // month/day/year
+    Open();
+    Select("Bo Lind");
+    CUserInfoDetail* details = Details();
+    const struct {
+        bool start; // else the expiry date
+        const char* typed;
+        const char* stored; // date of the stored time; null: refused, nothing changes
+    } cases[] = {
+        {false, "12/31/2027", "2027-12-31"},
+        {false, "1/1/2030", "2030-01-01"},
+        {false, "02/29/2028", "2028-02-29"},
+        {false, "02/30/2028", nullptr},
+        {true, "3/1/2026", "2026-03-01"},
+        {true, "12/31/2", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ClearModals();
+        UserBasicInfo before{};
+        ASSERT_EQ(OSTREL_CALL(Roster, SelectUserBasicInfo, 11, &before), 0);
+        const int32_t UserBasicInfo::*time = c.start ? &UserBasicInfo::nStartTime : &UserBasicInfo::nExpiryTime;
+        wxTextCtrl* field = (c.start ? details->m_dateStart : details->m_dateExpiry)->GetTextCtrl();
+
+        const std::vector<std::string> shown = TypeInto(field, c.typed);
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(shown[i], std::string(c.typed).substr(0, i + 1)) << "the field kept what was typed";
+        if (!c.stored)
+            ExpectMessageBox();
+        LeaveField(field);
+        Page()->OnBnClickedApply();
+        PumpPending();
+
+        UserBasicInfo after{};
+        ASSERT_EQ(OSTREL_CALL(Roster, SelectUserBasicInfo, 11, &after), 0);
+        EXPECT_EQ(FormatDateTime(after.*time).substr(0, 10),
+                  c.stored ? std::string(c.stored) : FormatDateTime(before.*time).substr(0, 10));
+        EXPECT_EQ(MessageTexts().size(), c.stored ? 0u : 1u);
+    }
+}
+
 TEST_F(UserDetailTab, ApplyStoresTheIDValidityModeAndCustomValuesAndKeepsOtherSlots)
 {
     Open();
@@ -210,7 +253,7 @@ TEST_F(UserDetailTab, ApplyStoresTheIDValidityModeAndCustomValuesAndKeepsOtherSl
     Input<wxTextCtrl>(0)->ChangeValue("B-18");
     Input<wxChoice>(2)->SetSelection(2);
     Input<wxCheckBox>(3)->SetValue(false);
-    Input<wxDatePickerCtrl>(4)->SetValue(wxDateTime(31, wxDateTime::Dec, 2020));
+    Input<CDatePicker>(4)->SetValue(wxDateTime(31, wxDateTime::Dec, 2020));
     Page()->OnBnClickedApply();
     PumpPending();
     EXPECT_TRUE(MessageTexts().empty());

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <wx/datectrl.h>
 #include <wx/listctrl.h>
 
 #include "app/DatePicker.h"

@@ -1,5 +1,6 @@
 #include "readers/pages/input/InputPage.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -81,8 +82,11 @@ CReaderInfoInput::CReaderInfoInput(wxWindow* parent, CReaderInfoBasic& container
     SetName(wxString::FromUTF8(PageClassName(container.GetModel(), kKindInput)));
     // The list fills the page and grows with it.
     m_listInput = new wxListCtrl(this, IDC_INPUT_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_THEME);
+    // The given widths, wider where the font needs it for the caption.
     for (int column = 0; column < COL_COUNT; ++column)
-        m_listInput->AppendColumn(kColumns[column].caption, wxLIST_FORMAT_LEFT, FromDIP(kColumns[column].width));
+        m_listInput->AppendColumn(kColumns[column].caption, wxLIST_FORMAT_LEFT,
+                                  std::max(FromDIP(kColumns[column].width),
+                                           GetTextExtent(kColumns[column].caption).GetWidth() + FromDIP(24)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_listInput, 1, wxEXPAND);
     SetSizer(sizer);

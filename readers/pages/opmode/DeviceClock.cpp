@@ -4,13 +4,13 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
 #include <wx/utils.h>
 
+#include "app/DatePicker.h"
 #include "app/FrameServices.h"
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
@@ -82,8 +82,7 @@ CDeviceClock::CDeviceClock(wxWindow* page, const wxString& modelName, std::funct
 {
     m_sizer = new wxStaticBoxSizer(wxVERTICAL, page, modelName + " Time");
     wxWindow* box = m_sizer->GetStaticBox();
-    m_dateDevice = new wxDatePickerCtrl(box, IDC_DATE, wxDefaultDateTime, wxDefaultPosition, wxDefaultSize,
-                                        wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    m_dateDevice = new CDatePicker(box, IDC_DATE, wxDefaultDateTime);
     m_timeDevice = new wxTimePickerCtrl(box, IDC_TIME);
     m_checkHostTime = new wxCheckBox(box, IDC_HOST_PC_TIME, "Get Host PC Time");
     m_btnGetTime = new wxButton(box, IDC_GET_TIME, "Get Time");

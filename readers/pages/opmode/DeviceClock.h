@@ -17,7 +17,7 @@
 
 class wxButton;
 class wxCheckBox;
-class wxDatePickerCtrl;
+class CDatePicker;
 class wxSizer;
 class wxStaticBoxSizer;
 class wxTimePickerCtrl;
@@ -81,7 +81,7 @@ public:
     std::function<void()> m_afterSet;
 
     int m_bHostPCTime = 0;
-    wxDatePickerCtrl* m_dateDevice = nullptr;
+    CDatePicker* m_dateDevice = nullptr;
     wxTimePickerCtrl* m_timeDevice = nullptr;
     wxCheckBox* m_checkHostTime = nullptr;
     wxButton* m_btnGetTime = nullptr;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 using namespace capturetest;
@@ -37,12 +39,16 @@ void Texture(std::vector<uint8_t>& frame, int region)
                 ((dy / 2 + dx / 2) % 2) ? 160 : 40;
 }
 
-// Ridges whose picture brightens by `step` each frame (the sensor sees the
-// finger darken as it presses).
-SimulatedKmtModule::Scene PressingFinger(int mean, int step = 1, double phase = 0)
+// Ridges whose picture brightens by `step` each frame from frame `first` on
+// (the sensor sees the finger darken as it presses), for `frames` frames, after
+// which the finger rests. A scene counts frames, never time: how many frames a
+// capture reads before its timeout depends on the machine.
+SimulatedKmtModule::Scene PressingFinger(int mean, int step = 1, double phase = 0, int first = 0,
+                                         int frames = std::numeric_limits<int>::max())
 {
     return [=](int number, uint8_t* picture) {
-        FillRidges(picture, 640, 480, 9, 0.6, phase, mean + step * number, 60);
+        const int pressed = std::clamp(number - first, 0, frames);
+        FillRidges(picture, 640, 480, 9, 0.6, phase, mean + step * pressed, 60);
     };
 }
 
@@ -221,7 +227,10 @@ TEST(WQ4Sensor, AStillPressingFingerIsTakenAfterThreeSteadyFramesOnceTheSteering
 {
     CaptureBus bus;
     auto module = bus.Plug(KmtModel::KMT640WQ);
-    module->SetScene(PressingFinger(120));
+    // The finger presses for a dozen frames beyond the first capture's three,
+    // then rests: however many frames the unmoved capture below reads, the
+    // picture never darkens enough for the steering to act.
+    module->SetScene(PressingFinger(120, 1, 0, 0, 15));
     CVeltaraSensor4 sensor(0);
     ASSERT_EQ(sensor.m_nDeviceIndex, 0);
     module->ClearLog();
@@ -252,7 +261,7 @@ TEST(WQ4Sensor, AStillPressingFingerIsTakenAfterThreeSteadyFramesOnceTheSteering
     // Room for the three steady frames however busy the machine is; a capture
     // that succeeds returns at once.
     sensor.m_nCaptureTimeout = 10000;
-    module->SetScene(PressingFinger(120, 1, 3.14));
+    module->SetScene(PressingFinger(120, 1, 3.14, module->FramesStarted()));
     EXPECT_EQ(Capture(sensor).result, 1) << "the finger moved";
 }
 
@@ -300,7 +309,7 @@ TEST(WQ4Sensor, WithoutAFingerTheCaptureEndsAtItsTimeOut)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_TRUE(sensor.m_idleEvent.IsSet());
     EXPECT_EQ(sensor.IsFingerOn(), 0);
-    module->SetScene(PressingFinger(120));
+    module->SetScene(PressingFinger(120, 1, 0, module->FramesStarted()));
     EXPECT_EQ(sensor.IsFingerOn(), 1);
 }
 
