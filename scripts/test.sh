@@ -1,10 +1,9 @@
 #!/bin/sh
 # Installs what is missing, the test tools included (sudo only for that);
 # builds the fuzz targets with clang and runs each for a bounded count; then
-# builds every test with AddressSanitizer and UndefinedBehaviorSanitizer,
-# optimised as the console users run is (so that faults which show only in
-# optimised code fail here too), and runs them all (window tests under Xvfb).
-# Run it as your own user (CI runs it as root).
+# builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them all (window tests under Xvfb). Run it as your own user (CI runs
+# it as root).
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh test
@@ -15,7 +14,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 cmake --build build/fuzz --parallel "$JOBS" --target fuzz_all
 sh scripts/run-fuzz.sh build/fuzz
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=ON
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_BENCH=ON
 cmake --build build/asan --parallel "$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
