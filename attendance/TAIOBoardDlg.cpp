@@ -295,20 +295,15 @@ void CTAIOBoardDlg::OnTvnSelchangedTree(const wxTreeItemId& item)
 void CTAIOBoardDlg::CollectUsers()
 {
     m_users.clear();
-    const CObLinkedList* cache = TheApp().m_pUserCache;
+    const CUserCache* cache = TheApp().m_pUserCache;
     if (!cache)
         return;
-    auto byIndex = [&](uint32_t index) -> const UserCacheEntry* {
-        for (const UserCacheEntry* entry : cache->Items<UserCacheEntry>())
-            if (entry->nUserIdn == index)
-                return entry;
-        return nullptr;
-    };
+    auto byIndex = [&](uint32_t index) -> const UserCacheEntry* { return cache->FindByIndex(index); };
     if (m_nSelectedType == TREE_USER) {
         if (const UserCacheEntry* entry = byIndex(static_cast<uint32_t>(m_nSelectedId)))
             m_users.push_back(entry);
     } else if (m_nSelectedId == 0) {
-        for (const UserCacheEntry* entry : cache->Items<UserCacheEntry>())
+        for (const UserCacheEntry* entry : cache->List().Items<UserCacheEntry>())
             m_users.push_back(entry);
     } else if (CMainFrame* frame = GetMainFrame()) {
         CObLinkedList members(false);

@@ -22,6 +22,7 @@
 #include "app/PalisarApp.h"
 #include "app/core/ManagerHub.h"
 #include "app/core/TimeConv.h"
+#include "app/core/UserCache.h"
 #include "app/records/RecordText.h"
 #include "app/records/ScheduleRecords.h"
 #include "app/records/ops/TimecardOps.h"
@@ -543,7 +544,7 @@ TEST_F(TAItemWindows, DeletingAnItemTakesItOutOfTheLibraryTheViewAndTheTree)
 
 class TABoard : public TAItemWindows {
 protected:
-    CObLinkedList cache;
+    CUserCache cache;
     TempDir dir;
 
     void SetUp() override
@@ -558,7 +559,7 @@ protected:
             CopyRecordText(entry.szUserID, id);
             CopyRecordText(entry.szName, name);
             entry.nDepartmentIdn = department;
-            AddRecordCopy(cache, entry);
+            cache.Add(entry);
         }
         TheApp().m_pUserCache = &cache;
         SeedDepartment(4, 0, "Empty");
