@@ -1,6 +1,9 @@
 #include "shell/MainTreeCtrl.h"
 
+#include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -91,37 +94,51 @@ CPSMainTreeCtrl::CPSMainTreeCtrl(wxWindow* parent, long style) : CPSTreeCtrl(par
 
 int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
     const bool usersAreRoots = AdminLevel() == 4;
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (record->nParentID != 0 && !(usersAreRoots && record->nType == TREE_USER))
-            continue;
-        const int image = GetImageIndex(record->nType, record->nModel, 0);
-        wxTreeItemId item = InsertRecordItem(parent, record, image);
+    std::vector<TreeItemData*> roots;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (record->nParentID == 0 || (usersAreRoots && record->nType == TREE_USER))
+            roots.push_back(record);
+    const bool inOrder = FillsInOrder(parent);
+    if (inOrder)
+        SortAsItems(roots);
+    for (TreeItemData* record : roots) {
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
         if (CanHaveChildren(record->nType))
             FillChildren(pRecords, record, item);
     }
-    SortChildren(parent);
+    if (!inOrder)
+        SortChildren(parent);
     return 1;
 }
 
 int CPSMainTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (!IsChildRecord(*pParentRecord, *record))
-            continue;
+    FillScope scope(*this, pRecords);
+    std::vector<TreeItemData*> children;
+    for (TreeItemData* record : ChildRecords(*pParentRecord))
+        if (IsChildRecord(*pParentRecord, *record))
+            children.push_back(record);
+    const bool inOrder = FillsInOrder(parentItem);
+    if (inOrder)
+        SortAsItems(children);
+    for (TreeItemData* record : children) {
         wxTreeItemId item = InsertRecordItem(parentItem, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
         if (CanHaveChildren(record->nType))
             FillChildren(pRecords, record, item);
     }
-    SortChildren(parentItem);
+    if (!inOrder)
+        SortChildren(parentItem);
     return 1;
 }
 
 int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot,
                                     const wxTreeItemId& serverItem)
 {
+    FillScope scope(*this, pRecords);
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
         if (record->nParentID != 0)
             continue;
@@ -142,6 +159,7 @@ int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId&
 
 int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
         if (record->nParentID != 0 && record->nType != TREE_LIFT)
             continue;
@@ -160,6 +178,71 @@ int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& p
         }
     }
     return 1;
+}
+
+namespace {
+
+// Whether two records show the same thing the same way (their items aside).
+bool SameRecord(const TreeItemData& a, const TreeItemData& b)
+{
+    return a.nItemID == b.nItemID && a.nParentID == b.nParentID && a.nType == b.nType && a.nDepth == b.nDepth &&
+           a.nModel == b.nModel && std::strncmp(a.szName, b.szName, sizeof a.szName) == 0;
+}
+
+} // namespace
+
+bool CPSMainTreeCtrl::TakeRecordsIfUnchanged(CObLinkedList* pRecords, const wxTreeItemId& parent)
+{
+    if (!pRecords || !parent.IsOk())
+        return false;
+    FillScope scope(*this, pRecords);
+    std::vector<std::pair<wxTreeItemId, TreeItemData*>> matched;
+    // Matches the items under `item` with the records a fill puts there, in
+    // the fill's order, and their subtrees.
+    std::function<bool(const wxTreeItemId&, std::vector<TreeItemData*>)> match =
+        [&](const wxTreeItemId& item, std::vector<TreeItemData*> records) {
+            if (GetChildrenCount(item, false) != records.size())
+                return false;
+            SortAsItems(records);
+            wxTreeItemIdValue cookie;
+            wxTreeItemId child = GetFirstChild(item, cookie);
+            for (TreeItemData* record : records) {
+                const TreeItemData* shown = GetItemRecord(child);
+                if (!shown || !SameRecord(*shown, *record) ||
+                    GetItemText(child) != wxString::FromUTF8(record->szName) ||
+                    GetItemImage(child) != GetImageIndex(record->nType, record->nModel, 0))
+                    return false;
+                matched.emplace_back(child, record);
+                std::vector<TreeItemData*> below;
+                if (CanHaveChildren(record->nType))
+                    for (TreeItemData* candidate : ChildRecords(*record))
+                        if (IsChildRecord(*record, *candidate))
+                            below.push_back(candidate);
+                if (!match(child, std::move(below)))
+                    return false;
+                child = GetNextChild(item, cookie);
+            }
+            return true;
+        };
+    const bool usersAreRoots = AdminLevel() == 4;
+    std::vector<TreeItemData*> roots;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (record->nParentID == 0 || (usersAreRoots && record->nType == TREE_USER))
+            roots.push_back(record);
+    if (!match(parent, std::move(roots)))
+        return false;
+    for (auto& [item, record] : matched) {
+        SetItemRecord(item, record);
+        record->hTreeItem = item.GetID();
+    }
+    return true;
+}
+
+void CPSMainTreeCtrl::ForgetItemHandles()
+{
+    m_hCurrentItem = wxTreeItemId();
+    for (wxTreeItemId& edited : m_pendingEdits)
+        edited = wxTreeItemId();
 }
 
 void CPSMainTreeCtrl::SelectTreeItem(const wxTreeItemId& item)
@@ -280,8 +363,9 @@ wxTreeItemId CPSMainTreeCtrl::FindChildByText(const wxTreeItemId& parent, const 
 
 void CPSMainTreeCtrl::OnTvnSelchanged(wxTreeEvent& event)
 {
-    // The first selection while the tree is filled changes nothing.
-    if (!event.GetOldItem().IsOk())
+    // The first selection while the tree is filled changes nothing, nor does
+    // the root's selection while a refresh keeps the items.
+    if (!event.GetOldItem().IsOk() || TheApp().m_bTreeReload)
         return;
     CMainFrame* frame = GetMainFrame();
     if (!frame || frame->GetActiveTreeCtrl() != this)

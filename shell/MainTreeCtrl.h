@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include <wx/menu.h>
 
@@ -50,6 +51,14 @@ public:
     int FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot, const wxTreeItemId& serverItem);
     // A lift picker's tree: top-level records and every lift, in list order.
     int FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent);
+    // Whether the items under `parent` are those FillRoots would insert for
+    // the records: the same names, icons and records in the same places. When
+    // they are, each item takes its new record (and the record its item's
+    // handle) and true is answered; otherwise nothing changes.
+    bool TakeRecordsIfUnchanged(CObLinkedList* pRecords, const wxTreeItemId& parent);
+    // Items kept through a refresh are forgotten as deleted ones are: the
+    // current item and the pending label edits.
+    void ForgetItemHandles();
 
     // Selects and shows an item.
     void SelectTreeItem(const wxTreeItemId& item);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "app/records/ops/VigilOps.h"
 #include "platform/managers/sim/Sim.h"
@@ -57,6 +58,49 @@ int FindStoredEntry(SQLite::Database& db, uint32_t deviceId, const LogDataInfo& 
     return query.getColumn(0).getInt();
 }
 
+// The event log query of a filter: only the conditions of the filters that
+// are set, so that SQLite can take the entries from the index that fits (the
+// time, the device and time, the user and time) instead of reading the whole
+// log. Built from fixed pieces only; every value is a bound parameter.
+std::string LogListQuery(const LogFilterInfo& filter)
+{
+    std::string with;
+    const auto addWith = [&with](const char* table) {
+        with += with.empty() ? "WITH RECURSIVE " : ", ";
+        with += table;
+    };
+    if (filter.nDepartmentID != 0)
+        addWith("departments(id) AS (SELECT :department"
+                " UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id)");
+    if (filter.nDoorGroupID != 0)
+        addWith("door_groups(id) AS (SELECT :group"
+                " UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
+                " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
+                " UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0)");
+    if (filter.nDoorID != 0)
+        addWith("door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
+                " UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)");
+
+    std::string sql = with;
+    sql += " SELECT log_index, event_time, event_code, user_id, device_id, image_flag FROM event_log"
+           " WHERE event_time BETWEEN :from AND :to";
+    if (filter.nUserID != 0)
+        sql += " AND user_id = :user";
+    if (filter.nDepartmentID != 0)
+        sql += " AND user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
+               " WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')";
+    if (filter.nDeviceID != 0)
+        sql += " AND device_id = :device";
+    if (filter.nDoorID != 0)
+        sql += " AND device_id IN door_readers";
+    if (filter.nDoorGroupID != 0)
+        sql += " AND device_id IN group_readers";
+    if (filter.nEventCode != 0)
+        sql += " AND event_code = :code";
+    sql += " ORDER BY event_time, log_index";
+    return sql;
+}
+
 } // namespace
 
 OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
@@ -67,35 +111,21 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
         return injected;
     const LogFilterInfo filter = *pFilter;
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(
-            db,
-            "WITH RECURSIVE"
-            " departments(id) AS (SELECT :department WHERE :department <> 0"
-            "   UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id),"
-            " door_groups(id) AS (SELECT :group WHERE :group <> 0"
-            "   UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
-            " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
-            "   UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0),"
-            " door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
-            "   UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)"
-            " SELECT log_index, event_time, event_code, user_id, device_id, image_flag FROM event_log"
-            " WHERE event_time BETWEEN :from AND :to"
-            " AND (:user = 0 OR user_id = :user)"
-            " AND (:department = 0 OR (user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
-            "   WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')))"
-            " AND (:device = 0 OR device_id = :device)"
-            " AND (:door = 0 OR device_id IN door_readers)"
-            " AND (:group = 0 OR device_id IN group_readers)"
-            " AND (:code = 0 OR event_code = :code)"
-            " ORDER BY event_time, log_index");
+        SQLite::Statement query(db, LogListQuery(filter));
         query.bind(":from", filter.nFrom);
         query.bind(":to", filter.nTo);
-        query.bind(":user", static_cast<int64_t>(filter.nUserID));
-        query.bind(":department", filter.nDepartmentID);
-        query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
-        query.bind(":door", filter.nDoorID);
-        query.bind(":group", filter.nDoorGroupID);
-        query.bind(":code", filter.nEventCode);
+        if (filter.nUserID != 0)
+            query.bind(":user", static_cast<int64_t>(filter.nUserID));
+        if (filter.nDepartmentID != 0)
+            query.bind(":department", filter.nDepartmentID);
+        if (filter.nDeviceID != 0)
+            query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
+        if (filter.nDoorID != 0)
+            query.bind(":door", filter.nDoorID);
+        if (filter.nDoorGroupID != 0)
+            query.bind(":group", filter.nDoorGroupID);
+        if (filter.nEventCode != 0)
+            query.bind(":code", filter.nEventCode);
         int appended = 0;
         while (query.executeStep()) {
             LogDataInfo* entry = NewRecord<LogDataInfo>();
