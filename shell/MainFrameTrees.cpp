@@ -209,7 +209,7 @@ int CMainFrame::ReloadTree(int mode)
         CObLinkedList fresh;
         LoadUserTreeList(fresh);
         root = tree->GetRootItem();
-        if (root.IsOk() && tree->GetItemRecord(root) && tree->TakeRecordsIfUnchanged(&fresh, root)) {
+        if (root.IsOk() && tree->TakeRecordsIfUnchanged(&fresh)) {
             // Nothing changed: the items stay, showing the new records, and
             // end as a rebuilt tree would (its handles forgotten, folded).
             TakeRecords(m_listUsers, fresh);
@@ -225,6 +225,7 @@ int CMainFrame::ReloadTree(int mode)
             TakeRecords(m_listUsers, fresh);
             tree->FillRoots(&m_listUsers, root);
         }
+        tree->RememberFill(m_listUsers);
     } else if (mode == kModeMonitoring && m_pMonitoringTree) {
         tree = m_pMonitoringTree;
         tree->Freeze();

@@ -191,51 +191,130 @@ bool SameRecord(const TreeItemData& a, const TreeItemData& b)
 
 } // namespace
 
-bool CPSMainTreeCtrl::TakeRecordsIfUnchanged(CObLinkedList* pRecords, const wxTreeItemId& parent)
+void CPSMainTreeCtrl::RememberFill(const CObLinkedList& records)
 {
-    if (!pRecords || !parent.IsOk())
+    m_filled.clear();
+    m_filled.reserve(static_cast<size_t>(records.GetCount()));
+    for (const TreeItemData* record : records.Items<TreeItemData>())
+        m_filled.push_back(*record);
+    m_nFilledLevel = AdminLevel();
+    m_nFilledAt = m_nItemChanges;
+    m_bFillRemembered = true;
+}
+
+bool CPSMainTreeCtrl::TakeRecordsIfUnchanged(CObLinkedList* pRecords)
+{
+    // The items are what the remembered records filled in when nothing has
+    // touched them since; the same records fill in the same items.
+    if (!pRecords || !m_bFillRemembered || m_nItemChanges != m_nFilledAt || m_nFilledLevel != AdminLevel() ||
+        static_cast<size_t>(pRecords->GetCount()) != m_filled.size())
         return false;
-    FillScope scope(*this, pRecords);
-    std::vector<std::pair<wxTreeItemId, TreeItemData*>> matched;
-    // Matches the items under `item` with the records a fill puts there, in
-    // the fill's order, and their subtrees.
-    std::function<bool(const wxTreeItemId&, std::vector<TreeItemData*>)> match =
-        [&](const wxTreeItemId& item, std::vector<TreeItemData*> records) {
-            if (GetChildrenCount(item, false) != records.size())
-                return false;
-            SortAsItems(records);
-            wxTreeItemIdValue cookie;
-            wxTreeItemId child = GetFirstChild(item, cookie);
-            for (TreeItemData* record : records) {
-                const TreeItemData* shown = GetItemRecord(child);
-                if (!shown || !SameRecord(*shown, *record) ||
-                    GetItemText(child) != wxString::FromUTF8(record->szName) ||
-                    GetItemImage(child) != GetImageIndex(record->nType, record->nModel, 0))
-                    return false;
-                matched.emplace_back(child, record);
-                std::vector<TreeItemData*> below;
-                if (CanHaveChildren(record->nType))
-                    for (TreeItemData* candidate : ChildRecords(*record))
-                        if (IsChildRecord(*record, *candidate))
-                            below.push_back(candidate);
-                if (!match(child, std::move(below)))
-                    return false;
-                child = GetNextChild(item, cookie);
-            }
-            return true;
-        };
-    const bool usersAreRoots = AdminLevel() == 4;
-    std::vector<TreeItemData*> roots;
-    for (TreeItemData* record : pRecords->Items<TreeItemData>())
-        if (record->nParentID == 0 || (usersAreRoots && record->nType == TREE_USER))
-            roots.push_back(record);
-    if (!match(parent, std::move(roots)))
+    size_t i = 0;
+    for (const TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (i >= m_filled.size() || !SameRecord(*record, m_filled[i++]))
+            return false;
+    if (i != m_filled.size())
         return false;
-    for (auto& [item, record] : matched) {
-        SetItemRecord(item, record);
-        record->hTreeItem = item.GetID();
+    i = 0;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        record->hTreeItem = m_filled[i++].hTreeItem;
+        if (const wxTreeItemId item(record->hTreeItem); item.IsOk())
+            SetItemRecord(item, record);
     }
     return true;
+}
+
+// Every change of the items counts, whoever makes it.
+wxTreeItemId CPSMainTreeCtrl::AddRoot(const wxString& text, int image, int selectedImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::AddRoot(text, image, selectedImage, data);
+}
+
+wxTreeItemId CPSMainTreeCtrl::DoInsertItem(const wxTreeItemId& parent, size_t previous, const wxString& text,
+                                           int image, int selectedImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::DoInsertItem(parent, previous, text, image, selectedImage, data);
+}
+
+wxTreeItemId CPSMainTreeCtrl::DoInsertAfter(const wxTreeItemId& parent, const wxTreeItemId& idPrevious,
+                                            const wxString& text, int image, int selImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::DoInsertAfter(parent, idPrevious, text, image, selImage, data);
+}
+
+void CPSMainTreeCtrl::Delete(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::Delete(item);
+}
+
+void CPSMainTreeCtrl::DeleteChildren(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::DeleteChildren(item);
+}
+
+void CPSMainTreeCtrl::DeleteAllItems()
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::DeleteAllItems();
+}
+
+void CPSMainTreeCtrl::SetItemText(const wxTreeItemId& item, const wxString& text)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemText(item, text);
+}
+
+void CPSMainTreeCtrl::SetItemImage(const wxTreeItemId& item, int image, wxTreeItemIcon which)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemImage(item, image, which);
+}
+
+void CPSMainTreeCtrl::SetItemData(const wxTreeItemId& item, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemData(item, data);
+}
+
+void CPSMainTreeCtrl::SetItemHasChildren(const wxTreeItemId& item, bool has)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemHasChildren(item, has);
+}
+
+void CPSMainTreeCtrl::SetItemBold(const wxTreeItemId& item, bool bold)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemBold(item, bold);
+}
+
+void CPSMainTreeCtrl::SetItemTextColour(const wxTreeItemId& item, const wxColour& colour)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemTextColour(item, colour);
+}
+
+void CPSMainTreeCtrl::SetItemBackgroundColour(const wxTreeItemId& item, const wxColour& colour)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemBackgroundColour(item, colour);
+}
+
+void CPSMainTreeCtrl::SetItemFont(const wxTreeItemId& item, const wxFont& font)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemFont(item, font);
+}
+
+void CPSMainTreeCtrl::SortChildren(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SortChildren(item);
 }
 
 void CPSMainTreeCtrl::ForgetItemHandles()

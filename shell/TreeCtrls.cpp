@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
@@ -177,6 +178,21 @@ int CPSTreeCtrl::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
     return GetItemText(a).CmpNoCase(GetItemText(b));
 }
 
+namespace {
+
+// The length of a record's name when it is plain ASCII (as most are), which
+// reads as itself; npos for any other name.
+size_t AsciiNameLength(const char (&name)[64])
+{
+    size_t n = 0;
+    for (; n < sizeof name && name[n]; ++n)
+        if (static_cast<unsigned char>(name[n]) >= 0x80)
+            return std::string_view::npos;
+    return n < sizeof name ? n : std::string_view::npos;
+}
+
+} // namespace
+
 void CPSTreeCtrl::SortAsItems(std::vector<TreeItemData*>& records)
 {
     if (records.size() < 2)
@@ -184,19 +200,28 @@ void CPSTreeCtrl::SortAsItems(std::vector<TreeItemData*>& records)
     // CmpNoCase compares the texts character by character as towlower gives
     // them: comparing the lowered texts orders the same, at the cost of one
     // lowering per record instead of two per compare.
-    std::vector<std::wstring> keys(records.size());
+    std::vector<wchar_t> chars;
+    std::vector<size_t> starts(records.size() + 1);
     for (size_t i = 0; i < records.size(); ++i) {
-        std::wstring key = wxString::FromUTF8(records[i]->szName).ToStdWstring();
-        for (wchar_t& c : key)
-            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-        keys[i] = std::move(key);
+        starts[i] = chars.size();
+        const char(&name)[64] = records[i]->szName;
+        if (const size_t ascii = AsciiNameLength(name); ascii != std::string_view::npos) {
+            for (size_t k = 0; k < ascii; ++k)
+                chars.push_back(static_cast<wchar_t>(std::towlower(static_cast<unsigned char>(name[k]))));
+        } else {
+            const wxString text = wxString::FromUTF8(name);
+            for (wchar_t c : text.ToStdWstring())
+                chars.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))));
+        }
     }
+    starts[records.size()] = chars.size();
+    const auto key = [&](size_t i) { return std::wstring_view(chars.data() + starts[i], starts[i + 1] - starts[i]); };
     // The control sorts its items with std::sort and "compare < 0": the same
     // sort over the same sequence with the same answers moves them the same
     // way, equal names included.
     std::vector<size_t> order(records.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&key](size_t a, size_t b) { return key(a) < key(b); });
     std::vector<TreeItemData*> sorted;
     sorted.reserve(records.size());
     for (size_t i : order)

@@ -10,7 +10,6 @@
 // folder.
 
 #include <string>
-#include <utility>
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -198,10 +197,14 @@ int main(int argc, char** argv)
     console.frame->GetShortcutBar()->ClickItem(kItemUser);
     console.WaitShown();
     // Each size seeded once: every measure of one size, then the next size.
+    struct Measure {
+        const char* name;
+        void (*run)(benchmark::State&);
+    };
+    const Measure measures[] = {{"RefreshRoot", RefreshRoot}, {"TreeRefresh", TreeRefresh}, {"SelectRoot", SelectRoot}};
     for (int users : {10000, 100000})
-        for (auto [name, run] : {std::pair{"RefreshRoot", RefreshRoot}, std::pair{"TreeRefresh", TreeRefresh},
-                                 std::pair{"SelectRoot", SelectRoot}})
-            benchmark::RegisterBenchmark(name, run)
+        for (const Measure& measure : measures)
+            benchmark::RegisterBenchmark(measure.name, measure.run)
                 ->Arg(users)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5)

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -186,19 +187,24 @@ TEST_F(Navigation, ARefreshKeepsTheItemsWhenNothingChangedAndEndsAsARebuildEithe
         return tree->GetFirstChild(Find(tree, text), cookie);
     };
     const auto exec = [](const char* sql) {
-        ostrel::store::WithDb([sql](SQLite::Database& db) { return db.exec(sql); });
+        return [sql] { ostrel::store::WithDb([sql](SQLite::Database& db) { return db.exec(sql); }); };
     };
     struct Case {
         const char* what;
-        const char* change; // a statement on the store, or none
+        std::function<void()> change;
         bool itemsKept;
         std::string picture;
     };
     const Case cases[] = {
-        {"nothing changed", nullptr, true, "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))"},
-        {"a user added", "INSERT INTO user_info(user_index, user_id, name, department_id) VALUES (14, '4005', 'eve Ek', 1)",
+        {"nothing changed", [] {}, true, "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))"},
+        {"a user added",
+         exec("INSERT INTO user_info(user_index, user_id, name, department_id) VALUES (14, '4005', 'eve Ek', 1)"),
          false, "User(Dee Nord Sales(Bo Lind eve Ek North(Ann Berg)) Works(Cy Holm North))"},
-        {"a user renamed", "UPDATE user_info SET name = 'Al Berg' WHERE user_index = 10", false,
+        {"a user renamed", exec("UPDATE user_info SET name = 'Al Berg' WHERE user_index = 10"), false,
+         "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
+        {"an item changed in the tree alone", [tree] { tree->SetItemText(Find(tree, "Bo Lind"), "Bo"); }, false,
+         "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
+        {"nothing changed again", [] {}, true,
          "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
     };
     for (const Case& c : cases) {
@@ -210,8 +216,7 @@ TEST_F(Navigation, ARefreshKeepsTheItemsWhenNothingChangedAndEndsAsARebuildEithe
         ASSERT_TRUE(tree->IsExpanded(Find(tree, "Sales"))) << c.what;
         std::vector<wxTreeItemId> before;
         ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) { before.push_back(item); });
-        if (c.change)
-            exec(c.change);
+        c.change();
 
         frame->ReloadTree(kModeUser);
         std::vector<wxTreeItemId> after;
