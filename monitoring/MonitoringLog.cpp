@@ -113,6 +113,13 @@ bool CReportsLogVirtualRecord::GetItemMetrics(long row, int column, wxString& te
     return true;
 }
 
+int CReportsLogVirtualRecord::GetItemIcon(long row, int column) const
+{
+    if (row < 0 || row >= m_pPage->GetRowCount())
+        return -1;
+    return m_pPage->GetRowIcon(row, column);
+}
+
 CMonitoringLogList::CMonitoringLogList(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME)
 {
@@ -136,11 +143,7 @@ wxString CMonitoringLogList::OnGetItemText(long item, long column) const
 
 int CMonitoringLogList::OnGetItemColumnImage(long item, long column) const
 {
-    wxString text;
-    int icon = -1;
-    if (m_pRecord)
-        m_pRecord->GetItemMetrics(item, static_cast<int>(column), text, icon);
-    return icon;
+    return m_pRecord ? m_pRecord->GetItemIcon(item, static_cast<int>(column)) : -1;
 }
 
 int CMonitoringLogList::OnGetItemImage(long item) const

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "app/records/ops/VigilOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
@@ -101,6 +103,33 @@ std::string LogListQuery(const LogFilterInfo& filter)
     return sql;
 }
 
+// The event log query on SQLite's own calls: a year of a large site is a
+// million rows, read without a wrapper object per column.
+class LogListStatement {
+public:
+    LogListStatement(SQLite::Database& db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~LogListStatement() { sqlite3_finalize(m_statement); }
+    LogListStatement(const LogListStatement&) = delete;
+    LogListStatement& operator=(const LogListStatement&) = delete;
+
+    // Binds the value to the named parameter; false when there is none.
+    bool Bind(const char* name, int64_t value)
+    {
+        const int at = m_statement ? sqlite3_bind_parameter_index(m_statement, name) : 0;
+        return at > 0 && sqlite3_bind_int64(m_statement, at, value) == SQLITE_OK;
+    }
+    sqlite3_stmt* Handle() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 } // namespace
 
 OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
@@ -111,39 +140,35 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
         return injected;
     const LogFilterInfo filter = *pFilter;
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, LogListQuery(filter));
-        query.bind(":from", filter.nFrom);
-        query.bind(":to", filter.nTo);
-        if (filter.nUserID != 0)
-            query.bind(":user", static_cast<int64_t>(filter.nUserID));
-        if (filter.nDepartmentID != 0)
-            query.bind(":department", filter.nDepartmentID);
-        if (filter.nDeviceID != 0)
-            query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
-        if (filter.nDoorID != 0)
-            query.bind(":door", filter.nDoorID);
-        if (filter.nDoorGroupID != 0)
-            query.bind(":group", filter.nDoorGroupID);
-        if (filter.nEventCode != 0)
-            query.bind(":code", filter.nEventCode);
+        LogListStatement query(db, LogListQuery(filter));
+        if (!query.Bind(":from", filter.nFrom) || !query.Bind(":to", filter.nTo) ||
+            (filter.nUserID != 0 && !query.Bind(":user", filter.nUserID)) ||
+            (filter.nDepartmentID != 0 && !query.Bind(":department", filter.nDepartmentID)) ||
+            (filter.nDeviceID != 0 && !query.Bind(":device", filter.nDeviceID)) ||
+            (filter.nDoorID != 0 && !query.Bind(":door", filter.nDoorID)) ||
+            (filter.nDoorGroupID != 0 && !query.Bind(":group", filter.nDoorGroupID)) ||
+            (filter.nEventCode != 0 && !query.Bind(":code", filter.nEventCode)))
+            return store::kDbError;
+        sqlite3_stmt* row = query.Handle();
         int appended = 0;
-        while (query.executeStep()) {
+        int step;
+        while ((step = sqlite3_step(row)) == SQLITE_ROW) {
             LogDataInfo* entry = NewRecord<LogDataInfo>();
             if (!entry)
                 return store::kDbError;
-            entry->nIndex = query.getColumn(0).getInt();
-            entry->nTime = query.getColumn(1).getInt();
-            entry->nEventCode = static_cast<uint16_t>(query.getColumn(2).getInt());
-            entry->nUserID = static_cast<uint32_t>(query.getColumn(3).getInt64());
-            entry->nDeviceID = static_cast<uint32_t>(query.getColumn(4).getInt64());
-            entry->nImageFlag = query.getColumn(5).getInt();
+            entry->nIndex = sqlite3_column_int(row, 0);
+            entry->nTime = sqlite3_column_int(row, 1);
+            entry->nEventCode = static_cast<uint16_t>(sqlite3_column_int(row, 2));
+            entry->nUserID = static_cast<uint32_t>(sqlite3_column_int64(row, 3));
+            entry->nDeviceID = static_cast<uint32_t>(sqlite3_column_int64(row, 4));
+            entry->nImageFlag = sqlite3_column_int(row, 5);
             if (!pList->AddTail(entry)) {
                 FreeRecord(entry);
                 return store::kDbError;
             }
             ++appended;
         }
-        return appended;
+        return step == SQLITE_DONE ? appended : store::kDbError;
     });
 }
 

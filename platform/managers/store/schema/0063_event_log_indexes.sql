@@ -1,3 +1,5 @@
 -- The event log read by its time: a period's entries, oldest first, without
 -- reading the whole log (the device and user indexes serve their filters).
-CREATE INDEX event_log_time ON event_log(event_time);
+-- The index holds every column a query reads, in the order it gives them, so
+-- a long period is read from it alone.
+CREATE INDEX event_log_time ON event_log(event_time, log_index, event_code, user_id, device_id, image_flag);
