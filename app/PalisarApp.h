@@ -141,6 +141,10 @@ public:
     enum DataKeyState { kDataKeyUnknown, kDataKeyUnstored, kDataKeyStored };
     int m_nDataKeyState = kDataKeyUnknown;
     std::atomic<int> m_bAlarmSoundPlaying = 0; // written by the alarm-sound worker too
+    // The modeless boards: set by the pane that opens one, cleared when it closes.
+    int m_bMusterBoardOpen = 0;
+    int m_bInOutBoardOpen = 0;
+    int m_bTAReportOpen = 0;
     int m_bSelectionLoading = 0;
     int m_bTreeReload = 0;
     int m_bCardReaderReady = 0;            // the desktop card reader opened

@@ -388,12 +388,9 @@ void CDeviceListView::OnDeleteDevices()
 
 bool CDeviceListView::DeleteDevice(DeviceListItem* pDevice)
 {
-    if (pDevice->nParentID == 0)
-        OSTREL_CALL(Deploy, CloseFromDeviceSocket, pDevice);
-    if (OSTREL_CALL(Deploy, DeleteDeviceInfo, pDevice->nDeviceID, static_cast<int>(TREE_DEVICE_ROOT)) < 0) {
-        MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, this);
+    // As the Device tree's Remove Device: the server first, then the connection or the host.
+    if (!UnregisterDevice(pDevice, pDevice->nDeviceID, static_cast<int>(TREE_DEVICE_ROOT), this))
         return false;
-    }
     const uint32_t id = pDevice->nDeviceID;
     RemoveDeviceItem(id, pDevice->nParentID); // frees pDevice
     RemoveLocalReader(id);

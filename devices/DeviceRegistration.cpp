@@ -2,6 +2,7 @@
 // boxes, and the registration of the checked ones.
 
 #include <cstring>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -41,6 +42,8 @@ constexpr int IDS_DEVICES_ADDED = 10812;
 constexpr int IDS_FAIL_TO_ADD = 10813;
 constexpr int IDS_ZELK_IO = 10153;
 constexpr int IDS_MORVIO = 14308;
+// The installation library's answer for an ID it has registered already.
+constexpr int kDeviceAlreadyRegistered = -311;
 
 bool IsModule(uint32_t model)
 {
@@ -119,15 +122,23 @@ void CDeviceSearchWizardPageEnd::OnColumnClick(int column)
 void CDeviceSearchWizardPageEnd::OnAdd()
 {
     int added = 0;
+    std::vector<uint32_t> registeredAlready;
     {
         wxBusyCursor wait;
         for (long row = 0; row < m_listDevices->GetItemCount(); ++row) {
             if (!m_listDevices->IsItemChecked(row))
                 continue;
             const auto* result = reinterpret_cast<const DeviceSearchResult*>(m_listDevices->GetItemData(row));
-            if (!RegisterDevice(*result)) {
+            const Registration outcome = RegisterDevice(*result);
+            if (outcome == Registration::Failed) {
                 ostrel::ui::MessageBox(wxString::Format(LoadString(IDS_FAIL_TO_ADD), DisplayDeviceID(result->nDeviceID)),
                                        wxOK | wxICON_ERROR, this);
+                continue;
+            }
+            // A row done with is unticked: pressing "Add" again does not repeat it.
+            m_listDevices->CheckItem(row, false);
+            if (outcome == Registration::AlreadyRegistered) {
+                registeredAlready.push_back(result->nDeviceID);
                 continue;
             }
             ++added;
@@ -141,22 +152,46 @@ void CDeviceSearchWizardPageEnd::OnAdd()
             }
         }
     }
-    if (added == 0)
-        return;
-    ostrel::ui::MessageBox(wxString::Format(LoadString(IDS_DEVICES_ADDED), added), wxOK, this);
-    // The Device tree and the list show the new devices (the other modes'
-    // trees have no device root to select).
+    if (added > 0) {
+        ostrel::ui::MessageBox(wxString::Format(LoadString(IDS_DEVICES_ADDED), added), wxOK | wxICON_INFORMATION,
+                               this);
+        ShowAddedDevices();
+    }
+    if (!registeredAlready.empty()) {
+        wxString text = "These devices are registered already:";
+        for (uint32_t id : registeredAlready)
+            text += wxString::Format("\nDevice[ID:%u]", DisplayDeviceID(id));
+        ostrel::ui::MessageBox(text, wxOK | wxICON_INFORMATION, this);
+    }
+}
+
+void CDeviceSearchWizardPageEnd::ShowAddedDevices()
+{
     CMainFrame* frame = GetMainFrame();
-    if (CPSMainTreeCtrl* tree = frame && frame->m_nMode == kModeDevice ? frame->GetActiveTreeCtrl() : nullptr) {
+    if (!frame)
+        return;
+    // In the Device mode its root is selected again, which rebuilds the tree
+    // and reloads the list and the pane's lines. From another mode the Device
+    // tree is rebuilt all the same, so that it, the list (read again when the
+    // root is shown) and the pane's total agree once the mode is entered.
+    if (CPSMainTreeCtrl* tree = frame->m_nMode == kModeDevice ? frame->GetActiveTreeCtrl() : nullptr) {
         TreeItemData root{};
         root.nType = TREE_DEVICE_ROOT;
         tree->SelectTreeItemData(&root);
         frame->ShowSelection();
+    } else {
+        frame->ReloadTree(kModeDevice);
     }
 }
 
-bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result)
+CDeviceSearchWizardPageEnd::Registration CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result)
 {
+    // What a registration answers: the library refuses an ID it holds already.
+    auto outcome = [](int code) {
+        if (code >= 0)
+            return Registration::Added;
+        return code == kDeviceAlreadyRegistered ? Registration::AlreadyRegistered : Registration::Failed;
+    };
     const int method = m_pWizard->m_pPage1->m_nMethod;
     const DeviceListItem* host = m_pWizard->m_pHostDevice;
     DeviceListItem record = FoundDeviceRecord(result);
@@ -181,7 +216,7 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
                                  .utf8_string());
         const int code = zelk ? OSTREL_CALL(Deploy, InsertDeviceZelkIOInfo, &info)
                               : OSTREL_CALL(Deploy, InsertDeviceMorvIOInfo, &info);
-        return code >= 0;
+        return outcome(code);
     }
 
     DeviceListItem listed{};
@@ -189,6 +224,13 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
     listed.nModel = result.nModel;
     listed.nParentID = host ? host->nDeviceID : 0;
     listed.bDirect = host ? host->bDirect : 1;
+
+    // A device of the console's list is registered: it is neither read, nor
+    // connected, nor registered again (one behind a host reached through the
+    // server is brought up to date below instead).
+    const bool serverReached = host && info.bServer == 1;
+    if (!serverReached && TheApp().FindDevice(result.nDeviceID))
+        return Registration::AlreadyRegistered;
 
     DeviceSearchResult found = result;
     if (result.nKind == SEARCH_KIND_UDP) {
@@ -203,22 +245,23 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
         if (code >= 0 && config.net.nPort > 0)
             found.nPort = config.net.nPort;
         else if (code < 0 && code != DEVICE_STATUS_LOCKED)
-            return false;
+            return Registration::Failed;
     }
 
     // Reached through the server behind its host: listed after the next reload.
-    if (host && info.bServer == 1) {
+    if (serverReached) {
         CopyRecordText(info.szName, std::to_string(DisplayDeviceID(result.nDeviceID)));
         if (!TheApp().FindDevice(result.nDeviceID)) {
-            if (OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info) < 0)
-                return false;
+            if (const Registration inserted = outcome(OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info));
+                inserted != Registration::Added)
+                return inserted;
             if (method != METHOD_SERIAL)
                 GrantDevice(result.nDeviceID, TREE_SERVER);
         } else if (OSTREL_CALL(Deploy, UpdateDeviceBasicInfo, result.nDeviceID, 1, &info) < 0) {
-            return false;
+            return Registration::Failed;
         }
         WriteNetworkRecord(found);
-        return true;
+        return Registration::Added;
     }
 
     if (OSTREL_CALL(Fleet, GetDeviceStatusFromDevice, &record) < 0) {
@@ -258,7 +301,7 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
                                        "\n" + LoadString(GetErrorMessageID(code)),
                                    wxOK | wxICON_EXCLAMATION, this);
             OSTREL_CALL(Deploy, CloseFromDeviceSocket, &record);
-            return false;
+            return Registration::Failed;
         }
         if (code >= 0 && reader.nDeviceID > 0)
             std::memcpy(&info, &reader, sizeof reader);
@@ -267,9 +310,10 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
     const uint32_t number = DisplayDeviceID(result.nDeviceID);
     CopyRecordText(info.szName, address.empty() ? std::to_string(number) : std::to_string(number) + "[" + address + "]");
     info.nModel = result.nModel;
-    if (OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info) < 0) {
+    if (const Registration inserted = outcome(OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &info));
+        inserted != Registration::Added) {
         OSTREL_CALL(Deploy, CloseFromDeviceSocket, &record);
-        return false;
+        return inserted;
     }
     if (method != METHOD_SERIAL)
         GrantDevice(result.nDeviceID, TREE_DEVICE);
@@ -277,7 +321,7 @@ bool CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result
     std::memcpy(listed.szIPAddress, result.szIPAddress, sizeof listed.szIPAddress);
     if (CDeviceListView* view = GetDeviceListView())
         view->AddDeviceItem(listed);
-    return true;
+    return Registration::Added;
 }
 
 void CDeviceSearchWizardPageEnd::GrantDevice(uint32_t nDeviceID, int nItemType)

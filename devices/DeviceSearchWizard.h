@@ -242,10 +242,13 @@ public:
 
     void FillList();
     void OnColumnClick(int column);
-    // "Add": registers every checked row.
+    // "Add": registers every checked row and unticks the rows it is done with.
     void OnAdd();
-    // Registers one result; false after a failure.
-    bool RegisterDevice(const DeviceSearchResult& result);
+    enum class Registration { Added, AlreadyRegistered, Failed };
+    // Registers one result.
+    Registration RegisterDevice(const DeviceSearchResult& result);
+    // The Device tree, the list and the pane's lines with the devices just added.
+    void ShowAddedDevices();
     // Gives the logged-in custom administrator the right All on the device.
     void GrantDevice(uint32_t nDeviceID, int nItemType);
     void WriteNetworkRecord(const DeviceSearchResult& result);

@@ -95,6 +95,22 @@ void CSelectDeviceTreeDlg::UncheckAll()
     m_treeDevice->SetSubtreeCheck(m_treeDevice->GetRootItem(), false);
 }
 
+wxTreeItemId CSelectDeviceTreeDlg::CheckedItem(const wxTreeItemId& below) const
+{
+    const wxTreeItemId parent = below.IsOk() ? below : m_treeDevice->GetRootItem();
+    if (!parent.IsOk())
+        return {};
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = m_treeDevice->GetFirstChild(parent, cookie); child.IsOk();
+         child = m_treeDevice->GetNextChild(parent, cookie)) {
+        if (m_treeDevice->GetCheck(child))
+            return child;
+        if (const wxTreeItemId found = CheckedItem(child); found.IsOk())
+            return found;
+    }
+    return {};
+}
+
 void CSelectDeviceTreeDlg::OnNMClickTreeDevice(const wxTreeItemId& item, bool onCheckBox)
 {
     const wxTreeItemId root = m_treeDevice->GetRootItem();
@@ -193,13 +209,16 @@ void CSelectDeviceTreeDlg::OnOK(wxCommandEvent&)
         ostrel::ui::EndDialog(this, wxID_OK);
         return;
     }
-    if (!m_hClickedItem.IsOk()) {
+    // The answer is the ticked device: a label only clicked, or a box the
+    // door check took back, chooses nothing.
+    const wxTreeItemId chosen = CheckedItem();
+    if (!chosen.IsOk()) {
         ostrel::ui::EndDialog(this, IDNORESULT);
         return;
     }
-    if (m_treeDevice->GetItemText(m_hClickedItem).empty())
+    if (m_treeDevice->GetItemText(chosen).empty())
         return;
-    const TreeItemData* record = m_treeDevice->GetItemRecord(m_hClickedItem);
+    const TreeItemData* record = m_treeDevice->GetItemRecord(chosen);
     if (!record)
         return;
     if (record->nType == TREE_ZELK_IO || record->nType == TREE_LIFT_BOARD) {

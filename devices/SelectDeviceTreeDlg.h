@@ -2,8 +2,8 @@
 
 // The device picker: the main frame's devices under one root item, restricted
 // to the models an operation supports. Multi-choice answers every checked
-// device; single-choice keeps one device checked and answers the last clicked
-// one (its id, name and model), or a one-entry list.
+// device; single-choice keeps one device checked and answers that one (its
+// id, name and model), or a one-entry list.
 
 #include <wx/string.h>
 
@@ -62,6 +62,8 @@ private:
     void AdjustLayout();
     // Unchecks every item below the root.
     void UncheckAll();
+    // The first checked item below `below` (the root when null), in tree order.
+    wxTreeItemId CheckedItem(const wxTreeItemId& below = wxTreeItemId()) const;
 
     wxStaticText* m_staticPrompt = nullptr;
 };

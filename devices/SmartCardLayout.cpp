@@ -247,7 +247,7 @@ bool CCardLayoutDialog::TakeLayout()
     m_Layout.nTemplateCount = ChosenValue(m_comboTemplateCount, m_countValues, 0);
     m_Layout.nTemplateSize = ChosenValue(m_comboTemplateSize, m_sizeValues, 0);
     std::copy(std::begin(m_nStartBlock), std::end(m_nStartBlock), m_Layout.nStartBlock);
-    return CheckHeaderBlock();
+    return CheckHeaderBlock() && CheckTemplateBlocks();
 }
 
 bool CCardLayoutDialog::CheckHeaderBlock()
@@ -261,6 +261,46 @@ bool CCardLayoutDialog::CheckHeaderBlock()
                                             m_Layout.nCisBlock),
                            wxOK | wxICON_EXCLAMATION, this);
     m_comboCis->SetFocus();
+    return false;
+}
+
+bool CCardLayoutDialog::CheckTemplateBlocks()
+{
+    // A Mifare template on the header or on another template would overwrite
+    // it at the next card write; one on a trailer, its sector's keys.
+    if (!IsMifare())
+        return true;
+    const TemplatePlacementCheck check = CheckTemplatePlacement(m_Layout);
+    if (check.placement == TemplatePlacement::Fits)
+        return true;
+    const int number = check.nTemplate + 1;
+    const int start = m_Layout.nStartBlock[check.nTemplate];
+    wxString message;
+    switch (check.placement) {
+    case TemplatePlacement::OffTheCard:
+        message = wxString::Format("Template %d cannot start at block %d: a template's blocks lie between block 1 "
+                                   "and block 255.",
+                                   number, start);
+        break;
+    case TemplatePlacement::OnTrailer:
+        message = wxString::Format("Template %d cannot start at block %d: that block is a sector trailer, which "
+                                   "holds the sector's keys.",
+                                   number, start);
+        break;
+    case TemplatePlacement::OnHeader:
+        message = wxString::Format("Template %d cannot start at block %d: its blocks would overwrite the card header "
+                                   "(blocks %d to %d).",
+                                   number, start, m_Layout.nCisBlock, m_Layout.nCisBlock + 2);
+        break;
+    case TemplatePlacement::OnTemplate:
+        message = wxString::Format("Template %d cannot start at block %d: its blocks would overwrite those of "
+                                   "template %d.",
+                                   number, start, check.nOther + 1);
+        break;
+    case TemplatePlacement::Fits: break;
+    }
+    ostrel::ui::MessageBox(message, wxOK | wxICON_EXCLAMATION, this);
+    m_editStartBlock[check.nTemplate]->SetFocus();
     return false;
 }
 

@@ -93,6 +93,9 @@ private:
     // Mifare: a header block whose three blocks fit one sector; tells the
     // operator otherwise.
     bool CheckHeaderBlock();
+    // Mifare: templates that keep off the header, each other and the sector
+    // trailers; tells the operator which one does not.
+    bool CheckTemplateBlocks();
     void FillLists();
     bool IsMifare() const { return m_nKind == CARD_LAYOUT_MIFARE; }
 };

@@ -47,6 +47,9 @@ constexpr int IDS_FAIL_RECEIVE = 10772;
 constexpr int IDS_FAIL_SAVE = 10773;
 constexpr int IDS_WRONG_IP = 10859;
 constexpr int kMaxTicked = 5;
+constexpr const char* kPlainLoginQuestion =
+    "The security type is NO SECURITY: the SMTP ID and password would cross the network unencrypted.\n"
+    "Do you want to send them anyway?";
 
 std::string Utf8(const wxString& text)
 {
@@ -56,6 +59,18 @@ std::string Utf8(const wxString& text)
 wxString Text(std::string_view text)
 {
     return wxString::FromUTF8(text.data(), text.size());
+}
+
+// A failed read of the entries: the mail key's own text when that was the
+// cause, else "Fail to receive data from server". Nothing for a success.
+void ShowReadFailure(int result, wxWindow* parent)
+{
+    if (result == kMailKeyUnusable)
+        ostrel::ui::MessageBox("The mail key file of the store is missing or readable by others: the SMTP passwords "
+                               "cannot be read.",
+                               wxOK | wxICON_ERROR, parent);
+    else if (result < 0)
+        MessageBoxId(IDS_FAIL_RECEIVE, wxOK | wxICON_ERROR, parent);
 }
 
 } // namespace
@@ -121,8 +136,7 @@ void CAlarmEmail::OnInitDialog()
     for (const auto& column : columns)
         m_lcEmail->AppendColumn(LoadString(column[0]), wxLIST_FORMAT_LEFT, column[1]);
     m_listEmail.RemoveAll();
-    if (OSTREL_CALL(Roster, SelectAdminEmailInfo, 0, &m_listEmail) < 0)
-        MessageBoxId(IDS_FAIL_RECEIVE, wxOK | wxICON_ERROR, this);
+    ShowReadFailure(OSTREL_CALL(Roster, SelectAdminEmailInfo, 0, &m_listEmail), this);
     m_cbSecurity->Clear();
     for (int choice = 0; choice < 3; ++choice)
         m_cbSecurity->Append(LoadString(IDS_NO_SECURITY + choice));
@@ -248,10 +262,20 @@ void CAlarmEmail::OnTest()
     CopyRecordText(mail.szTitle, Utf8(LoadString(IDS_TEST_TITLE)));
     CopyRecordText(mail.szBody, Utf8(LoadString(IDS_TEST_BODY)));
     mail.nSecurityType = m_nSecurity;
+    // Without security the login would cross the network in clear: only when
+    // the operator says so.
+    int options = 0;
+    if (m_nSecurity == 0 && !m_strSmtpID.empty()) {
+        if (ostrel::ui::MessageBox(kPlainLoginQuestion, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxID_YES) {
+            std::fill(std::begin(mail.szSmtpPassword), std::end(mail.szSmtpPassword), '\0');
+            return;
+        }
+        options = kMailAllowPlainLogin;
+    }
     int result = 0;
     {
         wxBusyCursor wait;
-        result = OSTREL_CALL(Kitbag, SendToMail, &mail);
+        result = OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, options);
     }
     std::fill(std::begin(mail.szSmtpPassword), std::end(mail.szSmtpPassword), '\0');
     if (result < 0)
@@ -315,13 +339,13 @@ void CSelectAdminEmail::Load()
     m_listSetting.RemoveAll();
     m_listAdmin.RemoveAll();
     m_lbAdmin->Clear();
-    bool ok = true;
-    if (m_nSettingID > 0 && OSTREL_CALL(Fleet, SelectAlarmEmailInfo, m_nSettingID, &m_listSetting) < 0)
-        ok = false;
-    if (ok && OSTREL_CALL(Roster, SelectAdminEmailInfo, 0, &m_listAdmin) < 0)
-        ok = false;
-    if (!ok) {
-        MessageBoxId(IDS_FAIL_RECEIVE, wxOK | wxICON_ERROR, this);
+    int result = 0;
+    if (m_nSettingID > 0)
+        result = OSTREL_CALL(Fleet, SelectAlarmEmailInfo, m_nSettingID, &m_listSetting);
+    if (result >= 0)
+        result = OSTREL_CALL(Roster, SelectAdminEmailInfo, 0, &m_listAdmin);
+    if (result < 0) {
+        ShowReadFailure(result, this);
     } else {
         for (const AdminEmailInfo* entry : m_listAdmin.Items<AdminEmailInfo>()) {
             const unsigned line = static_cast<unsigned>(m_lbAdmin->Append(wxString::Format(

@@ -1,6 +1,8 @@
 #include "monitoring/EventPhotoPath.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
 
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
@@ -8,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "app/core/ImageHeader.h"
 #include "shell/TempImageFolder.h"
 
 namespace ostrel::monitoring {
@@ -56,19 +59,48 @@ void DeleteEventPhoto()
         std::remove(path.c_str());
 }
 
+bool DecodeBoundedPhoto(const void* data, size_t size, wxImage& image)
+{
+    image = wxImage();
+    wxBitmapType type = wxBITMAP_TYPE_INVALID;
+    switch (ostrel::image::PhotoKindWithinLimits(static_cast<const uint8_t*>(data), size)) {
+    case ostrel::image::ImageKind::Png: type = wxBITMAP_TYPE_PNG; break;
+    case ostrel::image::ImageKind::Jpeg: type = wxBITMAP_TYPE_JPEG; break;
+    case ostrel::image::ImageKind::Bmp: type = wxBITMAP_TYPE_BMP; break;
+    case ostrel::image::ImageKind::Gif: type = wxBITMAP_TYPE_GIF; break;
+    case ostrel::image::ImageKind::None: return false;
+    }
+    EnsurePhotoHandlers();
+    if (!wxImage::FindHandler(type))
+        return false;
+    wxLogNull quiet;
+    wxMemoryInputStream in(data, size);
+    return image.LoadFile(in, type) && image.IsOk();
+}
+
+bool LoadBoundedPhotoFile(const std::string& path, wxImage& image)
+{
+    image = wxImage();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) > ostrel::image::kMaxPhotoBytes)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return false;
+    return DecodeBoundedPhoto(bytes.data(), bytes.size(), image);
+}
+
 bool ConvertVimraEventPhoto(const void* data, size_t size)
 {
     DeleteEventPhoto();
     const std::string raw = ostrel::shell::WriteTempImageFile(kEventPhotoTemp, data, size);
     if (raw.empty())
         return false;
-    EnsurePhotoHandlers();
     wxImage image;
-    {
-        wxLogNull quiet;
-        if (!image.LoadFile(raw, wxBITMAP_TYPE_ANY) || !image.IsOk())
-            return false;
-    }
+    if (!DecodeBoundedPhoto(data, size, image))
+        return false;
     wxImage canvas = image.Rotate90(true).Scale(kVimraWidth, kVimraHeight, wxIMAGE_QUALITY_BICUBIC);
     if (canvas.HasAlpha()) {
         // Transparent parts show the white canvas.

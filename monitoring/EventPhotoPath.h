@@ -4,7 +4,10 @@
 // monitoring pages, their photo panels and real-size windows all draw the
 // current event photo from one file, so that they always show the same photo.
 
+#include <cstddef>
 #include <string>
+
+class wxImage;
 
 namespace ostrel::monitoring {
 
@@ -24,10 +27,18 @@ void DeleteEventPhoto();
 // Makes sure wxImage reads and writes JPEG and PNG.
 void EnsurePhotoHandlers();
 
+// Decodes a photo's bytes when they are within the limits a photo may have
+// (app/core/ImageHeader.h: the file's size and the pixels its header
+// states), as the kind of picture the header names. False, with nothing
+// decoded, for bytes beyond the limits or that are no picture.
+bool DecodeBoundedPhoto(const void* data, size_t size, wxImage& image);
+// The same for a file: its size is looked at before anything is read.
+bool LoadBoundedPhotoFile(const std::string& path, wxImage& image);
+
 // Converts a Vimra reader's raw event image into the event photo: turned a
 // quarter clockwise and drawn onto a white 208 x 272 canvas with bicubic
-// interpolation, saved as JPEG. False when the raw image cannot be read or
-// the photo cannot be written.
+// interpolation, saved as JPEG. False when the raw image cannot be read, is
+// beyond a photo's limits, or the photo cannot be written.
 bool ConvertVimraEventPhoto(const void* data, size_t size);
 
 } // namespace ostrel::monitoring

@@ -129,6 +129,10 @@ void CMonitoringEvent::ShowLevel(int nLevel)
     m_lbEvent->Clear();
     m_arrLines.clear();
     m_bProgramSound = m_bSendEmail = m_bAcknowledge = false;
+    // A level without records shows no sound and no e-mail, and Add must not
+    // give its new records those of the level shown before.
+    m_nSoundID = 0;
+    m_nEmailID = 0;
     if (m_cbSound->GetCount() > 0)
         m_cbSound->SetSelection(0);
     for (EventInfo* info : m_listEvent.Items<EventInfo>()) {
@@ -322,9 +326,10 @@ void CMonitoringEvent::OnAdd()
             CopyRecordText(record.szName, std::string(LoadString(entry->stringId).utf8_str()));
         record.nPriority = m_nLevel;
         record.nAcknowledge = m_bAcknowledge ? 1 : 0;
-        record.nSoundID = m_nSoundID;
+        // Only the actions the level shows ticked.
+        record.nSoundID = m_bProgramSound ? m_nSoundID : 0;
         record.nPlayCount = static_cast<uint16_t>(m_nPlayCount);
-        record.nEmailID = m_nEmailID;
+        record.nEmailID = m_bSendEmail ? m_nEmailID : 0;
         AddRecordCopy(m_listEvent, record);
     }
     ShowLevel(m_nLevel);
@@ -346,6 +351,8 @@ void CMonitoringEvent::OnDelete()
     m_lbEvent->Delete(static_cast<unsigned>(line));
     if (m_arrLines.empty()) {
         m_bProgramSound = m_bSendEmail = m_bAcknowledge = false;
+        m_nSoundID = 0;
+        m_nEmailID = 0;
         ShowFields();
     }
 }

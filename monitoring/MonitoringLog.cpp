@@ -34,7 +34,7 @@
 #include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringEventProfileImage.h"
 #include "monitoring/MonitoringRealTime.h"
-#include "monitoring/UploadLogTreeDlg.h"
+#include "attendance/UploadLogTreeDlg.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"

@@ -19,7 +19,10 @@
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
+#include <sys/stat.h>
+
 #include "app/PalisarApp.h"
+#include "app/core/ImageHeader.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/RosterOps.h"
 #include "app/records/ops/VigilOps.h"
@@ -39,20 +42,64 @@ const wxColour kRealStaticColour(0xE0, 0xE0, 0xE0);
 const wxRect kPhotoArea(10, 10, 172, 129);
 const wxRect kPortraitArea(38, 10, 97, 129);
 
-bool FileExists(const std::string& path)
-{
-    return !path.empty() && wxFileExists(wxString::FromUTF8(path));
-}
+// The event photo file, decoded once per change of the file (the panels and
+// the real-size windows of both pages share it, as they share the file): a
+// repaint only looks at the file's identity. A file beyond a photo's limits
+// reads as no photo and is not decoded at all.
+class EventPhotoCache {
+public:
+    // The photo as the file holds it now; an empty image for none.
+    const wxImage& Get()
+    {
+        const std::string path = ostrel::monitoring::GetEventPhotoPath();
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+            Forget();
+            return m_image;
+        }
+        const Key key{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        if (!m_bKnown || !(key == m_key)) {
+            ostrel::monitoring::LoadBoundedPhotoFile(path, m_image);
+            m_key = key;
+            m_bKnown = true;
+            ++m_nGeneration;
+        }
+        return m_image;
+    }
+    // Counts the photos decoded, so that what was made of one can be kept.
+    uint64_t Generation() const { return m_nGeneration; }
 
-wxImage LoadPhoto(const std::string& path)
+private:
+    struct Key {
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        time_t seconds;
+        long nanoseconds;
+        bool operator==(const Key& other) const
+        {
+            return dev == other.dev && ino == other.ino && size == other.size && seconds == other.seconds &&
+                   nanoseconds == other.nanoseconds;
+        }
+    };
+    void Forget()
+    {
+        if (m_bKnown || m_image.IsOk()) {
+            m_image = wxImage();
+            m_bKnown = false;
+            ++m_nGeneration;
+        }
+    }
+    Key m_key{};
+    bool m_bKnown = false;
+    wxImage m_image;
+    uint64_t m_nGeneration = 0;
+};
+
+EventPhotoCache& EventPhoto()
 {
-    wxImage image;
-    if (!FileExists(path))
-        return image;
-    ostrel::monitoring::EnsurePhotoHandlers();
-    wxLogNull quiet;
-    image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_ANY);
-    return image;
+    static EventPhotoCache cache;
+    return cache;
 }
 
 // Lets a press of the left button anywhere in `handle` drag the top-level
@@ -184,10 +231,9 @@ void CMonitoringPhoto::LayoutControls()
 
 wxRect CMonitoringPhoto::PhotoRect() const
 {
-    const std::string path = ostrel::monitoring::GetEventPhotoPath();
-    if (!FileExists(path) || !(m_nImageFlag == 1 || (m_bProfile && m_nUserID > 0)))
+    if (!(m_nImageFlag == 1 || (m_bProfile && m_nUserID > 0)))
         return wxRect();
-    const wxImage image = LoadPhoto(path);
+    const wxImage& image = EventPhoto().Get();
     if (!image.IsOk())
         return wxRect();
     return image.GetHeight() < image.GetWidth() ? kPhotoArea : kPortraitArea;
@@ -200,8 +246,12 @@ void CMonitoringPhoto::OnPaint(wxPaintEvent&)
     dc.Clear();
     const wxRect area = PhotoRect();
     if (!area.IsEmpty()) {
-        const wxImage image = LoadPhoto(ostrel::monitoring::GetEventPhotoPath());
-        dc.DrawBitmap(wxBitmap(image.Scale(area.width, area.height, wxIMAGE_QUALITY_HIGH)), area.GetTopLeft());
+        // Scaled once per photo, not on every paint.
+        if (!m_bmpPhoto.IsOk() || m_nPhotoGeneration != EventPhoto().Generation() || m_bmpPhoto.GetSize() != area.GetSize()) {
+            m_bmpPhoto = wxBitmap(EventPhoto().Get().Scale(area.width, area.height, wxIMAGE_QUALITY_HIGH));
+            m_nPhotoGeneration = EventPhoto().Generation();
+        }
+        dc.DrawBitmap(m_bmpPhoto, area.GetTopLeft());
     } else if (m_bmpNoPhoto.IsOk()) {
         const wxImage empty = m_bmpNoPhoto.ConvertToImage().Scale(kPhotoArea.width, kPhotoArea.height + 1,
                                                                   wxIMAGE_QUALITY_HIGH);
@@ -249,6 +299,9 @@ CMonitoringPhoto::Load CMonitoringPhoto::LoadEventPhoto(const EventPhotoEntry& e
         return Load::Failed;
     ostrel::monitoring::DeleteEventPhoto();
     if (length > 0 && data) {
+        // A photo beyond a photo's limits is not kept, so nothing decodes it.
+        if (ostrel::image::PhotoKindWithinLimits(data, static_cast<size_t>(length)) == ostrel::image::ImageKind::None)
+            return Load::NoPhoto;
         if (TheApp().GetDeviceType(entry.nDeviceID) == kVimraModel)
             ostrel::monitoring::ConvertVimraEventPhoto(data, static_cast<size_t>(length));
         else
@@ -271,8 +324,12 @@ CMonitoringPhoto::Load CMonitoringPhoto::LoadUserPhoto(const EventPhotoEntry& en
     if (OSTREL_CALL(Roster, SelectUserImageInfo, index, buffer.data(), kUserPhotoBytes, &length) < 0)
         return Load::NoPhoto;
     ostrel::monitoring::DeleteEventPhoto();
-    if (length > 0)
-        ostrel::monitoring::WriteEventPhoto(buffer.data(), static_cast<size_t>(std::min(length, kUserPhotoBytes)));
+    if (length > 0) {
+        const size_t size = static_cast<size_t>(std::min(length, kUserPhotoBytes));
+        if (ostrel::image::PhotoKindWithinLimits(buffer.data(), size) == ostrel::image::ImageKind::None)
+            return Load::NoPhoto;
+        ostrel::monitoring::WriteEventPhoto(buffer.data(), size);
+    }
     return Load::Photo;
 }
 
@@ -449,7 +506,7 @@ void CMonitoringPhotoReal::OnOwnerDestroy(wxWindowDestroyEvent& event)
 
 void CMonitoringPhotoReal::Reload()
 {
-    const wxImage image = LoadPhoto(ostrel::monitoring::GetEventPhotoPath());
+    const wxImage& image = EventPhoto().Get();
     m_bHasImage = image.IsOk();
     if (!m_bHasImage) {
         m_bmpImage = wxBitmap();

@@ -134,6 +134,8 @@ private:
     wxFrame* m_pPopup = nullptr;
     bool m_bOwnerGone = false;
     wxBitmap m_bmpNoPhoto;
+    wxBitmap m_bmpPhoto;            // the photo scaled into its area
+    uint64_t m_nPhotoGeneration = 0; // of the photo m_bmpPhoto was made of
 };
 
 class CMonitoringPhotoReal : public wxFrame {

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 
 CCheckPassword::CCheckPassword(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Enter Device Password", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
@@ -49,6 +50,12 @@ int CCheckPassword::ShowModal()
 
 void CCheckPassword::OnOK()
 {
+    if (m_bPasswordRequired && m_editPassword->IsEmpty()) {
+        ostrel::ui::MessageBox("The reader does not unlock with an empty password. Enter its locking password.",
+                               wxOK | wxICON_WARNING, this);
+        m_editPassword->SetFocus();
+        return;
+    }
     m_strPassword = m_editPassword->GetValue().Left(kMaxPassword);
     ostrel::ui::EndDialog(this, wxID_OK);
 }

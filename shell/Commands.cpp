@@ -15,8 +15,11 @@ namespace {
 
 // One entry per command whose handler is not built yet, with what is missing
 // in plain words (the README's list names the same texts); delete a command's
-// entry when its handler is bound. Every command has its handler at present.
-constexpr std::array<PendingCommand, 0> kPending{};
+// entry when its handler is bound.
+constexpr std::array<PendingCommand, 2> kPending{{
+    {TASK_HOLIDAY_RULES, "The T&A holiday rules editor is not built yet."},
+    {TASK_INOUT_BOARD, "The in/out board is not built yet."},
+}};
 
 } // namespace
 

@@ -38,6 +38,8 @@ namespace {
 constexpr int IDS_USER = 1;
 constexpr int IDS_MONITORING = 7;
 constexpr int IDS_DEVICE = 8;
+constexpr int IDS_TA = 9;
+constexpr int IDS_CAPTION_TA = 26;
 constexpr int IDS_CAPTION_USER = 18;
 constexpr int IDS_CAPTION_MONITORING = 24;
 constexpr int IDS_CAPTION_DEVICE = 25;
@@ -123,7 +125,7 @@ CMainFrame::~CMainFrame()
         m_wndShortcutBar->SetSelectingHandler(nullptr);
     m_timers.clear();
     // The trees' items point into the lists, which go with the frame.
-    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree})
+    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree})
         if (tree)
             tree->DeleteAllItems();
     EndBusy(m_bMessageBusy);
@@ -431,6 +433,7 @@ int CMainFrame::CreateShortcutBar()
         {kItemUser, IDS_USER, FEATURE_USER, kModeUser, "shortcut_user.png"},
         {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
         {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
+        {kItemTA, IDS_TA, FEATURE_TA, kModeTA, "shortcut_ta.png"},
     };
     CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
@@ -442,13 +445,16 @@ int CMainFrame::CreateShortcutBar()
                 SelectUserTreeList();
             else if (item.feature == FEATURE_DEVICE)
                 SelectDeviceTreeList();
+            else if (item.feature == FEATURE_TA)
+                SelectTATreeLists();
         } else {
             m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
                                       ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
             if (!firstTree)
-                firstTree = item.mode == kModeUser     ? m_pUserTree
-                            : item.mode == kModeDevice ? m_pDeviceTree
-                                                       : m_pMonitoringTree;
+                firstTree = item.mode == kModeUser         ? m_pUserTree
+                            : item.mode == kModeDevice     ? m_pDeviceTree
+                            : item.mode == kModeMonitoring ? m_pMonitoringTree
+                                                           : m_pTATree;
             if (m_nMode == kModeNone) {
                 m_wndShortcutBar->SelectItem(item.itemId);
                 m_nMode = item.mode;
@@ -498,6 +504,9 @@ void CMainFrame::UpdateCaptionTitle()
         break;
     case kModeDevice:
         m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_DEVICE));
+        break;
+    case kModeTA:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_TA));
         break;
     default:
         break;

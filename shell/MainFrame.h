@@ -28,6 +28,7 @@ class CPSMainTreeCtrl;
 class CShortcutPane;
 class CShortcutPaneDevice;
 class CShortcutPaneMonitoring;
+class CShortcutPaneTA;
 class CShortcutPaneUser;
 class CMessageDlg;
 class CProgressDlg;
@@ -38,8 +39,8 @@ class wxConfigBase;
 struct DeviceListItem;
 
 // Modes of the shortcut bar (0 before any is chosen) and their items.
-enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5 };
-enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8 };
+enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6 };
+enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9 };
 
 // Timers of the main frame.
 enum FrameTimer {
@@ -192,7 +193,10 @@ public:
 
     int m_nHistoryIndex = 0;
     bool m_bNavigating = false;
-    bool m_bAskLockPassword = true;
+    // Whether the next unlock asks for the lock password first. Clear at the
+    // start: a reader whose password was never changed unlocks with the empty
+    // one, and the operator is asked only when the reader refuses it.
+    bool m_bAskLockPassword = false;
     bool m_bKeepBlinking = true;
     int m_bSpecialUserShow = 0;
     int m_bSpecialUserDetail = 0;
@@ -203,8 +207,8 @@ public:
     // ---- Navigation trees and their lists ----
 
     // The records of the navigation trees, one owning list per kind. Doors,
-    // lifts, T&A items, visual maps and cameras are never filled here, so
-    // every lookup of their kinds finds nothing.
+    // lifts, visual maps and cameras are never filled here, so every lookup of
+    // their kinds finds nothing.
     CObLinkedList m_listRoots;          // the console's root items (2330, 4000, 1100, 5000)
     CObLinkedList m_listUsers;          // 1000, 1100
     CObLinkedList m_listDoors;          // 2000, 2100, 2300
@@ -231,6 +235,8 @@ public:
     bool SelectTimezoneTreeList();
     bool SelectHolidayTreeList();
     bool SelectDeviceTreeList();
+    // The time categories, daily schedules and shifts of the T&A library.
+    bool SelectTATreeLists();
     // A new root record of the type for the tree item, replacing the old one.
     TreeItemData* AddRootItem(int nType, const wxTreeItemId& item);
     void CopyDoorListForMonitoring();
@@ -267,9 +273,11 @@ public:
     CPSMainTreeCtrl* m_pUserTree = nullptr;
     CPSMainTreeCtrl* m_pMonitoringTree = nullptr;
     CPSMainTreeCtrl* m_pDeviceTree = nullptr;
+    CPSMainTreeCtrl* m_pTATree = nullptr;
     CShortcutPaneUser* m_pPaneUser = nullptr;
     CShortcutPaneDevice* m_pPaneDevice = nullptr;
     CShortcutPaneMonitoring* m_pPaneMonitoring = nullptr;
+    CShortcutPaneTA* m_pPaneTA = nullptr;
 
     // ---- Modes, selection and history ----
 
@@ -284,7 +292,7 @@ public:
     static constexpr size_t kHistoryMax = 20;
 
     wxTreeItemId m_hSelectedItem;      // the item whose content the view stack shows
-    wxTreeItemId m_hSavedSelection[3]; // per mode: User, Monitoring, Device
+    wxTreeItemId m_hSavedSelection[4]; // per mode: User, Monitoring, Device, T&A
     std::vector<NavigationEntry> m_arrHistory;
     bool m_bBlinkPhase = false;
     wxTreeItemId m_hBlinkItem;

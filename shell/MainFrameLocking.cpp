@@ -32,18 +32,23 @@ constexpr int IDS_RECEIVE_FAILED = 10772;
 constexpr int IDS_SAVE_FAILED = 10773;
 constexpr int IDS_CHECK_IN = 14165;
 
+// A reader's answer to an unlock with another password than its own.
+constexpr int kWrongLockPassword = -314;
+
 // The size of a reader's T&A key answer the console expects.
 constexpr int kTAEventAnswerSize = 1060;
 
-// The records of this PC's readers: attached directly and listed as local.
-// Devices behind a host first, then the top-level ones.
+// The records of this PC's readers that have a lock of their own: attached
+// directly, listed as local, and of a model with a lock password. Locking and
+// unlocking take the same readers, so that a device without a lock (an I/O
+// module, an RF card reader) is neither shown locked nor offered for unlocking.
 void CollectLocalReaders(std::vector<DeviceListItem*>& withParent, std::vector<DeviceListItem*>& topLevel)
 {
     CObLinkedList* devices = TheApp().m_pDeviceList;
     if (!devices)
         return;
     for (DeviceListItem* device : devices->Items<DeviceListItem>()) {
-        if (!device->bDirect || !TheApp().IsLocalReader(device->nDeviceID))
+        if (!device->bDirect || !TheApp().IsLocalReader(device->nDeviceID) || !MakeLockKey(device->nModel, {}))
             continue;
         (device->nParentID != 0 ? withParent : topLevel).push_back(device);
     }
@@ -168,12 +173,15 @@ int CMainFrame::UnlockDevice(DeviceListItem* pDevice, LockOutcome* pOutcome)
 
     wxString password;
     bool firstTry = true;
+    // The reader refused the empty password: the prompt takes none.
+    bool emptyRefused = false;
     for (;;) {
         if (m_bAskLockPassword) {
             CCheckPassword prompt(this);
             prompt.m_nMode = CCheckPassword::kPasswordMode;
             prompt.m_strCaption = FormatId(IDS_ENTER_LOCK_PASSWORD, pDevice->nDeviceID);
             prompt.m_pOwner = this;
+            prompt.m_bPasswordRequired = emptyRefused;
             if (prompt.ShowModal() != wxID_OK) {
                 outcome = LockOutcome::Failed;
                 return 0;
@@ -195,6 +203,7 @@ int CMainFrame::UnlockDevice(DeviceListItem* pDevice, LockOutcome* pOutcome)
             return 1;
         }
         m_bAskLockPassword = true;
+        emptyRefused |= password.empty() && result == kWrongLockPassword;
         if (firstTry) {
             firstTry = false;
             continue;

@@ -30,6 +30,7 @@ constexpr ModeItem kModeItems[] = {
     {kItemUser, kModeUser, FEATURE_USER, 1},
     {kItemDevice, kModeDevice, FEATURE_DEVICE, 2},
     {kItemMonitoring, kModeMonitoring, FEATURE_MONITORING, 3},
+    {kItemTA, kModeTA, FEATURE_TA, 4},
 };
 
 const ModeItem* ModeItemOfItem(int item)
@@ -100,6 +101,14 @@ wxWindow* CMainFrame::CreateModePane(int itemId, wxWindow* parent)
         m_pMonitoringTree = m_pPaneMonitoring->GetTree();
         return m_pPaneMonitoring;
     }
+    case kItemTA: {
+        auto pane = std::make_unique<CShortcutPaneTA>();
+        if (!pane->CreateItems(parent))
+            return nullptr;
+        m_pPaneTA = pane.release();
+        m_pTATree = m_pPaneTA->GetTree();
+        return m_pPaneTA;
+    }
     default: return nullptr;
     }
 }
@@ -120,6 +129,7 @@ wxTreeItemId& CMainFrame::SavedSelectionOf(int mode)
     switch (mode) {
     case kModeMonitoring: return m_hSavedSelection[1];
     case kModeDevice: return m_hSavedSelection[2];
+    case kModeTA: return m_hSavedSelection[3];
     default: return m_hSavedSelection[0];
     }
 }
@@ -176,8 +186,11 @@ int CMainFrame::GetShortcutItemOfMode(int mode)
         return 0;
     const int level = TheApp().m_pAdminPrivilegeList->nLevel;
     if (level >= 1 && level <= 4) {
+        // A User-level administrator's bar lacks modes before T&A: then the
+        // item is found by its caption as for a custom level.
         const size_t position = static_cast<size_t>(entry->position - 1);
-        return position < m_wndShortcutBar->GetItemCount() ? m_wndShortcutBar->GetItemId(position) : 0;
+        if (position < m_wndShortcutBar->GetItemCount() && m_wndShortcutBar->GetItemId(position) == entry->item)
+            return entry->item;
     }
     const wxString caption = ostrel::ui::LoadString(entry->item);
     for (size_t i = 0; i < m_wndShortcutBar->GetItemCount(); ++i)
@@ -202,6 +215,7 @@ void CMainFrame::ShowSelection()
     case kModeUser: ShowUserSelection(); break;
     case kModeMonitoring: ShowMonitoringSelection(); break;
     case kModeDevice: ShowDeviceSelection(); break;
+    // The T&A items have no view: the working area stays as it was.
     default: break;
     }
     if (m_wndSplitter2)
@@ -336,6 +350,11 @@ void CMainFrame::UpdateCaptionBar()
         pane = m_pPaneMonitoring;
         if (const auto* view = dynamic_cast<const CMonitoringPage*>(m_pViews[kPageMonitoring]))
             line1 = wxString::Format("Log Count : %d", view->GetLogCount());
+        break;
+    case kModeTA:
+        pane = m_pPaneTA;
+        count = m_listTimeCategories.GetCount() + m_listDailySchedules.GetCount() + m_listShifts.GetCount();
+        line1 = wxString::Format("Total : %d", count);
         break;
     default: return;
     }

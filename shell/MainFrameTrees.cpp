@@ -11,6 +11,7 @@
 #include "app/records/ops/DeployOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
+#include "app/records/ops/TimecardOps.h"
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/FrameRights.h"
@@ -158,6 +159,22 @@ bool CMainFrame::SelectDeviceTreeList()
         "SelectDeviceTreeList() Error");
 }
 
+bool CMainFrame::SelectTATreeLists()
+{
+    const bool categories = LoadTreeList(
+        m_listTimeCategories,
+        [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectTimeCategoryTreeList, list); },
+        "SelectTimeCategoryTreeList() Error");
+    const bool schedules = LoadTreeList(
+        m_listDailySchedules,
+        [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectDailyScheduleTreeList, list); },
+        "SelectDailyScheduleTreeList() Error");
+    const bool shifts = LoadTreeList(
+        m_listShifts, [](CObLinkedList* list) { return OSTREL_CALL(Timecard, SelectShiftTreeList, list); },
+        "SelectShiftTreeList() Error");
+    return categories && schedules && shifts;
+}
+
 TreeItemData* CMainFrame::AddRootItem(int nType, const wxTreeItemId& item)
 {
     for (ObNode* node = m_listRoots.GetHead(); node; node = node->pNext) {
@@ -247,6 +264,27 @@ int CMainFrame::ReloadTree(int mode)
         SelectDeviceTreeList();
         tree->FillDeviceTree(&m_listDevices, root, server);
         tree->Expand(server);
+    } else if (mode == kModeTA && m_pTATree) {
+        // A root without a record over one item per kind, each holding its items.
+        tree = m_pTATree;
+        tree->Freeze();
+        tree->DeleteAllItems();
+        root = tree->AddRoot(ostrel::ui::LoadString(26), 0, 0);
+        SelectTATreeLists();
+        const struct {
+            const char* text;
+            int type;
+            CObLinkedList* list;
+        } kinds[] = {{"Time Category", TREE_TIME_CATEGORY, &m_listTimeCategories},
+                     {"Daily Schedule", TREE_DAILY_SCHEDULE, &m_listDailySchedules},
+                     {"Shift", TREE_SHIFT, &m_listShifts}};
+        for (const auto& kind : kinds) {
+            const int image = CPSTreeCtrl::GetImageIndex(kind.type, 0, 0);
+            const wxTreeItemId group = tree->AppendItem(root, kind.text, image, image);
+            tree->SetItemRecord(group, AddRootItem(kind.type, group));
+            tree->FillRoots(kind.list, group);
+            tree->Expand(group);
+        }
     }
     if (!tree)
         return 1;
@@ -254,19 +292,18 @@ int CMainFrame::ReloadTree(int mode)
     tree->SetImageList(GetTreeImageList());
     tree->Expand(root);
     tree->SelectItem(root);
+    if (mode == m_nMode) {
+        // The item shown before, in the new tree; the root when it is gone.
+        // The tree marks it too, so that it shows what the view and the pane show.
+        TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
+        m_hSelectedItem = again && again->hTreeItem ? wxTreeItemId(again->hTreeItem) : root;
+        tree->SelectItemQuietly(m_hSelectedItem);
+    }
     tree->Thaw();
 
     // The history's places of the mode get their items in the new tree,
     // whichever rebuild this was.
     RebindHistoryItems(mode);
-    if (mode == m_nMode) {
-        // The item shown before, in the new tree; the root when it is gone.
-        TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
-        if (again && again->hTreeItem)
-            m_hSelectedItem = wxTreeItemId(again->hTreeItem);
-        else if (!m_hSelectedItem.IsOk())
-            m_hSelectedItem = root;
-    }
     return 1;
 }
 
@@ -279,6 +316,8 @@ int CMainFrame::ReloadAllTrees()
         ReloadTree(kModeMonitoring);
     if (IsModeOffered(FEATURE_DEVICE))
         ReloadTree(kModeDevice);
+    if (IsModeOffered(FEATURE_TA))
+        ReloadTree(kModeTA);
     return 1;
 }
 
@@ -356,6 +395,7 @@ CPSMainTreeCtrl* CMainFrame::GetActiveTreeCtrl() const
     switch (m_nMode) {
     case kModeMonitoring: return m_pMonitoringTree;
     case kModeDevice: return m_pDeviceTree;
+    case kModeTA: return m_pTATree;
     default: return m_pUserTree;
     }
 }

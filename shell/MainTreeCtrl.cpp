@@ -67,12 +67,13 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The rights feature of a mode: User 1, Monitoring 4, Device 5.
+// The rights feature of a mode: User 1, Monitoring 4, Device 5, T&A 6.
 int FeatureOfMode(int mode)
 {
     switch (mode) {
     case kModeMonitoring: return FEATURE_MONITORING;
     case kModeDevice: return FEATURE_DEVICE;
+    case kModeTA: return FEATURE_TA;
     default: return FEATURE_USER;
     }
 }
@@ -339,6 +340,16 @@ void CPSMainTreeCtrl::SelectTreeItem(const wxTreeItemId& item)
     m_hCurrentItem = wxTreeItemId();
 }
 
+void CPSMainTreeCtrl::SelectItemQuietly(const wxTreeItemId& item)
+{
+    if (!item.IsOk() || GetSelection() == item)
+        return;
+    m_bSelectingQuietly = true;
+    SelectItem(item);
+    m_bSelectingQuietly = false;
+    EnsureVisible(item);
+}
+
 int CPSMainTreeCtrl::SelectTreeItemData(const TreeItemData* pRecord)
 {
     CMainFrame* frame = GetMainFrame();
@@ -356,7 +367,12 @@ int CPSMainTreeCtrl::SelectTreeItemData(const TreeItemData* pRecord)
     CPSMainTreeCtrl* tree = frame->GetActiveTreeCtrl();
     if (id != 0) {
         if (item.IsOk() && tree) {
-            tree->SelectItem(item);
+            // The rebuild may have kept the item selected: it is shown again
+            // all the same, as a new selection would be.
+            if (tree->GetSelection() == item)
+                frame->ShowSelection();
+            else
+                tree->SelectItem(item);
             tree->Expand(item);
         }
         return 0;
@@ -366,6 +382,9 @@ int CPSMainTreeCtrl::SelectTreeItemData(const TreeItemData* pRecord)
         if (frame->GetTreeItemData(item))
             frame->AddHistory(frame->m_nTabIndex);
     }
+    // The tree marks what the view and the pane show.
+    if (tree)
+        tree->SelectItemQuietly(item);
     frame->ShowSelection();
     return 0;
 }
@@ -443,8 +462,9 @@ wxTreeItemId CPSMainTreeCtrl::FindChildByText(const wxTreeItemId& parent, const 
 void CPSMainTreeCtrl::OnTvnSelchanged(wxTreeEvent& event)
 {
     // The first selection while the tree is filled changes nothing, nor does
-    // the root's selection while a refresh keeps the items.
-    if (!event.GetOldItem().IsOk() || TheApp().m_bTreeReload)
+    // a quiet selection, nor the root's selection while a refresh keeps the
+    // items.
+    if (!event.GetOldItem().IsOk() || m_bSelectingQuietly || TheApp().m_bTreeReload)
         return;
     CMainFrame* frame = GetMainFrame();
     if (!frame || frame->GetActiveTreeCtrl() != this)
@@ -460,6 +480,11 @@ void CPSMainTreeCtrl::OnTvnSelchanged(wxTreeEvent& event)
 
 void CPSMainTreeCtrl::OnTvnBeginlabeledit(wxTreeEvent& event)
 {
+    // The root keeps its name: a click on it when it is selected opens no editor.
+    if (event.GetItem() == GetRootItem()) {
+        event.Veto();
+        return;
+    }
     // The edit control exists once this notification returns.
     CallAfter([this] {
         if (wxTextCtrl* edit = GetEditControl())
@@ -568,6 +593,9 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
     } else if (mode == kModeDevice) {
         begin = kDeviceTree;
         end = std::end(kDeviceTree);
+    } else if (mode == kModeTA) {
+        // The T&A items have no commands of their own yet.
+        begin = end = nullptr;
     }
     auto menu = std::make_unique<wxMenu>();
     for (const MenuEntry* entry = begin; entry != end; ++entry) {
@@ -594,7 +622,8 @@ void CPSMainTreeCtrl::OnNMRclick(wxMouseEvent& event)
     if (!m_hCurrentItem.IsOk() || !GetItemRecord(m_hCurrentItem))
         return;
     std::unique_ptr<wxMenu> menu = MakeContextMenu();
-    PopupMenu(menu.get(), event.GetPosition());
+    if (menu->GetMenuItemCount() > 0)
+        PopupMenu(menu.get(), event.GetPosition());
 }
 
 void CPSMainTreeCtrl::OnDeleteItem(wxTreeEvent& event)

@@ -15,6 +15,8 @@
 
 #include "shell/TreeCtrls.h"
 
+struct DeviceListItem;
+
 // Commands of the trees' context menus: their resource numbers less 16384,
 // as every command id of the console (wx ids stay below 32767).
 enum MainTreeCommand {
@@ -68,6 +70,9 @@ public:
 
     // Selects and shows an item.
     void SelectTreeItem(const wxTreeItemId& item);
+    // Marks the item as the tree's selection without showing it again (the
+    // caller shows what it selected).
+    void SelectItemQuietly(const wxTreeItemId& item);
     // Rebuilds the current mode's tree and selects the record of that id and
     // type again. Answers 0.
     int SelectTreeItemData(const TreeItemData* pRecord);
@@ -226,10 +231,20 @@ private:
     std::deque<wxTreeItemId> m_pendingEdits;
     // The item being dragged (none when no drag is on).
     wxTreeItemId m_hDragSource;
+    // True while SelectItemQuietly selects: the selection change shows nothing.
+    bool m_bSelectingQuietly = false;
 
     wxDECLARE_DYNAMIC_CLASS(CPSMainTreeCtrl);
     wxDECLARE_EVENT_TABLE();
 };
+
+// Deletes a device on the server (`nType`: its tree type code, or the device
+// root's when the device list deletes it) and only then lets it go here: an
+// RF reader is detached from its host, a top-level device's connection is
+// closed. `pDevice` is its device list entry, null when it has none. A refused
+// delete shows "Fail to save data to server" and leaves the device registered,
+// attached and connected. True once the server let it go.
+bool UnregisterDevice(const DeviceListItem* pDevice, uint32_t nDeviceID, int nType, wxWindow* parent = nullptr);
 
 // Gives the first entry of the device list with that ID the name (in the form
 // "%s", at most 63 bytes); nothing when the list or the entry is missing.

@@ -353,6 +353,26 @@ void CPSMainTreeCtrl::DeleteUserOrDepartment(const wxTreeItemId& item, bool bDep
         SelectTreeItem(parent);
 }
 
+bool UnregisterDevice(const DeviceListItem* pDevice, uint32_t nDeviceID, int nType, wxWindow* parent)
+{
+    const bool isListed = pDevice != nullptr;
+    DeviceListItem gone = isListed ? *pDevice : DeviceListItem{};
+    // The server first: a device it keeps stays connected and attached.
+    if (OSTREL_CALL(Deploy, DeleteDeviceInfo, nDeviceID, nType) < 0) {
+        MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR, parent);
+        return false;
+    }
+    if (!isListed)
+        return true;
+    if (gone.nModel == MODEL_RF_READER) {
+        if (DeviceListItem* host = TheApp().FindDevice(gone.nParentID))
+            OSTREL_CALL(Fleet, SetRFReaderID, host, 0u);
+    } else if (gone.nParentID == 0) {
+        OSTREL_CALL(Deploy, CloseFromDeviceSocket, &gone);
+    }
+    return true;
+}
+
 void CPSMainTreeCtrl::RemoveDevice(const wxTreeItemId& item)
 {
     CMainFrame* frame = GetMainFrame();
@@ -364,24 +384,8 @@ void CPSMainTreeCtrl::RemoveDevice(const wxTreeItemId& item)
         return;
     }
     const TreeItemData record = *found;
-    DeviceListItem* listed = TheApp().FindDevice(record.nItemID);
-    const bool isListed = listed != nullptr;
-    const DeviceListItem device = isListed ? *listed : DeviceListItem{};
-
-    // The server first: a device it keeps stays connected and attached.
-    if (OSTREL_CALL(Deploy, DeleteDeviceInfo, record.nItemID, record.nType) < 0) {
-        MessageBoxId(IDS_FAIL_TO_SAVE, wxOK | wxICON_ERROR);
+    if (!UnregisterDevice(TheApp().FindDevice(record.nItemID), record.nItemID, static_cast<int>(record.nType)))
         return;
-    }
-    if (isListed) {
-        DeviceListItem gone = device;
-        if (device.nModel == MODEL_RF_READER) {
-            if (DeviceListItem* host = TheApp().FindDevice(device.nParentID))
-                OSTREL_CALL(Fleet, SetRFReaderID, host, 0u);
-        } else if (device.nParentID == 0) {
-            OSTREL_CALL(Deploy, CloseFromDeviceSocket, &gone);
-        }
-    }
     RemoveLocalReader(record.nItemID);
     if (CDeviceListPage* list = DeviceListPage(frame))
         list->RemoveDeviceItem(record.nItemID, record.nParentID);

@@ -335,3 +335,34 @@ int CShortcutPaneMonitoring::OnTaskPanelNotify(int code, int itemId)
     }
     return 1;
 }
+
+int CShortcutPaneTA::CreateItems(wxWindow* bar)
+{
+    return CShortcutPane::CreateItems(bar, false, 202) ? 1 : 0;
+}
+
+void CShortcutPaneTA::FillTaskPanel()
+{
+    // Whoever sees the mode may open the report; the window applies the rights.
+    AddTaskLink(TASK_TA_REPORT, 15, ostrel::shell::FindCommandDialog(TASK_TA_REPORT) != nullptr);
+    AddTaskLink(TASK_HOLIDAY_RULES, 16, true);
+    AddTaskLink(TASK_INOUT_BOARD, 17, true);
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+int CShortcutPaneTA::OnTaskPanelNotify(int code, int itemId)
+{
+    if (code != 1 || itemId != TASK_TA_REPORT)
+        return 0;
+    const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(itemId);
+    if (!open)
+        return 0;
+    // At most one report window: while it is open the entry does nothing.
+    if (TheApp().m_bTAReportOpen)
+        return 1;
+    (*open)(GetMainFrame());
+    TheApp().m_bTAReportOpen = 1;
+    return 1;
+}

@@ -69,6 +69,9 @@ enum ShortcutTask {
     TASK_DELETE_LOG = 71,
     TASK_ADD_DEVICE = 72,
     TASK_FIRMWARE_UPGRADE = 73,
+    TASK_TA_REPORT = 74,
+    TASK_HOLIDAY_RULES = 75,
+    TASK_INOUT_BOARD = 76,
 };
 
 class CShortcutPane : public wxPanel {
@@ -135,6 +138,16 @@ protected:
 class CShortcutPaneMonitoring : public CShortcutPane {
 public:
     int CreateItems(wxWindow* bar);
+    int OnTaskPanelNotify(int code, int itemId) override;
+
+protected:
+    void FillTaskPanel() override;
+};
+
+class CShortcutPaneTA : public CShortcutPane {
+public:
+    int CreateItems(wxWindow* bar);
+    // The report entry opens the one T&A report window while none is open.
     int OnTaskPanelNotify(int code, int itemId) override;
 
 protected:

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -47,10 +49,29 @@ bool ChosenDeviceID(const wxChoice* choice, uint32_t& deviceID)
     return true;
 }
 
+void EnableCardButtons(const wxChoice* choice, std::initializer_list<wxButton*> buttons)
+{
+    const bool offered = choice->GetCount() > 0;
+    for (wxButton* button : buttons) {
+        button->Enable(offered);
+        if (offered)
+            button->UnsetToolTip();
+        else
+            button->SetToolTip("No registered reader reads cards of this type.");
+    }
+}
+
 wxTextCtrl* MakeReadOnlyField(wxWindow* parent, int id, int width)
 {
-    return new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(parent->FromDIP(width), -1),
-                          wxTE_READONLY);
+    auto* field = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(parent->FromDIP(width), -1),
+                                 wxTE_READONLY);
+    ShowAsReadOnly(field);
+    return field;
+}
+
+void ShowAsReadOnly(wxTextCtrl* field)
+{
+    field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
 }
 
 int ReadDesktopCardNumber(CDesktopCardReader& reader, ostrel::cards::DetectedCardNumber& number)

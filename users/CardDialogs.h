@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include <wx/string.h>
 
 #include "users/cards/CardImage.h"
 
 class CDesktopCardReader;
+class wxButton;
 class wxChoice;
 class wxTextCtrl;
 class wxWindow;
@@ -32,9 +34,16 @@ void FillCardDeviceChoice(wxChoice* choice, bool withDesktopReader,
                           const std::function<bool(const DeviceListItem&)>& accept);
 // The device id of the chosen entry; false when none is chosen.
 bool ChosenDeviceID(const wxChoice* choice, uint32_t& deviceID);
+// The card buttons work with the reader chosen in the list: with none listed
+// they are disabled, and their tooltip says why.
+void EnableCardButtons(const wxChoice* choice, std::initializer_list<wxButton*> buttons);
 
-// A read-only field of a card dialog, `width` pixels (at 96 dpi) wide.
+// A read-only field of a card dialog, `width` pixels (at 96 dpi) wide, drawn
+// as a field that takes no typing.
 wxTextCtrl* MakeReadOnlyField(wxWindow* parent, int id, int width);
+// Gives a read-only text field the look of one (the window's face, not the
+// white of a field to type in).
+void ShowAsReadOnly(wxTextCtrl* field);
 
 // The number of the card on the desktop card reader, which needs no site
 // key: model 620 detects it (card value and custom value), model 600 selects

@@ -30,6 +30,8 @@ namespace {
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
 const char kReadFailed[] = "Fail to read Card ID";
 const char kSameCardExists[] = "Same Card ID exist";
+const char kNoCardRead[] = "No card number yet: read the card first";
+const char kNoCardReadOrUserID[] = "No card number yet: read the card or use the user ID first";
 
 // The readers that read a card without the control gate around it.
 bool ReadsWithoutGate(uint32_t model)
@@ -112,9 +114,14 @@ void CRFCardInfo::OnInitDialog(wxInitDialogEvent&)
     const CPalisarApp& app = TheApp();
     FillCardDeviceChoice(m_comboDevice, m_nCardType == CARD_MIFARE_CSN && app.m_bCardReaderReady && app.m_pCardReader,
                          [this](const DeviceListItem& device) { return OffersDevice(m_nCardType, device); });
+    EnableCardButtons(m_comboDevice, {m_btnReadCard});
     m_labelCustomID->SetLabel("Custom ID");
     m_labelCardID->SetLabel("Card ID");
     m_btnUseUserID->Enable(m_nCardType != CARD_MIFARE_SECURE);
+    // The list is as wide as the names it offers.
+    m_comboDevice->InvalidateBestSize();
+    GetSizer()->SetSizeHints(this);
+    CentreOnParent();
     m_strUserID = wxString::Format("%u", m_nUserID);
     // Until a read, the result is the card value 0.
     m_strResultCardID = wxString::Format("%u", m_nCardID);
@@ -153,11 +160,11 @@ bool CRFCardInfo::ReadFromDesktopReader()
 {
     CDesktopCardReader* reader = TheApp().m_pCardReader;
     ostrel::cards::DetectedCardNumber number{};
-    const int read = reader ? ReadDesktopCardNumber(*reader, number) : -1;
-    if (read == 0)
+    // A reader that answers no card, or reads none of its model, has read nothing.
+    if (!reader || ReadDesktopCardNumber(*reader, number) <= 0) {
         ShowCardStatus(kReadFailed);
-    if (read <= 0)
         return false;
+    }
     m_nCardID = number.nCardValue;
     m_nCustomID = number.nCustomValue;
     m_strCardID = wxString::Format("%u", number.nCardValue);
@@ -225,8 +232,10 @@ void CRFCardInfo::OnBnClickedUseUserId()
 void CRFCardInfo::OnOK(wxCommandEvent&)
 {
     UpdateData(true);
+    // No card number: the card value 0 would stand for "no card" and take
+    // the user's card away.
     if (m_nCardID == 0 && m_nCustomID == 0) {
-        ostrel::ui::EndDialog(this, wxID_OK);
+        ShowCardStatus(m_nCardType == CARD_MIFARE_SECURE ? kNoCardRead : kNoCardReadOrUserID);
         return;
     }
     const int holder = OSTREL_CALL(Roster, SelectUserIndexFromCardID, m_nCardID, m_nCustomID);

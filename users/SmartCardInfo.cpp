@@ -107,6 +107,7 @@ CTemplateCardDialog::CTemplateCardDialog(const Kind& kind, wxWindow* pParent)
                                         wxDP_DROPDOWN | wxDP_SHOWCENTURY);
     m_editExpiryHour = new wxTextCtrl(box, IDC_EDIT_EXPIRY_HOUR, wxEmptyString, wxDefaultPosition,
                                       wxSize(FromDIP(40), -1), wxTE_READONLY | wxTE_RIGHT);
+    ShowAsReadOnly(m_editExpiryHour);
     m_checkBypass = new wxCheckBox(box, IDC_CHECK_BYPASS, "Bypass card");
     addRow("Serial No.", single(m_editSerialNo));
     addRow("User ID", single(m_editUserID));
@@ -191,6 +192,7 @@ void CTemplateCardDialog::OnInitDialog(wxInitDialogEvent&)
 {
     FillCardDeviceChoice(m_comboDevice, HasDesktopReader(),
                          [this](const DeviceListItem& device) { return OffersDevice(device); });
+    EnableCardButtons(m_comboDevice, {m_btnReadCard, m_btnWriteCard, m_btnFormatCard});
     m_comboAdminLevel->Clear();
     m_comboAdminLevel->Append(ostrel::ui::LoadString(IDS_NORMAL_USER),
                               reinterpret_cast<void*>(intptr_t{USER_LEVEL_NORMAL}));

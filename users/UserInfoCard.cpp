@@ -21,6 +21,7 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/RosterOps.h"
 #include "platform/ui/MessageBox.h"
+#include "users/CardDialogs.h"
 #include "users/CardNumber.h"
 #include "users/RFCardInfo.h"
 #include "users/SmartCardInfo.h"
@@ -69,8 +70,11 @@ wxString StatusText(int type, int status)
 CUserInfoCard::CUserInfoCard(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 {
     m_comboCardType = new wxChoice(this, IDC_COMBO_CARD_TYPE);
+    // The number of the card the user holds, or of the card "Card Management"
+    // chose: it is shown, never typed.
     m_editCardNo = new wxTextCtrl(this, IDC_EDIT_CARD_NO, wxEmptyString, wxDefaultPosition,
                                   wxSize(GetCharWidth() * 28, -1), wxTE_READONLY);
+    ostrel::users::ShowAsReadOnly(m_editCardNo);
     m_checkBypass = new wxCheckBox(this, IDC_CHECK_BYPASS, "Bypass card");
     m_btnCardManagement = new wxButton(this, IDC_BUTTON_CARD_MANAGEMENT, "Card Management");
     m_listHistory = new wxListCtrl(this, IDC_LIST_HISTORY, wxDefaultPosition, wxDefaultSize,

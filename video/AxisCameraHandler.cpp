@@ -1,7 +1,9 @@
 #include "video/AxisCameraHandler.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <wx/utils.h>
 
@@ -38,11 +40,67 @@ void ApplyStorageNamespaces()
     CStorageServiceClient::SetNamespaces(message, schema);
 }
 
-CStorageServiceClient StorageClientOf(const CameraBasicInfo& camera)
+} // namespace
+
+// What a Cancel of the busy popup sets: the storage client's calls and the
+// camera's HTTP request end at once.
+struct CameraCallCancel {
+    std::shared_ptr<CStorageCallCancel> storage = std::make_shared<CStorageCallCancel>();
+    std::atomic<bool> http{false};
+};
+
+namespace {
+
+// The findings of a recording search, one entry per recording.
+struct RecorderSearch {
+    std::vector<std::string> start, stop, uri, token;
+};
+
+CStorageServiceClient StorageClientOf(const CameraBasicInfo& camera, const CameraCallCancel& cancel)
 {
     CStorageServiceClient client;
     client.SetConnection(camera.szAddress, camera.nPort, camera.szUser, camera.szPassword);
+    client.SetCancel(cancel.storage);
     return client;
+}
+
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+// The recordings of the camera's source within `margin` seconds of the
+// event (off the UI thread). False when the recorder gave no source list: a
+// wider window cannot change that.
+bool SearchWindow(CStorageServiceClient& client, const std::string& cameraName, int32_t eventTime, int margin,
+                  RecorderSearch& found)
+{
+    found = RecorderSearch{};
+    const std::string startText = FormatDateTime(eventTime - margin);
+    const std::string stopText = FormatDateTime(eventTime + margin);
+    std::vector<std::string> sourceTokens, sourceNames;
+    client.ListSources(sourceTokens, sourceNames);
+    if (client.LastCallFailed())
+        return false;
+    const std::string* source = nullptr;
+    for (size_t i = 0; i < sourceNames.size() && i < sourceTokens.size(); ++i)
+        if (sourceNames[i] == cameraName) {
+            source = &sourceTokens[i];
+            break;
+        }
+    if (!source)
+        return true;
+    client.ListRecordings(startText, stopText, *source, found.token);
+    for (const std::string& token : found.token) {
+        int32_t start = 0, stop = 0;
+        client.ListRecordingBlocks(token, start, stop);
+        found.start.push_back(std::to_string(start));
+        found.stop.push_back(std::to_string(stop));
+        std::string uri;
+        client.GetPlaybackUri(token, uri);
+        found.uri.push_back(uri);
+    }
+    return true;
 }
 
 constexpr const char* kModeWords[] = {"monitor", "ptz", "nvrsub", "playback", "snapshot", "checkstatus", "checkall"};
@@ -164,53 +222,54 @@ void CAxisCameraHandler::SetEventTime(int32_t eventTime)
     m_nEventTime = EventTimeToRecorderTime(eventTime);
 }
 
+bool CAxisCameraHandler::RunCameraCall(const wxString& text, std::function<void(const CameraCallCancel&)> work)
+{
+    auto cancel = std::make_shared<CameraCallCancel>();
+    wxWindow* parent = m_pWindow ? wxGetTopLevelParent(m_pWindow) : nullptr;
+    return m_busy.Run(
+        parent, text, [work = std::move(work), cancel] { work(*cancel); },
+        [cancel] {
+            cancel->storage->Cancel();
+            cancel->http = true;
+        });
+}
+
 void CAxisCameraHandler::FindEventClip()
 {
     if (!m_pMedia)
         return;
     m_pMedia->Stop();
     m_nPlayIndex = 0;
-    for (int margin : kSearchMargins)
-        if (SearchRecordings(margin) > 0)
-            break;
+    SearchWithMargins(std::vector<int>(std::begin(kSearchMargins), std::end(kSearchMargins)));
     CheckEventClip();
 }
 
 int CAxisCameraHandler::SearchRecordings(int margin)
 {
-    const std::string startText = FormatDateTime(m_nEventTime - margin);
-    const std::string stopText = FormatDateTime(m_nEventTime + margin);
-    m_listStart.clear();
-    m_listStop.clear();
-    m_listUri.clear();
-    m_listToken.clear();
-
-    CStorageServiceClient client = StorageClientOf(m_Connection);
-    std::vector<std::string> sourceTokens, sourceNames;
-    client.ListSources(sourceTokens, sourceNames);
-    const std::string cameraName(m_CameraInfo.szName, strnlen(m_CameraInfo.szName, sizeof m_CameraInfo.szName));
-    std::string source;
-    bool found = false;
-    for (size_t i = 0; i < sourceNames.size() && i < sourceTokens.size(); ++i)
-        if (sourceNames[i] == cameraName) {
-            source = sourceTokens[i];
-            found = true;
-            break;
-        }
-    if (!found)
-        return 0;
-
-    client.ListRecordings(startText, stopText, source, m_listToken);
-    for (const std::string& token : m_listToken) {
-        int32_t start = 0, stop = 0;
-        client.ListRecordingBlocks(token, start, stop);
-        m_listStart.push_back(std::to_string(start));
-        m_listStop.push_back(std::to_string(stop));
-        std::string uri;
-        client.GetPlaybackUri(token, uri);
-        m_listUri.push_back(uri);
-    }
+    SearchWithMargins({margin});
     return static_cast<int>(m_listToken.size());
+}
+
+void CAxisCameraHandler::SearchWithMargins(std::vector<int> margins)
+{
+    const CameraBasicInfo connection = m_Connection;
+    const std::string cameraName = FieldText(m_CameraInfo.szName, sizeof m_CameraInfo.szName);
+    const int32_t eventTime = m_nEventTime;
+    auto found = std::make_shared<RecorderSearch>();
+    const bool ended = RunCameraCall(
+        wxString::Format("Searching the recorder %s for the event's recording...",
+                         wxString::FromUTF8(FieldText(connection.szModel, sizeof connection.szModel))),
+        [=](const CameraCallCancel& cancel) {
+            CStorageServiceClient client = StorageClientOf(connection, cancel);
+            for (int margin : margins)
+                if (!SearchWindow(client, cameraName, eventTime, margin, *found) || !found->token.empty())
+                    break;
+        });
+    RecorderSearch taken = ended ? std::move(*found) : RecorderSearch{};
+    m_listStart = std::move(taken.start);
+    m_listStop = std::move(taken.stop);
+    m_listUri = std::move(taken.uri);
+    m_listToken = std::move(taken.token);
 }
 
 void CAxisCameraHandler::CheckEventClip()
@@ -243,10 +302,18 @@ void CAxisCameraHandler::PlayRecording(int n)
         ostrel::ui::MessageBox("There is no more Frame!");
         return;
     }
+    const CameraBasicInfo connection = m_Connection;
+    const std::string token = m_listToken[n];
+    auto uriFound = std::make_shared<std::string>();
+    if (!RunCameraCall(wxString::Format("Asking the recorder %s for the recording...",
+                                        wxString::FromUTF8(FieldText(connection.szModel, sizeof connection.szModel))),
+                       [=](const CameraCallCancel& cancel) {
+                           CStorageServiceClient client = StorageClientOf(connection, cancel);
+                           client.GetPlaybackUri(token, *uriFound);
+                       }))
+        return;
     m_nPlayIndex = n;
-    CStorageServiceClient client = StorageClientOf(m_Connection);
-    std::string uri;
-    client.GetPlaybackUri(m_listToken[n], uri);
+    const std::string uri = *uriFound;
 
     m_nBlockStart = TextToInt(m_listStart[n]);
     m_nBlockStop = TextToInt(m_listStop[n]);
@@ -334,20 +401,34 @@ int CAxisCameraHandler::CheckStatus(const CameraBasicInfo& record)
     int online = 0;
     wxString error;
     if (record.nType == CAMERA_TYPE_CAMERA) {
-        online = CheckHttpStatus(record);
+        bool cancelled = false;
+        online = HttpStatus(record, cancelled);
+        if (cancelled)
+            return 0;
         error = g_strLastHttpError;
     } else if (record.nType == CAMERA_TYPE_RECORDER) {
-        wxBusyCursor wait;
-        CStorageServiceClient client = StorageClientOf(record);
-        online = client.GetCapabilities();
-        error = wxString::FromUTF8(client.GetErrorText());
+        struct Answer {
+            int online = 0;
+            std::string error;
+        };
+        auto answer = std::make_shared<Answer>();
+        const CameraBasicInfo recorder = record;
+        if (!RunCameraCall(wxString::Format("Checking the connection of %s...",
+                                            wxString::FromUTF8(FieldText(record.szModel, sizeof record.szModel))),
+                           [=](const CameraCallCancel& cancel) {
+                               CStorageServiceClient client = StorageClientOf(recorder, cancel);
+                               answer->online = client.GetCapabilities();
+                               answer->error = client.GetErrorText();
+                           }))
+            return 0;
+        online = answer->online;
+        error = wxString::FromUTF8(answer->error);
     } else {
         return 0;
     }
     TellFrameCameraStatus(record.nID, online ? 1 : 0);
     if (!online) {
-        const wxString model = wxString::FromUTF8(
-            std::string(record.szModel, strnlen(record.szModel, sizeof record.szModel)));
+        const wxString model = wxString::FromUTF8(FieldText(record.szModel, sizeof record.szModel));
         ostrel::ui::MessageBox(wxString::Format("Connection Fail.. Server[%s], Error[%s]\n", model, error),
                                wxOK | wxICON_ERROR);
     }
@@ -356,22 +437,37 @@ int CAxisCameraHandler::CheckStatus(const CameraBasicInfo& record)
 
 int CAxisCameraHandler::CheckHttpStatus(const CameraBasicInfo& record)
 {
-    wxBusyCursor wait;
+    bool cancelled = false;
+    return HttpStatus(record, cancelled);
+}
+
+int CAxisCameraHandler::HttpStatus(const CameraBasicInfo& record, bool& cancelled)
+{
     CameraHttpRequest request;
-    request.host.assign(record.szAddress, strnlen(record.szAddress, sizeof record.szAddress));
+    request.host = FieldText(record.szAddress, sizeof record.szAddress);
     request.port = g_nCameraHttpPort;
     request.path = "axis-cgi/param.cgi?action=list";
-    request.user.assign(record.szUser, strnlen(record.szUser, sizeof record.szUser));
-    request.password.assign(record.szPassword, strnlen(record.szPassword, sizeof record.szPassword));
+    request.user = FieldText(record.szUser, sizeof record.szUser);
+    request.password = FieldText(record.szPassword, sizeof record.szPassword);
     request.agent = "Axis";
-    const CameraHttpResult result = CameraHttpGet(request);
-    if (!result.answered) {
-        g_strLastHttpError = wxString::FromUTF8(result.error);
+    auto result = std::make_shared<CameraHttpResult>();
+    cancelled = !RunCameraCall(wxString::Format("Checking the connection of %s...",
+                                                wxString::FromUTF8(FieldText(record.szModel, sizeof record.szModel))),
+                               [request, result](const CameraCallCancel& cancel) mutable {
+                                   request.cancel = &cancel.http;
+                                   *result = CameraHttpGet(request);
+                               });
+    if (cancelled) {
+        g_strLastHttpError = "Cancelled";
         return 0;
     }
-    if (result.status == 200)
+    if (!result->answered) {
+        g_strLastHttpError = wxString::FromUTF8(result->error);
+        return 0;
+    }
+    if (result->status == 200)
         return 1;
     // Not the text of an earlier failure: the answer this camera gave.
-    g_strLastHttpError = wxString::Format("HTTP status %ld", result.status);
+    g_strLastHttpError = wxString::Format("HTTP status %ld", result->status);
     return 0;
 }

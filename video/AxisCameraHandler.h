@@ -6,6 +6,7 @@
 // through PlaybackNotifyProc.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 #include <wx/window.h>
 
 #include "app/records/CameraBasicInfo.h"
+#include "platform/ui/BusyCall.h"
 #include "video/AxisMediaControl.h"
 #include "video/CameraPlayback.h"
+
+struct CameraCallCancel;
 
 
 class CAxisCameraHandler : public wxEvtHandler {
@@ -59,6 +63,7 @@ public:
     bool IsPlaying();
 
     // 1 when the camera or recorder answers; tells the main frame the status.
+    // A check the operator cancels is 0 and tells nothing.
     int CheckStatus(const CameraBasicInfo& record);
     int CheckHttpStatus(const CameraBasicInfo& record);
 
@@ -90,6 +95,14 @@ private:
     bool CreateHandlerWindow();
     void DestroyMedia();
     void OnTimer(wxTimerEvent& event);
+    // Runs `work` (the camera's or recorder's calls) off the UI thread under
+    // the busy popup that says `text`; false when the operator cancelled.
+    bool RunCameraCall(const wxString& text, std::function<void(const CameraCallCancel&)> work);
+    int HttpStatus(const CameraBasicInfo& record, bool& cancelled);
+    // Searches the recorder with each margin in turn, under one wait, up to
+    // the first that finds a recording; the findings go into the four lists
+    // (none after a cancel).
+    void SearchWithMargins(std::vector<int> margins);
 
     std::unique_ptr<CAxisMediaControl> m_pMedia;
     wxWeakRef<wxWindow> m_pWindow;
@@ -108,4 +121,6 @@ private:
     int32_t m_nClipLength = 0;
     bool m_bPlaying = false;
     bool m_bCreated = false;
+    // Last member: waits, before the rest goes, for a call a Cancel left running.
+    ostrel::ui::CBusyCall m_busy;
 };

@@ -1,10 +1,13 @@
+#include <atomic>
 #include <map>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
 #include "platform/camera/CameraHttp.h"
+#include "platform/ui/BusyCall.h"
 #include "video/XnsControls.h"
 
 namespace {
@@ -109,6 +112,8 @@ private:
         bool connected = false;
     };
 
+    // The device's HTTP interface answers: off the UI thread, under the busy
+    // popup with its Cancel.
     int32_t Reach(Device& device)
     {
         CameraHttpRequest request;
@@ -117,7 +122,21 @@ private:
         request.user = device.user;
         request.password = device.password;
         request.agent = "Samsung";
-        const CameraHttpResult result = CameraHttpGet(request);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        auto answer = std::make_shared<CameraHttpResult>();
+        const bool ended = m_busy.Run(
+            wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
+            wxString::Format("Connecting to %s...", wxString::FromUTF8(device.address)),
+            [request, cancel, answer]() mutable {
+                request.cancel = cancel.get();
+                *answer = CameraHttpGet(request);
+            },
+            [cancel] { *cancel = true; });
+        if (!ended) {
+            m_strLastError = "Cancelled";
+            return kNoAnswer;
+        }
+        const CameraHttpResult& result = *answer;
         if (!result.answered) {
             m_strLastError = wxString::FromUTF8(result.error);
             return kNoAnswer;
@@ -144,6 +163,8 @@ private:
 
     std::map<int32_t, Device> m_devices;
     wxString m_strLastError;
+    // Last member: waits, before the rest goes, for a call a Cancel left running.
+    ostrel::ui::CBusyCall m_busy;
 };
 
 class CStandInXnsWindow : public CXnsSdkWindow {

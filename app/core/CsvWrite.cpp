@@ -6,7 +6,9 @@ std::string CsvField(std::string_view text)
 {
     std::string field;
     field.reserve(text.size() + 3);
-    if (!text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' || text.front() == '@'))
+    // The starts a spreadsheet takes for a formula, TAB and CR included (it
+    // skips them and reads what follows).
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
         field += '\'';
     field += text;
     if (field.find_first_of(",\"\r\n") == std::string::npos)

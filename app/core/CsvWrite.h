@@ -3,8 +3,8 @@
 // Writing CSV: one field or one row of fields as a spreadsheet reads them back
 // unchanged. A field holding a comma, a double quote, a CR or an LF is put in
 // double quotes with its quotes doubled (RFC 4180). A field beginning with
-// "=", "+", "-" or "@" gets a leading apostrophe, so that a spreadsheet shows
-// it as text instead of running it as a formula.
+// "=", "+", "-", "@", a TAB or a CR gets a leading apostrophe, so that a
+// spreadsheet shows it as text instead of running it as a formula.
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "app/core/LockKey.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "app/core/Digest.h"
@@ -43,7 +42,8 @@ std::optional<LockKey> MakeLockKey(uint32_t model, std::string_view password)
     case MODEL_ULVAN:
     case MODEL_LUNET:
     case MODEL_VIMRA:
-        std::memcpy(key.data(), password.data(), std::min(password.size(), key.size()));
+        // An empty text (whose data may be null) leaves the key all zero.
+        std::copy_n(password.begin(), std::min(password.size(), key.size()), key.begin());
         return key;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
+#include "attendance/TAReport.h"
 #include "devices/DeviceListView.h"
 #include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringDialogs.h"
@@ -29,6 +30,7 @@ protected:
         RegisterRealtimeMonitoring();
         RegisterAccessWindows();
         RegisterMonitoringDialogs();
+        RegisterAttendanceWindows();
         auto* frame = new CMainFrame;
         if (!frame->LoadFrame()) {
             frame->Destroy();

@@ -1,16 +1,19 @@
-// "Apply All Page" from a Tarvo reader to 64 other Tarvo readers, as Apply to
-// Others runs it for each checked target: the status window naming the target,
+// "Apply All Page" from a Tarvo reader to 64 other Tarvo readers, and from a
+// Vimra to 64 Vimras, as Apply to Others runs it for each checked target: the
+// status window naming the target,
 // the target's control gate off, every page but the Camera page copying its
 // section, the gate on again. Each page reads the source's section at most
 // once (the first time it does not hold it) and never reads a target.
 // Reported: the time per target and the number of section reads. The pages
 // that have no editor yet hold their section as it stands, so the figure grows
-// by itself as the page kinds come. Runs under a display (xvfb-run), over a
-// fresh store in a temporary folder, with no injected delays.
+// by itself as the page kinds come (the operation-mode pages are the real
+// ones). Runs under a display (xvfb-run), over a fresh store in a temporary
+// folder, with no injected delays.
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,45 +28,47 @@
 
 namespace {
 
-constexpr uint32_t kSource = 8000;
+constexpr uint32_t kTarvoSource = 8000;
+constexpr uint32_t kVimraSource = 9000;
 constexpr int kTargets = 64;
 
 void SeedReaders()
 {
-    for (int i = 0; i <= kTargets; ++i) {
-        const uint32_t id = kSource + static_cast<uint32_t>(i);
-        ostrel::sim::AddReader(id, MODEL_TARVO, std::to_string(id), "10.3." + std::to_string(i / 200) + "." +
-                                                                        std::to_string(i % 200 + 1),
-                               true);
-    }
+    for (auto [source, model, net] : {std::tuple{kTarvoSource, MODEL_TARVO, 3}, std::tuple{kVimraSource, MODEL_VIMRA, 4}})
+        for (int i = 0; i <= kTargets; ++i) {
+            const uint32_t id = source + static_cast<uint32_t>(i);
+            ostrel::sim::AddReader(id, model, std::to_string(id),
+                                   "10." + std::to_string(net) + ".0." + std::to_string(i + 1), true);
+        }
 }
 
 // Every section read of the pages' kinds, whichever reader it asked.
 int SectionReads()
 {
     int reads = 0;
-    for (const char* op : {"SelectOPModeInfoFromTRV", "SelectFaceConfigFromDevice", "SelectTAEventConfigFromDevice",
-                           "SelectResourceConfigFromDevice", "SelectInterphoneConfigFromDevice"})
+    for (const char* op : {"SelectOPModeInfoFromTRV", "SelectOPModeInfoFromVMR", "SelectFaceConfigFromDevice",
+                           "SelectTAEventConfigFromDevice", "SelectResourceConfigFromDevice",
+                           "SelectInterphoneConfigFromDevice"})
         reads += ostrel::sim::CallCount(op);
     return reads;
 }
 
-void ApplyAllPagesToTargets(benchmark::State& state)
+void ApplyAllPagesToTargets(benchmark::State& state, uint32_t source)
 {
     CMainFrame* frame = GetMainFrame();
     for (const TreeItemData* record : frame->m_listDevices.Items<TreeItemData>())
-        if (record->nItemID == kSource && record->hTreeItem) {
+        if (record->nItemID == source && record->hTreeItem) {
             frame->m_pDeviceTree->EnsureVisible(wxTreeItemId(record->hTreeItem));
             frame->m_pDeviceTree->SelectItem(wxTreeItemId(record->hTreeItem));
         }
     auto* container = dynamic_cast<CReaderInfoBasic*>(frame->GetView(frame->m_nPageIndex));
     if (!container) {
-        state.SkipWithError("the Tarvo's container is not shown");
+        state.SkipWithError("the source's container is not shown");
         return;
     }
     std::vector<DeviceListItem*> targets;
     for (int i = 1; i <= kTargets; ++i)
-        targets.push_back(TheApp().FindDevice(kSource + static_cast<uint32_t>(i)));
+        targets.push_back(TheApp().FindDevice(source + static_cast<uint32_t>(i)));
     ostrel::sim::Reset();
     int64_t applied = 0;
     std::chrono::steady_clock::duration spent{};
@@ -81,7 +86,8 @@ void ApplyAllPagesToTargets(benchmark::State& state)
     state.counters["source_reads"] = SectionReads();
     state.counters["gate_calls"] = ostrel::sim::CallCount("ExecuteEnableControlToDevice");
 }
-BENCHMARK(ApplyAllPagesToTargets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(ApplyAllPagesToTargets, Tarvo, kTarvoSource)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(ApplyAllPagesToTargets, Vimra, kVimraSource)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

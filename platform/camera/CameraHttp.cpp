@@ -11,6 +11,12 @@ size_t DiscardBody(char*, size_t size, size_t count, void*)
     return size * count;
 }
 
+// Ends the transfer when the request was cancelled.
+int CheckCancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 void GlobalInit()
 {
     static std::once_flag once;
@@ -48,6 +54,11 @@ CameraHttpResult CameraHttpGet(const CameraHttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+    if (request.cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (!request.user.empty() || !request.password.empty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.user.c_str());
@@ -57,6 +68,8 @@ CameraHttpResult CameraHttpGet(const CameraHttpRequest& request)
     if (code == CURLE_OK) {
         result.answered = true;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = "Cancelled";
     } else {
         result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
         if (result.error.size() > kMaxCameraErrorText)

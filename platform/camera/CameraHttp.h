@@ -5,6 +5,7 @@
 // only into the request's authentication (Basic or Digest, as the camera
 // asks); it is never part of an error text.
 
+#include <atomic>
 #include <string>
 
 struct CameraHttpRequest {
@@ -16,6 +17,8 @@ struct CameraHttpRequest {
     std::string agent;
     int connectTimeoutSeconds = 10;
     int timeoutSeconds = 20;  // the whole request
+    // Set by another thread to end the request at once (null: none).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CameraHttpResult {

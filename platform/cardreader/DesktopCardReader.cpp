@@ -47,6 +47,36 @@ uint32_t GetU32(const uint8_t* p)
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+int UsableCount(const MifareLayout& layout)
+{
+    if (layout.nTemplateCount < 0 || layout.nTemplateCount > kMaxTemplates ||
+        !IsOfferedTemplateSize(layout.nTemplateSize))
+        return 0;
+    return layout.nTemplateCount;
+}
+
+int BlockCount(const MifareLayout& layout)
+{
+    return (layout.nTemplateSize + 2 + kBlockSize - 1) / kBlockSize;
+}
+
+// The blocks of template nIndex in order, trailers skipped; false when one
+// would be block 0 or lie past block 255.
+bool BlocksOf(const MifareLayout& layout, int nIndex, int* pBlocks)
+{
+    int block = layout.nStartBlock[nIndex];
+    if (block <= 0 || block > kLastBlock)
+        return false;
+    for (int n = 0; n < BlockCount(layout); ++n) {
+        if (IsTrailerBlock(block))
+            ++block;
+        if (block > kLastBlock)
+            return false;
+        pBlocks[n] = block++;
+    }
+    return true;
+}
+
 // The 16 bytes of a trailer: key A, the transport access bits, 0x00 and key B's six bytes.
 void BuildTrailer(uint8_t* trailer, const uint8_t* keyA, const uint8_t* keyB)
 {
@@ -72,6 +102,32 @@ bool IsUsableHeaderBlock(int cisBlock)
             return false;
     }
     return true;
+}
+
+TemplatePlacementCheck CheckTemplatePlacement(const MifareLayout& layout)
+{
+    const int count = UsableCount(layout);
+    const int length = BlockCount(layout);
+    int blocks[kMaxTemplates][kMaxTemplateBlocks];
+    for (int i = 0; i < count; ++i) {
+        const int start = layout.nStartBlock[i];
+        if (start > 0 && start <= kLastBlock && IsTrailerBlock(start))
+            return {TemplatePlacement::OnTrailer, i};
+        if (!BlocksOf(layout, i, blocks[i]))
+            return {TemplatePlacement::OffTheCard, i};
+        const int* first = blocks[i];
+        const int* last = blocks[i] + length;
+        const int64_t cis = layout.nCisBlock; // any number a stored layout holds
+        if (std::any_of(first, last, [cis](int block) { return block >= cis && block < cis + 3; }))
+            return {TemplatePlacement::OnHeader, i};
+        // A template's blocks rise, so an earlier one's are searched in order.
+        for (int j = 0; j < i; ++j) {
+            const int* other = blocks[j];
+            if (std::any_of(first, last, [&](int block) { return std::binary_search(other, other + length, block); }))
+                return {TemplatePlacement::OnTemplate, i, j};
+        }
+    }
+    return {};
 }
 
 CDesktopCardReader::CDesktopCardReader()
@@ -214,31 +270,17 @@ int CDesktopCardReader::WriteSectorTrailer(int nBlock)
 
 int CDesktopCardReader::UsableTemplateCount() const
 {
-    const MifareLayout& layout = m_Config.layout;
-    if (layout.nTemplateCount < 0 || layout.nTemplateCount > kMaxTemplates ||
-        !IsOfferedTemplateSize(layout.nTemplateSize))
-        return 0;
-    return layout.nTemplateCount;
+    return UsableCount(m_Config.layout);
 }
 
 int CDesktopCardReader::TemplateBlockCount() const
 {
-    return (m_Config.layout.nTemplateSize + 2 + kBlockSize - 1) / kBlockSize;
+    return BlockCount(m_Config.layout);
 }
 
 bool CDesktopCardReader::TemplateBlocks(int nIndex, int* pBlocks) const
 {
-    int block = m_Config.layout.nStartBlock[nIndex];
-    if (block <= 0 || block > kLastBlock)
-        return false;
-    for (int n = 0; n < TemplateBlockCount(); ++n) {
-        if (IsTrailerBlock(block))
-            ++block;
-        if (block > kLastBlock)
-            return false;
-        pBlocks[n] = block++;
-    }
-    return true;
+    return BlocksOf(m_Config.layout, nIndex, pBlocks);
 }
 
 int CDesktopCardReader::ReadCardHeader(CardHeaderInfo* pHeader)
@@ -313,7 +355,9 @@ bool CDesktopCardReader::HasFactoryPrimaryKey() const
 int CDesktopCardReader::WriteCardHeader(const CardHeaderInfo* pHeader)
 {
     const int cis = m_Config.layout.nCisBlock;
-    if (!IsUsableHeaderBlock(cis))
+    // A template that would write over the header, or over another, would
+    // spoil the card the moment it is written: nothing of it is written.
+    if (!IsUsableHeaderBlock(cis) || CheckTemplatePlacement(m_Config.layout).placement != TemplatePlacement::Fits)
         return kCardBadTemplateIndex;
     if (HasFactoryPrimaryKey())
         return kCardFactoryKeyRefused;
@@ -355,7 +399,8 @@ int CDesktopCardReader::WriteCardHeader(const CardHeaderInfo* pHeader)
 int CDesktopCardReader::WriteTemplate(int nIndex, uint8_t* pBuffer)
 {
     int blocks[kMaxTemplateBlocks];
-    if (nIndex < 0 || nIndex >= UsableTemplateCount() || !TemplateBlocks(nIndex, blocks))
+    if (nIndex < 0 || nIndex >= UsableTemplateCount() || !TemplateBlocks(nIndex, blocks) ||
+        CheckTemplatePlacement(m_Config.layout).placement != TemplatePlacement::Fits)
         return kCardBadTemplateIndex;
     if (HasFactoryPrimaryKey())
         return kCardFactoryKeyRefused;

@@ -35,7 +35,8 @@ constexpr int kCardWriteFailed = -13;    // a block write failed
 constexpr int kCardFactoryKeyRefused = -14;
 // Template index not below the layout's template count; also any card work
 // the layout cannot place on a card (a template size outside the offered
-// sizes, a header or template on block 0, on a trailer or past block 255).
+// sizes, a header or template on block 0, on a trailer or past block 255; and
+// for a write, templates on the header or on each other).
 constexpr int kCardBadTemplateIndex = -20;
 
 // The most bytes a template buffer holds: the largest offered size and its CRC.
@@ -47,6 +48,22 @@ bool IsOfferedTemplateSize(int size);
 // A header block whose three blocks are data blocks of one sector (not block
 // 0, no trailer among them, all on a 4K card).
 bool IsUsableHeaderBlock(int cisBlock);
+
+// Where a layout's templates (the first `count`; none without an offered
+// size) would lie on a card.
+enum class TemplatePlacement {
+    Fits,       // each on blocks of its own
+    OffTheCard, // a start on block 0, or blocks past block 255
+    OnTrailer,  // a start on a sector trailer
+    OnHeader,   // a block among the header's three
+    OnTemplate, // a block of an earlier template
+};
+struct TemplatePlacementCheck {
+    TemplatePlacement placement = TemplatePlacement::Fits;
+    int nTemplate = -1; // the first template at fault (0-based)
+    int nOther = -1;    // OnTemplate: the earlier template it meets
+};
+TemplatePlacementCheck CheckTemplatePlacement(const MifareLayout& layout);
 
 class CDesktopCardReader {
 public:

@@ -7,14 +7,18 @@
 #include <string>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/headerctrl.h>
+#include <wx/imaglist.h>
 #include <wx/scrolwin.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 namespace ostrel::ui {
 
@@ -214,13 +218,37 @@ private:
                 dc.SetBrush(wxBrush(selectedBack));
                 dc.DrawRectangle(0, y, width, h);
             }
-            dc.SetTextForeground(selected ? selectedText : text);
             int x = 0;
             for (const ReportColumn& column : m_grid->m_columns) {
                 if (!column.visible)
                     continue;
                 if (x + column.width >= start.x && x <= start.x + client.x) {
-                    const wxRect cell(x + kCellPadding, y, std::max(0, column.width - 2 * kCellPadding), h);
+                    ReportCellStyle style;
+                    if (m_grid->m_cellStyle)
+                        m_grid->m_cellStyle(r.index, column.item, style);
+                    if (!selected && style.background.IsOk()) {
+                        dc.SetPen(*wxTRANSPARENT_PEN);
+                        dc.SetBrush(wxBrush(style.background));
+                        dc.DrawRectangle(x, y, column.width, h - 1);
+                    }
+                    dc.SetTextForeground(selected ? selectedText : style.text.IsOk() ? style.text : text);
+                    wxRect cell(x + kCellPadding, y, std::max(0, column.width - 2 * kCellPadding), h);
+                    if (style.icon >= 0 && m_grid->m_images && style.icon < m_grid->m_images->GetImageCount()) {
+                        int iconWidth = 0, iconHeight = 0;
+                        m_grid->m_images->GetSize(style.icon, iconWidth, iconHeight);
+                        wxDCClipper clip(dc, cell);
+                        m_grid->m_images->Draw(style.icon, dc, cell.x, y + (h - iconHeight) / 2,
+                                               wxIMAGELIST_DRAW_TRANSPARENT);
+                        cell.x += iconWidth + 2;
+                        cell.width = std::max(0, cell.width - iconWidth - 2);
+                    }
+                    // The focus row shows the drop button of its choice cells.
+                    if (row == m_grid->m_focusRow && m_grid->EditorOf(r.index, column.item).kind == kEditChoice) {
+                        const int glyph = std::min(h - 6, 12);
+                        const wxRect button(x + column.width - glyph - 3, y + (h - glyph) / 2, glyph, glyph);
+                        wxRendererNative::Get().DrawComboBoxDropButton(this, dc, button);
+                        cell.width = std::max(0, cell.width - glyph - 2);
+                    }
                     wxString value = m_grid->CellTextOf(r.index, column.item);
                     int alignment = TextAlignment(column.alignment);
                     // A text wider than its cell ends in an ellipsis from the left edge.
@@ -354,6 +382,18 @@ void CReportGrid::SetColumnAlignment(int item, int alignment)
     RebuildHeader();
 }
 
+void CReportGrid::MoveColumn(int item, size_t position)
+{
+    SyncOrderFromHeader();
+    const int index = ColumnIndex(item);
+    if (index < 0)
+        return;
+    ReportColumn column = m_columns[static_cast<size_t>(index)];
+    m_columns.erase(m_columns.begin() + index);
+    m_columns.insert(m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(position, m_columns.size())), column);
+    RebuildHeader();
+}
+
 void CReportGrid::BestFit(int item)
 {
     const int index = ColumnIndex(item);
@@ -424,6 +464,7 @@ void CReportGrid::RebuildGroupBox()
 
 void CReportGrid::SetRecordCount(size_t count)
 {
+    EndEdit(false);
     m_recordCount = count;
     m_rows.clear();
     m_groups.clear();
@@ -440,6 +481,12 @@ void CReportGrid::SetSortOrder(int item, bool ascending)
         return;
     m_sortItem = item;
     m_sortAscending = ascending;
+    RebuildHeader();
+}
+
+void CReportGrid::ClearSortOrder()
+{
+    m_sortItem = -1;
     RebuildHeader();
 }
 
@@ -466,6 +513,7 @@ void CReportGrid::ShowGroupBox(bool show)
 
 void CReportGrid::Populate()
 {
+    EndEdit(false);
     const long top = GetTopRow();
     std::vector<size_t> records(m_recordCount);
     std::iota(records.begin(), records.end(), size_t{0});
@@ -531,12 +579,23 @@ void CReportGrid::BuildRows(const std::vector<size_t>& sorted)
             if (added)
                 values[key] = shown;
         }
-        for (auto& [key, members] : byKey) {
-            m_groups.push_back({key, wxString::Format("%s (%zu items)", values[key], members.size()), members.size()});
+        // Groups of a numeric column follow its numbers, others their texts.
+        std::vector<std::pair<const wxString*, std::vector<size_t>*>> ordered;
+        for (auto& [key, members] : byKey)
+            ordered.emplace_back(&key, &members);
+        const ReportColumn* first = FindColumn(groupItems.front());
+        if (first && first->numeric && m_cellNumber) {
+            const int item = groupItems.front();
+            std::stable_sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+                return m_cellNumber(a.second->front(), item) < m_cellNumber(b.second->front(), item);
+            });
+        }
+        for (auto& [key, members] : ordered) {
+            m_groups.push_back({*key, wxString::Format("%s (%zu items)", values[*key], members->size()), members->size()});
             m_rows.push_back({true, m_groups.size() - 1});
-            if (m_collapsed.count(key))
+            if (m_collapsed.count(*key))
                 continue;
-            for (size_t record : members)
+            for (size_t record : *members)
                 m_rows.push_back({false, record});
         }
     }
@@ -686,11 +745,22 @@ void CReportGrid::SetFocusRow(long row, bool extend, bool control)
 
 void CReportGrid::OnBodyMouse(long row, const wxPoint& point, int action, bool control, bool shift)
 {
+    // A click elsewhere closes an open editor: typed text is kept, an open choice dropped.
+    if (m_editor)
+        EndEdit(dynamic_cast<wxTextCtrl*>(m_editor) != nullptr);
     switch (action) {
-    case kLeftDown:
-        if (row >= 0)
-            SetFocusRow(row, shift, control);
+    case kLeftDown: {
+        if (row < 0)
+            break;
+        // A click on a cell of the row that has the focus already opens the cell's editor.
+        const bool again = row == m_focusRow && IsRowSelected(row) && !control && !shift;
+        SetFocusRow(row, shift, control);
+        if (again) {
+            const int item = HitTestItem(point);
+            CallAfter([this, row, item] { BeginEdit(row, item); });
+        }
         break;
+    }
     case kRightClick:
         if (row < 0)
             return;
@@ -788,6 +858,113 @@ void CReportGrid::OnHeaderReorder(int, unsigned)
 {
     SyncOrderFromHeader();
     RebuildHeader();
+}
+
+int CReportGrid::HitTestItem(const wxPoint& point) const
+{
+    const wxPoint inBody = m_body->ScreenToClient(ClientToScreen(point));
+    const int x = m_body->CalcUnscrolledPosition(inBody).x;
+    int left = 0;
+    for (const ReportColumn& column : m_columns) {
+        if (!column.visible)
+            continue;
+        if (x >= left && x < left + column.width)
+            return column.item;
+        left += column.width;
+    }
+    return -1;
+}
+
+wxRect CReportGrid::CellRect(long row, int item) const
+{
+    int left = 0;
+    for (const ReportColumn& column : m_columns) {
+        if (!column.visible)
+            continue;
+        if (column.item == item)
+            return wxRect(left, static_cast<int>(row) * m_rowHeight, column.width, m_rowHeight);
+        left += column.width;
+    }
+    return wxRect();
+}
+
+ReportCellEditor CReportGrid::EditorOf(size_t record, int item) const
+{
+    return m_cellEditor ? m_cellEditor(record, item) : ReportCellEditor{};
+}
+
+void CReportGrid::SetCellEditorSource(CellEditorSource editors, CellEdited edited)
+{
+    m_cellEditor = std::move(editors);
+    m_onCellEdited = std::move(edited);
+}
+
+bool CReportGrid::BeginEdit(long row, int item)
+{
+    EndEdit(false);
+    size_t record = 0;
+    if (!GetRowRecord(row, record))
+        return false;
+    const ReportCellEditor editor = EditorOf(record, item);
+    wxRect cell = CellRect(row, item);
+    if (editor.kind == kEditNone || cell.IsEmpty())
+        return false;
+    cell.SetPosition(m_body->CalcScrolledPosition(cell.GetPosition()));
+    const wxString current = CellTextOf(record, item);
+    m_editRecord = record;
+    m_editItem = item;
+    if (editor.kind == kEditChoice) {
+        wxArrayString choices;
+        for (const wxString& choice : editor.choices)
+            choices.Add(choice);
+        auto* choice = new wxChoice(m_body, wxID_ANY, cell.GetPosition(), cell.GetSize(), choices);
+        choice->SetStringSelection(current);
+        // Closed by a choice, or dropped by the next click in the grid (its
+        // list may take the focus while it is open).
+        choice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { CallAfter([this] { EndEdit(true); }); });
+        m_editor = choice;
+    } else {
+        auto* text = new wxTextCtrl(m_body, wxID_ANY, current, cell.GetPosition(), cell.GetSize(),
+                                    wxTE_PROCESS_ENTER | wxBORDER_SIMPLE);
+        text->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { CallAfter([this] { EndEdit(true); }); });
+        text->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+            if (event.GetKeyCode() == WXK_ESCAPE)
+                CallAfter([this] { EndEdit(false); });
+            else
+                event.Skip();
+        });
+        text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+            CallAfter([this] { EndEdit(true); });
+            event.Skip();
+        });
+        text->SelectAll();
+        m_editor = text;
+    }
+    m_editor->SetFocus();
+    return true;
+}
+
+void CReportGrid::EndEdit(bool accept)
+{
+    wxWindow* editor = m_editor;
+    if (!editor)
+        return;
+    m_editor = nullptr;
+    wxString value;
+    int position = -1;
+    if (auto* choice = dynamic_cast<wxChoice*>(editor)) {
+        position = choice->GetSelection();
+        value = position >= 0 ? choice->GetString(static_cast<unsigned>(position)) : wxString();
+        accept = accept && position >= 0;
+    } else if (auto* text = dynamic_cast<wxTextCtrl*>(editor)) {
+        value = text->GetValue();
+    }
+    editor->Hide();
+    editor->Destroy();
+    m_body->SetFocus();
+    if (accept && m_onCellEdited && m_editRecord < m_recordCount)
+        m_onCellEdited(m_editRecord, m_editItem, value, position);
+    m_body->Refresh();
 }
 
 std::vector<unsigned char> CReportGrid::SaveLayout()

@@ -5,7 +5,9 @@
 // the owner's records (only the rows on screen are ever turned into text, so a
 // hundred thousand records load and scroll at once), grouping of the records
 // by the texts of chosen columns with collapsible group rows, an optional
-// group-by box, and a layout that the owner saves and loads as bytes.
+// group-by box, and a layout that the owner saves and loads as bytes. Cells
+// may have their own text colour, background and icon, and an editor (typed
+// text or a list of choices) that the owner answers for.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +15,12 @@
 #include <set>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/panel.h>
 #include <wx/string.h>
 
 class wxHeaderCtrl;
+class wxImageList;
 class wxHeaderCtrlEvent;
 class wxBoxSizer;
 
@@ -37,6 +41,21 @@ struct ReportColumn {
     bool numeric = false;  // sorts by the record's number instead of its text
 };
 
+// How a cell looks besides its text; a colour that is not set (not IsOk) leaves
+// the grid's own.
+struct ReportCellStyle {
+    wxColour text;
+    wxColour background;
+    int icon = -1; // index into the grid's image list, -1 for none
+};
+
+// The editor of a cell: none, typed text, or a choice among texts (no typing).
+enum ReportEditorKind { kEditNone = 0, kEditText = 1, kEditChoice = 2 };
+struct ReportCellEditor {
+    int kind = kEditNone;
+    std::vector<wxString> choices;
+};
+
 class CReportGrid : public wxPanel {
 public:
     // The text of a record's cell, and for numeric columns its number.
@@ -46,6 +65,10 @@ public:
     // position in the grid's coordinates.
     using RowHandler = std::function<void(long row, const wxPoint& point)>;
     using HeaderHandler = std::function<void(int item, const wxPoint& point)>;
+    using CellStyleSource = std::function<void(size_t record, int item, ReportCellStyle& style)>;
+    using CellEditorSource = std::function<ReportCellEditor(size_t record, int item)>;
+    // An edit was accepted: the typed text, or the chosen text and its position.
+    using CellEdited = std::function<void(size_t record, int item, const wxString& text, int choice)>;
 
     CReportGrid(wxWindow* parent, wxWindowID id);
     ~CReportGrid() override;
@@ -54,6 +77,11 @@ public:
     void SetRowRightClickHandler(RowHandler handler) { m_onRowRightClick = std::move(handler); }
     void SetRowDoubleClickHandler(RowHandler handler) { m_onRowDoubleClick = std::move(handler); }
     void SetHeaderRightClickHandler(HeaderHandler handler) { m_onHeaderRightClick = std::move(handler); }
+    // The cells' colours and icons (icons from `images`, which the owner keeps).
+    void SetCellStyleSource(CellStyleSource style) { m_cellStyle = std::move(style); }
+    void SetImageList(wxImageList* images) { m_images = images; }
+    // The cells' editors and what an accepted edit does.
+    void SetCellEditorSource(CellEditorSource editors, CellEdited edited);
 
     // ---- Columns (in display order) ----
     void AddColumn(const ReportColumn& column);
@@ -68,6 +96,8 @@ public:
     void SetColumnVisible(int item, bool visible);
     void SetColumnWidth(int item, int width);
     void SetColumnAlignment(int item, int alignment);
+    // Moves a column to a position of the display order (the end when beyond it).
+    void MoveColumn(int item, size_t position);
     // Sizes the column to its caption and the widest of its texts.
     void BestFit(int item);
 
@@ -91,6 +121,8 @@ public:
     // ---- Sorting and grouping ----
     // Sorts by one column (ignored when it is not sortable); Populate applies it.
     void SetSortOrder(int item, bool ascending);
+    // No sorting: the records in their own order.
+    void ClearSortOrder();
     int GetSortItem() const { return m_sortItem; }
     bool IsSortAscending() const { return m_sortAscending; }
     // Adds a column to the grouping order unless it is there. Rows are grouped
@@ -117,6 +149,17 @@ public:
     void SetTopRow(long row);
     // The row under a point of the grid's coordinates, -1 for none.
     long HitTestRow(const wxPoint& point) const;
+    // The column under a point of the grid's coordinates: its item, -1 for none.
+    int HitTestItem(const wxPoint& point) const;
+
+    // ---- Editing ----
+    // Opens the editor of a record row's cell over it; false when the cell has none.
+    bool BeginEdit(long row, int item);
+    // Closes the open editor, handing its value to the owner when `accept`.
+    void EndEdit(bool accept);
+    bool IsEditing() const { return m_editor != nullptr; }
+    // The open editor (a wxTextCtrl or a wxChoice), null when none is open.
+    wxWindow* GetEditor() const { return m_editor; }
     int GetRowHeight() const { return m_rowHeight; }
 
     // ---- Layout ----
@@ -164,8 +207,19 @@ private:
     // Keeps the model in the header's column order.
     void SyncOrderFromHeader();
 
+    // The cell's rectangle in the body's unscrolled coordinates; empty for a hidden column.
+    wxRect CellRect(long row, int item) const;
+    ReportCellEditor EditorOf(size_t record, int item) const;
+
     CellText m_cellText;
     CellNumber m_cellNumber;
+    CellStyleSource m_cellStyle;
+    CellEditorSource m_cellEditor;
+    CellEdited m_onCellEdited;
+    wxImageList* m_images = nullptr;
+    wxWindow* m_editor = nullptr;
+    size_t m_editRecord = 0;
+    int m_editItem = -1;
     RowHandler m_onRowRightClick;
     RowHandler m_onRowDoubleClick;
     HeaderHandler m_onHeaderRightClick;

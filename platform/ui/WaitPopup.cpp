@@ -36,10 +36,17 @@ CWaitPopup::CWaitPopup(wxWindow* parent, const wxString& text, std::function<boo
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); });
     // The turns start when the popup shows.
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown())
+        if (event.IsShown()) {
+            // The larger font's width is known only once the window is real:
+            // the popup fits its text again.
+            if (GetBestSize().GetWidth() > GetSize().GetWidth()) {
+                Fit();
+                CentreOnParent();
+            }
             m_timer.Start(m_nPauseMs);
-        else
+        } else {
             m_timer.Stop();
+        }
         event.Skip();
     });
 }

@@ -24,34 +24,6 @@ T* As(Records& records, size_t index)
     return reinterpret_cast<T*>(records[index].data());
 }
 
-// The operation-mode record through the model's own pair, the second record null.
-int OPModeCall(uint32_t model, bool write, DeviceListItem* d, void* first)
-{
-    switch (model) {
-    case MODEL_TARVO:
-        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToTRV, d, first, nullptr)
-                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, d, first, nullptr);
-    case MODEL_VIMRA:
-        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToVMR, d, first, nullptr)
-                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, d, first, nullptr);
-    case MODEL_ULVAN:
-        return write ? OSTREL_CALL(Fleet, UpdateOPModeInfoToULV, d, first, nullptr)
-                     : OSTREL_CALL(Fleet, SelectOPModeInfoFromULV, d, first, nullptr);
-    default: return kSourceNotListed;
-    }
-}
-
-HeldSection OPModeSection(uint32_t model)
-{
-    return {{OPModeInfoSize(model)},
-            [model](DeviceListItem* d, Records& r) { return OPModeCall(model, false, d, r[0].data()); },
-            [model](DeviceListItem* d, Records& r) { return OPModeCall(model, true, d, r[0].data()); }};
-}
-
-const HeldSection kTarvoOPMode = OPModeSection(MODEL_TARVO);
-const HeldSection kVimraOPMode = OPModeSection(MODEL_VIMRA);
-const HeldSection kUlvanOPMode = OPModeSection(MODEL_ULVAN);
-
 const HeldSection kTarvoFingerprint = {
     {sizeof(MatchingOptionInfo)},
     [](DeviceListItem* d, Records& r) {
@@ -141,7 +113,6 @@ const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
     switch (model) {
     case MODEL_TARVO:
         switch (kind) {
-        case kKindOPMode: return &kTarvoOPMode;
         case kKindFP: return &kTarvoFingerprint;
         case kKindCamera: return &kCamera;
         case kKindTA: return &kTA;
@@ -149,7 +120,6 @@ const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
         }
     case MODEL_VIMRA:
         switch (kind) {
-        case kKindOPMode: return &kVimraOPMode;
         case kKindFace: return &kVimraFace;
         case kKindCamera: return &kCamera;
         case kKindInterphone: return &kVimraInterphone;
@@ -159,7 +129,6 @@ const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
         }
     case MODEL_ULVAN:
         switch (kind) {
-        case kKindOPMode: return &kUlvanOPMode;
         case kKindCamera: return &kCamera;
         case kKindDisplay: return &kDisplay;
         case kKindTA: return &kTA;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A page of the Tarvo, Vimra and Ulvan readers whose editor is not part of the
-// console yet (operation mode, the Tarvo's fingerprint, the Vimra's face, the
-// camera, T&A, the Vimra's interphone, the Vimra's and Ulvan's display): it
+// console yet (the Tarvo's fingerprint, the Vimra's face, the camera, T&A, the
+// Vimra's interphone, the Vimra's and Ulvan's display): it
 // reads its section, holds it, writes it back on Apply and copies it on Apply
 // to Others as the reader gave it, and says on its tab that its editor comes later.
 

@@ -20,7 +20,7 @@ int CSectionPage::ReadFromDevice(uint32_t nDeviceID)
             return 0;
         }
         if (m_nDeviceID == static_cast<int64_t>(nDeviceID)) {
-            EnableControls(true);
+            ShowHeldSection();
             return 1;
         }
     }
@@ -29,7 +29,7 @@ int CSectionPage::ReadFromDevice(uint32_t nDeviceID)
         EnableControls(false);
         m_nDeviceID = -1;
         ShowDefaults();
-        return 0;
+        return 1;
     }
     m_nDeviceID = nDeviceID;
     app.m_bSelectionLoading = 0;
@@ -67,6 +67,7 @@ int CSectionPage::WriteToDevice(uint32_t nDeviceID, int nForce)
         PauseAfterWriteFailure();
         return 0;
     }
+    AfterSectionWrite(device, nForce);
     return 1;
 }
 

@@ -22,7 +22,9 @@ public:
     using CReaderPage::CReaderPage;
 
     // Reads the section of the device and shows it: 1 shown (read, or held
-    // already), 0 not (the reader cannot be asked, is not listed, or the read failed).
+    // already; also a reader no longer in the device list, whose page is left
+    // disabled at its defaults), 0 not (the reader cannot be asked, or the
+    // read failed).
     int ReadFromDevice(uint32_t nDeviceID) override;
     // Writes the section to the device: with force 0 only when the page holds
     // that device's section; never when the last read failed. 1 written.
@@ -40,6 +42,16 @@ protected:
     virtual int WriteSection(DeviceListItem* pDevice) = 0;
     // Empties the records (and what is derived from them) before a read.
     virtual void ClearSection() {}
+    // Shown again for the reader whose section the page holds, without a read:
+    // pages whose lists come from the main frame's caches (the time zones)
+    // fill them again and show the section in them.
+    virtual void ShowHeldSection() { EnableControls(true); }
+    // After a successful write of the section: the page's own further writes.
+    virtual void AfterSectionWrite(DeviceListItem* pDevice, int nForce)
+    {
+        (void)pDevice;
+        (void)nForce;
+    }
     // The page's controls.
     virtual void EnableControls(bool) {}
     virtual void FillControls() {}

@@ -50,6 +50,11 @@ run('shortcut_monitoring.png', 24, 24,
      line(14, 52, 32, 34, '#cc0000', 6), line(32, 34, 48, 46, '#cc0000', 6), line(48, 46, 82, 22, '#cc0000', 6),
      rect(36, 72, 60, 84, '#b7b7b7', '#263238'), rect(24, 84, 72, 90, '#b7b7b7', '#263238', 2)], 4)
 
+run('shortcut_ta.png', 24, 24,
+    [rect(6, 14, 90, 90, '#ffffff', '#263238', 8), rect(6, 14, 90, 32, '#6aa84f', '#263238', 4),
+     circle(60, 62, 24, '#fff2cc', '#263238'), line(60, 62, 60, 46, '#263238', 6), line(60, 62, 72, 62, '#263238', 6),
+     rect(16, 42, 30, 54, '#9fc5e8', '#263238'), rect(16, 62, 30, 74, '#9fc5e8', '#263238')], 4)
+
 # Toolbar images, 24 x 24.
 def arrow(direction, color):
     # a thick arrow pointing left (-1) or right (1) in a 96 x 96 drawing

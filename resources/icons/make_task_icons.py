@@ -34,6 +34,11 @@ icons = {
     12: reader() + [circle(12, 12, 3.5, '#e69138', '#ffffff'), line(12, 10, 12, 14, '#ffffff')],  # firmware upgrade
     13: sheet() + [poly([(9, 10), (12, 13), (9, 16)], '#3d85c6'), line(5, 13, 10, 13, '#3d85c6', 2)],  # export
     14: sheet() + [poly([(8, 10), (5, 13), (8, 16)], '#3d85c6'), line(7, 13, 13, 13, '#3d85c6', 2)],   # import
+    15: sheet() + [circle(11, 11, 4, '#ffffff', '#3d85c6'), line(11, 11, 11, 8, '#3d85c6'), line(11, 11, 13, 11, '#3d85c6')],  # T&A report
+    16: [rect(1, 3, 15, 15, '#ffffff', '#546e7a', 1), rect(1, 3, 15, 6, '#cc0000', '#546e7a'),
+         circle(8, 11, 2.5, '#e69138')],                                       # holiday rules
+    17: [rect(1, 2, 15, 14, '#ffffff', '#546e7a', 1), circle(4, 6, 1.5, '#2e9e44'), line(7, 6, 13, 6, '#90a4ae'),
+         circle(4, 10, 1.5, '#cc0000'), line(7, 10, 13, 10, '#90a4ae')],       # in/out board
 }
 for index, draws in icons.items():
     run(f'task_{index:02d}.png', draws)

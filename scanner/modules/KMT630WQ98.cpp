@@ -13,8 +13,12 @@ constexpr int kStartAttempts = 20;
 
 CKMT630WQ98::~CKMT630WQ98()
 {
-    const uint8_t one = 1;
-    SendVendorRequest(kRequestPowerOn, 1, &one);
+    // Every request opens the device file of the module index anew: an
+    // instance that never opened a module would switch module 0.
+    if (m_bOpened) {
+        const uint8_t one = 1;
+        SendVendorRequest(kRequestPowerOn, 1, &one);
+    }
     CloseModule();
 }
 
@@ -38,6 +42,7 @@ int CKMT630WQ98::OpenModule(int index)
     if (!m_control.Open(EzusbFileName(index)))
         return 0;
     m_nModuleIndex = index;
+    m_bOpened = true;
     m_devicePath = m_control.DevicePath();
 
     const uint8_t one = 1;

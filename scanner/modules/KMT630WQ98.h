@@ -16,6 +16,7 @@
 class CKMT630WQ98 : public CCaptureModule {
 public:
     CKMT630WQ98() = default;
+    // A module this instance opened gets request 211 {1}; then CloseModule.
     ~CKMT630WQ98() override;
 
     // How many of the device files "Ezusb-0" to "Ezusb-9" open.
@@ -79,6 +80,7 @@ private:
     Reader m_reader1{1, m_areaA};
     Reader m_reader2{2, m_areaB};
     CEzusbFile m_control;
+    bool m_bOpened = false; // a module's device file opened by OpenModule
     std::string m_devicePath;
     CEzusbFile m_pipe1;
     CEzusbFile m_pipe2;

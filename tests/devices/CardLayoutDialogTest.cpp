@@ -109,10 +109,10 @@ TEST_F(CardDialogs, SaveStoresWhatTheControlsHoldAndRefusesWhatCannotBeStored)
     dialog.m_comboTemplateCount->SetSelection(3);
     dialog.m_comboTemplateSize->SetSelection(8);
     dialog.m_editStartBlock[0]->SetValue("16");
-    dialog.m_editStartBlock[1]->SetValue("44");
+    dialog.m_editStartBlock[1]->SetValue("48");
     dialog.m_editStartBlock[2]->SetValue("80");
     dialog.SaveLayout();
-    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "12 / 3 / 382 / 16 44 80 0");
+    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "12 / 3 / 382 / 16 48 80 0");
 
     // A start block that is no integer, a header across a trailer, a server
     // that does not store: each says so and the stored layout stays.
@@ -131,10 +131,47 @@ TEST_F(CardDialogs, SaveStoresWhatTheControlsHoldAndRefusesWhatCannotBeStored)
     EXPECT_EQ(texts[0], "Please enter an integer.");
     EXPECT_NE(texts[1].find("cannot start at block 5"), std::string::npos) << texts[1];
     EXPECT_EQ(texts[2], "Fail to save data to server");
-    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "12 / 3 / 382 / 16 44 80 0");
+    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "12 / 3 / 382 / 16 48 80 0");
 
     dialog.SaveLayout();
-    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "8 / 3 / 382 / 16 44 80 0");
+    EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "8 / 3 / 382 / 16 48 80 0");
+}
+
+TEST_F(CardDialogs, SaveAndApplyRefuseTemplatesOnTheHeaderOnEachOtherOrOnATrailer)
+{
+    // The stored default: header 4-6; 334-byte templates take 21 blocks (7 sectors).
+    CSmartCardLayout dialog;
+    dialog.InitDialog();
+    struct Case {
+        const char* starts[2];
+        const char* says; // empty: stored
+    };
+    const Case cases[] = {
+        {{"5", "36"}, "Template 1 cannot start at block 5: its blocks would overwrite the card header (blocks 4 to 6)."},
+        {{"8", "33"}, "Template 2 cannot start at block 33: its blocks would overwrite those of template 1."},
+        {{"8", "39"}, "Template 2 cannot start at block 39: that block is a sector trailer, which holds the "
+                      "sector's keys."},
+        {{"0", "36"}, "Template 1 cannot start at block 0: a template's blocks lie between block 1 and block 255."},
+        {{"36", "8"}, ""}, // neighbours in either order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.starts[0]) + " " + c.starts[1]);
+        ClearModals();
+        AnswerAllMessageBoxes(wxID_OK);
+        for (int i = 0; i < 2; ++i)
+            dialog.m_editStartBlock[i]->SetValue(c.starts[i]);
+        dialog.SaveLayout();
+        if (!*c.says)
+            ExpectDevicePicker(DEVICE_FILTER_MIFARE, {}, wxID_CANCEL);
+        dialog.ApplyToDevices(); // a refusal stops before the picker
+        if (*c.says) {
+            EXPECT_EQ(MessageTexts(), (std::vector<std::string>{c.says, c.says}));
+            EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "4 / 2 / 334 / 8 36 0 0");
+        } else {
+            EXPECT_TRUE(MessageTexts().empty());
+            EXPECT_EQ(Text(Stored(CARD_LAYOUT_MIFARE)), "4 / 2 / 334 / 36 8 0 0");
+        }
+    }
 }
 
 TEST_F(CardDialogs, DefaultShowsTheDefaultsAndStoresNothing)
@@ -216,7 +253,7 @@ TEST_F(CardDialogs, ApplyToDevicesWritesNothingWithoutAChoice)
     DeviceListItem* lobby = AddReader(0x02000061, MODEL_ORVEX, "ORVX-MF");
     CSmartCardLayout dialog;
     dialog.InitDialog();
-    dialog.m_editStartBlock[0]->SetValue("12");
+    dialog.m_editStartBlock[0]->SetValue("72");
     ExpectDevicePicker(DEVICE_FILTER_MIFARE, {lobby}, wxID_CANCEL);
     dialog.ApplyToDevices();
     ExpectDevicePicker(DEVICE_FILTER_MIFARE, {});

@@ -16,7 +16,21 @@ using namespace ostrel::test;
 
 namespace {
 
-class DeviceList : public DeviceWindows {};
+class DeviceList : public DeviceWindows {
+protected:
+    // Selects the rows of those devices, and only them.
+    void SelectRows(std::initializer_list<uint32_t> ids) const
+    {
+        ostrel::ui::CReportGrid* grid = View()->m_wndReport;
+        grid->ClearSelection();
+        for (long row = 0; row < grid->GetRowCount(); ++row) {
+            size_t record;
+            if (grid->GetRowRecord(row, record) &&
+                std::find(ids.begin(), ids.end(), View()->m_rows[record]->nDeviceID) != ids.end())
+                grid->SelectRow(row);
+        }
+    }
+};
 
 TEST_F(DeviceList, ListsWhatThisConsoleReachesAndLeavesOutTheRest)
 {
@@ -237,21 +251,11 @@ TEST_F(DeviceList, AHostGoesOnlyTogetherWithItsSlaves)
     StartFrame();
     (*frame)->GetShortcutBar()->ClickItem(kItemDevice);
     View()->FillReport(TREE_DEVICE_ROOT);
-    ostrel::ui::CReportGrid* grid = View()->m_wndReport;
-    auto select = [&](std::initializer_list<uint32_t> ids) {
-        grid->ClearSelection();
-        for (long row = 0; row < grid->GetRowCount(); ++row) {
-            size_t record;
-            if (grid->GetRowRecord(row, record) &&
-                std::find(ids.begin(), ids.end(), View()->m_rows[record]->nDeviceID) != ids.end())
-                grid->SelectRow(row);
-        }
-    };
 
     // Nothing selected, then the host alone.
     ExpectMessageBox(wxID_OK);
     View()->OnDeleteDevices();
-    select({750});
+    SelectRows({750});
     ExpectMessageBox(wxID_YES);
     ExpectMessageBox(wxID_OK);
     View()->OnDeleteDevices();
@@ -261,7 +265,7 @@ TEST_F(DeviceList, AHostGoesOnlyTogetherWithItsSlaves)
 
     // A failure leaves the device listed.
     ClearModals();
-    select({760});
+    SelectRows({760});
     ExpectMessageBox(wxID_YES);
     ExpectMessageBox(wxID_OK);
     sim::FailNext("DeleteDeviceInfo", -502);
@@ -271,11 +275,48 @@ TEST_F(DeviceList, AHostGoesOnlyTogetherWithItsSlaves)
 
     // The host with all its slaves.
     ClearModals();
-    select({750, 751, 752});
+    SelectRows({750, 751, 752});
     ExpectMessageBox(wxID_YES);
     View()->OnDeleteDevices();
     EXPECT_EQ(RegisteredIDs(), std::vector<uint32_t>{760});
     EXPECT_EQ(Rows(), std::vector<uint32_t>{760});
+}
+
+TEST_F(DeviceList, DeleteAsksTheServerFirstAndThenDetachesAnRFReaderFromItsHost)
+{
+    Register({{780, MODEL_KAVIO, 0, CONN_ETHERNET, true, true},
+              {781, MODEL_RF_READER, 780, CONN_RS485},
+              {790, MODEL_TARVO, 0, CONN_ETHERNET, true, true}});
+    DeviceListItem host{};
+    host.nDeviceID = 780;
+    ASSERT_EQ(OSTREL_CALL(Fleet, SetRFReaderID, &host, 781u), 0);
+    StartFrame();
+    (*frame)->GetShortcutBar()->ClickItem(kItemDevice);
+    View()->FillReport(TREE_DEVICE_ROOT);
+    ASSERT_TRUE(sim::IsConnectionOpen(790));
+
+    // The server refuses: the reader stays registered, listed and connected.
+    SelectRows({790});
+    ExpectMessageBox(wxID_YES);
+    ExpectMessageBox(wxID_OK);
+    sim::FailNext("DeleteDeviceInfo", -502);
+    View()->OnDeleteDevices();
+    EXPECT_EQ(MessageTexts().back(), "Fail to save data to server");
+    EXPECT_EQ(RegisteredIDs(), (std::vector<uint32_t>{780, 781, 790}));
+    EXPECT_NE(View()->FindListedDevice(790), nullptr);
+    EXPECT_TRUE(sim::IsConnectionOpen(790));
+
+    // Both go: the RF reader from its host as well, the reader's connection closed.
+    ClearModals();
+    SelectRows({781, 790});
+    ExpectMessageBox(wxID_YES);
+    View()->OnDeleteDevices();
+    EXPECT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(RegisteredIDs(), std::vector<uint32_t>{780});
+    EXPECT_EQ(Rows(), std::vector<uint32_t>{780});
+    EXPECT_EQ(RFReaderOf(780), "0");
+    EXPECT_FALSE(sim::IsConnectionOpen(790));
+    EXPECT_TRUE(sim::IsConnectionOpen(780));
 }
 
 TEST_F(DeviceList, VirtualUsbDevicesAreUnregisteredWhenTheConsoleCloses)

@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "app/core/LocalHost.h"
+#include "app/records/RecordText.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/DeviceSearchWizard.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/ReportGrid.h"
 #include "shell/PSListCtrl.h"
 #include "shell/ProgressCtrlX.h"
+#include "shell/ShortcutPanes.h"
 #include "shell/StatusPopups.h"
 #include "tests/devices/DeviceTesting.h"
 
@@ -441,12 +443,10 @@ TEST_F(DeviceSearch, RegistrationNamesDevicesByNumberAndAddressAndKeepsTheirNetw
     EXPECT_EQ(sim::LastNetworkCopyChange(kNetWenlo).admin, "admin");
     EXPECT_EQ(sim::LastNetworkCopyChange(kNetWenlo).address, sim::ConsoleAddressSeen());
 
-    // The same rows again: the library says they are registered already.
+    // The rows done with are unticked: "Add" again repeats nothing.
     ClearModals();
-    ExpectMessageBox(wxID_OK);
-    ExpectMessageBox(wxID_OK);
     PageEnd()->OnAdd();
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to add Device[ID:1001]", "Fail to add Device[ID:1003]"}));
+    EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(DeviceSearch, AFailedReadOfTheDeviceRecordFailsItsRowOnly)
@@ -657,6 +657,126 @@ TEST_F(DeviceSearch, ANewcomerFindsTheReadersOnTheNetworkAndRegistersThem)
     ASSERT_TRUE(PumpUntil([] { return GetListedDeviceStatus(kNetOrvex) == 100; }));
     EXPECT_EQ(View()->m_wndReport->GetRowText(1, CDeviceListView::kColName), "1002[192.168.1.102]");
     EXPECT_EQ(View()->m_wndReport->GetRowText(1, CDeviceListView::kColType), "NKR-ZQORVXX-WQ");
+}
+
+// Registered from the main menu while another mode is shown: the Device
+// tree, the list and the pane's lines show the readers at once, and Refresh
+// reloads all three and keeps the selection, whichever item it was.
+TEST_F(DeviceSearch, RegisteredReadersAreInTheTreeTheListAndThePaneAtOnceAndRefreshKeepsThemInStep)
+{
+    StartFrame();
+    ASSERT_NE((*frame)->m_nMode, kModeDevice);
+    ExpectModal([&](wxDialog* dialog) {
+        auto* search = dynamic_cast<CDeviceSearchWizard*>(dialog);
+        EXPECT_NE(search, nullptr);
+        if (!search)
+            return static_cast<int>(wxID_CANCEL);
+        search->m_pPage1->OnMethodClicked(METHOD_LAN);
+        search->PressNext();
+        search->m_pPage2->m_checkUDP->SetValue(true);
+        search->m_pPage2->OnUdpClicked();
+        search->PressNext();
+        EXPECT_TRUE(PumpUntil([&] { return !search->m_pPage3->IsSearching(); }));
+        search->PressNext();
+        CPSListCtrl* list = search->m_pPageEnd->m_listDevices;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            list->CheckItem(row, true);
+        search->m_pPageEnd->OnAdd();
+        search->PressNext(); // Finish
+        return search->GetReturnCode();
+    });
+    ExpectMessageBox(wxID_OK);
+    wxCommandEvent command(wxEVT_MENU, ID_OPTION_DEVICE_SEARCH);
+    (*frame)->GetEventHandler()->ProcessEvent(command);
+    ASSERT_EQ(MessageTexts(), std::vector<std::string>{"4 Device(s) Added"});
+
+    const std::string tree = "Device( VARNEK_vqlServer 1001[192.168.1.101] 1002[192.168.1.102] "
+                             "1003[192.168.1.103] 1004[192.168.1.104])";
+    const std::vector<uint32_t> rows = {kNetKavio, kNetOrvex, kNetWenlo, kNetTarvo};
+    CPSMainTreeCtrl* deviceTree = (*frame)->m_pDeviceTree;
+    auto expectInStep = [&](const char* step, const wxString& selected, const std::vector<uint32_t>& shown) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(Picture(*deviceTree, deviceTree->GetRootItem()), tree);
+        EXPECT_EQ(Rows(), shown);
+        EXPECT_EQ((*frame)->m_nPageIndex, ostrel::shell::kPageDeviceList);
+        CTaskPanel* panel = (*frame)->m_pPaneDevice->GetTaskPanel();
+        EXPECT_EQ(panel->GetTextItem(1, 0), "Total : 4");
+        EXPECT_EQ(panel->GetTextItem(1, 1), "Selected : " + selected);
+        EXPECT_EQ(deviceTree->GetSelection(), (*frame)->m_hSelectedItem) << "the tree shows what the pane names";
+        EXPECT_EQ(deviceTree->GetItemText(deviceTree->GetSelection()), selected);
+    };
+    (*frame)->GetShortcutBar()->ClickItem(kItemDevice);
+    PumpPending();
+    expectInStep("the Device mode after the registration", "Device", rows);
+
+    wxCommandEvent refresh(wxEVT_MENU, ID_REFRESH);
+    (*frame)->GetEventHandler()->ProcessEvent(refresh);
+    PumpPending();
+    expectInStep("Refresh on the device root", "Device", rows);
+
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId server = deviceTree->GetFirstChild(deviceTree->GetRootItem(), cookie);
+    const wxString serverText = deviceTree->GetItemText(server);
+    ASSERT_EQ(serverText.Strip(wxString::both), "VARNEK_vqlServer");
+    deviceTree->SelectItem(server);
+    PumpPending();
+    expectInStep("the server item", serverText, {});
+    (*frame)->GetEventHandler()->ProcessEvent(refresh);
+    PumpPending();
+    expectInStep("Refresh on the server item", serverText, {});
+}
+
+// "Add" unticks the rows it is done with; a device registered already, in
+// this console's list or by another console, is named in one message.
+TEST_F(DeviceSearch, AddingWhatIsRegisteredAlreadySaysSoInOneMessage)
+{
+    StartFrame();
+    Open();
+    SearchLan(true);
+    WaitForSearch();
+    // Meanwhile another console registers the Wenlo.
+    DeviceBasicInfo other{};
+    other.nDeviceID = kNetWenlo;
+    other.nModel = MODEL_WENLO;
+    CopyRecordText(other.szName, "Wenlo of another console");
+    ASSERT_GE(OSTREL_CALL(Deploy, InsertDeviceBasicInfo, &other), 0);
+    auto ticked = [this] {
+        std::vector<uint32_t> ids;
+        for (long row = 0; row < PageEnd()->m_listDevices->GetItemCount(); ++row)
+            if (PageEnd()->m_listDevices->IsItemChecked(row))
+                ids.push_back(reinterpret_cast<const DeviceSearchResult*>(PageEnd()->m_listDevices->GetItemData(row))
+                                  ->nDeviceID);
+        return ids;
+    };
+    struct Press {
+        const char* name;
+        std::vector<std::string> texts;
+    };
+    const Press presses[] = {
+        {"the first Add",
+         {"3 Device(s) Added", "These devices are registered already:\nDevice[ID:1003]"}},
+        {"Add again", {"These devices are registered already:\nDevice[ID:1001]\nDevice[ID:1002]\nDevice[ID:1003]\n"
+                       "Device[ID:1004]"}},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        ClearModals();
+        AnswerAllMessageBoxes(wxID_OK);
+        if (wizard->GetActivePage() == PageEnd()) {
+            for (long row = 0; row < PageEnd()->m_listDevices->GetItemCount(); ++row)
+                PageEnd()->m_listDevices->CheckItem(row, true);
+            PageEnd()->OnAdd();
+        } else {
+            Add({kNetKavio, kNetOrvex, kNetWenlo, kNetTarvo});
+        }
+        AnswerAllMessageBoxes(0);
+        EXPECT_EQ(MessageTexts(), press.texts);
+        for (const ModalRecord& box : Modals())
+            EXPECT_TRUE(box.style & wxICON_INFORMATION) << box.message;
+        EXPECT_TRUE(ticked().empty());
+    }
+    EXPECT_EQ(RegisteredIDs(), (std::vector<uint32_t>{kNetKavio, kNetOrvex, kNetWenlo, kNetTarvo}));
+    EXPECT_EQ(Listed(), (std::vector<uint32_t>{kNetKavio, kNetOrvex, kNetTarvo}));
 }
 
 // Pictures of the wizard's pages and of the device list for a person to look

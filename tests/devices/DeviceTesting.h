@@ -6,6 +6,7 @@
 // device list view.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,16 @@ protected:
             ids.push_back(device->nDeviceID);
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+    // The RF reader a host knows of, as its section holds it.
+    static std::string RFReaderOf(uint32_t host)
+    {
+        std::string section;
+        if (sim::ReadSection(host, "rf_reader", section) < 0)
+            return "(never set)";
+        uint32_t id = 0;
+        std::memcpy(&id, section.data(), std::min(section.size(), sizeof id));
+        return std::to_string(id);
     }
     int TreeImage(uint32_t id) const
     {

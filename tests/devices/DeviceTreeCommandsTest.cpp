@@ -57,15 +57,6 @@ protected:
         const DeviceListItem* device = TheApp().FindDevice(id);
         return device ? std::string(device->szIPAddress) : "(none)";
     }
-    static std::string RFReaderOf(uint32_t host)
-    {
-        std::string section;
-        if (sim::ReadSection(host, "rf_reader", section) < 0)
-            return "(never set)";
-        uint32_t id = 0;
-        std::memcpy(&id, section.data(), std::min(section.size(), sizeof id));
-        return std::to_string(id);
-    }
 };
 
 TEST_F(DeviceTree, RemovesADeviceOnTheServerFirstAndOnlyThenDetachesIt)

@@ -145,12 +145,12 @@ TEST_F(Locking, ReadersLeftLockedOrNotLockedAreNamedInsteadOfAllDone)
     EXPECT_EQ(sim::IsLocked(kKavio), 1);
     EXPECT_EQ(sim::IsLocked(kOrvex), 0);
 
-    // Unlocking with a wrong password: Abort leaves it locked and named.
+    // Unlocking with a wrong password: Abort leaves it locked and named. (The
+    // empty password is tried first; the reader refuses it, so it asks.)
     ClearModals();
     SetPassword(kKavio, "right");
     ExpectPrompt(kKavio, "wrong");
-    ExpectPrompt(kKavio, "wrong"); // a prompted password that fails is asked once more
-    ExpectMessageBox(kAbort);      // Fail to unlock ... Wrong password
+    ExpectMessageBox(kAbort); // Fail to unlock ... Wrong password
     ExpectMessageBox();       // not unlocked: ...
     (*frame)->UnlockAllDevices();
     texts = MessageTexts();
@@ -167,6 +167,63 @@ TEST_F(Locking, ReadersLeftLockedOrNotLockedAreNamedInsteadOfAllDone)
     (*frame)->UnlockAllDevices();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"These readers are not unlocked:\nDevice[ID:11]"});
     EXPECT_EQ(TreeImage(kKavio), 12);
+}
+
+TEST_F(Locking, OnlyReadersWithALockAreLockedAndOnesWhosePasswordWasNeverSetUnlockWithoutAPrompt)
+{
+    // A Zelk I/O module and an RF card reader behind the Kavio, both this PC's:
+    // they have no lock of their own.
+    constexpr uint32_t kModule = kDeviceIdMarkerBits | 15;
+    constexpr uint32_t kRfReader = kDeviceIdMarkerBits | 16;
+    Register({{kModule, MODEL_ZELK_IO, kKavio, CONN_RS485, true, true},
+              {kRfReader, MODEL_RF_READER, kKavio, CONN_RS485, true, true}});
+    ASSERT_EQ(GetDeviceListView()->GetDeviceList(), 1);
+    ASSERT_NE(Device(kModule), nullptr);
+    ASSERT_NE(Device(kRfReader), nullptr);
+
+    ExpectMessageBox(); // server devices
+    EXPECT_EQ((*frame)->LockAllDevices(), 2);
+    EXPECT_EQ(MessageWindowText(), "All readers are locked");
+    EXPECT_EQ(sim::IsLocked(kKavio), 1);
+    EXPECT_EQ(sim::IsLocked(kOrvex), 1);
+    for (uint32_t id : {kModule, kRfReader})
+        EXPECT_NE(Device(id)->nStatus, DEVICE_STATUS_LOCKED) << id << " is not shown locked";
+
+    // The factory password (empty) unlocks both: nothing is asked.
+    ClearModals();
+    (*frame)->UnlockAllDevices();
+    EXPECT_TRUE(Modals().empty());
+    EXPECT_EQ(sim::IsLocked(kKavio), 0);
+    EXPECT_EQ(sim::IsLocked(kOrvex), 0);
+    EXPECT_EQ(MessageWindowText(), "All readers are unlocked");
+}
+
+TEST_F(Locking, TheLockPasswordPromptTakesNoEmptyPasswordOnceTheReaderRefusedIt)
+{
+    SetPassword(kOrvex, "Orvex");
+    ExpectMessageBox(); // server devices
+    ASSERT_EQ((*frame)->LockAllDevices(), 2);
+    ClearModals();
+    ExpectModal([](wxDialog* d) {
+        auto* prompt = dynamic_cast<CCheckPassword*>(d);
+        EXPECT_TRUE(prompt && prompt->m_bPasswordRequired);
+        if (!prompt)
+            return wxID_CANCEL;
+        ExpectMessageBox();
+        prompt->m_editPassword->ChangeValue("");
+        prompt->SetReturnCode(wxID_NONE);
+        prompt->OnOK();
+        EXPECT_EQ(prompt->GetReturnCode(), wxID_NONE) << "the prompt stays";
+        EXPECT_EQ(MessageTexts().back(),
+                  "The reader does not unlock with an empty password. Enter its locking password.");
+        prompt->m_editPassword->ChangeValue("Orvex");
+        prompt->OnOK();
+        return wxID_OK;
+    });
+    (*frame)->UnlockAllDevices();
+    EXPECT_EQ(sim::IsLocked(kKavio), 0) << "its password was never set";
+    EXPECT_EQ(sim::IsLocked(kOrvex), 0);
+    EXPECT_EQ(MessageWindowText(), "All readers are unlocked");
 }
 
 TEST_F(Locking, EnteringMonitoringGivesDevicesWithoutKeysTheirsEachTime)

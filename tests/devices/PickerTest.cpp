@@ -191,11 +191,50 @@ TEST_F(Pickers, ZelkModuleIsRefusedAsAReader)
     Start();
     CSelectDeviceTreeDlg dialog(DEVICE_FILTER_MIFARE, true, "", frame->frame.get());
     dialog.OnInitDialog();
-    dialog.ClickTreeItem(Find(dialog, "ZIO1"), false);
+    Check(dialog, "ZIO1");
     ExpectMessageBox(wxID_OK);
     EXPECT_EQ(PressOK(dialog), 0); // stays open
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Available to add reader only."});
     EXPECT_EQ(dialog.m_nSelectedID, -1);
+}
+
+TEST_F(Pickers, SingleChoiceAnswersTheTickedDeviceWhateverWasClickedLast)
+{
+    Start();
+    // Reader 510 belongs to another door.
+    Add((*frame)->m_listDoors, {Record(7001, "Back", 0, TREE_DOOR, 0), Record(510, "510[10.0.0.10]", 7001, TREE_READER, 1)});
+    struct Click {
+        const char* item;
+        bool onBox;
+    };
+    struct Case {
+        const char* what;
+        bool doorCheck;
+        std::vector<Click> clicks;
+        int answer;
+        int selected;
+    };
+    const Case cases[] = {
+        {"another label clicked after the tick", false, {{"510[10.0.0.10]", true}, {"520[10.0.0.20]", false}},
+         wxID_OK, 510},
+        {"the tick taken off again", false, {{"510[10.0.0.10]", true}, {"510[10.0.0.10]", true}},
+         CSelectDeviceTreeDlg::IDNORESULT, -1},
+        {"the door check refused the reader", true, {{"502[10.0.0.7]", true}, {"510[10.0.0.10]", true}},
+         CSelectDeviceTreeDlg::IDNORESULT, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearModals();
+        CSelectDeviceTreeDlg dialog(c.doorCheck, "", frame->frame.get());
+        dialog.m_nDoorID = 7000;
+        dialog.OnInitDialog();
+        if (c.doorCheck)
+            ExpectMessageBox(wxID_OK); // "The selected item already exists"
+        for (const Click& click : c.clicks)
+            dialog.ClickTreeItem(Find(dialog, click.item), click.onBox);
+        EXPECT_EQ(PressOK(dialog), c.answer);
+        EXPECT_EQ(dialog.m_nSelectedID, c.selected);
+    }
 }
 
 TEST_F(Pickers, ListAnswerNeedsACheckedDevice)

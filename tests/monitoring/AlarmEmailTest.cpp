@@ -1,6 +1,7 @@
 // Alarm e-mail: the administrator e-mail entries kept by "Email Setting", the
 // "Select Admin" picker of an alarm e-mail setting, and the preview text.
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,7 @@
 #include "monitoring/AlarmEmail.h"
 #include "platform/managers/store/Store.h"
 #include "tests/monitoring/AlarmDialogsTesting.h"
+#include "tests/support/SmtpSink.h"
 
 using namespace ostrel::test;
 
@@ -80,6 +82,67 @@ TEST_F(AlarmEmail, EntriesKeepTheirPasswordEncipheredInTheStore)
     bad = Entry("x", "y");
     std::fill(std::begin(bad.szSender), std::end(bad.szSender), 'a');
     EXPECT_EQ(OSTREL_CALL(Roster, UpdateAdminEmailInfo, id, &bad), -307);
+}
+
+// A stored password read without a usable mail key is said, not read as
+// none, and the read makes no key; only a save does.
+TEST_F(AlarmEmail, AMissingOrOpenMailKeyIsSaidAndOnlyASaveMakesOne)
+{
+    Store(Entry("ops", "guard@example.org"));
+    const std::string key = ostrel::store::Store::Path() + ".mailkey";
+    std::ifstream in(key, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bytes.size(), 32u);
+    struct Case {
+        const char* what;
+        void (*spoil)(const std::string& key);
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& k) { std::filesystem::remove(k); }},
+        {"readable by others", [](const std::string& k) { std::filesystem::permissions(k, std::filesystem::perms(0644)); }},
+        {"a link", [](const std::string& k) {
+             std::filesystem::rename(k, k + ".real");
+             std::filesystem::create_symlink(k + ".real", k);
+         }},
+        {"cut short", [](const std::string& k) { std::filesystem::resize_file(k, 16); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(key);
+        const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(key));
+        CObLinkedList list;
+        EXPECT_EQ(OSTREL_CALL(Roster, SelectAdminEmailInfo, 0, &list), kMailKeyUnusable);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(key)), !missing) << "a read makes no key";
+
+        CAlarmEmail dialog;
+        ExpectMessageBox(wxID_OK);
+        dialog.OnInitDialog();
+        ASSERT_EQ(MessageTexts().size(), 1u);
+        EXPECT_NE(MessageTexts()[0].find("mail key file"), std::string::npos) << MessageTexts()[0];
+        EXPECT_EQ(dialog.m_lcEmail->GetItemCount(), 0);
+        ClearModals();
+
+        // A save makes a key where there is none, and never replaces one.
+        AdminEmailInfo entry = Entry("night", "night@example.org");
+        const int stored = OSTREL_CALL(Roster, InsertAdminEmailInfo, &entry);
+        if (missing) {
+            EXPECT_GT(stored, 0);
+            EXPECT_TRUE(std::filesystem::is_regular_file(key));
+            OSTREL_CALL(Roster, DeleteAdminEmailInfo, stored);
+        } else {
+            EXPECT_EQ(stored, kMailKeyUnusable);
+        }
+        // The key as it was, for the next case.
+        std::filesystem::remove(key);
+        std::filesystem::remove(key + ".real");
+        std::ofstream out(key, std::ios::binary);
+        out << bytes;
+        out.close();
+        std::filesystem::permissions(key, std::filesystem::perms(0600));
+    }
+    ASSERT_EQ(StoredEntries().size(), 1u);
+    EXPECT_STREQ(StoredEntries()[0].szSmtpPassword, "s3cret-Pw") << "nothing stored under the old key was lost";
 }
 
 TEST_F(AlarmEmail, SettingAddsModifiesAndDeletesEntriesOnlyAtSave)
@@ -168,6 +231,39 @@ TEST_F(AlarmEmail, AFailedTestMailSaysSoAndStoresNothing)
     EXPECT_EQ(Modals()[0].message, "Failed in sending email");
     EXPECT_TRUE(Modals()[0].style & wxICON_ERROR);
     EXPECT_TRUE(StoredEntries().empty());
+}
+
+// With NO SECURITY and an SMTP ID the test mail asks first; without a yes no
+// connection is made, with one the mail goes out and logs in.
+TEST_F(AlarmEmail, ATestMailWithoutSecurityAsksBeforeItSendsTheLogin)
+{
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SmtpSink sink;
+        CAlarmEmail dialog;
+        dialog.OnInitDialog();
+        dialog.m_edServer->ChangeValue("127.0.0.1");
+        dialog.m_edPort->ChangeValue(wxString::Format("%d", sink.port));
+        dialog.m_edSmtpID->ChangeValue("ops");
+        dialog.m_edPassword->ChangeValue("s3cret-Pw");
+        dialog.m_edSender->ChangeValue("alarm@example.org");
+        dialog.m_edRecipient->ChangeValue("guard@example.org");
+        ClearModals();
+        ExpectMessageBox(answer);
+        if (answer == wxID_YES)
+            ExpectMessageBox(wxID_OK);
+        dialog.OnTest();
+        sink.Stop();
+        ASSERT_GE(Modals().size(), 1u);
+        EXPECT_NE(Modals()[0].message.find("unencrypted"), std::string::npos) << Modals()[0].message;
+        EXPECT_TRUE(Modals()[0].style & wxYES_NO);
+        if (answer == wxID_NO) {
+            EXPECT_EQ(Modals().size(), 1u);
+            EXPECT_TRUE(sink.received.empty()) << sink.received;
+        } else {
+            EXPECT_EQ(MessageTexts().back(), "Succeed in sending email");
+            EXPECT_NE(sink.received.find("AUTH"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(AlarmEmail, PickerTicksAtMostFiveAndSavesTheSettingItWasGiven)

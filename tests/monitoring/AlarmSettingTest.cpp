@@ -257,6 +257,63 @@ TEST_F(AlarmSetting, AddReplacesTheLevelsEventsWithThePickedOnesCarryingTheLevel
     EXPECT_EQ(dialog->m_listEvent.GetCount(), 4);
 }
 
+TEST_F(AlarmSetting, EventsAddedToALevelShowingNoSoundAndNoEmailCarryNone)
+{
+    // Level 1 (sound and e-mail) is shown before the level the events are added to.
+    struct Case {
+        const char* what;
+        int level;
+        std::function<void()> cleared;
+    };
+    const Case cases[] = {
+        {"a level never set", 2, [&] { ChooseLevel(2); }},
+        {"the level's last line deleted", 1,
+         [&] {
+             for (int line : {1, 0}) {
+                 dialog->m_lbEvent->SetSelection(line);
+                 dialog->OnDelete();
+             }
+         }},
+        {"the level's sound and e-mail unticked", 1,
+         [&] {
+             Tick(dialog->m_chkProgramSound, false, &CMonitoringEvent::OnProgramSound);
+             Tick(dialog->m_chkSendEmail, false, &CMonitoringEvent::OnSendEmail);
+         }},
+    };
+    const std::vector<EventInfo> stored = Stored();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObLinkedList list; // each case from the fixture's settings
+        for (const EventInfo& info : stored)
+            AddRecordCopy(list, info);
+        ASSERT_GE(OSTREL_CALL(Vigil, UpdateEventInfo, &list), 0);
+        Open();
+        ChooseLevel(1);
+        c.cleared();
+        ExpectModal([](wxDialog* shown) {
+            auto* picker = dynamic_cast<CMonitoringEventView*>(shown);
+            EXPECT_NE(picker, nullptr);
+            if (picker)
+                picker->m_arrCodes = {40};
+            return wxID_OK;
+        });
+        dialog->OnAdd();
+        EXPECT_FALSE(dialog->m_chkProgramSound->GetValue());
+        EXPECT_FALSE(dialog->m_chkSendEmail->GetValue());
+        dialog->OnOK();
+        ASSERT_EQ(dialog->GetReturnCode(), wxID_OK);
+        bool added = false;
+        for (const EventInfo& info : Stored()) {
+            if (info.nEventCode != 40 || info.nPriority != c.level)
+                continue;
+            added = true;
+            EXPECT_EQ(info.nSoundID, 0);
+            EXPECT_EQ(info.nEmailID, 0);
+        }
+        EXPECT_TRUE(added);
+    }
+}
+
 TEST_F(AlarmSetting, DeleteRemovesTheRecordBehindTheLineAndTheLastLineClearsTheBoxes)
 {
     // The same code on two levels: deleting it on the second level keeps the first's.

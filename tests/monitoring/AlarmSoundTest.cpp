@@ -254,4 +254,52 @@ TEST_F(SoundSetting, FileTransferKeepsToTheServerFolder)
     EXPECT_FALSE(fs::exists(ServerSoundFolder().parent_path() / "a.wav.part"));
 }
 
+// A link planted where the copy is written (the target, or the ".part" name
+// a careless copy would write first) is never followed: the file outside the
+// sound folders keeps its bytes and the target becomes a file of its own.
+TEST_F(SoundSetting, FileTransferNeverFollowsALinkPlantedBesideItsTarget)
+{
+    TempDir local;
+    TempDir outside;
+    const fs::path victim = outside.File("victim");
+    fs::create_directories(ServerSoundFolder());
+    struct Case {
+        const char* what;
+        uint8_t direction;
+        const char* plantedSuffix; // the link's name after the target's
+    };
+    const Case cases[] = {
+        {"upload, link at the target", 1, ""},
+        {"upload, link at the part file", 1, ".part"},
+        {"download, link at the target", 0, ""},
+        {"download, link at the part file", 0, ".part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(victim.string(), "victim");
+        WriteFile(local.File("up.wav"), "uploaded");
+        WriteFile((ServerSoundFolder() / "down.wav").string(), "downloaded");
+        const fs::path target = c.direction == 1 ? ServerSoundFolder() / "up.wav" : fs::path(local.File("down.wav"));
+        fs::remove(target);
+        const fs::path link = target.string() + c.plantedSuffix;
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+
+        FileTransferInfo request{};
+        request.nDirection = c.direction;
+        CopyRecordText(request.szLocalPath, local.File(c.direction == 1 ? "up.wav" : "down.wav"));
+        CopyRecordText(request.szServerFolder, "SoundFile");
+        CopyRecordText(request.szFileName, c.direction == 1 ? "up.wav" : "down.wav");
+        EXPECT_EQ(OSTREL_CALL(Fleet, FileTransferCommand, &request), 0);
+        EXPECT_EQ(ReadFile(victim), "victim");
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFile(target), c.direction == 1 ? "uploaded" : "downloaded");
+        if (*c.plantedSuffix) {
+            EXPECT_TRUE(fs::is_symlink(link)) << "the planted link is left alone";
+        }
+        fs::remove(link);
+        fs::remove(target);
+    }
+}
+
 } // namespace

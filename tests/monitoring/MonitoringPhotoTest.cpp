@@ -17,6 +17,9 @@
 #include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
+#include <wx/imagpng.h>
+
+#include "app/core/ImageHeader.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/RosterOps.h"
 #include "monitoring/EventPhotoPath.h"
@@ -68,6 +71,44 @@ int StoreEvent(const std::string& photo, uint32_t deviceId = 5001)
         return index;
     });
 }
+
+// A PNG file of nothing but its header, claiming 16000 x 16000 pixels (768 MB
+// once decoded).
+std::string ClaimedHugePng()
+{
+    static const char kBytes[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x3e\x80"
+                                 "\x00\x00\x3e\x80\x08\x02\x00\x00\x00\xce\x1c\x48\x89\x00\x00\x00\x00\x49\x45\x4e"
+                                 "\x44\xae\x42\x60\x82";
+    return std::string(kBytes, sizeof kBytes - 1);
+}
+
+// Counts the PNG pictures decoded while it lives (it stands in for wx's PNG
+// reader and decodes as that does).
+class CountingPngHandler : public wxPNGHandler {
+public:
+    bool LoadFile(wxImage* image, wxInputStream& stream, bool verbose, int index) override
+    {
+        ++decoded;
+        return wxPNGHandler::LoadFile(image, stream, verbose, index);
+    }
+    static inline int decoded = 0;
+};
+
+struct CountedPngDecodes {
+    CountedPngDecodes()
+    {
+        ostrel::monitoring::EnsurePhotoHandlers();
+        wxImage::RemoveHandler("PNG file");
+        wxImage::AddHandler(new CountingPngHandler);
+        CountingPngHandler::decoded = 0;
+    }
+    ~CountedPngDecodes()
+    {
+        wxImage::RemoveHandler("PNG file");
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    int Count() const { return CountingPngHandler::decoded; }
+};
 
 struct RecordingOwner : CMonitoringPhotoOwner {
     std::vector<std::string> calls;
@@ -211,6 +252,82 @@ TEST_F(PhotoPanel, AProfileEventShowsTheUsersEnrolledPhoto)
     owner.profileEvents = false;
     EXPECT_FALSE(panel->ShowRecordPhoto(Entry(0, 0), true));
     EXPECT_TRUE(NoItemsShown());
+}
+
+// A photo beyond what a reader's camera makes, or beyond the store's photo
+// size, is refused from its header and size alone: nothing decodes it, and
+// the panel shows no items.
+TEST_F(PhotoPanel, APhotoBeyondAPhotosLimitsIsRefusedBeforeAnythingDecodesIt)
+{
+    SeedDepartment(7, 0, "Security");
+    SeedUser(41, "12", "Kim", 7);
+    CountedPngDecodes decodes;
+    std::string oversized = Picture(64, 48);
+    oversized.resize(ostrel::image::kMaxPhotoBytes + 1, '\0'); // past the picture's end
+    struct Case {
+        const char* what;
+        std::string photo;
+        bool userPhoto;
+    };
+    const Case cases[] = {
+        {"event photo claiming 16000 x 16000", ClaimedHugePng(), false},
+        {"event photo file over 512 KB", oversized, false},
+        {"user photo claiming 16000 x 16000", ClaimedHugePng(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventPhotoEntry entry = Entry(c.userPhoto ? 0 : 1, 0);
+        if (c.userPhoto) {
+            ASSERT_GE(OSTREL_CALL(Roster, UpdateUserImageInfo, 41, reinterpret_cast<const uint8_t*>(c.photo.data()),
+                                  static_cast<int>(c.photo.size())),
+                      0);
+        } else {
+            entry.nEventIndex = StoreEvent(c.photo);
+        }
+        EXPECT_FALSE(panel->ShowRecordPhoto(entry, c.userPhoto));
+        EXPECT_TRUE(NoItemsShown());
+        EXPECT_FALSE(std::filesystem::exists(GetEventPhotoPath()));
+        panel->Refresh();
+        panel->Update();
+        EXPECT_TRUE(panel->PhotoRect().IsEmpty());
+    }
+    // A Vimra reader's raw picture, and a file of such a picture planted in
+    // the photo's place.
+    const std::string huge = ClaimedHugePng();
+    EXPECT_FALSE(ostrel::monitoring::ConvertVimraEventPhoto(huge.data(), huge.size()));
+    ASSERT_TRUE(ostrel::monitoring::WriteEventPhoto(huge.data(), huge.size()));
+    panel->m_nImageFlag = 1;
+    EXPECT_TRUE(panel->PhotoRect().IsEmpty());
+    auto* real = new CMonitoringPhotoReal(page, &owner, 0);
+    real->Reload();
+    EXPECT_FALSE(real->m_bHasImage);
+    real->Destroy();
+    EXPECT_EQ(decodes.Count(), 0);
+}
+
+// A real photo still shows, and it is decoded once for each photo shown, not
+// on every paint.
+TEST_F(PhotoPanel, APhotoIsDecodedOncePerChangeNotOnEveryPaint)
+{
+    CountedPngDecodes decodes;
+    EXPECT_TRUE(panel->ShowRecordPhoto(Entry(1, StoreEvent(Picture(640, 480))), false));
+    auto* real = new CMonitoringPhotoReal(page, &owner, 0);
+    for (int paint = 0; paint < 5; ++paint) {
+        panel->Refresh();
+        panel->Update();
+        EXPECT_EQ(panel->PhotoRect(), wxRect(10, 10, 172, 129));
+        real->Reload();
+    }
+    EXPECT_TRUE(real->m_bHasImage);
+    EXPECT_EQ(real->m_stCaption->GetLabel(), "Real Size (640 x 480)");
+    EXPECT_EQ(decodes.Count(), 1);
+    // The next photo is decoded once more.
+    EXPECT_TRUE(panel->ShowRecordPhoto(Entry(1, StoreEvent(Picture(240, 320))), false));
+    panel->Refresh();
+    panel->Update();
+    EXPECT_EQ(panel->PhotoRect(), wxRect(38, 10, 97, 129));
+    EXPECT_EQ(decodes.Count(), 2);
+    real->Destroy();
 }
 
 TEST_F(PhotoPanel, AVimraPhotoIsTurnedAQuarterClockwiseOntoTheReadersCanvas)

@@ -32,7 +32,7 @@
 #include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringLog.h"
-#include "monitoring/UploadLogTreeDlg.h"
+#include "attendance/UploadLogTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"

@@ -347,6 +347,70 @@ TEST_F(DesktopReader, LayoutsTheCardCannotTakeAreRefusedBeforeTheCardIsTouched)
     EXPECT_EQ(device->blockWrites, 0);
 }
 
+TEST_F(DesktopReader, AWriteRefusesTemplatesOnTheHeaderOnEachOtherOrOnATrailerAndTouchesNoCard)
+{
+    struct Case {
+        const char* what;
+        MifareLayout layout;
+        TemplatePlacement placement;
+        int faulty, other;
+    };
+    // 334 bytes take 21 blocks (7 sectors), 382 bytes 24 (8 sectors), 254 bytes 16.
+    const Case cases[] = {
+        {"template 1 on the header", {4, 2, 334, {5, 36, 0, 0}}, TemplatePlacement::OnHeader, 0, -1},
+        {"template 2 running into the header", {60, 2, 334, {8, 36, 0, 0}}, TemplatePlacement::OnHeader, 1, -1},
+        {"template 2 on template 1's last block", {4, 2, 382, {8, 36, 0, 0}}, TemplatePlacement::OnTemplate, 1, 0},
+        {"template 3 inside template 1", {4, 3, 254, {8, 36, 12, 0}}, TemplatePlacement::OnTemplate, 2, 0},
+        {"a start on a sector trailer", {4, 2, 334, {8, 39, 0, 0}}, TemplatePlacement::OnTrailer, 1, -1},
+        {"a start on block 0", {4, 2, 334, {0, 36, 0, 0}}, TemplatePlacement::OffTheCard, 0, -1},
+    };
+    std::vector<uint8_t> buffer(kCardTemplateBufferSize, 0x33);
+    const CardHeaderInfo header = SampleHeader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemplatePlacementCheck check = CheckTemplatePlacement(c.layout);
+        EXPECT_EQ(check.placement, c.placement);
+        EXPECT_EQ(check.nTemplate, c.faulty);
+        EXPECT_EQ(check.nOther, c.other);
+        Attach(c.layout, kBlocks4K);
+        EXPECT_EQ(reader.WriteCardHeader(&header), kCardBadTemplateIndex);
+        EXPECT_EQ(reader.WriteTemplate(0, buffer.data()), kCardBadTemplateIndex);
+        EXPECT_EQ(reader.EraseCard(), kCardBadTemplateIndex);
+        EXPECT_EQ(device->blockWrites, 0);
+    }
+    // Templates beyond the count are no one's business; a layout without an offered size places none;
+    // a header block no card has meets no template.
+    for (const MifareLayout& layout : {MifareLayout{4, 1, 334, {8, 4, 8, 0}}, MifareLayout{4, 2, 320, {4, 4, 0, 0}},
+                                       MifareLayout{INT_MAX, 2, 334, {8, 36, 0, 0}}})
+        EXPECT_EQ(CheckTemplatePlacement(layout).placement, TemplatePlacement::Fits) << layout.nCisBlock;
+}
+
+TEST_F(DesktopReader, FourTemplatesPackedBlockAfterBlockReadBackBesideAnIntactHeader)
+{
+    // Neighbours share sectors: 8-28, 29-49, 50-70 and 72-92.
+    const MifareLayout packed = {4, 4, 254, {8, 29, 50, 72}};
+    ASSERT_EQ(CheckTemplatePlacement(packed).placement, TemplatePlacement::Fits);
+    Attach(packed, kBlocks4K);
+    CardHeaderInfo written = SampleHeader();
+    written.byTemplateCount = 4;
+    ASSERT_EQ(reader.WriteCardHeader(&written), 0);
+    std::vector<std::vector<uint8_t>> templates;
+    for (int i = 0; i < 4; ++i) {
+        templates.push_back(TemplateBytes(254, static_cast<uint8_t>(40 * i + 1)));
+        ASSERT_EQ(reader.WriteTemplate(i, templates.back().data()), 0) << i;
+    }
+    CardHeaderInfo header{};
+    ASSERT_EQ(reader.ReadCardHeader(&header), 0) << "the header's checksum holds";
+    EXPECT_EQ(header.nUserID, written.nUserID);
+    EXPECT_EQ(header.byTemplateCount, 4);
+    EXPECT_EQ(std::vector<uint8_t>(header.byAccessGroup, header.byAccessGroup + 4), (std::vector<uint8_t>{5, 9, 0, 0}));
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint8_t> read(kCardTemplateBufferSize, 0);
+        ASSERT_EQ(reader.ReadTemplate(i, read.data()), 0) << i;
+        EXPECT_TRUE(std::equal(read.begin(), read.begin() + 254, templates[i].begin())) << i;
+    }
+}
+
 TEST_F(DesktopReader, CardUnderTheOldKeyIsReadAndRekeyedWhereItIsWritten)
 {
     // The card was issued under the old site key; the reader has the new key

@@ -17,98 +17,11 @@
 #include "app/records/RecordText.h"
 #include "app/records/ops/KitbagOps.h"
 #include "tests/support/ManagerLibraries.h"
+#include "tests/support/SmtpSink.h"
 
 using namespace ostrel::test;
 
 namespace {
-
-// Answers one SMTP session as a plain server that takes any login and
-// keeps what the client sent.
-class SmtpServer {
-public:
-    SmtpServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        EXPECT_EQ(::listen(m_listen, 1), 0);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~SmtpServer() { Stop(); }
-    // Ends the session's thread; `received` is complete after it.
-    void Stop()
-    {
-        if (!m_thread.joinable())
-            return;
-        ::shutdown(m_listen, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listen);
-    }
-    int port = 0;
-    std::string received; // every line the client sent, CRLF kept
-
-private:
-    void Send(int fd, const char* text) { (void)!::write(fd, text, std::strlen(text)); }
-    bool ReadLine(int fd, std::string& line)
-    {
-        line.clear();
-        char c = 0;
-        while (::read(fd, &c, 1) == 1) {
-            line += c;
-            if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
-                return true;
-        }
-        return false;
-    }
-    void Serve()
-    {
-        const int fd = ::accept(m_listen, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        Send(fd, "220 test ESMTP\r\n");
-        std::string line;
-        bool data = false;
-        bool credentials = false;
-        while (ReadLine(fd, line)) {
-            received += line;
-            if (credentials) {
-                credentials = false;
-                Send(fd, "235 ok\r\n");
-                continue;
-            }
-            if (data) {
-                if (line == ".\r\n") {
-                    data = false;
-                    Send(fd, "250 queued\r\n");
-                }
-                continue;
-            }
-            if (line.rfind("EHLO", 0) == 0)
-                Send(fd, "250-test\r\n250 AUTH PLAIN\r\n");
-            else if (line == "AUTH PLAIN\r\n") {
-                credentials = true;
-                Send(fd, "334 \r\n");
-            } else if (line.rfind("AUTH", 0) == 0)
-                Send(fd, "235 ok\r\n");
-            else if (line.rfind("DATA", 0) == 0) {
-                data = true;
-                Send(fd, "354 go on\r\n");
-            } else if (line.rfind("QUIT", 0) == 0) {
-                Send(fd, "221 bye\r\n");
-                break;
-            } else
-                Send(fd, "250 ok\r\n");
-        }
-        ::close(fd);
-    }
-    int m_listen = -1;
-    std::thread m_thread;
-};
 
 AlarmMailInfo Mail(int port)
 {
@@ -128,15 +41,141 @@ using MailSending = ManagerLibraries;
 
 TEST_F(MailSending, SendsTheMailToTheServerItNames)
 {
-    SmtpServer server;
+    SmtpSink server;
     AlarmMailInfo mail = Mail(server.port);
-    EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMail, &mail), 0);
+    EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, kMailAllowPlainLogin), 0);
     server.Stop();
     const std::string& received = server.received;
     EXPECT_NE(received.find("MAIL FROM:<alarm@example.org>"), std::string::npos) << received;
     EXPECT_NE(received.find("RCPT TO:<guard@example.org>"), std::string::npos);
     EXPECT_NE(received.find("Subject: Email sending test\r\n"), std::string::npos);
     EXPECT_NE(received.find("\r\nEmail Sending Test\r\n..\r\nend\r\n"), std::string::npos) << "a lone dot is doubled";
+}
+
+// A login with security "none" goes out only when the operator agreed to
+// send it in clear; otherwise the session must turn to TLS first, and a
+// server that cannot never sees the login.
+TEST_F(MailSending, APlainSessionCarriesTheLoginOnlyWhenTheOperatorAgreed)
+{
+    struct Case {
+        const char* what;
+        const char* login;
+        int options;
+        bool sent;
+        bool auth;
+    };
+    const Case cases[] = {
+        {"login, not agreed", "ops", 0, false, false},
+        {"login, agreed", "ops", kMailAllowPlainLogin, true, true},
+        {"no login", "", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpSink server;
+        AlarmMailInfo mail = Mail(server.port);
+        CopyRecordText(mail.szSmtpID, c.login);
+        CopyRecordText(mail.szSmtpPassword, "s3cret-Pw");
+        const int result = OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, c.options);
+        server.Stop();
+        EXPECT_EQ(result == 0, c.sent) << result;
+        bool auth = false;
+        for (const std::string& command : server.commands)
+            auth = auth || command.rfind("AUTH", 0) == 0;
+        EXPECT_EQ(auth, c.auth) << server.received;
+        if (!c.auth) {
+            // Neither the password nor its base64 form.
+            EXPECT_EQ(server.received.find("s3cret"), std::string::npos);
+            EXPECT_EQ(server.received.find("czNjcmV0"), std::string::npos);
+        }
+    }
+    // SendToMail is the same as no options.
+    SmtpSink server;
+    AlarmMailInfo mail = Mail(server.port);
+    EXPECT_LT(OSTREL_CALL(Kitbag, SendToMail, &mail), 0);
+    server.Stop();
+    EXPECT_EQ(server.received.find("AUTH"), std::string::npos);
+    AlarmMailInfo unknown = Mail(25);
+    EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMailWithOptions, &unknown, 2), -307);
+}
+
+// The body cannot end the mail early or start a command: every line end
+// becomes CRLF and a line starting with "." has its dot doubled.
+TEST_F(MailSending, TheBodyCannotSmuggleACommand)
+{
+    SmtpSink server;
+    AlarmMailInfo mail = Mail(server.port);
+    CopyRecordText(mail.szBody, "x\r.\r\nMAIL FROM:<s@bank>\n.\rend");
+    ASSERT_EQ(OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, kMailAllowPlainLogin), 0);
+    server.Stop();
+    int mailFrom = 0;
+    for (const std::string& command : server.commands)
+        mailFrom += command.rfind("MAIL FROM", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(mailFrom, 1) << server.received;
+    EXPECT_NE(server.data.find("\r\n\r\nx\r\n..\r\nMAIL FROM:<s@bank>\r\n..\r\nend\r\n"), std::string::npos)
+        << server.data;
+    for (size_t i = 0; i < server.data.size(); ++i) {
+        if (server.data[i] == '\r')
+            EXPECT_EQ(server.data[i + 1], '\n') << "a bare CR at " << i;
+        if (server.data[i] == '\n')
+            EXPECT_EQ(server.data[i - 1], '\r') << "a bare LF at " << i;
+    }
+}
+
+// Headers and addresses carry no control character of any kind; a subject
+// beyond ASCII goes out as RFC 2047 encoded words.
+TEST_F(MailSending, HeadersAndAddressesRefuseEveryControlCharacter)
+{
+    struct Text {
+        const char* what;
+        const char* text;
+    };
+    const Text controls[] = {
+        {"CR", "a\rb"},          {"LF", "a\nb"},          {"TAB", "a\tb"},        {"VT", "a\vb"},
+        {"NUL-like ESC", "a\x1b" "b"}, {"DEL", "a\x7f" "b"}, {"NEL", "a\xc2\x85" "b"}, {"C1 CSI", "a\xc2\x9b" "b"},
+        {"U+2028", "a\xe2\x80\xa8" "b"}, {"U+2029", "a\xe2\x80\xa9" "b"},
+        {"overlong LF", "a\xc0\x8a" "b"}, {"cut sequence", "a\xe2\x80"}, {"lone byte", "a\x85" "b"},
+    };
+    for (const Text& control : controls) {
+        SCOPED_TRACE(control.what);
+        AlarmMailInfo mail = Mail(25);
+        CopyRecordText(mail.szTitle, control.text);
+        EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMail, &mail), -307) << "subject";
+        mail = Mail(25);
+        CopyRecordText(mail.szSender, std::string("al") + control.text + "@example.org");
+        EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMail, &mail), -307) << "sender";
+        mail = Mail(25);
+        CopyRecordText(mail.szRecipient, std::string("guard@ex") + control.text + ".org");
+        EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMail, &mail), -307) << "recipient";
+        mail = Mail(25);
+        CopyRecordText(mail.szSmtpID, control.text);
+        EXPECT_EQ(OSTREL_CALL(Kitbag, SendToMail, &mail), -307) << "login";
+    }
+
+    struct Subject {
+        const char* text;
+        std::vector<std::string> header; // the header's lines after "Subject: "
+    };
+    const Subject subjects[] = {
+        {"Door open", {"Door open"}},
+        {"T\xc3\xbcr offen", {"=?UTF-8?B?VMO8ciBvZmZlbg==?="}},
+        // 30 two-byte characters: a word of at most 45 bytes takes 22 of them whole.
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+         "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"
+         "\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4",
+         {"=?UTF-8?B?w6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6TDpMOkw6Q=?=",
+          " =?UTF-8?B?w6TDpMOkw6TDpMOkw6TDpA==?="}},
+    };
+    for (const Subject& subject : subjects) {
+        SmtpSink server;
+        AlarmMailInfo mail = Mail(server.port);
+        CopyRecordText(mail.szTitle, subject.text);
+        ASSERT_EQ(OSTREL_CALL(Kitbag, SendToMailWithOptions, &mail, kMailAllowPlainLogin), 0);
+        server.Stop();
+        std::string expected = "\r\nSubject: ";
+        for (size_t i = 0; i < subject.header.size(); ++i)
+            expected += subject.header[i] + "\r\n";
+        EXPECT_NE(server.data.find(expected), std::string::npos) << expected << " in " << server.data;
+    }
 }
 
 TEST_F(MailSending, RefusesRequestsThatWouldChangeWhereOrWhatIsSent)

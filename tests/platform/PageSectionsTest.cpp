@@ -254,4 +254,63 @@ TEST_F(PageSections, RefusalsWriteNothing)
     EXPECT_EQ(OSTREL_CALL(Fleet, UpdateFaceConfigToDevice, &vimra, &face, &events), -201);
 }
 
+TEST_F(PageSections, TheInterphoneOptionAndTheCardConfigurationStandBesideTheOperationMode)
+{
+    // The interphone option: Kavio and Tarvo keep it, others have none.
+    struct Option {
+        uint32_t model;
+        bool keeps;
+    };
+    uint32_t id = 700;
+    for (const Option& c : {Option{MODEL_KAVIO, true}, Option{MODEL_TARVO, true}, Option{MODEL_VIMRA, false},
+                            Option{MODEL_ULVAN, false}}) {
+        SCOPED_TRACE(c.model);
+        DeviceListItem device = Device(++id, c.model);
+        uint8_t option = 7;
+        if (!c.keeps) {
+            EXPECT_EQ(OSTREL_CALL(Fleet, GetInterphoneOptionFromDevice, &device, &option), kInvalidParam);
+            EXPECT_EQ(OSTREL_CALL(Fleet, SetInterphoneOptionToDevice, &device, 1), kInvalidParam);
+            continue;
+        }
+        ASSERT_EQ(OSTREL_CALL(Fleet, GetInterphoneOptionFromDevice, &device, &option), 0);
+        EXPECT_EQ(option, 0) << "not used out of the factory";
+        ASSERT_EQ(OSTREL_CALL(Fleet, SetInterphoneOptionToDevice, &device, 1), 0);
+        EXPECT_EQ(OSTREL_CALL(Fleet, SetInterphoneOptionToDevice, &device, 2), kInvalidParam);
+        ASSERT_EQ(OSTREL_CALL(Fleet, GetInterphoneOptionFromDevice, &device, &option), 0);
+        EXPECT_EQ(option, 1);
+    }
+
+    // The card configuration of a Mifare Tarvo, Vimra and Ulvan: what the
+    // layout dialog writes, the next read gives back; an operation-mode write
+    // leaves it and the interphone option as they were. A reader without a
+    // card module has none.
+    for (uint32_t model : {MODEL_TARVO, MODEL_VIMRA, MODEL_ULVAN}) {
+        SCOPED_TRACE(model);
+        const uint32_t mifare = ++id;
+        SeedDevice(mifare, model, "reader", 0, false, "X-M");
+        DeviceListItem device{};
+        device.nDeviceID = mifare;
+        device.nModel = model;
+        MifareConfig config{};
+        ASSERT_EQ(OSTREL_CALL(Fleet, GetMifareConfigFromDevice, &device, &config), 0);
+        config.nOptionFlag = 1;
+        config.layout.nCisBlock = 12;
+        ASSERT_EQ(OSTREL_CALL(Fleet, SetMifareConfigToDevice, &device, &config), 0);
+        if (model == MODEL_TARVO)
+            ASSERT_EQ(OSTREL_CALL(Fleet, SetInterphoneOptionToDevice, &device, 1), 0);
+        std::vector<uint8_t> record = Pattern(OPModeInfoSize(model), 3);
+        ASSERT_EQ(OPMode(model, true, &device, record.data(), nullptr), 0);
+        MifareConfig back{};
+        ASSERT_EQ(OSTREL_CALL(Fleet, GetMifareConfigFromDevice, &device, &back), 0);
+        EXPECT_EQ(std::memcmp(&back, &config, sizeof config), 0);
+        if (model == MODEL_TARVO) {
+            uint8_t option = 0;
+            ASSERT_EQ(OSTREL_CALL(Fleet, GetInterphoneOptionFromDevice, &device, &option), 0);
+            EXPECT_EQ(option, 1);
+        }
+        DeviceListItem plain = Device(++id, model);
+        EXPECT_EQ(OSTREL_CALL(Fleet, GetMifareConfigFromDevice, &plain, &back), -303);
+    }
+}
+
 } // namespace

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/headerctrl.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "platform/ui/ReportGrid.h"
 #include "tests/support/UiTesting.h"
@@ -154,6 +156,89 @@ TEST_F(ReportGridTest, GroupsRecordsUnderCollapsibleGroupRows)
     grid->SetShowGroups(true);
     grid->Populate();
     EXPECT_EQ(Column(1).front(), "ID: 1 (1 items)");
+}
+
+TEST_F(ReportGridTest, GroupsOfANumericColumnFollowTheirNumbers)
+{
+    Show({{"10", "Ann", "W"}, {"9", "Bo", "W"}, {"100", "Cy", "W"}, {"9", "Dee", "W"}});
+    grid->AddGroupItem(0);
+    grid->Populate();
+    std::vector<std::string> groups;
+    for (long row = 0; row < grid->GetRowCount(); ++row)
+        if (grid->IsGroupRow(row))
+            groups.push_back(grid->GetRowText(row, 0).utf8_string());
+    EXPECT_EQ(groups, (std::vector<std::string>{"ID: 9 (2 items)", "ID: 10 (1 items)", "ID: 100 (1 items)"}));
+}
+
+TEST_F(ReportGridTest, CellEditorsHandAnAcceptedValueToTheOwner)
+{
+    Show({{"1", "Ann", "B"}, {"2", "Bo", "A"}});
+    struct Edit {
+        size_t record;
+        int item;
+        std::string text;
+        int choice;
+    };
+    std::vector<Edit> edits;
+    // Names are typed, teams chosen, IDs not edited.
+    grid->SetCellEditorSource(
+        [](size_t, int item) {
+            ostrel::ui::ReportCellEditor editor;
+            if (item == 1)
+                editor.kind = ostrel::ui::kEditText;
+            if (item == 2) {
+                editor.kind = ostrel::ui::kEditChoice;
+                editor.choices = {"A", "B", "C"};
+            }
+            return editor;
+        },
+        [&](size_t record, int item, const wxString& text, int choice) {
+            edits.push_back({record, item, text.utf8_string(), choice});
+        });
+    EXPECT_FALSE(grid->BeginEdit(0, 0));
+
+    ASSERT_TRUE(grid->BeginEdit(0, 1));
+    auto* text = dynamic_cast<wxTextCtrl*>(grid->GetEditor());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetValue(), "Ann");
+    text->SetValue("Annie");
+    grid->EndEdit(true);
+    ASSERT_TRUE(grid->BeginEdit(1, 1));
+    grid->EndEdit(false); // Esc: nothing reaches the owner
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].record, 0u);
+    EXPECT_EQ(edits[0].item, 1);
+    EXPECT_EQ(edits[0].text, "Annie");
+
+    ASSERT_TRUE(grid->BeginEdit(1, 2));
+    auto* choice = dynamic_cast<wxChoice*>(grid->GetEditor());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->GetStringSelection(), "A");
+    choice->SetSelection(2);
+    grid->EndEdit(true);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[1].text, "C");
+    EXPECT_EQ(edits[1].choice, 2);
+
+    // A click elsewhere drops an open choice; filling the grid again closes any editor.
+    ASSERT_TRUE(grid->BeginEdit(0, 2));
+    grid->OnBodyMouse(1, wxPoint(), 0, false, false);
+    EXPECT_FALSE(grid->IsEditing());
+    ASSERT_TRUE(grid->BeginEdit(0, 1));
+    grid->Populate();
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(edits.size(), 2u);
+
+    // A click on a cell of the row that has the focus opens its editor.
+    const wxPoint onName(grid->FindColumn(0)->width + 5, grid->GetHeader()->GetSize().y + 3);
+    ASSERT_EQ(grid->HitTestItem(onName), 1);
+    grid->OnBodyMouse(0, onName, 0, false, false);
+    PumpPending();
+    EXPECT_FALSE(grid->IsEditing());
+    grid->OnBodyMouse(0, onName, 0, false, false);
+    PumpPending();
+    EXPECT_TRUE(grid->IsEditing());
+    grid->EndEdit(false);
 }
 
 TEST_F(ReportGridTest, SelectsWithKeysAndClicksAndHandsOutRecordsInRowOrder)

@@ -604,6 +604,7 @@ TEST_F(FingerprintPages, AKavioThatCannotBeReadShowsTheDefaultsAndApplyAllPageRe
 {
     SeedDevice(0x661, MODEL_KAVIO, "Source", 0, false, "KVO-M");
     SeedDevice(0x662, MODEL_KAVIO, "Target", 0, false, "KVO-M");
+    SeedServerCopy(0x662, "10.0.6.98"); // the Network page brings it in line after the write
     OpenDeviceMode();
     MatchingOptionInfo source = Matching(0x661);
     source.nScanTimeout = 18;

@@ -41,17 +41,6 @@ void AddNetworkReader(uint32_t id, uint32_t model, const std::string& name, cons
     ASSERT_EQ(sim::AddReader(id, model, name, address, true), 0);
 }
 
-// Fills a registered reader's server copy as the registration left it.
-void SeedServerCopy(uint32_t id, const std::string& address)
-{
-    ReaderNetworkInfoUpdate update{};
-    update.info.nConnType = CONN_ETHERNET;
-    update.info.nValue8 = 1;
-    CopyRecordText(update.info.szIPAddress, address);
-    std::memset(update.info.reserved192, 0x5C, sizeof update.info.reserved192); // the server's own bytes
-    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, id, &update), 0);
-}
-
 NetworkInfo HeldNetwork(uint32_t id)
 {
     NetworkInfo info{};
@@ -582,6 +571,8 @@ TEST_F(NetworkPages, ApplyToOthersAsksOnceBeforeCopyingPresetKeys)
     AddNetworkReader(kSource, MODEL_LUNET, "L0", "10.0.9.90");
     AddNetworkReader(targets[0], MODEL_LUNET, "L1", "10.0.9.91");
     AddNetworkReader(targets[1], MODEL_LUNET, "L2", "10.0.9.92");
+    SeedServerCopy(targets[0], "10.0.9.91");
+    SeedServerCopy(targets[1], "10.0.9.92");
     WlanConfig own{};
     CopyRecordText(own.presets[0].szESSID, "target-own");
     for (uint32_t target : targets)
@@ -614,6 +605,51 @@ TEST_F(NetworkPages, ApplyToOthersAsksOnceBeforeCopyingPresetKeys)
         }
         // The page's section keeps its own reader's address.
         EXPECT_STREQ(page->m_net.szIPAddress, "10.0.9.90");
+    }
+}
+
+TEST_F(NetworkPages, ApplyToOthersBringsEachTargetsServerCopyInLineInEitherGeneration)
+{
+    struct Case {
+        uint32_t model;
+        int scope;
+    };
+    const Case cases[] = {
+        {MODEL_ORVEX, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES},
+        {MODEL_TARVO, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE},
+        {MODEL_TARVO, CApplytoOthersTreeDlg::SCOPE_ALL_PAGES},
+    };
+    uint32_t number = 0xB0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + " scope " + std::to_string(c.scope));
+        const uint32_t source = kMarks | number, target = kMarks | (number + 1);
+        const std::string sourceAddress = "10.0.11." + std::to_string(number);
+        const std::string targetAddress = "10.0.11." + std::to_string(number + 1);
+        const std::string targetName = "T" + std::to_string(number + 1);
+        const std::string gateway = "10.0.11." + std::to_string(200 + number % 16);
+        AddNetworkReader(source, c.model, "S" + std::to_string(number), sourceAddress);
+        AddNetworkReader(target, c.model, targetName, targetAddress);
+        SeedServerCopy(source, sourceAddress);
+        SeedServerCopy(target, targetAddress);
+        number += 2;
+        frame.reset();
+        OpenDeviceMode();
+        CReaderInfoBasic* container = ShowNetwork(source, c.model);
+        ASSERT_NE(container, nullptr);
+        CNetworkPageA* pageA = PageA(container);
+        CNetworkPageB* pageB = PageB(container);
+        ASSERT_TRUE(pageA || pageB);
+        TypeAddress((pageA ? pageA->m_ctrls : pageB->m_ctrls).ctrlGateway, gateway);
+
+        ClearModals();
+        ExpectMessageBox(wxID_OK); // the note that addresses are not transferred
+        ExpectModal(PickApplyTargets({targetName}, c.scope));
+        container->ApplyToOthers();
+        EXPECT_STREQ(HeldNetwork(target).szGateway, gateway.c_str());
+        ReaderNetworkInfo copy{};
+        ASSERT_EQ(OSTREL_CALL(Fleet, SelectReaderNetworkInfo, target, &copy), 0);
+        EXPECT_STREQ(copy.szGateway, gateway.c_str());
+        EXPECT_STREQ(copy.szIPAddress, targetAddress.c_str()) << "the target keeps its own address";
     }
 }
 

@@ -441,6 +441,60 @@ TEST_F(OutputSignalPages, AToneStoredAsAllOnesShowsNoneWithFadeOutAndNoneUncheck
     EXPECT_EQ(buzzer.nCount, -1);
 }
 
+TEST_F(OutputSignalPages, AStepWithoutARowShowsNoChoiceAndUpdateKeepsItUntilTheOperatorPicksOne)
+{
+    // AUTH_SUCCESS holds a colour and a tone no row stands for; AUTH_FAIL only listed ones.
+    constexpr int kAuthFail = 17;
+    const SignalLayout& layout = *LayoutOf(MODEL_ORVEX);
+    std::string bytes = Pattern(layout.nBlockSize, 9);
+    auto* block = reinterpret_cast<uint8_t*>(bytes.data());
+    const std::array<int32_t, kSteps> unlistedLed = {99, 2, -1};
+    const std::array<int32_t, kSteps> unlistedTones = {ToneWord(1000, true), 3136, -1};
+    struct Stored {
+        int event;
+        SignalKind kind;
+        std::array<int32_t, kSteps> steps;
+    };
+    for (const Stored& s : {Stored{kAuthSuccess, kSignalLed, unlistedLed}, Stored{kAuthSuccess, kSignalBuzzer, unlistedTones},
+                            Stored{kAuthFail, kSignalLed, {0, 6, 1}}, Stored{kAuthFail, kSignalBuzzer, {2093, 2637, 3136}}}) {
+        SignalSlot slot;
+        ASSERT_TRUE(ReadSlot(layout, block, s.kind, s.event, slot));
+        slot.nCount = 1;
+        slot.steps = s.steps;
+        ASSERT_TRUE(WriteSlot(layout, block, s.kind, s.event, slot));
+    }
+    ASSERT_EQ(sim::WriteSection(kOrvex, sim::kSectionDisplay, bytes), 0);
+    OpenDeviceMode();
+    COutputSignalPage* page = Page(kOrvex);
+    ASSERT_NE(page, nullptr);
+    Choose(page->m_comboEvent, "AUTH_FAIL");
+    Choose(page->m_comboEvent, "AUTH_SUCCESS");
+    EXPECT_EQ(page->m_comboLed[0]->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(page->m_comboLed[1]->GetStringSelection(), "GREEN");
+    EXPECT_EQ(page->m_comboBuzzer[0]->GetSelection(), wxNOT_FOUND);
+    EXPECT_TRUE(page->m_checkFadeOut[0]->GetValue());
+    EXPECT_EQ(page->m_comboBuzzer[1]->GetStringSelection(), "High");
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->SetSize(1100, 860);
+        (*frame)->Show();
+        SaveScreenshot(frame->frame.get(), "output-signal-unlisted-step.png");
+    }
+
+    auto update = [&](SignalKind kind) {
+        Click(kind == kSignalLed ? page->m_btnUpdateLed : page->m_btnUpdateBuzzer);
+        SignalSlot slot;
+        EXPECT_TRUE(ReadSlot(layout, page->Block(), kind, kAuthSuccess, slot));
+        return slot.steps;
+    };
+    EXPECT_EQ(update(kSignalLed), unlistedLed);
+    EXPECT_EQ(update(kSignalBuzzer), unlistedTones);
+    // Fade Out alone changes only its bit; a row picked replaces the stored value.
+    page->m_checkFadeOut[0]->SetValue(false);
+    EXPECT_EQ(update(kSignalBuzzer), (std::array<int32_t, kSteps>{1000, 3136, -1}));
+    Choose(page->m_comboLed[0], "BLUE");
+    EXPECT_EQ(update(kSignalLed), (std::array<int32_t, kSteps>{4, 2, -1}));
+}
+
 TEST_F(OutputSignalPages, ApplyToOthersCarriesTheEditedSectionWithEitherScope)
 {
     const size_t size = LayoutOf(MODEL_ORVEX)->nBlockSize;

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "app/records/RecordText.h"
+#include "app/records/OPModeRecords.h"
 #include "app/records/ops/FleetOps.h"
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "readers/container/HeldSectionPage.h"
@@ -961,6 +962,7 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
     SeedDevice(kFirst, MODEL_TARVO, "1051[192.168.1.51]", 0, false, "TRV-M");
     SeedDevice(kSecond, MODEL_TARVO, "1052[192.168.1.52]", 0, false, "TRV-M");
     SeedDevice(kRF, MODEL_RF_READER, "Car park RF", kFirst, false, "RF");
+    SeedServerCopy(kSecond, "192.168.1.52"); // the Network page brings it in line after the write
     OpenDeviceMode();
     (*frame)->SetSize(1100, 720);
     if (!ScreenshotFolder().empty())
@@ -1009,6 +1011,10 @@ TEST_F(ReaderContainers, ANewcomerAppliesATarvoToAnotherAndOpensAnRFReaderUnderI
     tarvo->ApplyToOthers();
     uint8_t copied[76] = {};
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, &second, copied, nullptr), 0);
+    // The operation-mode page sends the record as read, but a fusion time-out
+    // outside 1-20, which it writes back as 3 s.
+    const int32_t fallback = 3;
+    std::memcpy(opMode + offsetof(TarvoOPModeInfo, nFusionTimeout), &fallback, sizeof fallback);
     EXPECT_EQ(std::memcmp(copied, opMode, sizeof opMode), 0);
 
     CReaderInfoBasic* rf = Select(kRF);

@@ -3,6 +3,7 @@
 // What the reader container tests share.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include <wx/radiobut.h>
 #include <wx/treectrl.h>
 
+#include "app/core/ManagerHub.h"
+#include "app/records/RecordText.h"
 #include "app/records/TreeItemData.h"
+#include "app/records/ops/FleetOps.h"
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "readers/container/ReaderInfoBasic.h"
@@ -21,6 +25,18 @@
 #include "tests/support/UiTesting.h"
 
 namespace ostrel::test {
+
+// Fills a registered reader's server copy of its network settings as the
+// registration left it.
+inline void SeedServerCopy(uint32_t id, const std::string& address)
+{
+    ReaderNetworkInfoUpdate update{};
+    update.info.nConnType = CONN_ETHERNET;
+    update.info.nValue8 = 1;
+    CopyRecordText(update.info.szIPAddress, address);
+    std::memset(update.info.reserved192, 0x5C, sizeof update.info.reserved192); // the server's own bytes
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, id, &update), 0);
+}
 
 // Selects the reader's item in the Device tree, as the operator's click does,
 // and answers the container the frame then shows.

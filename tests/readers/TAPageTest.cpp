@@ -294,10 +294,22 @@ TEST_F(TAPages, TheAutomaticModeKeepsSchedulesApartAndEventFixHoldsOneFixedKey)
         AddKey(*page, "F4", "Fixed A");
         page->m_checkFixed->SetValue(true);
         AddKey(*page, id == kLunet ? "EXT01" : "1", "Fixed B");
-        std::vector<std::string> fixed;
-        for (long row = 0; row < page->m_listKeys->GetItemCount(); ++row)
-            fixed.push_back(page->m_listKeys->GetItemText(row, CTAPageB::COL_FIXED).utf8_string());
-        EXPECT_EQ(fixed, (std::vector<std::string>{"Not Use", "Not Use", "Not Use", "Use"}));
+        auto fixed = [&] {
+            std::vector<std::string> column;
+            for (long row = 0; row < page->m_listKeys->GetItemCount(); ++row)
+                column.push_back(page->m_listKeys->GetItemText(row, CTAPageB::COL_FIXED).utf8_string());
+            return column;
+        };
+        EXPECT_EQ(fixed(), (std::vector<std::string>{"Not Use", "Not Use", "Not Use", "Use"}));
+
+        // Outside Event Fix the box is off but still ticked from the fixed key's row:
+        // the key added takes no flag, and the fixed key keeps its own.
+        SelectRow(*page, 3);
+        Choose(page->m_comboMode, "Manual");
+        ASSERT_TRUE(page->m_checkFixed->GetValue());
+        ASSERT_FALSE(page->m_checkFixed->IsEnabled());
+        AddKey(*page, id == kLunet ? "EXT02" : "2", "Manual");
+        EXPECT_EQ(fixed(), (std::vector<std::string>{"Not Use", "Not Use", "Not Use", "Use", "Not Use"}));
     }
 }
 

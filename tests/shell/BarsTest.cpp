@@ -104,14 +104,16 @@ TEST_F(Bars, ExpandButtonMenuShowsMoreOrFewerRowsAndTheCountIsSavedAtClosing)
     FrameHolder<> frame(nullptr);
     ASSERT_TRUE(frame.loaded);
     CShortcutBar* bar = frame->GetShortcutBar();
-    ASSERT_EQ(bar->GetItemCount(), 3u);
+    // One row per mode the administrator may use.
+    const int modes = static_cast<int>(bar->GetItemCount());
+    ASSERT_GE(modes, 3);
     EXPECT_TRUE(bar->IsExpandButtonShown());
     EXPECT_TRUE(Checked(frame.frame, ID_VIEW_SHOW_EXPAND_BUTTON));
     EXPECT_FALSE(bar->GetExpandButtonRect().IsEmpty());
 
     auto enabled = [&](int id) { return bar->MakeExpandMenu()->FindItem(id)->IsEnabled(); };
     EXPECT_FALSE(enabled(CShortcutBar::ID_SHOW_MORE_BUTTONS)) << "every row is shown";
-    for (int expected : {2, 1, 0}) {
+    for (int expected = modes - 1; expected >= 0; --expected) {
         Command(bar, CShortcutBar::ID_SHOW_FEWER_BUTTONS);
         EXPECT_EQ(bar->GetExpandedLinesCount(), expected);
     }
@@ -171,7 +173,10 @@ TEST_F(Bars, GripDragSnapsToWholeRowsUnlessFreeResizeIsAllowed)
     PumpPending();
     CShortcutBar* bar = frame->GetShortcutBar();
     constexpr int row = CShortcutBar::kRowHeight;
-    const int full = CShortcutBar::kGripHeight + 3 * row + CShortcutBar::kStripHeight;
+    // One row per mode the administrator may use.
+    const int modes = static_cast<int>(bar->GetItemCount());
+    ASSERT_GE(modes, 3);
+    const int full = CShortcutBar::kGripHeight + modes * row + CShortcutBar::kStripHeight;
     ASSERT_EQ(bar->GetRowsHeight(), full);
     EXPECT_FALSE(Checked(frame.frame, ID_VIEW_ALLOW_FREE_RESIZE));
 
@@ -183,14 +188,14 @@ TEST_F(Bars, GripDragSnapsToWholeRowsUnlessFreeResizeIsAllowed)
         int height;
     };
     const Case cases[] = {
-        {"a short drag falls back to the nearest row", false, 10, 3, full},
-        {"past half a row a row goes", false, 20, 2, full - row},
-        {"a long drag leaves the grip and the strip", false, 400, 0, full - 3 * row},
-        {"a long drag up shows every row again", false, -400, 3, full},
-        {"free: it stops where the mouse stops", true, 10, 2, full - 10},
-        {"free: a whole row up shows it again", true, -10, 3, full},
-        {"free: never taller than every row", true, -50, 3, full},
-        {"free: halfway through the second row", true, 50, 1, full - 50},
+        {"a short drag falls back to the nearest row", false, 10, modes, full},
+        {"past half a row a row goes", false, 20, modes - 1, full - row},
+        {"a long drag leaves the grip and the strip", false, 400, 0, full - modes * row},
+        {"a long drag up shows every row again", false, -400, modes, full},
+        {"free: it stops where the mouse stops", true, 10, modes - 1, full - 10},
+        {"free: a whole row up shows it again", true, -10, modes, full},
+        {"free: never taller than every row", true, -50, modes, full},
+        {"free: halfway through the second row", true, 50, modes - 2, full - 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,12 +19,14 @@
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
 #include "shell/ShortcutPanes.h"
+#include "tests/monitoring/EventLogTesting.h"
 #include "tests/shell/ShellTestApp.h"
 #include "tests/shell/ShellTesting.h"
 #include "tests/support/SeedStore.h"
 
 namespace fs = std::filesystem;
 using namespace ostrel::test;
+using ostrel::test::eventlog::Exec;
 using namespace ostrel::shell;
 
 namespace {
@@ -163,6 +165,26 @@ TEST_F(Navigation, RenameRulesRefuseCommasSlashesAndSiblingNames)
     tree->EndLabelEdit(northOfSales, "South");
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_EQ(tree->GetItemText(sales), "Sales");
+}
+
+// A click on the selected root, as on any selected item, asks to edit its
+// label; the root cannot be renamed, so no editor opens. Other items still
+// open theirs.
+TEST_F(Navigation, TheRootOpensNoLabelEditor)
+{
+    FrameHolder<> frame(nullptr);
+    for (CPSMainTreeCtrl* tree : {frame->m_pUserTree, frame->m_pDeviceTree}) {
+        SCOPED_TRACE(tree->GetItemText(tree->GetRootItem()).utf8_string());
+        tree->EditLabel(tree->GetRootItem());
+        PumpPending();
+        EXPECT_EQ(tree->GetEditControl(), nullptr);
+    }
+    CPSMainTreeCtrl* users = frame->m_pUserTree;
+    users->EditLabel(Find(users, "Sales"));
+    PumpPending();
+    ASSERT_NE(users->GetEditControl(), nullptr);
+    users->EndEditLabel(Find(users, "Sales"), true);
+    PumpPending();
 }
 
 TEST_F(Navigation, LabelEditOfAnItemThatARebuildDeletedIsDropped)
@@ -352,9 +374,10 @@ TEST_F(Navigation, ModeWhosePaneCannotBeMadeHasNoItemButItsListIsRead)
     FrameHolder<FrameWithoutDevicePane> frame;
     ASSERT_TRUE(frame.loaded);
     CShortcutBar* bar = frame->GetShortcutBar();
-    ASSERT_EQ(bar->GetItemCount(), 2u);
+    ASSERT_EQ(bar->GetItemCount(), 3u);
     EXPECT_EQ(bar->GetItemId(0), kItemUser);
     EXPECT_EQ(bar->GetItemId(1), kItemMonitoring);
+    EXPECT_EQ(bar->GetItemId(2), kItemTA);
     EXPECT_EQ(frame->m_pDeviceTree, nullptr);
     EXPECT_EQ(frame->m_listDevices.GetCount(), 7);
 }
@@ -368,6 +391,50 @@ TEST_F(Navigation, ModesFollowTheRightsOfTheAdministrator)
     EXPECT_EQ(frame->OnShortcutBarNotify(kItemDevice), 0);
     EXPECT_EQ(frame->OnShortcutBarNotify(kItemMonitoring), 0);
     EXPECT_EQ(frame->m_nMode, kModeUser);
+}
+
+TEST_F(Navigation, TAModeListsTheTAItemsForWhoeverHasATARight)
+{
+    Exec("INSERT INTO ta_shift(shift_id, name) VALUES (3, 'Night')");
+    struct Case {
+        const char* who;
+        int level;
+        std::initializer_list<PrivilegeInfo> rights;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"manager", ADMIN_LEVEL_MANAGER, {}, true},
+        {"user level", ADMIN_LEVEL_USER, {}, true},
+        {"custom with a T&A right", ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 1), Right(FEATURE_TA, 1)}, true},
+        {"custom without one", ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_USER, 1)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        LogIn(c.level, "admin", c.rights);
+        FrameHolder<> frame(nullptr);
+        EXPECT_EQ(frame->m_pPaneTA != nullptr, c.offered);
+        EXPECT_EQ(frame->GetShortcutItemOfMode(kModeTA) == kItemTA, c.offered);
+        // The lists are read whether the mode is offered or not.
+        EXPECT_EQ(frame->m_listShifts.GetCount(), 3);
+        EXPECT_EQ(frame->GetTreeItemName(3, TREE_SHIFT), "Night");
+        if (!c.offered)
+            continue;
+        EXPECT_TRUE(frame->GetShortcutBar()->ClickItem(kItemTA));
+        PumpPending();
+        EXPECT_EQ(frame->m_nMode, kModeTA);
+        EXPECT_EQ(frame->GetActiveTreeCtrl(), frame->m_pTATree);
+        EXPECT_EQ(Picture(*frame->m_pTATree, frame->m_pTATree->GetRootItem(), true),
+                  "T&A#0(Time Category#23(Overtime#23 Regular#23) Daily Schedule#24(Extended Day#24 Office Day#24) "
+                  "Shift#25(Extended#25 Night#25 Office#25))");
+        // Choosing an item shows no view of its own, and the tree has no commands yet.
+        const wxWindow* shown = frame->GetView(frame->m_nPageIndex);
+        Click(frame->m_pTATree, "Night");
+        EXPECT_EQ(frame->GetView(frame->m_nPageIndex), shown);
+        frame->m_pTATree->m_hCurrentItem = frame->m_hSelectedItem;
+        EXPECT_EQ(frame->m_pTATree->MakeContextMenu()->GetMenuItemCount(), 0u);
+        EXPECT_EQ(frame->m_pPaneTA->GetTaskPanel()->GetTextItem(1, 0), "Total : 7");
+        EXPECT_EQ(frame->m_pPaneTA->GetTaskPanel()->GetTextItem(1, 1), "Selected : Night");
+    }
 }
 
 TEST_F(Navigation, ModeOfferedForARightOnOneOfItsItemsCanBeEnteredAndShowsItsTree)
@@ -466,6 +533,8 @@ TEST_F(Navigation, FailedListLoadSaysWhichAndLeavesTheListEmpty)
          &CMainFrame::m_listHolidays},
         {"SelectDeviceTreeList", "SelectDeviceTreeList() Error", &CMainFrame::SelectDeviceTreeList,
          &CMainFrame::m_listDevices},
+        {"SelectShiftTreeList", "SelectShiftTreeList() Error", &CMainFrame::SelectTATreeLists,
+         &CMainFrame::m_listShifts},
     };
     for (const auto& c : cases) {
         ClearModals();
@@ -656,6 +725,9 @@ TEST_F(Navigation, ScreenshotsOfTheThreeModes)
     shoot("mode_device.png");
     frame->GetShortcutBar()->ClickItem(kItemMonitoring);
     shoot("mode_monitoring.png");
+    frame->GetShortcutBar()->ClickItem(kItemTA);
+    Click(frame->m_pTATree, "Office Day");
+    shoot("mode_ta.png");
 }
 
 } // namespace
@@ -717,7 +789,10 @@ wxTreeItemId FindRecordItem(CPSMainTreeCtrl* tree, int type, uint32_t id)
 
 void WalkModeControls(CMainFrame* frame, int mode, Walk& walk)
 {
-    const std::string modeName = mode == kModeUser ? "User" : mode == kModeDevice ? "Device" : "Monitoring";
+    const std::string modeName = mode == kModeUser     ? "User"
+                                 : mode == kModeDevice ? "Device"
+                                 : mode == kModeTA     ? "T&A"
+                                                       : "Monitoring";
     wxMenuBar* menuBar = frame->GetMenuBar();
     for (size_t i = 0; i < menuBar->GetMenuCount(); ++i) {
         wxMenu* menu = menuBar->GetMenu(i);
@@ -744,6 +819,7 @@ void WalkModeControls(CMainFrame* frame, int mode, Walk& walk)
 
     CShortcutPane* pane = mode == kModeUser     ? static_cast<CShortcutPane*>(frame->m_pPaneUser)
                           : mode == kModeDevice ? static_cast<CShortcutPane*>(frame->m_pPaneDevice)
+                          : mode == kModeTA     ? static_cast<CShortcutPane*>(frame->m_pPaneTA)
                                                 : static_cast<CShortcutPane*>(frame->m_pPaneMonitoring);
     CTaskPanel* tasks = pane->GetTaskPanel();
     for (int id : tasks->ItemIds()) {
@@ -787,7 +863,7 @@ TEST_F(Navigation, WalkOverEveryControlOfEveryModeFindsNoEnabledOneThatDoesNothi
         {"manager", ADMIN_LEVEL_MANAGER, {}},
         {"custom", ADMIN_LEVEL_CUSTOM_FIRST,
          {Right(FEATURE_USER, PERMISSION_ALL), Right(FEATURE_DEVICE, PERMISSION_MODIFY),
-          Right(FEATURE_MONITORING, PERMISSION_READ)}},
+          Right(FEATURE_MONITORING, PERMISSION_READ), Right(FEATURE_TA, PERMISSION_READ)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -800,7 +876,7 @@ TEST_F(Navigation, WalkOverEveryControlOfEveryModeFindsNoEnabledOneThatDoesNothi
         // The commands' own dialogs are not driven here: each is answered No.
         AnswerAllDialogs(wxID_NO);
         Walk walk;
-        for (int item : {kItemUser, kItemDevice, kItemMonitoring}) {
+        for (int item : {kItemUser, kItemDevice, kItemMonitoring, kItemTA}) {
             frame->GetShortcutBar()->ClickItem(item);
             PumpPending();
             WalkModeControls(frame.frame, frame->m_nMode, walk);

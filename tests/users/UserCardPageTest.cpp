@@ -24,6 +24,7 @@
 #include "shell/StatusPopups.h"
 #include "tests/scanner/EngineFixtures.h"
 #include "tests/users/UserViewsTesting.h"
+#include "users/CardDialogs.h"
 #include "users/RFCardInfo.h"
 #include "users/SmartCardInfo.h"
 #include "users/UserInfoBasic.h"
@@ -318,12 +319,18 @@ TEST_F(UserCardPage, AFailedReadKeepsThePreviousResultAndUseUserIdNeedsNoReader)
     });
     EXPECT_EQ(page->m_editCardNo->GetValue(), "4002");
 
-    // OK without a read or a user ID: both values 0, no lookup, no change.
+    // OK without a read or a user ID: no card number, refused; the user's
+    // card is not turned into card "0".
     ASSERT_EQ(page->LoadCards(Stored(12)), 1);
     ChooseType(CARD_EM4100);
-    Manage<CRFCardInfo>([&](CRFCardInfo& dialog) { return PressOK(dialog); });
-    EXPECT_EQ(page->SaveCards(12), 1);
-    EXPECT_EQ(History(12), "0/0/4/1\n");
+    Manage<CRFCardInfo>([&](CRFCardInfo& dialog) {
+        EXPECT_NE(PressOK(dialog), wxID_OK);
+        EXPECT_EQ(Status(), "No card number yet: read the card or use the user ID first");
+        return static_cast<int>(wxID_CANCEL);
+    });
+    EXPECT_EQ(page->m_editCardNo->GetValue(), "");
+    EXPECT_EQ(page->SaveCards(12), 0);
+    EXPECT_EQ(History(12), "");
 }
 
 TEST_F(UserCardPage, AMifareCardCarriesTheUserAndTheFirstLayoutCountTemplates)
@@ -606,6 +613,100 @@ TEST_F(DesktopReaderCard, TheSiteKeyIsAskedOnceAndAgainAfterAFailure)
         EXPECT_EQ(dialog.m_editSerialNo->GetValue(), "0");
         return PressOK(dialog);
     });
+}
+
+// Every way to give a card number, by card type: what the dialog shows in
+// its fields (which take no typing), the "Card No." of the page, what is
+// stored and what the history lists.
+TEST_F(DesktopReaderCard, CardNumbersAreShownKeptAndStoredByTheirType)
+{
+    device->customId = 0x123456; // the desktop card's custom ID
+    constexpr uint32_t kUserID = 4003;
+    constexpr uint32_t kUseUserID = 1; // no reader: "Use User ID"
+    struct Case {
+        const char* name;
+        int type;
+        uint32_t reader; // kDesktopReaderID, a reader with `card` on it, or kUseUserID
+        PresentedCard card;
+        const char* fields; // Card ID|Custom ID|Version|Country
+        const char* cardNo;
+        const char* stored; // card/custom/type
+    };
+    const Case cases[] = {
+        {"Mifare Secure at a reader", CARD_MIFARE_SECURE, kMifareReader, Card(CardTechnology::Mifare, 5, 4660),
+         "5|2|4|35", "5 - 4 - 35 - 2", "5/4660/1"},
+        {"Mifare CSN at the desktop reader", CARD_MIFARE_CSN, ostrel::users::kDesktopReaderID, {},
+         "1589706734|1193046||", "305419776 - 1589706734", "1589706734/305419776/2"},
+        {"EM 4100 at a reader", CARD_EM4100, kProxReader, Card(CardTechnology::EM4100, 123456), "123456|0||",
+         "123456", "123456/0/4"},
+        {"HID Prox with a facility code", CARD_HID_PROX, kProxReader, Card(CardTechnology::HIDProx, 1000, 77),
+         "1000|77||", "77 - 1000", "1000/77/5"},
+        {"iCLASS CSN", CARD_ICLASS_CSN, kIClassReader, Card(CardTechnology::IClass, 3000, 12), "3000|12||",
+         "12 - 3000", "3000/12/6"},
+        {"the user's ID as the card number", CARD_HID_PROX, kUseUserID, {}, "4003|0||", "4003", "4003/0/5"},
+    };
+    ASSERT_EQ(page->LoadCards(Stored(12)), 1);
+    EXPECT_FALSE(page->m_editCardNo->IsEditable());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseType(c.type);
+        if (c.reader != ostrel::users::kDesktopReaderID && c.reader != kUseUserID) {
+            ASSERT_EQ(ostrel::sim::PresentCard(c.reader, c.card), 0);
+        }
+        Manage<CRFCardInfo>([&](CRFCardInfo& dialog) {
+            dialog.m_nUserID = kUserID;
+            if (c.reader == kUseUserID) {
+                dialog.OnBnClickedUseUserId();
+            } else {
+                ChooseDevice(dialog.m_comboDevice, c.reader);
+                dialog.OnBnClickedReadCard();
+                EXPECT_EQ(Status(), "Read Card ID complete");
+            }
+            wxString fields;
+            for (wxTextCtrl* field : {dialog.m_editCardID, dialog.m_editCustomID, dialog.m_editVersion,
+                                      dialog.m_editCountry}) {
+                fields += (fields.empty() && field == dialog.m_editCardID ? "" : "|") + field->GetValue();
+                EXPECT_FALSE(field->IsEditable());
+            }
+            EXPECT_EQ(fields, c.fields);
+            return PressOK(dialog);
+        });
+        EXPECT_EQ(page->m_editCardNo->GetValue(), c.cardNo);
+        ASSERT_EQ(page->SaveCards(12), 1);
+        // The last entry registers the card (a delete entry for the one before).
+        const std::string history = History(12);
+        const size_t lastLine = history.rfind('\n', history.size() - 2);
+        EXPECT_EQ(history.substr(lastLine == std::string::npos ? 0 : lastLine + 1), std::string(c.stored) + "/1\n");
+        const long last = page->m_listHistory->GetItemCount() - 1;
+        EXPECT_EQ(page->m_listHistory->GetItemText(last, 2), c.cardNo);
+        EXPECT_EQ(page->m_editCardNo->GetValue(), c.cardNo);
+    }
+}
+
+// With no reader for the card type, "Read Card" is disabled and says why;
+// OK without a card number is refused whatever the type.
+TEST_F(UserCardPage, NoReaderForTheTypeDisablesReadCardAndNoNumberIsRefused)
+{
+    ASSERT_EQ(page->LoadCards(Stored(12)), 1);
+    CObLinkedList none;
+    TheApp().m_pDeviceList = &none;
+    for (int type : {CARD_MIFARE_SECURE, CARD_EM4100}) {
+        SCOPED_TRACE(type);
+        ChooseType(type);
+        Manage<CRFCardInfo>([&](CRFCardInfo& dialog) {
+            EXPECT_EQ(dialog.m_comboDevice->GetCount(), 0u);
+            EXPECT_FALSE(dialog.m_btnReadCard->IsEnabled());
+            EXPECT_EQ(dialog.m_btnReadCard->GetToolTipText(), "No registered reader reads cards of this type.");
+            EXPECT_NE(PressOK(dialog), wxID_OK);
+            EXPECT_EQ(Status(), type == CARD_MIFARE_SECURE
+                                    ? "No card number yet: read the card first"
+                                    : "No card number yet: read the card or use the user ID first");
+            return static_cast<int>(wxID_CANCEL);
+        });
+    }
+    TheApp().m_pDeviceList = &devices;
+    EXPECT_EQ(page->SaveCards(12), 0);
+    EXPECT_EQ(History(12), "");
 }
 
 TEST_F(DesktopReaderCard, AMifareCsnIsReadAtTheDesktopReaderWithoutASiteKey)

@@ -16,7 +16,10 @@
 #include "shell/MainFrame.h"
 #include "tests/shell/ShellTestApp.h"
 #include "tests/support/UiTesting.h"
+#include "platform/ui/BusyCall.h"
+#include "platform/ui/WaitPopup.h"
 #include "tests/video/CameraTesting.h"
+#include "tests/video/TricklingRecorder.h"
 #include "video/AxisCameraHandler.h"
 
 using namespace ostrel::test;
@@ -88,6 +91,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        // The recorders of these tests answer at once: no busy popup, however
+        // slow the machine, unless a test asks for one.
+        ostrel::ui::CBusyCall::SetPopupDelay(60000);
         host = std::make_unique<wxFrame>(nullptr, wxID_ANY, "Clip", wxDefaultPosition, wxSize(480, 360));
         host->Show();
         CAxisCameraHandler::SetMediaControlFactory([this](wxWindow* parent, const wxRect& rect, int id) {
@@ -99,6 +105,7 @@ protected:
         CAxisCameraHandler::ReleaseInstance();
         CAxisCameraHandler::SetMediaControlFactory(nullptr);
         CAxisCameraHandler::SetCameraHttpPort(80);
+        ostrel::ui::CBusyCall::SetPopupDelay(250);
         host.reset();
         UiTest::TearDown();
     }
@@ -213,6 +220,65 @@ TEST_F(AxisHandler, RecorderStatusIsItsStorageServiceAnsweringAndOtherTypesAreNo
 
     EXPECT_EQ(0, CAxisCameraHandler::GetInstance()->CheckStatus(CameraRecord(9, CAMERA_KIND_AXIS, 8200, 1)));
     EXPECT_EQ(1u, Modals().size());
+}
+
+// A camera or recorder that dribbles its answer: the check runs off the UI
+// thread under a popup, the console keeps running meanwhile, and Cancel ends
+// the check at once without a verdict.
+TEST_F(AxisHandler, ASlowCheckWaitsUnderAPopupTheOperatorCanCancel)
+{
+    ostrel::ui::CBusyCall::SetPopupDelay(0);
+    TricklingRecorder trickling(std::chrono::seconds(3));
+    CAxisCameraHandler::SetCameraHttpPort(trickling.Port());
+    struct Case {
+        const char* what;
+        int type;
+        std::string popupText;
+    };
+    const Case cases[] = {
+        {"recorder", CAMERA_TYPE_RECORDER, "Checking the connection of Lobby NVR..."},
+        {"camera", CAMERA_TYPE_CAMERA, "Checking the connection of Lobby NVR..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearModals();
+        int ticks = 0;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { ++ticks; });
+        ExpectModal([&](wxDialog* dialog) {
+            auto* popup = dynamic_cast<ostrel::ui::CWaitPopup*>(dialog);
+            EXPECT_NE(popup, nullptr);
+            if (!popup)
+                return static_cast<int>(wxID_CANCEL);
+            EXPECT_NE(popup->FindWindow(wxID_CANCEL), nullptr);
+            bool said = false;
+            for (wxWindow* child : popup->GetChildren())
+                said = said || child->GetLabel() == c.popupText;
+            EXPECT_TRUE(said) << "the popup says what it waits for";
+            // The UI thread runs its timers while the check waits.
+            timer.Start(20);
+            EXPECT_TRUE(PumpUntil([&] { return ticks >= 10; }, 10000));
+            EXPECT_EQ(popup->Poll(), 0) << "still waiting for the answer";
+            if (!ScreenshotFolder().empty() && c.type == CAMERA_TYPE_RECORDER) {
+                popup->Show();
+                SaveScreenshot(popup, "camera-check-busy.png");
+                popup->Hide();
+            }
+            popup->Cancel();
+            return popup->Poll();
+        });
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, CAxisCameraHandler::GetInstance()->CheckStatus(
+                         CameraRecord(9, CAMERA_KIND_AXIS, c.type, trickling.Port())));
+        timer.Stop();
+        ASSERT_EQ(1u, Modals().size()) << "no verdict after a cancel";
+        // The cancelled call ends with the handler, at once.
+        CAxisCameraHandler::ReleaseInstance();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
+    }
+    EXPECT_GE(trickling.Heads().size(), 2u);
+    for (const std::string& head : trickling.Heads())
+        EXPECT_EQ(std::string::npos, head.find("Authorization")) << "no login before the recorder asks";
 }
 
 TEST_F(AxisHandler, ModeWordsSetTheModeAndAnUnknownWordKeepsTheLastRecognisedOne)

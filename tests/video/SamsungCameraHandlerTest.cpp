@@ -14,6 +14,7 @@
 #include <wx/frame.h>
 
 #include "app/core/TimeConv.h"
+#include "platform/ui/BusyCall.h"
 #include "tests/support/UiTesting.h"
 #include "tests/video/CameraTesting.h"
 #include "video/SamsungCameraHandler.h"
@@ -195,6 +196,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        // The devices of these tests answer at once: no busy popup, however
+        // slow the machine.
+        ostrel::ui::CBusyCall::SetPopupDelay(60000);
         host = std::make_unique<wxFrame>(nullptr, wxID_ANY, "Clip", wxDefaultPosition, wxSize(480, 360));
         host->Show();
         XnsControlFactory factory;
@@ -215,6 +219,7 @@ protected:
         CSamsungCameraHandler::DestroyInstance();
         CSamsungCameraHandler::SetControlFactory({});
         CSamsungCameraHandler::SetDeviceHttpPort(80);
+        ostrel::ui::CBusyCall::SetPopupDelay(250);
         host.reset();
         UiTest::TearDown();
     }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/video/RecorderPeer.h"
+#include "tests/video/TricklingRecorder.h"
 #include "video/storage/StorageServiceClient.h"
 
 namespace {
@@ -16,6 +19,7 @@ using ostrel::test::HttpAnswer;
 using ostrel::test::HttpPeer;
 using ostrel::test::HttpRequest;
 using ostrel::test::RecorderPeer;
+using ostrel::test::SoapOperation;
 
 const char* const kUser = "viewer";
 const char* const kPassword = "s3cret-Pw";
@@ -137,7 +141,8 @@ TEST(StorageServiceClient, EachOperationPostsItsMessageToItsEndpointWithBasicCre
         EXPECT_EQ("POST", request.method);
         EXPECT_EQ(expected[i].path, request.path) << "[" << request.requestLine << "]";
         EXPECT_EQ(expected[i].operation, ostrel::test::SoapOperation(request));
-        EXPECT_EQ(BasicCredentials(), HttpPeer::Header(request, "authorization"));
+        // The recorder never asked for the login, so none went along.
+        EXPECT_EQ("", HttpPeer::Header(request, "authorization"));
         EXPECT_NE(std::string::npos, request.body.find("http://schemas.xmlsoap.org/soap/envelope/"));
         size_t at = 0;
         for (const std::string& part : expected[i].parts) {
@@ -200,11 +205,14 @@ TEST(StorageServiceClient, ReadsOnlyTheEntriesAnAnswerCarriesAndAtMostFiftyRecor
             EXPECT_EQ("rec49", recordings.back());
         }
     }
+    // Sources too are cut at what was asked for.
     RecorderPeer recorder({{"ListSources", Sources(60)}});
     CStorageServiceClient client = ClientOf(recorder.Port());
     std::vector<std::string> tokens, names;
     client.ListSources(tokens, names);
-    EXPECT_EQ(60u, tokens.size());
+    EXPECT_EQ(50u, tokens.size());
+    EXPECT_EQ(50u, names.size());
+    EXPECT_FALSE(client.LastCallFailed());
 }
 
 TEST(StorageServiceClient, AnswersWithoutBlocksOrUriLeaveTheOutArgumentsAlone)
@@ -323,6 +331,149 @@ TEST(StorageServiceClient, ARecorderThatNeverAnswersEndsTheCallAtTheTimeout)
     std::vector<std::string> recordings;
     EXPECT_EQ(1, client.ListRecordings("a", "b", "c", recordings));
     EXPECT_TRUE(recordings.empty());
+}
+
+// Each call of every operation ends within the whole call's time, however
+// the recorder dribbles its answer out, and says why it failed.
+TEST(StorageServiceClient, ARecorderThatTricklesItsAnswerIsLeftWithinTheCallsTime)
+{
+    ostrel::test::TricklingRecorder recorder(std::chrono::seconds(3));
+    struct Outcome {
+        std::chrono::steady_clock::duration took{};
+        bool failed = false;
+        bool unchanged = false;
+    };
+    std::vector<Outcome> outcomes(5);
+    std::vector<std::thread> calls;
+    for (size_t operation = 0; operation < outcomes.size(); ++operation)
+        calls.emplace_back([&, operation] {
+            CStorageServiceClient client;  // the console's own timeouts
+            client.SetConnection("127.0.0.1", recorder.Port(), kUser, kPassword);
+            const auto began = std::chrono::steady_clock::now();
+            Outcome& outcome = outcomes[operation];
+            std::vector<std::string> tokens{"t"}, names{"n"};
+            int32_t start = 5, stop = 6;
+            std::string uri = "u";
+            switch (operation) {
+            case 0: outcome.unchanged = client.GetCapabilities() == 0; break;
+            case 1: client.ListSources(tokens, names); outcome.unchanged = tokens.size() == 1 && names.size() == 1; break;
+            case 2: client.ListRecordings("a", "b", "c", tokens); outcome.unchanged = tokens.size() == 1; break;
+            case 3: client.ListRecordingBlocks("r", start, stop); outcome.unchanged = start == 5 && stop == 6; break;
+            default: client.GetPlaybackUri("r", uri); outcome.unchanged = uri == "u"; break;
+            }
+            outcome.took = std::chrono::steady_clock::now() - began;
+            outcome.failed = client.LastCallFailed() && !client.GetErrorText().empty();
+        });
+    for (std::thread& call : calls)
+        call.join();
+    for (size_t operation = 0; operation < outcomes.size(); ++operation) {
+        SCOPED_TRACE(operation);
+        EXPECT_LT(outcomes[operation].took, std::chrono::seconds(25));
+        EXPECT_TRUE(outcomes[operation].failed);
+        EXPECT_TRUE(outcomes[operation].unchanged);
+    }
+}
+
+// A call another thread cancels ends at once, and so does every later one.
+TEST(StorageServiceClient, ACancelledCallEndsAtOnce)
+{
+    ostrel::test::TricklingRecorder recorder(std::chrono::milliseconds(500));
+    CStorageServiceClient client = ClientOf(recorder.Port());
+    client.SetTimeouts(10, 60);
+    auto cancel = std::make_shared<CStorageCallCancel>();
+    client.SetCancel(cancel);
+    std::thread canceller([&] {
+        while (recorder.Heads().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel->Cancel();
+    });
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, client.GetCapabilities());
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_EQ("Cancelled", client.GetErrorText());
+    std::vector<std::string> tokens;
+    client.ListSources(tokens, tokens);
+    EXPECT_TRUE(client.LastCallFailed());
+    EXPECT_EQ(1u, recorder.Heads().size()) << "no request after the cancel";
+}
+
+// Answers larger than an answer may be are refused while they come, and
+// over-long playback URIs once read; nothing of them is handed out.
+TEST(StorageServiceClient, RefusesAnswersBeyondTheirLimitsWithAClearError)
+{
+    const auto sourcesOfSize = [](int count) {
+        std::string body = "<ns1:ListSourcesResponse><ns1:RecordingSourceList>";
+        for (int i = 0; i < count; ++i)
+            body += "<ns2:RecordingSources token=\"s" + std::to_string(i) + "\"><ns2:Name>Camera</ns2:Name>"
+                    "</ns2:RecordingSources>";
+        return body + "</ns1:RecordingSourceList></ns1:ListSourcesResponse>";
+    };
+    const auto uriOfSize = [](size_t size) {
+        return "<ns1:GetPlaybackUriResponse><ns1:MediaUri><ns2:Uri>" + std::string(size, 'u')
+               + "</ns2:Uri></ns1:MediaUri></ns1:GetPlaybackUriResponse>";
+    };
+    struct Case {
+        const char* name;
+        const char* operation; // the one answered beyond its limit
+        std::string body;
+        const char* errorPart; // empty: within the limit
+    };
+    const Case cases[] = {
+        {"200 000 sources", "ListSources", sourcesOfSize(200000), "larger than 4 MB"},
+        {"50 MB URI", "GetPlaybackUri", uriOfSize(50 * 1024 * 1024), "larger than 4 MB"},
+        {"URI of 2049 bytes", "GetPlaybackUri", uriOfSize(2049), "longer than 2048 bytes"},
+        {"URI of 2048 bytes", "GetPlaybackUri", uriOfSize(2048), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecorderPeer recorder({{c.operation, c.body}});
+        CStorageServiceClient client = ClientOf(recorder.Port());
+        client.SetTimeouts(5, 20);
+        std::vector<std::string> tokens, names;
+        std::string uri = "before";
+        if (std::string(c.operation) == "ListSources")
+            client.ListSources(tokens, names);
+        else
+            client.GetPlaybackUri("r", uri);
+        EXPECT_EQ(client.LastCallFailed(), *c.errorPart != '\0');
+        if (*c.errorPart) {
+            EXPECT_NE(std::string::npos, client.GetErrorText().find(c.errorPart)) << client.GetErrorText();
+            EXPECT_TRUE(tokens.empty());
+            EXPECT_EQ("before", uri);
+        } else {
+            EXPECT_EQ(std::string(2048, 'u'), uri);
+        }
+    }
+}
+
+// The login goes along only in answer to the recorder's 401, and then with
+// every later call of that client.
+TEST(StorageServiceClient, SendsTheLoginOnlyWhenTheRecorderAsksForIt)
+{
+    HttpPeer recorder([](const HttpRequest& request) {
+        if (HttpPeer::Header(request, "authorization") != BasicCredentials()) {
+            HttpAnswer a;
+            a.status = 401;
+            a.reason = "Unauthorized";
+            a.contentType = "text/html";
+            a.extraHeaders = {"WWW-Authenticate: Basic realm=\"recorder\""};
+            return a;
+        }
+        return ostrel::test::SoapAnswer(SoapOperation(request) == "GetCapabilities" ? "<ns1:GetCapabilitiesResponse/>"
+                                                                                    : Sources(1));
+    });
+    CStorageServiceClient client = ClientOf(recorder.Port());
+    EXPECT_EQ(1, client.GetCapabilities());
+    std::vector<std::string> tokens, names;
+    client.ListSources(tokens, names);
+    EXPECT_EQ((std::vector<std::string>{"src0"}), tokens);
+    const std::vector<HttpRequest> requests = recorder.Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ("", HttpPeer::Header(requests[0], "authorization")) << "nothing before the 401";
+    EXPECT_EQ(BasicCredentials(), HttpPeer::Header(requests[1], "authorization"));
+    EXPECT_EQ(BasicCredentials(), HttpPeer::Header(requests[2], "authorization"));
+    EXPECT_EQ("ListSources", SoapOperation(requests[2]));
 }
 
 TEST(StorageServiceClient, NoRecorderAtTheAddressIsAFailedCheck)

@@ -117,8 +117,8 @@ OSTREL_EXPORT int SelectInterphoneConfigFromDevice(DeviceListItem* pDevice, Inte
                                                    VideophoneConfig* pVideo);
 OSTREL_EXPORT int UpdateInterphoneConfigToDevice(DeviceListItem* pDevice, InterphoneConfig* pConfig,
                                                  VideophoneConfig* pVideo);
-// The Kavio's interphone option: 0 not used, 1 used. A read gives 0 or 1; a
-// write of another value is refused. -307 for another model. 0, or a negative code.
+// The interphone option of the Kavio and the Tarvo: 0 not used, 1 used. A
+// read gives 0 or 1; a write of another value is refused. -307 for another model. 0, or a negative code.
 OSTREL_EXPORT int GetInterphoneOptionFromDevice(DeviceListItem* pDevice, uint8_t* pOption);
 OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t nOption);
 

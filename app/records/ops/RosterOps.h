@@ -293,11 +293,19 @@ OSTREL_EXPORT int UpdateUserFaceStillCutInfo(int nUserIdn, CObLinkedList* pList)
 // The SMTP password is kept enciphered by the server; the records carry it
 // in the clear only between the server and the e-mail dialog.
 
+// The store's key for the SMTP passwords (a file of its own) is missing,
+// cannot be read, or other users could read it.
+constexpr int kMailKeyUnusable = -620;
+
 // Appends every administrator e-mail entry (AdminEmailInfo) in id order; the
-// first argument is reserved (0). 0 or more: the number appended.
+// first argument is reserved (0). 0 or more: the number appended;
+// kMailKeyUnusable (nothing appended) when a stored password cannot be read
+// for want of a usable mail key. A read never makes a key.
 OSTREL_EXPORT int SelectAdminEmailInfo(int nReserved, CObLinkedList* pList);
 // Stores a new entry (its id is ignored) and writes the new id into it. The
 // id, or -307 for a text without its terminator or a security type outside 0-2.
+// Storing a password makes the mail key when there is none yet;
+// kMailKeyUnusable when the key file cannot be read or others could read it.
 OSTREL_EXPORT int InsertAdminEmailInfo(AdminEmailInfo* pEntry);
 // Rewrites the entry of that id. 0, -306 for an unknown id, -307 as above.
 OSTREL_EXPORT int UpdateAdminEmailInfo(int nID, AdminEmailInfo* pEntry);

@@ -25,8 +25,8 @@ OSTREL_EXPORT int DeleteTPLLogList(int nTime);
 // 0, or -307 for a text length beyond the text field.
 OSTREL_EXPORT int UpdateTPLLogList(TplLogEntry* pEntry);
 // Stores the LogDataInfo entries of the list in the server's event log, in
-// list order, all or none (the console sends at most 100 at a time). 0 or
-// more: the number stored.
+// list order, all or none (the console sends at most 100 at a time), each with
+// the T&A key the reader recorded. 0 or more: the number stored.
 OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList);
 // Appends to the list, as TplLogEntry, the template problem log's entries
 // written at or after the local wall-clock time, oldest first, at most nMax

@@ -1,4 +1,5 @@
-// The Kavio's interphone option: whether the terminal offers its interphone.
+// The interphone option of the Kavio and the Tarvo: whether the terminal
+// offers its interphone.
 
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/fleet/SectionCalls.h"
@@ -10,7 +11,7 @@ OSTREL_EXPORT int GetInterphoneOptionFromDevice(DeviceListItem* pDevice, uint8_t
     if (!pDevice || !pOption)
         return ostrel::store::kInvalidParam;
     uint8_t option = 0;
-    const int result = ostrel::fleet::SectionCall(__func__, {MODEL_KAVIO}, false, pDevice,
+    const int result = ostrel::fleet::SectionCall(__func__, {MODEL_KAVIO, MODEL_TARVO}, false, pDevice,
                                                   {{ostrel::sim::kSectionInterphoneOption, &option, 1}});
     if (result < 0)
         return result;
@@ -25,6 +26,6 @@ OSTREL_EXPORT int SetInterphoneOptionToDevice(DeviceListItem* pDevice, uint8_t n
     if (nOption > 1)
         return ostrel::store::kInvalidParam;
     uint8_t option = nOption;
-    return ostrel::fleet::SectionCall(__func__, {MODEL_KAVIO}, true, pDevice,
+    return ostrel::fleet::SectionCall(__func__, {MODEL_KAVIO, MODEL_TARVO}, true, pDevice,
                                       {{ostrel::sim::kSectionInterphoneOption, &option, 1}});
 }

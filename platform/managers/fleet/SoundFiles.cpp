@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/core/FileReplace.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
@@ -58,16 +59,9 @@ OSTREL_EXPORT int FileTransferCommand(FileTransferInfo* pRequest)
         return ostrel::store::kNotFound;
     if (pRequest->nDirection == 1)
         fs::create_directories(folder, error);
-    // Written beside the target first, so that a failed copy leaves no half file.
-    const fs::path partial = to.string() + ".part";
-    if (!fs::copy_file(from, partial, fs::copy_options::overwrite_existing, error)) {
-        fs::remove(partial, error);
+    // Written to a fresh file beside the target first, so that a failed copy
+    // leaves no half file and no link planted there is ever followed.
+    if (!ReplaceFileWithCopy(to.string(), from.string()))
         return ostrel::store::kDbError;
-    }
-    fs::rename(partial, to, error);
-    if (error) {
-        fs::remove(partial, error);
-        return ostrel::store::kDbError;
-    }
     return 0;
 }

@@ -57,41 +57,51 @@ bool WriteWhole(int fd, const unsigned char* data, size_t size)
     return TransferWhole(::write, fd, data, size);
 }
 
-// The store's mail key, made at the first need. The file is never followed
-// through a link and must be the owner's own, private regular file.
-bool LoadMailKey(MailKey& key)
+enum class KeyRead { Ok, Missing, Unusable };
+
+// The store's mail key. The file is never followed through a link and must
+// be the owner's own, private regular file of the key's size; anything else
+// is Unusable (never replaced, so that nothing stored under it is lost).
+KeyRead ReadMailKey(MailKey& key)
 {
     const std::string path = ostrel::store::Store::Path() + ".mailkey";
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            const bool made = RAND_bytes(key.data(), static_cast<int>(key.size())) == 1 &&
-                              WriteWhole(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-            ::close(fd);
-            if (!made)
-                ::unlink(path.c_str());
-            return made;
-        }
-        if (errno != EEXIST)
-            return false;
-        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? KeyRead::Missing : KeyRead::Unusable;
     struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
                     (st.st_mode & 077) == 0 && st.st_size == static_cast<off_t>(kKeySize) &&
                     ReadWhole(fd, key.data(), key.size());
     ::close(fd);
-    return ok;
+    return ok ? KeyRead::Ok : KeyRead::Unusable;
 }
 
-// nonce | cipher text | tag; empty on failure.
-std::vector<unsigned char> Encipher(std::string_view text)
+// The key for storing a password: made when there is none yet (only a save
+// makes one).
+KeyRead LoadOrMakeMailKey(MailKey& key)
+{
+    const KeyRead read = ReadMailKey(key);
+    if (read != KeyRead::Missing)
+        return read;
+    const std::string path = ostrel::store::Store::Path() + ".mailkey";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? ReadMailKey(key) : KeyRead::Unusable;
+    const bool made = RAND_bytes(key.data(), static_cast<int>(key.size())) == 1 &&
+                      WriteWhole(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!made)
+        ::unlink(path.c_str());
+    return made ? KeyRead::Ok : KeyRead::Unusable;
+}
+
+// nonce | cipher text | tag; empty on failure (`keyUnusable` set when the
+// key was the cause).
+std::vector<unsigned char> Encipher(std::string_view text, bool& keyUnusable)
 {
     MailKey key{};
-    if (!LoadMailKey(key))
+    keyUnusable = LoadOrMakeMailKey(key) != KeyRead::Ok;
+    if (keyUnusable)
         return {};
     std::vector<unsigned char> out(kNonceSize + text.size() + kTagSize);
     if (RAND_bytes(out.data(), static_cast<int>(kNonceSize)) != 1)
@@ -110,18 +120,25 @@ std::vector<unsigned char> Encipher(std::string_view text)
     return ok ? out : std::vector<unsigned char>{};
 }
 
-bool Decipher(const SQLite::Column& column, std::string& text)
+// The stored password's text. A missing, unreadable or open key is
+// KeyUnusable; a password the key does not open (another store's) is
+// NotDeciphered.
+enum class Deciphered { Ok, NotDeciphered, KeyUnusable };
+
+Deciphered Decipher(const SQLite::Column& column, std::string& text)
 {
     text.clear();
     if (column.isNull() || column.getBytes() == 0)
-        return true;
-    const auto size = static_cast<size_t>(column.getBytes());
-    if (size < kNonceSize + kTagSize)
-        return false;
-    const auto* data = static_cast<const unsigned char*>(column.getBlob());
+        return Deciphered::Ok;
     MailKey key{};
-    if (!LoadMailKey(key))
-        return false;
+    if (ReadMailKey(key) != KeyRead::Ok)
+        return Deciphered::KeyUnusable;
+    const auto size = static_cast<size_t>(column.getBytes());
+    if (size < kNonceSize + kTagSize) {
+        OPENSSL_cleanse(key.data(), key.size());
+        return Deciphered::NotDeciphered;
+    }
+    const auto* data = static_cast<const unsigned char*>(column.getBlob());
     std::vector<unsigned char> plain(size - kNonceSize - kTagSize + 1);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0, tail = 0;
@@ -137,8 +154,23 @@ bool Decipher(const SQLite::Column& column, std::string& text)
     if (ok)
         text.assign(reinterpret_cast<const char*>(plain.data()), static_cast<size_t>(len + tail));
     OPENSSL_cleanse(plain.data(), plain.size());
-    return ok;
+    return ok ? Deciphered::Ok : Deciphered::NotDeciphered;
 }
+
+// Entries read and not handed over yet; what is left goes with the object.
+struct ReadEntries {
+    std::vector<AdminEmailInfo*> items;
+    ReadEntries() = default;
+    ReadEntries(const ReadEntries&) = delete;
+    ReadEntries& operator=(const ReadEntries&) = delete;
+    ~ReadEntries()
+    {
+        for (AdminEmailInfo* entry : items) {
+            OPENSSL_cleanse(entry->szSmtpPassword, sizeof entry->szSmtpPassword);
+            FreeRecord(entry);
+        }
+    }
+};
 
 template <size_t N>
 bool Terminated(const char (&field)[N])
@@ -167,15 +199,18 @@ void Bind(SQLite::Statement& statement, const AdminEmailInfo& entry, const std::
     statement.bind(7, entry.nSecurityType);
 }
 
-// The enciphered password, or false when it could not be enciphered.
-bool EncipherPassword(const AdminEmailInfo& entry, std::vector<unsigned char>& password)
+// The enciphered password: 0, or the code of why it could not be enciphered.
+int EncipherPassword(const AdminEmailInfo& entry, std::vector<unsigned char>& password)
 {
     const std::string_view text = RecordTextOf(entry.szSmtpPassword);
     password.clear();
     if (text.empty())
-        return true;
-    password = Encipher(text);
-    return !password.empty();
+        return 0;
+    bool keyUnusable = false;
+    password = Encipher(text, keyUnusable);
+    if (password.empty())
+        return keyUnusable ? kMailKeyUnusable : ostrel::store::kDbError;
+    return 0;
 }
 
 // Stores an entry with one statement of `sql` whose first seven parameters
@@ -191,8 +226,8 @@ int WriteEntry(const char* operation, AdminEmailInfo* pEntry, const char* sql, F
         return injected;
     return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
         std::vector<unsigned char> password;
-        if (!EncipherPassword(*pEntry, password))
-            return ostrel::store::kDbError;
+        if (const int failed = EncipherPassword(*pEntry, password))
+            return failed;
         SQLite::Statement statement(db, sql);
         Bind(statement, *pEntry, password);
         return finish(db, statement);
@@ -212,26 +247,35 @@ OSTREL_EXPORT int SelectAdminEmailInfo(int /*nReserved*/, CObLinkedList* pList)
                                     " recipient, security_type FROM admin_email ORDER BY email_id");
         int count = 0;
         std::string password;
+        ReadEntries read;
         while (query.executeStep()) {
             AdminEmailInfo* entry = NewRecord<AdminEmailInfo>();
             if (!entry)
                 return ostrel::store::kDbError;
+            read.items.push_back(entry);
             entry->nID = query.getColumn(0).getInt();
             CopyRecordText(entry->szSmtpServer, query.getColumn(1).getString());
             CopyRecordText(entry->szSmtpPort, query.getColumn(2).getString());
             CopyRecordText(entry->szSmtpID, query.getColumn(3).getString());
-            // A password that cannot be deciphered (another store's key) reads as none.
-            if (Decipher(query.getColumn(4), password))
+            // Without a usable key nothing is given, so that no entry goes
+            // back to the store without its password. A password the key
+            // does not open (another store's) reads as none.
+            const Deciphered deciphered = Decipher(query.getColumn(4), password);
+            if (deciphered == Deciphered::KeyUnusable)
+                return kMailKeyUnusable;
+            if (deciphered == Deciphered::Ok)
                 CopyRecordText(entry->szSmtpPassword, password);
             OPENSSL_cleanse(password.data(), password.size());
             CopyRecordText(entry->szSender, query.getColumn(5).getString());
             CopyRecordText(entry->szRecipient, query.getColumn(6).getString());
             entry->nSecurityType = query.getColumn(7).getInt();
-            if (!pList->AddTail(entry)) {
-                FreeRecord(entry);
-                return ostrel::store::kDbError;
-            }
             ++count;
+        }
+        // Handed over once every password is read.
+        while (!read.items.empty()) {
+            if (!pList->AddTail(read.items.front()))
+                return ostrel::store::kDbError;
+            read.items.erase(read.items.begin());
         }
         return count;
     });

@@ -46,6 +46,38 @@ void LunetOPModeDefaults(uint8_t* data)
     Put(data, 84, 20);            // matching timeout, seconds
 }
 
+// The Tarvo: ID/Card + Fingerprint always, 1:N on its own and always, the
+// card used without template, fusion waiting 15 s.
+void TarvoOPModeDefaults(uint8_t* data)
+{
+    PutSchedules(data, 0, 5, 0);
+    Put(data, 20, 1);        // 1:N Auto
+    Put(data, 24, kAlways);  // 1:N schedule
+    Put(data, 32, kNeutral); // no double mode
+    Put(data, 36, 1);
+    Put(data, 64, 15);
+}
+
+// The Vimra: ID + Face, Card Only and Face always; matching waits 20 s.
+void VimraOPModeDefaults(uint8_t* data)
+{
+    PutSchedules(data, 0, 4, 1);
+    PutSchedules(data, 16, 5, 0);
+    PutSchedules(data, 36, 6, 0);
+    Put(data, 64, kNeutral);
+    Put(data, 68, 1);
+    Put(data, 92, 20);
+}
+
+// The Ulvan: Card Only always; authentication waits 30 s.
+void UlvanOPModeDefaults(uint8_t* data)
+{
+    PutSchedules(data, 0, 2, 0);
+    Put(data, 20, kNeutral);
+    Put(data, 24, 1);
+    Put(data, 60, 30);
+}
+
 void KavioOPModeDefaults(uint8_t* data)
 {
     PutSchedules(data, 4, 5, 0); // ID/Card + Fingerprint

@@ -36,7 +36,7 @@ void SetEventListener(EventListener listener, void* context)
     g_context = context;
 }
 
-int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t time, int32_t imageFlag)
+int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t time, int32_t imageFlag, uint16_t taKey)
 {
     if (int state = CheckReader(deviceId); state != 0)
         return state;
@@ -47,13 +47,14 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
     event.deviceId = deviceId;
     event.imageFlag = imageFlag;
     const int index = store::WithWriteTx([&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag)"
-                                     " VALUES (?, ?, ?, ?, ?)");
+        SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag,"
+                                     " ta_key) VALUES (?, ?, ?, ?, ?, ?)");
         insert.bind(1, event.time);
         insert.bind(2, static_cast<int>(event.code));
         insert.bind(3, static_cast<int64_t>(event.userId));
         insert.bind(4, static_cast<int64_t>(event.deviceId));
         insert.bind(5, event.imageFlag);
+        insert.bind(6, static_cast<int>(taKey));
         insert.exec();
         const int64_t logIndex = db.getLastInsertRowid();
         // The reader's camera photo is kept with the entry it belongs to.
@@ -75,10 +76,11 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
     return index;
 }
 
-int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t imageFlag)
+int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t imageFlag, uint16_t taKey)
 {
     const int32_t now = UtcToLocalTime(static_cast<int32_t>(std::time(nullptr)));
-    return ReportEventAt(deviceId, code, userId, static_cast<int32_t>(now + ReaderClockOffset(deviceId)), imageFlag);
+    return ReportEventAt(deviceId, code, userId, static_cast<int32_t>(now + ReaderClockOffset(deviceId)), imageFlag,
+                         taKey);
 }
 
 int ReportRandomEvent()
@@ -101,8 +103,11 @@ int ReportRandomEvent()
     const std::vector<uint32_t> users = ReaderUsers(reader);
     if (!users.empty() && random() % 4 != 0) {
         const uint16_t code = kUserEvents[random() % std::size(kUserEvents)];
+        // Check-In before noon of the reader's clock, Check-Out after.
+        const int64_t clock = UtcToLocalTime(static_cast<int32_t>(std::time(nullptr))) + ReaderClockOffset(reader);
+        const uint16_t key = clock % 86400 < 12 * 3600 ? 0 : 1;
         // About one verification in three comes with the camera's photo.
-        return ReportEvent(reader, code, users[random() % users.size()], random() % 3 == 0 ? 1 : 0);
+        return ReportEvent(reader, code, users[random() % users.size()], random() % 3 == 0 ? 1 : 0, key);
     }
     return ReportEvent(reader, kDoorEvents[random() % std::size(kDoorEvents)], 0);
 }

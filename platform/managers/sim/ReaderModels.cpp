@@ -165,9 +165,10 @@ constexpr SectionRule kTarvo[] = {
     OSTREL_NEWER_NETWORK_SECTIONS,
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
     OSTREL_SMART_CARD_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_TARVO, nullptr, nullptr),
+    OSTREL_PAGE_SECTIONS(MODEL_TARVO, TarvoOPModeDefaults, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
+    {kSectionInterphoneOption, 1, nullptr},
 };
 constexpr SectionRule kLunet[] = {
     {kSectionMatchingOption, 48, NewerMatchingDefaults},
@@ -184,14 +185,16 @@ constexpr SectionRule kUlvan[] = {
     {kSectionNetworkInfo, 156, nullptr},
     {kSectionNetworkSerial, 16, NewerSerialDefaults},
     {kSectionTAEventKeys, 4 * sizeof(TAEventConfig), TAEventKeyDefaults},
-    OSTREL_PAGE_SECTIONS(MODEL_ULVAN, nullptr, nullptr),
+    OSTREL_SMART_CARD_SECTIONS,
+    OSTREL_PAGE_SECTIONS(MODEL_ULVAN, UlvanOPModeDefaults, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
 };
 constexpr SectionRule kVimra[] = {
     {kSectionNetworkInfo, 156, nullptr},
     OSTREL_NEWER_NETWORK_SECTIONS,
-    OSTREL_PAGE_SECTIONS(MODEL_VIMRA, nullptr, nullptr),
+    OSTREL_SMART_CARD_SECTIONS,
+    OSTREL_PAGE_SECTIONS(MODEL_VIMRA, VimraOPModeDefaults, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
     {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},

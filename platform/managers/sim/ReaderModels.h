@@ -20,11 +20,15 @@ struct SectionRule {
 const SectionRule* FindSectionRule(uint32_t model, std::string_view section);
 
 // The operation-mode records out of the factory (OPModeDefaults.cpp): the
-// first generation's operation block and the Lunet's and Kavio's records.
+// first generation's operation block and the records of the readers
+// configured one page at a time.
 void OrvexOPModeDefaults(uint8_t* data);
 void SelkaOPModeDefaults(uint8_t* data);
 void LunetOPModeDefaults(uint8_t* data);
 void KavioOPModeDefaults(uint8_t* data);
+void TarvoOPModeDefaults(uint8_t* data);
+void VimraOPModeDefaults(uint8_t* data);
+void UlvanOPModeDefaults(uint8_t* data);
 // The first generation's output-signal section (SignalDefaults.cpp).
 void OrvexSignalDefaults(uint8_t* data);
 void SelkaSignalDefaults(uint8_t* data);

@@ -1,5 +1,6 @@
 #include "platform/managers/sim/Sim.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -25,6 +26,7 @@ std::map<std::string, int> g_delays;
 std::map<std::string, int> g_calls;
 std::vector<std::string> g_order;
 constexpr size_t kCallOrderKept = 65536;
+std::atomic<bool> g_progressFromWorker{false};
 
 constexpr int kCannotFindDevice = -401;
 constexpr int kDeviceNotReachable = -201;
@@ -66,6 +68,17 @@ void Reset()
     g_delays.clear();
     g_calls.clear();
     g_order.clear();
+    g_progressFromWorker = false;
+}
+
+void SetReportProgressFromWorker(bool fromWorker)
+{
+    g_progressFromWorker = fromWorker;
+}
+
+bool ReportProgressFromWorker()
+{
+    return g_progressFromWorker;
 }
 
 int CallCount(const std::string& operation)

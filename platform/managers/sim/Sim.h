@@ -18,8 +18,13 @@ namespace ostrel::sim {
 void FailNext(const std::string& operation, int code, int count = 1, uint32_t deviceId = 0);
 // Every call of `operation` waits `ms` milliseconds before answering.
 void SetDelay(const std::string& operation, int ms);
-// Drops every injected failure and delay and zeroes the call counts.
+// Drops every injected failure and delay, zeroes the call counts and clears
+// the report-progress switch below.
 void Reset();
+// The T&A library's report computation calls its progress callback on the
+// calling thread; with this switch set, from a thread of its own.
+void SetReportProgressFromWorker(bool fromWorker);
+bool ReportProgressFromWorker();
 // How many times `operation` was called since the last Reset.
 int CallCount(const std::string& operation);
 // The operations called since the last Reset, in the order of their calls
@@ -131,7 +136,7 @@ inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The T&A keys of the second generation: four TAEventConfig records, unused ones with an empty caption.
 inline constexpr char kSectionTAEventKeys[] = "ta_event_keys";
-// The Kavio's interphone option: one byte, 0 not used or 1 used.
+// The interphone option of the Kavio and the Tarvo: one byte, 0 not used or 1 used.
 inline constexpr char kSectionInterphoneOption[] = "interphone_option";
 // The sections of the first generation's whole-device record.
 inline constexpr char kSectionOpMode[] = "devinfo.opmode";
@@ -363,13 +368,20 @@ struct ReaderEvent {
     uint32_t userId = 0;    // 0: no user
     int32_t imageFlag = 0;  // above 0: the reader keeps a photo of the event
     std::string photo;      // its bytes
+    uint16_t taKey = 255;   // the T&A key pressed with it; 255 none
 };
 // Appends an event to the reader's log. 0 or a negative code.
 int AddReaderEvent(uint32_t deviceId, const ReaderEvent& event);
 // Empties the reader's log (it gets no first events afterwards). 0 or a negative code.
 int ClearReaderEvents(uint32_t deviceId);
 // The reader's events with from <= time and (to == 0 or time <= to), oldest
-// first; a reader read for the first time logs a few events of its own first.
+// first. A reader read for the first time has logged a few events of its own
+// before: a tamper alarm, an identification and a failed one, and the
+// attendance of the users it holds over the last seven days: on each working
+// day (Monday to Friday, today left out) an identification with the key
+// "Check-In" (key 0) between 08:30 and 09:10 and one with "Check-Out" (key 1)
+// between 17:50 and 18:40, the minutes drawn from the reader, the user and the
+// day.
 std::vector<ReaderEvent> ReaderEvents(uint32_t deviceId, int32_t from, int32_t to);
 // The photo the reader keeps of an event (device, time, code and user
 // matching); empty when it keeps none.
@@ -397,12 +409,15 @@ void SetEventListener(EventListener listener, void* context);
 // A connected, unlocked reader reports an event: the server logs it in its
 // event log at the reader's time, and the listener hears of it. The event's
 // log index (above 0), or the reader's negative code.
-int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t imageFlag = 0);
+int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t imageFlag = 0, uint16_t taKey = 255);
 // The same at a time of the caller's choosing (local wall-clock seconds).
-int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t time, int32_t imageFlag = 0);
+int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t time, int32_t imageFlag = 0,
+                  uint16_t taKey = 255);
 // Reports one ordinary event (a verification of one of its users, or a door
 // event) of a registered, connected reader picked at random: the index, 0
-// when no reader can report, or a negative code.
+// when no reader can report, or a negative code. A verification carries the
+// T&A key "Check-In" (key 0) before noon of the reader's clock and
+// "Check-Out" (key 1) from noon on.
 int ReportRandomEvent();
 // The photo a reader's camera takes of an event: a small PNG picture, a
 // square in the reader's colour with its device number on it.

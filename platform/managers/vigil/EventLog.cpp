@@ -11,8 +11,8 @@ OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList)
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
     return ostrel::store::WithWriteTx([&](SQLite::Database& db) {
-        SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag)"
-                                     " VALUES (?, ?, ?, ?, ?)");
+        SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag,"
+                                     " ta_key) VALUES (?, ?, ?, ?, ?, ?)");
         int stored = 0;
         for (const LogDataInfo* entry : pList->Items<LogDataInfo>()) {
             insert.reset();
@@ -21,6 +21,7 @@ OSTREL_EXPORT int InsertLogDataInfo(CObLinkedList* pList)
             insert.bind(3, static_cast<int64_t>(entry->nUserID));
             insert.bind(4, static_cast<int64_t>(entry->nDeviceID));
             insert.bind(5, entry->nImageFlag);
+            insert.bind(6, static_cast<int>(entry->nTAKey));
             insert.exec();
             ++stored;
         }

@@ -37,6 +37,7 @@ int ReadReaderLog(const char* operation, DeviceListItem* pDevice, int nFrom, int
         entry->nUserID = event.userId;
         entry->nDeviceID = pDevice->nDeviceID;
         entry->nImageFlag = event.imageFlag;
+        entry->nTAKey = event.taKey;
         if (!pList->AddTail(entry)) {
             FreeRecord(entry);
             return store::kDbError;
@@ -84,7 +85,7 @@ std::string LogListQuery(const LogFilterInfo& filter)
                 " UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)");
 
     std::string sql = with;
-    sql += " SELECT log_index, event_time, event_code, user_id, device_id, image_flag FROM event_log"
+    sql += " SELECT log_index, event_time, event_code, user_id, device_id, image_flag, ta_key FROM event_log"
            " WHERE event_time BETWEEN :from AND :to";
     if (filter.nUserID != 0)
         sql += " AND user_id = :user";
@@ -162,6 +163,7 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
             entry->nUserID = static_cast<uint32_t>(sqlite3_column_int64(row, 3));
             entry->nDeviceID = static_cast<uint32_t>(sqlite3_column_int64(row, 4));
             entry->nImageFlag = sqlite3_column_int(row, 5);
+            entry->nTAKey = static_cast<uint16_t>(sqlite3_column_int(row, 6));
             if (!pList->AddTail(entry)) {
                 FreeRecord(entry);
                 return store::kDbError;

@@ -175,6 +175,36 @@ bool SyncNetworkToServer(wxWindow* parent, uint32_t nDeviceID, const NetworkInfo
     return true;
 }
 
+void SyncTargetNetworkToServer(wxWindow* parent, uint32_t nTargetID, const NetworkInfo& transferred,
+                               uint32_t nRS485Mode, bool treeAtRoot)
+{
+    const DeviceListItem* target = TheApp().FindDevice(nTargetID);
+    if (!target)
+        return;
+    ReaderNetworkInfo copy{};
+    if (!Succeeded(OSTREL_CALL(Fleet, SelectReaderNetworkInfo, nTargetID, &copy))) {
+        ShowServerReceiveFailure(parent);
+        return;
+    }
+    // The target took the DHCP, port, gateway, subnet and serial section and
+    // kept its address and server settings.
+    NetworkInfo written{};
+    written.bDHCP = transferred.bDHCP;
+    written.nPort = transferred.nPort;
+    CopyRecordText(written.szIPAddress, RecordTextOf(copy.szIPAddress));
+    std::memcpy(written.szGateway, transferred.szGateway, sizeof written.szGateway);
+    std::memcpy(written.szSubnet, transferred.szSubnet, sizeof written.szSubnet);
+    CopyRecordText(written.szServerIP, RecordTextOf(copy.szServerIP));
+    if (copy.nPort == written.nPort && copy.nDHCP == written.bDHCP &&
+        RecordTextOf(copy.szGateway) == AddressOf(written.szGateway) &&
+        RecordTextOf(copy.szSubnet) == AddressOf(written.szSubnet) && copy.nRS485Mode == nRS485Mode)
+        return;
+    // The target's use of the server did not change: no switch follows.
+    bool serverUsed = target->bDirect == 0;
+    written.bServerUse = serverUsed ? 1 : 0;
+    SyncNetworkToServer(parent, nTargetID, written, nRS485Mode, serverUsed, treeAtRoot);
+}
+
 void RegisterNetworkPages()
 {
     RegisterReaderPage(kKindNetwork, [](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {

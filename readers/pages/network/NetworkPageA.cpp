@@ -422,31 +422,9 @@ void CNetworkPageA::SyncServerAfterWrite(uint32_t nDeviceID)
 
 void CNetworkPageA::SyncTargetCopy(uint32_t nTargetID)
 {
-    // The target took the page's DHCP, port, gateway, subnet and serial
-    // section and kept its address and server settings.
     NetworkInfo network{};
     SerialConfig serial{};
-    if (m_nDeviceID < 0 || !LoadSections(network, serial) || !TheApp().FindDevice(nTargetID))
+    if (m_nDeviceID < 0 || !LoadSections(network, serial))
         return;
-    ReaderNetworkInfo copy{};
-    if (!Succeeded(OSTREL_CALL(Fleet, SelectReaderNetworkInfo, nTargetID, &copy))) {
-        ShowServerReceiveFailure(this);
-        return;
-    }
-    NetworkInfo written{};
-    written.bDHCP = network.bDHCP;
-    written.nPort = network.nPort;
-    CopyRecordText(written.szIPAddress, RecordTextOf(copy.szIPAddress));
-    std::memcpy(written.szGateway, network.szGateway, sizeof written.szGateway);
-    std::memcpy(written.szSubnet, network.szSubnet, sizeof written.szSubnet);
-    CopyRecordText(written.szServerIP, RecordTextOf(copy.szServerIP));
-    if (copy.nPort == written.nPort && copy.nDHCP == written.bDHCP &&
-        RecordTextOf(copy.szGateway) == AddressOf(written.szGateway) &&
-        RecordTextOf(copy.szSubnet) == AddressOf(written.szSubnet) && copy.nRS485Mode == serial.nRS485Mode)
-        return;
-    // The target's use of the server did not change: no switch follows.
-    const DeviceListItem* target = TheApp().FindDevice(nTargetID);
-    bool serverUsed = target->bDirect == 0;
-    written.bServerUse = serverUsed ? 1 : 0;
-    SyncNetworkToServer(this, nTargetID, written, serial.nRS485Mode, serverUsed, m_rule.selka);
+    SyncTargetNetworkToServer(this, nTargetID, network, serial.nRS485Mode, m_rule.selka);
 }

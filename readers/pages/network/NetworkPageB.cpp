@@ -492,7 +492,9 @@ int CNetworkPageB::WriteToDevice(uint32_t nDeviceID, int nForce)
         return 0;
     }
     OSTREL_CALL(Fleet, ExecuteResetNetworkInfoToDevice, device);
-    if (changed)
+    if (nForce)
+        SyncTargetNetworkToServer(this, nDeviceID, net, m_serial.nRS485Mode, false);
+    else if (changed)
         SyncNetworkToServer(this, nDeviceID, m_net, m_serial.nRS485Mode, m_bServerUsed, false);
     UpdateData(false);
     return 1;

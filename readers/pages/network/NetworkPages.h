@@ -90,6 +90,13 @@ std::span<const ChoiceEntry> BaudRateChoices(bool withNotUse); // second generat
 bool SyncNetworkToServer(wxWindow* parent, uint32_t nDeviceID, const NetworkInfo& written, uint32_t nRS485Mode,
                          bool& serverUsed, bool treeAtRoot);
 
+// After Apply to Others: brings the server's copy of the target's network
+// settings in line with what the page sent it (`transferred`: DHCP, port,
+// gateway and subnet; the target keeps its address and server settings),
+// unless the copy already holds them. The target's use of the server stays.
+void SyncTargetNetworkToServer(wxWindow* parent, uint32_t nTargetID, const NetworkInfo& transferred,
+                               uint32_t nRS485Mode, bool treeAtRoot);
+
 // Registers the Network page kind with the reader containers.
 void RegisterNetworkPages();
 

@@ -7,16 +7,21 @@
 // container's whole-device record in place and keep a copy of the reader's
 // smart-card configuration. The Lunet and Kavio pages read, hold and write
 // their own operation-mode record (never the fingerprint matching options
-// that travel in the same call).
+// that travel in the same call); so do the Tarvo, Vimra and Ulvan pages, one
+// design driven by each model's row of OPModeModels.h.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/records/MifareLayout.h"
 #include "app/records/OPModeRecords.h"
 #include "readers/container/SectionPage.h"
 #include "readers/pages/opmode/DeviceClock.h"
+#include "readers/pages/opmode/InterphoneOption.h"
+#include "readers/pages/opmode/OPModeModels.h"
 #include "readers/pages/opmode/ScheduleRule.h"
 
 class wxCheckBox;
@@ -24,11 +29,14 @@ class wxChoice;
 class wxButton;
 class wxStaticBox;
 class wxStaticText;
+class wxFlexGridSizer;
+class wxSizer;
 struct DeviceListItem;
 
 namespace ostrel::readers {
 
-// Registers the operation-mode pages of the Orvex, Rundo, Selka, Lunet and Kavio.
+// Registers the operation-mode pages of the Orvex, Rundo, Selka, Lunet,
+// Kavio, Tarvo, Vimra and Ulvan.
 void RegisterOPModePages();
 
 } // namespace ostrel::readers
@@ -118,10 +126,6 @@ public:
     void ResetControls();
     void FillScheduleCombos() { m_modes.Fill(); }
     void ReadCardConfig(DeviceListItem* device);
-    void ReadInterphoneOption(DeviceListItem* device);
-    // Sends the interphone choice: on a forced write always, else only when
-    // it differs from what the reader is known to hold.
-    void WriteInterphoneOption(DeviceListItem* device, bool force);
 
     // Handlers.
     void OnDoubleMode();
@@ -136,8 +140,8 @@ public:
     LunetOPModeInfo m_Lunet{};
     KavioOPModeInfo m_Kavio{};
     MifareConfig m_MifareConfig{};
-    // The interphone option each Kavio is known to hold (read, or written since).
-    std::map<uint32_t, uint8_t> m_interphone;
+    // The Kavio's interphone option.
+    CInterphoneOption m_interphone{m_comboInterphone, "Fail to read parameters from Device(s) in Door"};
 
     std::unique_ptr<CDeviceClock> m_clock;
     CScheduleModes m_modes;
@@ -177,4 +181,108 @@ class CLNTReaderInfoOPMode : public CSectionOPModePage {
 };
 class CKVOReaderInfoOPMode : public CSectionOPModePage {
     using CSectionOPModePage::CSectionOPModePage;
+};
+
+// Tarvo, Vimra and Ulvan: the model's OPModeInfo, read, held and written
+// whole (null for the second record of the section), shown through the
+// model's row of OPModeModels.h. Besides the record the page keeps a copy of
+// the reader's smart-card configuration (only the layout dialog writes it) and,
+// on the Tarvo, the interphone option of each reader.
+class CReaderInfoOPModeB : public CSectionPage {
+public:
+    using OPModeModel = ostrel::readers::opmodeb::OPModeModel;
+    using Option = ostrel::readers::opmodeb::Option;
+    static constexpr size_t kRecordMax = 100;
+
+    CReaderInfoOPModeB(wxWindow* parent, CReaderInfoBasic& container, const OPModeModel& model);
+
+    int ReadFromDevice(uint32_t nDeviceID) override;
+
+    void EnableControls(bool enable) override;
+    // Shows the record: schedules, choices, card boxes and the enabling that
+    // follows from them.
+    void FillControls() override;
+    void ShowDefaults() override { ResetControls(); }
+    // The model's reset rows, every grouped mode at 253, the card ID format at its first rows.
+    void ResetControls();
+    // Every grouped mode at 253, the other schedule lists at their reset rows.
+    void ResetSchedules();
+
+    // Handlers.
+    void OnOption(Option option); // a choice list or a schedule list outside the groups
+    void OnNotUseMifare();
+    void OnTemplateOnCard();
+    void OnWiegandBypass();
+    void OnViewMifareLayout();
+
+    const OPModeModel& Model() const { return m_model; }
+    uint8_t* Record() { return m_record.data(); }
+    template <class T>
+    T& RecordAs()
+    {
+        static_assert(sizeof(T) <= kRecordMax);
+        return *reinterpret_cast<T*>(m_record.data());
+    }
+    wxChoice* OptionChoice(Option option) const { return m_comboOption[static_cast<size_t>(option)]; }
+    // The held reader's device-list entry, or null.
+    DeviceListItem* HeldDevice() const;
+
+    alignas(4) std::array<uint8_t, kRecordMax> m_record{};
+    MifareConfig m_MifareConfig{};
+
+    std::unique_ptr<CDeviceClock> m_clock;
+    CScheduleModes m_modes;
+    std::array<wxChoice*, static_cast<size_t>(Option::Count)> m_comboOption{};
+    wxChoice* m_comboInterphone = nullptr; // Tarvo
+    CInterphoneOption m_interphone{m_comboInterphone, "Fail to write parameters to Device(s) in Door"};
+    wxCheckBox* m_checkWiegandBypass = nullptr;
+    wxStaticBox* m_groupMifare = nullptr;
+    wxCheckBox* m_checkNotUseMifare = nullptr;
+    wxCheckBox* m_checkTemplate = nullptr;
+    wxButton* m_btnMifareLayout = nullptr;
+    wxChoice* m_comboFormatType = nullptr;
+    wxChoice* m_comboByteOrder = nullptr;
+    wxChoice* m_comboBitOrder = nullptr;
+
+protected:
+    int ReadSection(DeviceListItem* pDevice) override;
+    int WriteSection(DeviceListItem* pDevice) override;
+    void ClearSection() override;
+    void ShowHeldSection() override;
+    void AfterSectionWrite(DeviceListItem* pDevice, int nForce) override;
+
+private:
+    void BuildPage();
+    wxSizer* BuildBox(wxWindow* body, const ostrel::readers::opmodeb::Placement& place);
+    void AddOptionRows(wxWindow* box, wxFlexGridSizer* grid, ostrel::readers::opmodeb::Box where);
+    // Two-sensor mode 2 (Twin Mode): face fusion and detection off, at 0.
+    void ApplyTwinModeRule();
+    void EnableServerMatching();
+    void ShowCardOptions();
+
+    const OPModeModel& m_model;
+    bool m_bReadingToShow = false;
+    bool m_bEnabled = false;
+};
+
+class CTRVReaderInfoOPMode : public CReaderInfoOPModeB {
+public:
+    CTRVReaderInfoOPMode(wxWindow* parent, CReaderInfoBasic& container)
+        : CReaderInfoOPModeB(parent, container, ostrel::readers::opmodeb::TarvoOPModeModel())
+    {
+    }
+};
+class CVMRReaderInfoOPMode : public CReaderInfoOPModeB {
+public:
+    CVMRReaderInfoOPMode(wxWindow* parent, CReaderInfoBasic& container)
+        : CReaderInfoOPModeB(parent, container, ostrel::readers::opmodeb::VimraOPModeModel())
+    {
+    }
+};
+class CULVReaderInfoOPMode : public CReaderInfoOPModeB {
+public:
+    CULVReaderInfoOPMode(wxWindow* parent, CReaderInfoBasic& container)
+        : CReaderInfoOPModeB(parent, container, ostrel::readers::opmodeb::UlvanOPModeModel())
+    {
+    }
 };

@@ -12,6 +12,9 @@ void RegisterOPModePages()
         case MODEL_SELKA: return new CSLKReaderInfoOPMode(parent, container);
         case MODEL_LUNET: return new CLNTReaderInfoOPMode(parent, container);
         case MODEL_KAVIO: return new CKVOReaderInfoOPMode(parent, container);
+        case MODEL_TARVO: return new CTRVReaderInfoOPMode(parent, container);
+        case MODEL_VIMRA: return new CVMRReaderInfoOPMode(parent, container);
+        case MODEL_ULVAN: return new CULVReaderInfoOPMode(parent, container);
         // The other models keep the page that holds their section as it stands.
         default: return nullptr;
         }

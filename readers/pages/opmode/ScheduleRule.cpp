@@ -1,5 +1,7 @@
 #include "readers/pages/opmode/ScheduleRule.h"
 
+#include <algorithm>
+
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 
@@ -54,6 +56,8 @@ void CScheduleModes::AddFree(wxChoice* choice)
 void CScheduleModes::Fill()
 {
     m_entries = FrameSchedules();
+    if (m_bReversed)
+        std::reverse(m_entries.begin(), m_entries.end());
     wxArrayString names;
     for (const ScheduleChoice& entry : m_entries)
         names.Add(entry.name);

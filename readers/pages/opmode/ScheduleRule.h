@@ -51,8 +51,11 @@ public:
     // A list outside every group, filled the same way; the page handles its changes.
     void AddFree(wxChoice* choice);
 
-    // Empties every list and fills it from the main frame's time-zone list.
+    // Empties every list and fills it from the main frame's time-zone list,
+    // in its order or, once SetReversed was called, in reverse order (the
+    // pages that put each time zone at the top of their lists).
     void Fill();
+    void SetReversed(bool reversed) { m_bReversed = reversed; }
     // Every grouped mode at 253.
     void Reset();
     // Shows a mode's schedule and remembers it as the committed selection (a
@@ -76,6 +79,7 @@ private:
     int RowOf(uint32_t value) const;
 
     wxWindow* m_page;
+    bool m_bReversed = false;
     std::vector<Mode> m_modes;
     std::vector<wxChoice*> m_free;
     std::vector<ostrel::readers::ScheduleChoice> m_entries;

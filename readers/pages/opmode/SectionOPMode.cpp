@@ -48,12 +48,6 @@ const ModeGroup kKavioGroups[] = {
       "ID/Card + Fingerprint + Password"}},
 };
 
-void ShowStatus(const wxString& text)
-{
-    if (IFrameServices* frame = GetFrameServices())
-        frame->ShowMessageDlg(text, kFailureShownMs);
-}
-
 } // namespace
 
 CSectionOPModePage::CSectionOPModePage(wxWindow* parent, CReaderInfoBasic& container)
@@ -226,7 +220,7 @@ int CSectionOPModePage::ReadSection(DeviceListItem* pDevice)
     // The interphone option is read when the page shows a reader, not when
     // Apply to Others fetches the shown reader's record.
     if (m_bKavio && m_bReadingToShow)
-        ReadInterphoneOption(pDevice);
+        m_interphone.Read(pDevice);
     return result;
 }
 
@@ -238,19 +232,6 @@ void CSectionOPModePage::ReadCardConfig(DeviceListItem* device)
     }
     m_checkNotUseMifare->SetValue(m_MifareConfig.nOptionFlag != 0);
     m_checkTemplate->SetValue(m_MifareConfig.nOptionIndex == 0);
-}
-
-void CSectionOPModePage::ReadInterphoneOption(DeviceListItem* device)
-{
-    uint8_t option = 0;
-    if (!Succeeded(OSTREL_CALL(Fleet, GetInterphoneOptionFromDevice, device, &option))) {
-        m_interphone.erase(device->nDeviceID);
-        ShowStatus("Fail to read parameters from Device(s) in Door");
-        m_comboInterphone->SetSelection(0);
-        return;
-    }
-    m_interphone[device->nDeviceID] = option;
-    m_comboInterphone->SetSelection(option != 0 ? 1 : 0);
 }
 
 // ---- Writing ----
@@ -278,30 +259,9 @@ int CSectionOPModePage::WriteToDevice(uint32_t nDeviceID, int nForce)
         PauseAfterWriteFailure();
     }
     if (m_bKavio)
-        WriteInterphoneOption(device, nForce != 0);
+        m_interphone.Write(device, nForce != 0);
     FillControls();
     return Succeeded(result) ? 1 : 0;
-}
-
-void CSectionOPModePage::WriteInterphoneOption(DeviceListItem* device, bool force)
-{
-    const int row = m_comboInterphone->GetSelection();
-    if (row < 0)
-        return;
-    const uint8_t option = row != 0 ? 1 : 0;
-    const uint32_t id = device->nDeviceID;
-    if (!force) {
-        auto known = m_interphone.find(id);
-        if (known != m_interphone.end() && known->second == option)
-            return;
-    }
-    if (!Succeeded(OSTREL_CALL(Fleet, SetInterphoneOptionToDevice, device, option))) {
-        // What the reader holds now is not known: the next Apply sends again.
-        m_interphone.erase(id);
-        ShowStatus("Fail to write parameters to Device(s) in Door");
-        return;
-    }
-    m_interphone[id] = option;
 }
 
 // ---- Controls ----

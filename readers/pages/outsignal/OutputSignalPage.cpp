@@ -197,17 +197,17 @@ void COutputSignalPage::ShowEventSignal()
     if (!block || !ReadSlot(m_layout, block, kSignalLed, event, led) ||
         !ReadSlot(m_layout, block, kSignalBuzzer, event, buzzer))
         return;
+    // A colour or tone with no row leaves its list without a choice, never on
+    // the row another event showed: Update then keeps the stored value.
     ostrel::ui::ShowIntegerField(m_editLedCount, led.nCount);
-    for (size_t step = 0; step < kSteps; ++step) // a colour with no row keeps the list's selection
-        if (int row = FindChoiceRow(ColourRows(), led.steps[step]); row >= 0)
-            m_comboLed[step]->SetSelection(row);
+    for (size_t step = 0; step < kSteps; ++step)
+        SelectChoiceValue(m_comboLed[step], ColourRows(), led.steps[step]);
     for (size_t i = 0; i < kDurations; ++i)
         ostrel::ui::ShowIntegerField(m_editLedTime[i], led.durations[i]);
 
     ostrel::ui::ShowIntegerField(m_editBuzzerCount, buzzer.nCount);
     for (size_t step = 0; step < kSteps; ++step) {
-        if (int row = ToneRow(buzzer.steps[step]); row >= 0)
-            m_comboBuzzer[step]->SetSelection(row);
+        m_comboBuzzer[step]->SetSelection(ToneRow(buzzer.steps[step]));
         m_checkFadeOut[step]->SetValue(FadeOutOf(buzzer.steps[step]));
     }
     for (size_t i = 0; i < kDurations; ++i)
@@ -251,14 +251,17 @@ bool COutputSignalPage::SaveEventSignal(SignalKind kind)
     if (kind == kSignalLed) {
         if (!TakeGroup(m_editLedCount, m_editLedTime, slot))
             return false;
+        // A list without a choice stands for the value the slot holds.
         for (size_t step = 0; step < kSteps; ++step)
-            slot.steps[step] = SelectedChoiceValue(m_comboLed[step], ColourRows()).value_or(-1);
+            slot.steps[step] = SelectedChoiceValue(m_comboLed[step], ColourRows()).value_or(slot.steps[step]);
     } else {
         if (!TakeGroup(m_editBuzzerCount, m_editBuzzerTime, slot))
             return false;
-        for (size_t step = 0; step < kSteps; ++step)
-            slot.steps[step] = ToneWord(SelectedChoiceValue(m_comboBuzzer[step], ToneRows()).value_or(-1),
-                                        m_checkFadeOut[step]->GetValue());
+        for (size_t step = 0; step < kSteps; ++step) {
+            const int32_t stored = slot.steps[step] & ~kFadeOutBit;
+            const int32_t tone = SelectedChoiceValue(m_comboBuzzer[step], ToneRows()).value_or(stored);
+            slot.steps[step] = ToneWord(tone, m_checkFadeOut[step]->GetValue());
+        }
     }
     return WriteSlot(m_layout, block, kind, event, slot);
 }

@@ -371,7 +371,9 @@ void CTAPageB::AddKey()
     const int32_t schedule = ChosenSchedule();
     if (AutoScheduleActive() && ScheduleRefused(schedule, nullptr, std::nullopt))
         return;
-    if (m_checkFixed->GetValue() && (!m_bLunet || ModeRow() == kModeEventFix))
+    // Only a key that takes the flag takes it from another: outside Event Fix
+    // the box is off, whatever tick it still shows.
+    if (FixedEventActive() && m_checkFixed->GetValue())
         ClearOtherFixed(nullptr);
     TAEventConfig* key = NewRecord<TAEventConfig>();
     if (!key)

@@ -213,6 +213,32 @@ TEST(KMT630WQ98, CountsTheDeviceFilesThatOpenAndRefusesAnIndexPastThem)
     EXPECT_EQ(module.OpenModule(-1), 0);
 }
 
+TEST(KMT630WQ98, OnlyAnInstanceThatOpenedAModuleSwitchesItAtTheEnd)
+{
+    struct Case {
+        const char* what;
+        int index; // the module asked for; -1: none
+        std::vector<uint8_t> atTheEnd;
+    };
+    const Case cases[] = {
+        {"never opened", -1, {}},
+        {"an index past the modules", 2, {}},
+        {"opened", 0, {211}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureBus bus;
+        auto sim = bus.Plug(KmtModel::KMT630WQ);
+        {
+            CKMT630WQ98 module;
+            if (c.index >= 0)
+                module.OpenModule(c.index);
+            sim->ClearLog();
+        }
+        EXPECT_EQ(Codes(sim->Requests()), c.atTheEnd);
+    }
+}
+
 TEST(KMT630WQ98, StartSequenceTakesAThrowAwayFrameBeforeTheWindowCommandAndWritesNoGains)
 {
     CaptureBus bus;

@@ -59,8 +59,16 @@ inline StorageAnswerResult RunStorageAnswer(const uint8_t* data, size_t size)
     }
     ::shutdown(fds[1], SHUT_WR);
     AnswerSocket() = fds[0];
+    // The answer is handed out once: a second connection (the login asked
+    // for by a 401) finds nobody.
     CStorageServiceClient::SetContextSetup([](struct soap* context) {
-        context->fopen = [](struct soap*, const char*, const char*, int) -> SOAP_SOCKET { return AnswerSocket(); };
+        context->fopen = [](struct soap* soap, const char*, const char*, int) -> SOAP_SOCKET {
+            const int fd = AnswerSocket();
+            AnswerSocket() = -1;
+            if (fd < 0)
+                soap->error = SOAP_TCP_ERROR;
+            return fd < 0 ? SOAP_INVALID_SOCKET : fd;
+        };
     });
 
     CStorageServiceClient client;
@@ -77,6 +85,9 @@ inline StorageAnswerResult RunStorageAnswer(const uint8_t* data, size_t size)
     default: client.GetPlaybackUri("r", result.uri); break;
     }
     CStorageServiceClient::SetContextSetup(nullptr);
+    if (AnswerSocket() >= 0)
+        ::close(AnswerSocket());
+    AnswerSocket() = -1;
     ::close(fds[1]);
     return result;
 }

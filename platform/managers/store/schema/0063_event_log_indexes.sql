@@ -2,4 +2,4 @@
 -- reading the whole log (the device and user indexes serve their filters).
 -- The index holds every column a query reads, in the order it gives them, so
 -- a long period is read from it alone.
-CREATE INDEX event_log_time ON event_log(event_time, log_index, event_code, user_id, device_id, image_flag);
+CREATE INDEX event_log_time ON event_log(event_time, log_index, event_code, user_id, device_id, image_flag, ta_key);

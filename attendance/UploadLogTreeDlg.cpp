@@ -1,4 +1,4 @@
-#include "monitoring/UploadLogTreeDlg.h"
+#include "attendance/UploadLogTreeDlg.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
