@@ -251,12 +251,11 @@ TEST_F(Navigation, ARefreshKeepsTheItemsWhenNothingChangedAndEndsAsARebuildEithe
                 EXPECT_EQ(tree->GetItemRecord(wxTreeItemId(record->hTreeItem)), record) << c.what;
             }
         }
-        // Folded and at the root as a rebuilt tree stands; the frame's item
-        // is the user shown before; the picked item is forgotten.
-        EXPECT_EQ(tree->GetSelection(), tree->GetRootItem()) << c.what;
-        EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem())) << c.what;
-        EXPECT_FALSE(tree->IsExpanded(Find(tree, "Sales"))) << c.what;
-        EXPECT_FALSE(tree->IsExpanded(Find(tree, "North"))) << c.what;
+        // As a rebuilt tree stands: on the user shown before, its departments
+        // open; the picked item is forgotten.
+        EXPECT_EQ(tree->GetSelection(), firstChild("North")) << c.what;
+        EXPECT_TRUE(tree->IsExpanded(Find(tree, "Sales"))) << c.what;
+        EXPECT_TRUE(tree->IsExpanded(Find(tree, "North"))) << c.what;
         EXPECT_EQ(frame->m_hSelectedItem, firstChild("North")) << c.what;
         EXPECT_FALSE(tree->m_hCurrentItem.IsOk()) << c.what;
     }
