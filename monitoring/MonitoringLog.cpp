@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -115,6 +117,13 @@ bool CReportsLogVirtualRecord::GetItemMetrics(long row, int column, wxString& te
     return true;
 }
 
+int CReportsLogVirtualRecord::GetItemIcon(long row, int column) const
+{
+    if (row < 0 || row >= m_pPage->GetRowCount())
+        return -1;
+    return m_pPage->GetRowIcon(row, column);
+}
+
 CMonitoringLogList::CMonitoringLogList(wxWindow* parent, wxWindowID id)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME)
 {
@@ -138,11 +147,7 @@ wxString CMonitoringLogList::OnGetItemText(long item, long column) const
 
 int CMonitoringLogList::OnGetItemColumnImage(long item, long column) const
 {
-    wxString text;
-    int icon = -1;
-    if (m_pRecord)
-        m_pRecord->GetItemMetrics(item, static_cast<int>(column), text, icon);
-    return icon;
+    return m_pRecord ? m_pRecord->GetItemIcon(item, static_cast<int>(column)) : -1;
 }
 
 int CMonitoringLogList::OnGetItemImage(long item) const
@@ -462,55 +467,110 @@ bool CMonitoringLog::QueryLogs()
     return true;
 }
 
-bool CMonitoringLog::IsLogEntryShown(const LogDataInfo& entry)
-{
-    if (entry.nTime < 0 || !IsValidLocalTime(entry.nTime) || entry.nEventCode == 0)
-        return false;
-    CMainFrame* frame = GetMainFrame();
-    const AdminPrivilegeList* admin = TheApp().m_pAdminPrivilegeList.get();
-    if (admin && admin->nLevel >= ADMIN_LEVEL_CUSTOM_FIRST && (!frame || !frame->HasDeviceItem(entry.nDeviceID)))
-        return false;
-    if (m_checkEvent->GetValue()) {
-        const int selection = m_comboEvent->GetSelection();
-        if (selection >= 0 && selection < 5) {
-            bool matches = false;
-            for (const EventInfo* setting : m_listEventSettings.Items<EventInfo>())
-                if (setting->nEventCode == entry.nEventCode) {
-                    matches = setting->nPriority == selection;
+namespace {
+
+// What decides whether the page shows an entry, read from the page, the rights
+// and the Monitoring tree once for a whole list of entries; what depends on
+// an entry's code or device alone is worked out once per code or device.
+class ShownEntries {
+public:
+    explicit ShownEntries(const CMonitoringLog& page) : m_page(page)
+    {
+        m_frame = GetMainFrame();
+        const AdminPrivilegeList* admin = TheApp().m_pAdminPrivilegeList.get();
+        m_devicesByRight = admin && admin->nLevel >= ADMIN_LEVEL_CUSTOM_FIRST;
+        if (page.m_checkEvent->GetValue()) {
+            const int selection = page.m_comboEvent->GetSelection();
+            if (selection >= 0 && selection < 5)
+                m_priority = selection;
+        }
+        m_withUser = page.m_checkUser->GetValue();
+        if (page.m_nZoneID != 0 && m_frame) {
+            CPSMainTreeCtrl* tree = m_frame->GetActiveTreeCtrl();
+            const wxTreeItemId selected = tree ? tree->GetSelection() : wxTreeItemId();
+            const TreeItemData* zone = selected.IsOk() ? tree->GetItemRecord(selected) : nullptr;
+            if (zone && zone->nType == TREE_ZONE) {
+                m_byZone = true;
+                wxTreeItemIdValue cookie;
+                for (wxTreeItemId child = tree->GetFirstChild(selected, cookie); child.IsOk();
+                     child = tree->GetNextChild(selected, cookie)) {
+                    const TreeItemData* reader = tree->GetItemRecord(child);
+                    if (reader && reader->nParentID == static_cast<uint32_t>(page.m_nZoneID))
+                        m_zoneReaders.insert(reader->nItemID);
+                }
+            }
+        }
+    }
+
+    bool Shows(const LogDataInfo& entry)
+    {
+        if (entry.nTime < 0 || !IsValidLocalTime(entry.nTime) || entry.nEventCode == 0)
+            return false;
+        if (m_devicesByRight && !DeviceAllowed(entry.nDeviceID))
+            return false;
+        if (m_priority >= 0 && !HasPriority(entry.nEventCode))
+            return false;
+        if (m_withUser && UserlessEvent(entry.nEventCode))
+            return false;
+        return !m_byZone || m_zoneReaders.count(entry.nDeviceID) > 0;
+    }
+
+    bool IsKnownCode(uint16_t code)
+    {
+        auto [at, added] = m_knownCodes.try_emplace(code, false);
+        if (added)
+            at->second = !IsUnknownEventCode(code);
+        return at->second;
+    }
+
+private:
+    bool DeviceAllowed(uint32_t device)
+    {
+        auto [at, added] = m_allowedDevices.try_emplace(device, false);
+        if (added)
+            at->second = m_frame && m_frame->HasDeviceItem(device);
+        return at->second;
+    }
+    // The alarm setting of the code (its first one) has the chosen priority.
+    bool HasPriority(uint16_t code)
+    {
+        auto [at, added] = m_priorityCodes.try_emplace(code, false);
+        if (added)
+            for (const EventInfo* setting : m_page.m_listEventSettings.Items<EventInfo>())
+                if (setting->nEventCode == code) {
+                    at->second = setting->nPriority == m_priority;
                     break;
                 }
-            if (!matches)
-                return false;
-        }
+        return at->second;
     }
-    if (m_checkUser->GetValue() && UserlessEvent(entry.nEventCode))
-        return false;
-    if (m_nZoneID != 0 && frame) {
-        CPSMainTreeCtrl* tree = frame->GetActiveTreeCtrl();
-        const wxTreeItemId selected = tree ? tree->GetSelection() : wxTreeItemId();
-        const TreeItemData* zone = selected.IsOk() ? tree->GetItemRecord(selected) : nullptr;
-        if (zone && zone->nType == TREE_ZONE) {
-            wxTreeItemIdValue cookie;
-            for (wxTreeItemId child = tree->GetFirstChild(selected, cookie); child.IsOk();
-                 child = tree->GetNextChild(selected, cookie)) {
-                const TreeItemData* reader = tree->GetItemRecord(child);
-                if (reader && reader->nItemID == entry.nDeviceID &&
-                    reader->nParentID == static_cast<uint32_t>(m_nZoneID))
-                    return true;
-            }
-            return false;
-        }
-    }
-    return true;
+
+    const CMonitoringLog& m_page;
+    CMainFrame* m_frame = nullptr;
+    bool m_devicesByRight = false;
+    int m_priority = -1;
+    bool m_withUser = false;
+    bool m_byZone = false;
+    std::unordered_set<uint32_t> m_zoneReaders;
+    std::unordered_map<uint32_t, bool> m_allowedDevices;
+    std::unordered_map<uint16_t, bool> m_priorityCodes;
+    std::unordered_map<uint16_t, bool> m_knownCodes;
+};
+
+} // namespace
+
+bool CMonitoringLog::IsLogEntryShown(const LogDataInfo& entry)
+{
+    return ShownEntries(*this).Shows(entry);
 }
 
 void CMonitoringLog::RemoveHiddenEntries()
 {
     m_arrRows.clear();
+    ShownEntries shown(*this);
     for (ObNode* node = m_listLogData.GetHead(); node;) {
         ObNode* next = node->pNext;
         const auto* entry = static_cast<const LogDataInfo*>(node->pItem);
-        if (!entry || !IsLogEntryShown(*entry) || IsUnknownEventCode(entry->nEventCode))
+        if (!entry || !shown.Shows(*entry) || !shown.IsKnownCode(entry->nEventCode))
             m_listLogData.RemoveNode(node);
         node = next;
     }

@@ -35,6 +35,8 @@ public:
     // The text and icon (-1: none) of a row's column; false for a row outside
     // the page's rows, whose item then stays as it is.
     bool GetItemMetrics(long row, int column, wxString& text, int& icon) const;
+    // The icon alone (-1: none), without making the row's text.
+    int GetItemIcon(long row, int column) const;
 
 private:
     const CMonitoringLog* m_pPage;

@@ -328,6 +328,9 @@ public:
     bool OnNavigationTimer(int id);
     // A tree item is gone: nothing keeps it.
     void ForgetTreeItem(const wxTreeItemId& item);
+    // Every item of a mode's tree is forgotten as if it were gone (a refresh
+    // that keeps the items ends as one that rebuilt them).
+    void ForgetModeItems(int mode);
 
 protected:
     // The steps of LoadFrame.

@@ -537,6 +537,16 @@ void CMainFrame::ForgetTreeItem(const wxTreeItemId& item)
         m_hBlinkItem = wxTreeItemId();
 }
 
+void CMainFrame::ForgetModeItems(int mode)
+{
+    if (mode == m_nMode)
+        m_hSelectedItem = wxTreeItemId();
+    SavedSelectionOf(mode) = wxTreeItemId();
+    for (NavigationEntry& entry : m_arrHistory)
+        if (entry.nMode == mode)
+            entry.hItem = wxTreeItemId();
+}
+
 void CMainFrame::OnFindUser(wxCommandEvent&)
 {
     m_bNavigating = true;

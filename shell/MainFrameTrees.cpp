@@ -53,10 +53,13 @@ constexpr size_t kCameraStatusOffset = 308;
 
 } // namespace
 
-bool CMainFrame::SelectUserTreeList()
+namespace {
+
+// The user tree's records: departments and users as the administrator may see them.
+bool LoadUserTreeList(CObLinkedList& list)
 {
     if (!LoadTreeList(
-            m_listUsers, [](CObLinkedList* list) { return OSTREL_CALL(Roster, SelectUserTreeList, 0, 1, list); },
+            list, [](CObLinkedList* records) { return OSTREL_CALL(Roster, SelectUserTreeList, 0, 1, records); },
             "SelectUserTreeList() Error"))
         return false;
     const AdminPrivilegeList& admin = *TheApp().m_pAdminPrivilegeList;
@@ -66,15 +69,34 @@ bool CMainFrame::SelectUserTreeList()
     int userIndex = 0;
     if (OSTREL_CALL(Roster, SelectUserIndex, admin.szAdminID, &userIndex) < 0)
         userIndex = 0;
-    for (ObNode* node = m_listUsers.GetHead(); node;) {
+    for (ObNode* node = list.GetHead(); node;) {
         ObNode* next = node->pNext;
         const auto* record = static_cast<const TreeItemData*>(node->pItem);
         if (!record || record->nType == TREE_DEPARTMENT ||
             (record->nType == TREE_USER && static_cast<int>(record->nItemID) != userIndex))
-            m_listUsers.RemoveNode(node);
+            list.RemoveNode(node);
         node = next;
     }
     return true;
+}
+
+// Replaces the records of `list` with those of `from`, which is left empty.
+void TakeRecords(CObLinkedList& list, CObLinkedList& from)
+{
+    list.RemoveAll();
+    for (ObNode* node = from.GetHead(); node; node = node->pNext)
+        if (!list.AddTail(node->pItem))
+            FreeRecord(node->pItem);
+    from.SetOwnsItems(false);
+    from.RemoveNodes();
+    from.SetOwnsItems(true);
+}
+
+} // namespace
+
+bool CMainFrame::SelectUserTreeList()
+{
+    return LoadUserTreeList(m_listUsers);
 }
 
 bool CMainFrame::SelectZoneTreeList()
@@ -201,11 +223,26 @@ int CMainFrame::ReloadTree(int mode)
     if (mode == kModeUser && m_pUserTree) {
         tree = m_pUserTree;
         tree->Freeze();
-        tree->DeleteAllItems();
-        root = tree->AddRoot(ostrel::ui::LoadString(18), 0, 0);
-        tree->SetItemRecord(root, AddRootItem(TREE_DEPARTMENT, root));
-        SelectUserTreeList();
-        tree->FillRoots(&m_listUsers, root);
+        CObLinkedList fresh;
+        LoadUserTreeList(fresh);
+        root = tree->GetRootItem();
+        if (root.IsOk() && tree->TakeRecordsIfUnchanged(&fresh)) {
+            // Nothing changed: the items stay, showing the new records, and
+            // end as a rebuilt tree would (its handles forgotten, folded).
+            TakeRecords(m_listUsers, fresh);
+            ForgetModeItems(mode);
+            tree->ForgetItemHandles();
+            for (const TreeItemData* record : m_listUsers.Items<TreeItemData>())
+                if (const wxTreeItemId item(record->hTreeItem); item.IsOk() && tree->IsExpanded(item))
+                    tree->Collapse(item);
+        } else {
+            tree->DeleteAllItems();
+            root = tree->AddRoot(ostrel::ui::LoadString(18), 0, 0);
+            tree->SetItemRecord(root, AddRootItem(TREE_DEPARTMENT, root));
+            TakeRecords(m_listUsers, fresh);
+            tree->FillRoots(&m_listUsers, root);
+        }
+        tree->RememberFill(m_listUsers);
     } else if (mode == kModeMonitoring && m_pMonitoringTree) {
         tree = m_pMonitoringTree;
         tree->Freeze();

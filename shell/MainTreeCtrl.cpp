@@ -1,6 +1,9 @@
 #include "shell/MainTreeCtrl.h"
 
+#include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -94,37 +97,51 @@ CPSMainTreeCtrl::CPSMainTreeCtrl(wxWindow* parent, long style) : CPSTreeCtrl(par
 
 int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
     const bool usersAreRoots = AdminLevel() == 4;
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (record->nParentID != 0 && !(usersAreRoots && record->nType == TREE_USER))
-            continue;
-        const int image = GetImageIndex(record->nType, record->nModel, 0);
-        wxTreeItemId item = InsertRecordItem(parent, record, image);
+    std::vector<TreeItemData*> roots;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (record->nParentID == 0 || (usersAreRoots && record->nType == TREE_USER))
+            roots.push_back(record);
+    const bool inOrder = FillsInOrder(parent);
+    if (inOrder)
+        SortAsItems(roots);
+    for (TreeItemData* record : roots) {
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
         if (CanHaveChildren(record->nType))
             FillChildren(pRecords, record, item);
     }
-    SortChildren(parent);
+    if (!inOrder)
+        SortChildren(parent);
     return 1;
 }
 
 int CPSMainTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (!IsChildRecord(*pParentRecord, *record))
-            continue;
+    FillScope scope(*this, pRecords);
+    std::vector<TreeItemData*> children;
+    for (TreeItemData* record : ChildRecords(*pParentRecord))
+        if (IsChildRecord(*pParentRecord, *record))
+            children.push_back(record);
+    const bool inOrder = FillsInOrder(parentItem);
+    if (inOrder)
+        SortAsItems(children);
+    for (TreeItemData* record : children) {
         wxTreeItemId item = InsertRecordItem(parentItem, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
         if (CanHaveChildren(record->nType))
             FillChildren(pRecords, record, item);
     }
-    SortChildren(parentItem);
+    if (!inOrder)
+        SortChildren(parentItem);
     return 1;
 }
 
 int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot,
                                     const wxTreeItemId& serverItem)
 {
+    FillScope scope(*this, pRecords);
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
         if (record->nParentID != 0)
             continue;
@@ -145,6 +162,7 @@ int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId&
 
 int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
         if (record->nParentID != 0 && record->nType != TREE_LIFT)
             continue;
@@ -163,6 +181,150 @@ int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& p
         }
     }
     return 1;
+}
+
+namespace {
+
+// Whether two records show the same thing the same way (their items aside).
+bool SameRecord(const TreeItemData& a, const TreeItemData& b)
+{
+    return a.nItemID == b.nItemID && a.nParentID == b.nParentID && a.nType == b.nType && a.nDepth == b.nDepth &&
+           a.nModel == b.nModel && std::strncmp(a.szName, b.szName, sizeof a.szName) == 0;
+}
+
+} // namespace
+
+void CPSMainTreeCtrl::RememberFill(const CObLinkedList& records)
+{
+    m_filled.clear();
+    m_filled.reserve(static_cast<size_t>(records.GetCount()));
+    for (const TreeItemData* record : records.Items<TreeItemData>())
+        m_filled.push_back(*record);
+    m_nFilledLevel = AdminLevel();
+    m_nFilledAt = m_nItemChanges;
+    m_bFillRemembered = true;
+}
+
+bool CPSMainTreeCtrl::TakeRecordsIfUnchanged(CObLinkedList* pRecords)
+{
+    // The items are what the remembered records filled in when nothing has
+    // touched them since; the same records fill in the same items.
+    if (!pRecords || !m_bFillRemembered || m_nItemChanges != m_nFilledAt || m_nFilledLevel != AdminLevel() ||
+        static_cast<size_t>(pRecords->GetCount()) != m_filled.size())
+        return false;
+    size_t i = 0;
+    for (const TreeItemData* record : pRecords->Items<TreeItemData>())
+        if (i >= m_filled.size() || !SameRecord(*record, m_filled[i++]))
+            return false;
+    if (i != m_filled.size())
+        return false;
+    i = 0;
+    for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
+        record->hTreeItem = m_filled[i++].hTreeItem;
+        if (const wxTreeItemId item(record->hTreeItem); item.IsOk())
+            SetItemRecord(item, record);
+    }
+    return true;
+}
+
+// Every change of the items counts, whoever makes it.
+wxTreeItemId CPSMainTreeCtrl::AddRoot(const wxString& text, int image, int selectedImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::AddRoot(text, image, selectedImage, data);
+}
+
+wxTreeItemId CPSMainTreeCtrl::DoInsertItem(const wxTreeItemId& parent, size_t previous, const wxString& text,
+                                           int image, int selectedImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::DoInsertItem(parent, previous, text, image, selectedImage, data);
+}
+
+wxTreeItemId CPSMainTreeCtrl::DoInsertAfter(const wxTreeItemId& parent, const wxTreeItemId& idPrevious,
+                                            const wxString& text, int image, int selImage, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    return CPSTreeCtrl::DoInsertAfter(parent, idPrevious, text, image, selImage, data);
+}
+
+void CPSMainTreeCtrl::Delete(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::Delete(item);
+}
+
+void CPSMainTreeCtrl::DeleteChildren(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::DeleteChildren(item);
+}
+
+void CPSMainTreeCtrl::DeleteAllItems()
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::DeleteAllItems();
+}
+
+void CPSMainTreeCtrl::SetItemText(const wxTreeItemId& item, const wxString& text)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemText(item, text);
+}
+
+void CPSMainTreeCtrl::SetItemImage(const wxTreeItemId& item, int image, wxTreeItemIcon which)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemImage(item, image, which);
+}
+
+void CPSMainTreeCtrl::SetItemData(const wxTreeItemId& item, wxTreeItemData* data)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemData(item, data);
+}
+
+void CPSMainTreeCtrl::SetItemHasChildren(const wxTreeItemId& item, bool has)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemHasChildren(item, has);
+}
+
+void CPSMainTreeCtrl::SetItemBold(const wxTreeItemId& item, bool bold)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemBold(item, bold);
+}
+
+void CPSMainTreeCtrl::SetItemTextColour(const wxTreeItemId& item, const wxColour& colour)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemTextColour(item, colour);
+}
+
+void CPSMainTreeCtrl::SetItemBackgroundColour(const wxTreeItemId& item, const wxColour& colour)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemBackgroundColour(item, colour);
+}
+
+void CPSMainTreeCtrl::SetItemFont(const wxTreeItemId& item, const wxFont& font)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SetItemFont(item, font);
+}
+
+void CPSMainTreeCtrl::SortChildren(const wxTreeItemId& item)
+{
+    ++m_nItemChanges;
+    CPSTreeCtrl::SortChildren(item);
+}
+
+void CPSMainTreeCtrl::ForgetItemHandles()
+{
+    m_hCurrentItem = wxTreeItemId();
+    for (wxTreeItemId& edited : m_pendingEdits)
+        edited = wxTreeItemId();
 }
 
 void CPSMainTreeCtrl::SelectTreeItem(const wxTreeItemId& item)
@@ -301,8 +463,10 @@ wxTreeItemId CPSMainTreeCtrl::FindChildByText(const wxTreeItemId& parent, const 
 
 void CPSMainTreeCtrl::OnTvnSelchanged(wxTreeEvent& event)
 {
-    // The first selection while the tree is filled changes nothing.
-    if (!event.GetOldItem().IsOk() || m_bSelectingQuietly)
+    // The first selection while the tree is filled changes nothing, nor does
+    // a quiet selection, nor the root's selection while a refresh keeps the
+    // items.
+    if (!event.GetOldItem().IsOk() || m_bSelectingQuietly || TheApp().m_bTreeReload)
         return;
     CMainFrame* frame = GetMainFrame();
     if (!frame || frame->GetActiveTreeCtrl() != this)

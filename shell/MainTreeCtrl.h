@@ -7,6 +7,9 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <wx/menu.h>
 
@@ -53,6 +56,18 @@ public:
     int FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot, const wxTreeItemId& serverItem);
     // A lift picker's tree: top-level records and every lift, in list order.
     int FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent);
+    // Remembers the records the tree has just been filled with (copies, with
+    // their items) and the count of changes of the items at that moment.
+    void RememberFill(const CObLinkedList& records);
+    // Whether the records are those remembered (their items aside), for the
+    // same administrator level, and nothing has changed the items since: a
+    // fill would give the items there are. Then each item takes its new
+    // record (and the record its item's handle) and true is answered;
+    // otherwise nothing changes.
+    bool TakeRecordsIfUnchanged(CObLinkedList* pRecords);
+    // Items kept through a refresh are forgotten as deleted ones are: the
+    // current item and the pending label edits.
+    void ForgetItemHandles();
 
     // Selects and shows an item.
     void SelectTreeItem(const wxTreeItemId& item);
@@ -185,7 +200,38 @@ protected:
     void OnManageUsersInDevice(wxCommandEvent& event);
     void OnUpdateManageUsersInDevice(wxUpdateUIEvent& event);
 
+public:
+    // Changes of the items: every insertion, deletion, new text, icon, data,
+    // look or order, by whoever makes it.
+    wxTreeItemId AddRoot(const wxString& text, int image = -1, int selectedImage = -1,
+                         wxTreeItemData* data = nullptr) override;
+    void Delete(const wxTreeItemId& item) override;
+    void DeleteChildren(const wxTreeItemId& item) override;
+    void DeleteAllItems() override;
+    void SetItemText(const wxTreeItemId& item, const wxString& text) override;
+    void SetItemImage(const wxTreeItemId& item, int image, wxTreeItemIcon which = wxTreeItemIcon_Normal) override;
+    void SetItemData(const wxTreeItemId& item, wxTreeItemData* data) override;
+    void SetItemHasChildren(const wxTreeItemId& item, bool has = true) override;
+    void SetItemBold(const wxTreeItemId& item, bool bold = true) override;
+    void SetItemTextColour(const wxTreeItemId& item, const wxColour& colour) override;
+    void SetItemBackgroundColour(const wxTreeItemId& item, const wxColour& colour) override;
+    void SetItemFont(const wxTreeItemId& item, const wxFont& font) override;
+    void SortChildren(const wxTreeItemId& item) override;
+
+protected:
+    wxTreeItemId DoInsertItem(const wxTreeItemId& parent, size_t previous, const wxString& text, int image,
+                              int selectedImage, wxTreeItemData* data) override;
+    wxTreeItemId DoInsertAfter(const wxTreeItemId& parent, const wxTreeItemId& idPrevious, const wxString& text,
+                               int image = -1, int selImage = -1, wxTreeItemData* data = nullptr) override;
+
 private:
+    // The records of the last fill, what the items showed, and when.
+    std::vector<TreeItemData> m_filled;
+    int m_nFilledLevel = 0;
+    unsigned long m_nFilledAt = 0;
+    bool m_bFillRemembered = false;
+    unsigned long m_nItemChanges = 0;
+
     // Items of finished label edits whose checks wait for the editor to go,
     // oldest first; an item deleted meanwhile becomes null.
     std::deque<wxTreeItemId> m_pendingEdits;

@@ -1,5 +1,11 @@
 #include "shell/TreeCtrls.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <numeric>
+#include <string>
+#include <string_view>
+
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/renderer.h>
@@ -17,6 +23,13 @@ public:
     explicit RecordData(TreeItemData* pRecord) : m_pRecord(pRecord) {}
     TreeItemData* m_pRecord;
 };
+
+// The key of the records standing under a parent: the parent's id and the
+// depth of its children.
+uint64_t ChildKey(uint32_t parentID, int32_t depth)
+{
+    return (uint64_t{parentID} << 32) | static_cast<uint32_t>(depth);
+}
 
 constexpr int kUnchecked = 0;
 constexpr int kChecked = 1;
@@ -88,6 +101,11 @@ TreeItemData* CPSTreeCtrl::GetItemRecord(const wxTreeItemId& item) const
 
 void CPSTreeCtrl::SetItemRecord(const wxTreeItemId& item, TreeItemData* pRecord)
 {
+    // An item that shows a record already shows the new one in its place.
+    if (auto* data = static_cast<RecordData*>(GetItemData(item)); data && pRecord) {
+        data->m_pRecord = pRecord;
+        return;
+    }
     SetItemData(item, pRecord ? new RecordData(pRecord) : nullptr);
 }
 
@@ -160,6 +178,92 @@ int CPSTreeCtrl::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
     return GetItemText(a).CmpNoCase(GetItemText(b));
 }
 
+namespace {
+
+// The length of a record's name when it is plain ASCII (as most are), which
+// reads as itself; npos for any other name.
+size_t AsciiNameLength(const char (&name)[64])
+{
+    size_t n = 0;
+    for (; n < sizeof name && name[n]; ++n)
+        if (static_cast<unsigned char>(name[n]) >= 0x80)
+            return std::string_view::npos;
+    return n < sizeof name ? n : std::string_view::npos;
+}
+
+} // namespace
+
+void CPSTreeCtrl::SortAsItems(std::vector<TreeItemData*>& records)
+{
+    if (records.size() < 2)
+        return;
+    // CmpNoCase compares the texts character by character as towlower gives
+    // them: comparing the lowered texts orders the same, at the cost of one
+    // lowering per record instead of two per compare.
+    std::vector<wchar_t> chars;
+    std::vector<size_t> starts(records.size() + 1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        starts[i] = chars.size();
+        const char(&name)[64] = records[i]->szName;
+        if (const size_t ascii = AsciiNameLength(name); ascii != std::string_view::npos) {
+            for (size_t k = 0; k < ascii; ++k)
+                chars.push_back(static_cast<wchar_t>(std::towlower(static_cast<unsigned char>(name[k]))));
+        } else {
+            const wxString text = wxString::FromUTF8(name);
+            for (wchar_t c : text.ToStdWstring())
+                chars.push_back(static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))));
+        }
+    }
+    starts[records.size()] = chars.size();
+    const auto key = [&](size_t i) { return std::wstring_view(chars.data() + starts[i], starts[i + 1] - starts[i]); };
+    // The control sorts its items with std::sort and "compare < 0": the same
+    // sort over the same sequence with the same answers moves them the same
+    // way, equal names included.
+    std::vector<size_t> order(records.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&key](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<TreeItemData*> sorted;
+    sorted.reserve(records.size());
+    for (size_t i : order)
+        sorted.push_back(records[i]);
+    records.swap(sorted);
+}
+
+CPSTreeCtrl::FillScope::FillScope(CPSTreeCtrl& tree, CObLinkedList* pRecords)
+    : m_tree(tree), m_pOuterList(tree.m_pIndexedList)
+{
+    if (m_pOuterList == pRecords)
+        return;
+    // A fill of another list (or the first one): its own index, the outer
+    // one back afterwards.
+    m_outerIndex.swap(tree.m_childIndex);
+    tree.m_childIndex.clear();
+    tree.m_pIndexedList = pRecords;
+    if (pRecords)
+        for (TreeItemData* record : pRecords->Items<TreeItemData>())
+            tree.m_childIndex[ChildKey(record->nParentID, record->nDepth)].push_back(record);
+}
+
+CPSTreeCtrl::FillScope::~FillScope()
+{
+    if (m_tree.m_pIndexedList == m_pOuterList)
+        return;
+    m_tree.m_childIndex.swap(m_outerIndex);
+    m_tree.m_pIndexedList = m_pOuterList;
+}
+
+const std::vector<TreeItemData*>& CPSTreeCtrl::ChildRecords(const TreeItemData& parent) const
+{
+    static const std::vector<TreeItemData*> none;
+    const auto found = m_childIndex.find(ChildKey(parent.nItemID, parent.nDepth + 1));
+    return found == m_childIndex.end() ? none : found->second;
+}
+
+bool CPSTreeCtrl::FillsInOrder(const wxTreeItemId& item) const
+{
+    return item.IsOk() && GetChildrenCount(item, false) == 0;
+}
+
 int CPSTreeCtrl::AdminLevel() const
 {
     return TheApp().m_pAdminPrivilegeList->nLevel;
@@ -172,18 +276,25 @@ bool CPSTreeCtrl::IsLocalReader(uint32_t nDeviceID) const
 
 int CPSTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
     const bool usersAreRoots = AdminLevel() == 4;
+    std::vector<TreeItemData*> roots;
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        const int image = GetImageIndex(record->nType, record->nModel, 0);
         if (record->nParentID != 0 && !(usersAreRoots && record->nType == TREE_USER))
             continue;
         if (record->nType == TREE_DEVICE && !IsLocalReader(record->nItemID))
             continue;
-        wxTreeItemId item = InsertRecordItem(parent, record, image);
+        roots.push_back(record);
+    }
+    const bool inOrder = FillsInOrder(parent);
+    if (inOrder)
+        SortAsItems(roots);
+    for (TreeItemData* record : roots) {
+        wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
         if (CanHaveChildren(record->nType))
             FillChildren(pRecords, record, item);
     }
-    if (parent.IsOk())
+    if (parent.IsOk() && !inOrder)
         SortChildren(parent);
     return 1;
 }
@@ -210,10 +321,18 @@ void CPSTreeCtrl::InsertChildRecord(CObLinkedList* pRecords, TreeItemData* pReco
 
 int CPSTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord, const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+    FillScope scope(*this, pRecords);
+    std::vector<TreeItemData*> children;
+    for (TreeItemData* record : ChildRecords(*pParentRecord))
         if (IsChildRecord(*pParentRecord, *record))
-            InsertChildRecord(pRecords, record, parentItem);
-    SortChildren(parentItem);
+            children.push_back(record);
+    const bool inOrder = FillsInOrder(parentItem);
+    if (inOrder)
+        SortAsItems(children);
+    for (TreeItemData* record : children)
+        InsertChildRecord(pRecords, record, parentItem);
+    if (!inOrder)
+        SortChildren(parentItem);
     return 1;
 }
 
@@ -354,14 +473,21 @@ bool CPSDeviceTreeCtrl::IsRecordShown(const TreeItemData* pRecord) const
 
 int CPSDeviceTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
+    FillScope scope(*this, pRecords);
+    std::vector<TreeItemData*> roots;
     for (ObNode* node = pRecords->GetHead(); node; node = node->pNext) {
         auto* record = static_cast<TreeItemData*>(node->pItem);
-        if (!IsRecordShown(record) || record->nParentID != 0)
-            continue;
+        if (IsRecordShown(record) && record->nParentID == 0)
+            roots.push_back(record);
+    }
+    const bool inOrder = FillsInOrder(parent);
+    if (inOrder)
+        SortAsItems(roots);
+    for (TreeItemData* record : roots) {
         wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
         FillChildren(pRecords, record, item);
     }
-    if (parent.IsOk())
+    if (parent.IsOk() && !inOrder)
         SortChildren(parent);
     return 1;
 }
@@ -369,10 +495,18 @@ int CPSDeviceTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& pa
 int CPSDeviceTreeCtrl::FillChildren(CObLinkedList* pRecords, TreeItemData* pParentRecord,
                                     const wxTreeItemId& parentItem)
 {
-    for (TreeItemData* record : pRecords->Items<TreeItemData>())
+    FillScope scope(*this, pRecords);
+    std::vector<TreeItemData*> children;
+    for (TreeItemData* record : ChildRecords(*pParentRecord))
         if (IsChildRecord(*pParentRecord, *record, false) && IsDeviceShown(record->nItemID))
-            InsertChildRecord(pRecords, record, parentItem);
-    SortChildren(parentItem);
+            children.push_back(record);
+    const bool inOrder = FillsInOrder(parentItem);
+    if (inOrder)
+        SortAsItems(children);
+    for (TreeItemData* record : children)
+        InsertChildRecord(pRecords, record, parentItem);
+    if (!inOrder)
+        SortChildren(parentItem);
     return 1;
 }
 

@@ -6,6 +6,8 @@
 // its device filters.
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include <wx/treectrl.h>
 
@@ -56,7 +58,35 @@ public:
     // The first root item (the first top-level item when the root is hidden).
     wxTreeItemId GetFirstRootItem() const;
 
+    // Puts records in the order SortChildren gives their items under one
+    // parent (OnCompareItems: the names without regard to case, equal names
+    // as its sort leaves them), so that a fill appends each item in its place
+    // and never sorts the control's items one compare call at a time.
+    static void SortAsItems(std::vector<TreeItemData*>& records);
+
 protected:
+    // While a fill of a list runs: the list's records by the parent they
+    // stand under, read once for all the parents filled.
+    class FillScope {
+    public:
+        FillScope(CPSTreeCtrl& tree, CObLinkedList* pRecords);
+        ~FillScope();
+        FillScope(const FillScope&) = delete;
+        FillScope& operator=(const FillScope&) = delete;
+
+    private:
+        CPSTreeCtrl& m_tree;
+        CObLinkedList* m_pOuterList;
+        std::unordered_map<uint64_t, std::vector<TreeItemData*>> m_outerIndex;
+    };
+    // The records of the list being filled whose parent id and depth put them
+    // directly under `parent` (IsChildRecord without the door rules), in list
+    // order. Only inside a FillScope of that list.
+    const std::vector<TreeItemData*>& ChildRecords(const TreeItemData& parent) const;
+    // Whether a fill under `item` may append its items already in order: the
+    // item has none yet (otherwise they are appended and sorted afterwards).
+    bool FillsInOrder(const wxTreeItemId& item) const;
+
     // Appends an item for the record (its name, the icon as normal and
     // selected image, the record as data); SortChildren puts it in place.
     wxTreeItemId InsertRecordItem(const wxTreeItemId& parent, TreeItemData* pRecord, int nImage);
@@ -76,6 +106,9 @@ protected:
     virtual bool IsLocalReader(uint32_t nDeviceID) const;
 
 private:
+    CObLinkedList* m_pIndexedList = nullptr;
+    std::unordered_map<uint64_t, std::vector<TreeItemData*>> m_childIndex;
+
     wxDECLARE_DYNAMIC_CLASS(CPSTreeCtrl);
 };
 

@@ -64,6 +64,12 @@ int32_t LocalToUtcTime(int32_t v)
 
 bool IsValidLocalTime(int32_t v)
 {
+    // No zone is more than a day off UTC: a wall-clock time three days or more
+    // from the epoch is an instant other than 0 and -1 in any zone, without
+    // asking the zone (which takes four conversions).
+    constexpr int32_t kBeyondAnyOffset = 3 * 86400;
+    if (v >= kBeyondAnyOffset || v <= -kBeyondAnyOffset)
+        return true;
     int64_t t = WallClockToUtc(v);
     return t != -1 && t != 0;
 }

@@ -2,11 +2,13 @@
 // readers' own logs, doors and the network-setting history, over the real
 // libraries and a fresh store.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
@@ -132,6 +134,151 @@ TEST_F(EventLogLibrary, TheQueryAppliesEachFilterOfTheRecord)
     EXPECT_EQ(OSTREL_CALL(Vigil, DeleteLogDataInfo, all[1].nIndex), 0);
     EXPECT_EQ(OSTREL_CALL(Vigil, DeleteLogDataInfo, all[1].nIndex), ostrel::store::kNotFound);
     EXPECT_EQ(Codes(Select({0, to, 0, 0, 0, 0, 0, 0})), (std::vector<int>{100, 56, 47, 39}));
+}
+
+// The query the event log answered before it was built from the filters that
+// are set: every filter in it, a value of 0 switching its condition off.
+constexpr char kEveryFilterQuery[] =
+    "WITH RECURSIVE"
+    " departments(id) AS (SELECT :department WHERE :department <> 0"
+    "   UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id),"
+    " door_groups(id) AS (SELECT :group WHERE :group <> 0"
+    "   UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
+    " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
+    "   UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0),"
+    " door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
+    "   UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)"
+    " SELECT log_index FROM event_log"
+    " WHERE event_time BETWEEN :from AND :to"
+    " AND (:user = 0 OR user_id = :user)"
+    " AND (:department = 0 OR (user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
+    "   WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')))"
+    " AND (:device = 0 OR device_id = :device)"
+    " AND (:door = 0 OR device_id IN door_readers)"
+    " AND (:group = 0 OR device_id IN group_readers)"
+    " AND (:code = 0 OR event_code = :code)"
+    " ORDER BY event_time, log_index";
+
+std::vector<int> EveryFilterIndexes(const LogFilterInfo& filter)
+{
+    std::vector<int> indexes;
+    ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, kEveryFilterQuery);
+        query.bind(":from", filter.nFrom);
+        query.bind(":to", filter.nTo);
+        query.bind(":user", static_cast<int64_t>(filter.nUserID));
+        query.bind(":department", filter.nDepartmentID);
+        query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
+        query.bind(":door", filter.nDoorID);
+        query.bind(":group", filter.nDoorGroupID);
+        query.bind(":code", filter.nEventCode);
+        while (query.executeStep())
+            indexes.push_back(query.getColumn(0).getInt());
+        return 0;
+    });
+    return indexes;
+}
+
+// The texts of the statements on the event log that the store runs, each once.
+int CollectEventLogStatements(unsigned, void* context, void* statement, void*)
+{
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    auto* statements = static_cast<std::vector<std::string>*>(context);
+    if (sql && std::strstr(sql, "FROM event_log") &&
+        std::find(statements->begin(), statements->end(), sql) == statements->end())
+        statements->push_back(sql);
+    return 0;
+}
+
+// How SQLite reads the event log for a statement: the plan's lines that name it.
+std::vector<std::string> EventLogPlan(const std::string& sql)
+{
+    std::vector<std::string> lines;
+    ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement plan(db, "EXPLAIN QUERY PLAN " + sql);
+        while (plan.executeStep()) {
+            const std::string detail = plan.getColumn(3).getString();
+            if (detail.find("event_log ") != std::string::npos || detail.ends_with("event_log"))
+                lines.push_back(detail);
+        }
+        return 0;
+    });
+    return lines;
+}
+
+TEST_F(EventLogLibrary, EveryFilterCombinationReadsThroughAnIndexAndGivesTheSameEntries)
+{
+    // Users in departments 1 > 2 and 3 (one ID that is no number); doors 7
+    // (two readers) in group 2 below group 1, door 8 in group 1; entries of
+    // three readers, four users and none, three codes, 60 a day over four days.
+    SeedDepartment(1, 0, "Sales");
+    SeedDepartment(2, 1, "North");
+    SeedDepartment(3, 0, "Works");
+    SeedUser(10, "4001", "Ann", 2);
+    SeedUser(11, "4002", "Bo", 1);
+    SeedUser(12, "4003", "Cy", 3);
+    SeedUser(13, "A-7", "Di", 1);
+    Exec("INSERT INTO door_group(group_id, parent_id, name) VALUES (1, 0, 'Site'), (2, 1, 'Hall')");
+    Exec("INSERT INTO door(door_id, group_id, name, reader1, reader2) VALUES (7, 2, 'Front', " +
+         std::to_string(kKavio) + ", " + std::to_string(kTarvo) + "), (8, 1, 'Back', " + std::to_string(kOrvex) +
+         ", 0)");
+    const uint32_t devices[] = {kKavio, kTarvo, kOrvex};
+    const uint32_t users[] = {4001, 4002, 4003, 7, 0};
+    const uint16_t codes[] = {55, 56, 39};
+    CObLinkedList batch;
+    for (int i = 0; i < 240; ++i)
+        AddRecordCopy(batch, Entry(devices[i % 3], kT0 + (i % 4) * kDay + (i * 37) % 3600, codes[(i / 3) % 3],
+                                  users[(i / 2) % 5]));
+    ASSERT_EQ(OSTREL_CALL(Vigil, InsertLogDataInfo, &batch), 240);
+
+    std::vector<std::string> statements;
+    {
+        ostrel::store::Session session = ostrel::store::Store::Acquire();
+        sqlite3_trace_v2(session.Db().getHandle(), SQLITE_TRACE_STMT, CollectEventLogStatements, &statements);
+    }
+    // Each of the six filters set or not, over two days of the four.
+    for (int set = 0; set < 64; ++set) {
+        LogFilterInfo filter{kT0 + kDay, kT0 + 3 * kDay - 1, 0, 0, 0, 0, 0, 0};
+        if (set & 1)
+            filter.nUserID = 4001;
+        if (set & 2)
+            filter.nDepartmentID = 1;
+        if (set & 4)
+            filter.nDeviceID = kKavio;
+        if (set & 8)
+            filter.nDoorID = 7;
+        if (set & 16)
+            filter.nDoorGroupID = 1;
+        if (set & 32)
+            filter.nEventCode = 55;
+        statements.clear();
+        std::vector<int> indexes;
+        for (const LogDataInfo& entry : Select(filter))
+            indexes.push_back(entry.nIndex);
+        ASSERT_EQ(statements.size(), 1u) << "filters " << set;
+        const std::string query = statements[0];
+        EXPECT_EQ(indexes, EveryFilterIndexes(filter)) << "filters " << set;
+        const std::vector<std::string> plan = EventLogPlan(query);
+        ASSERT_FALSE(plan.empty()) << "filters " << set;
+        // The index of a filter on who or where when one is set, the time's otherwise.
+        const bool byWhoOrWhere = (set & 31) != 0;
+        for (const std::string& line : plan) {
+            EXPECT_TRUE(line.starts_with("SEARCH event_log USING")) << "filters " << set << ": " << line;
+            const bool whoOrWhereIndex = line.find("INDEX event_log_user_time") != std::string::npos ||
+                                         line.find("INDEX event_log_device_time") != std::string::npos;
+            EXPECT_EQ(whoOrWhereIndex, byWhoOrWhere) << "filters " << set << ": " << line;
+            if (!byWhoOrWhere) {
+                EXPECT_NE(line.find("INDEX event_log_time "), std::string::npos) << "filters " << set << ": " << line;
+            }
+        }
+    }
+    {
+        ostrel::store::Session session = ostrel::store::Store::Acquire();
+        sqlite3_trace_v2(session.Db().getHandle(), 0, nullptr, nullptr);
+    }
+    // Some combinations find entries, and the period alone finds every one of its days.
+    EXPECT_EQ(EveryFilterIndexes({kT0 + kDay, kT0 + 3 * kDay - 1, 0, 0, 0, 0, 0, 0}).size(), 120u);
+    EXPECT_FALSE(EveryFilterIndexes({kT0 + kDay, kT0 + 3 * kDay - 1, 4001, 1, kKavio, 7, 1, 55}).empty());
 }
 
 TEST_F(EventLogLibrary, TheNewestStoredTimeIsPerDevice)

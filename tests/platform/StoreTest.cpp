@@ -1,6 +1,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/records/DeviceListItem.h"
@@ -55,6 +60,61 @@ TEST_F(StoreFixture, SchemaStepThatFailsLeavesNothingOfItselfBehind)
     SQLite::Database db(path, SQLite::OPEN_READONLY);
     EXPECT_EQ(CountRows(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('server_option', 'schema_migrations')"),
               0);
+}
+
+// Adds department `id` as one unit of work that answers `result`.
+int AddDepartmentUnit(int id, int result = 0)
+{
+    return store::WithWriteTx([&](SQLite::Database& db) {
+        SQLite::Statement insert(db, "INSERT INTO department(department_id, parent_id, name) VALUES (?, 0, 'd')");
+        insert.bind(1, id);
+        insert.exec();
+        return result;
+    });
+}
+
+std::string Departments()
+{
+    std::string ids;
+    store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT department_id FROM department ORDER BY department_id");
+        while (query.executeStep())
+            ids += (ids.empty() ? "" : " ") + query.getColumn(0).getString();
+        return 0;
+    });
+    return ids;
+}
+
+TEST_F(StoreFixture, ABatchKeepsItsUnitsTogetherAndAFailedUnitTakesBackOnlyItsOwn)
+{
+    ASSERT_EQ(store::Store::Open(folder.File("ostrel.db")), 0);
+    EXPECT_EQ(store::Store::EndBatch(true), store::kDbError) << "no batch is open";
+
+    ASSERT_EQ(store::Store::BeginBatch(), 0);
+    EXPECT_EQ(store::Store::BeginBatch(), store::kDbError) << "one batch at a time";
+    EXPECT_EQ(AddDepartmentUnit(1), 0);
+    EXPECT_EQ(AddDepartmentUnit(2, -7), -7);
+    // A unit calling another is still one unit: its failure takes back both.
+    EXPECT_EQ(store::WithWriteTx([](SQLite::Database&) { return AddDepartmentUnit(3) < 0 ? 0 : -8; }), -8);
+    EXPECT_EQ(AddDepartmentUnit(1), store::kDbError) << "a failed statement is a failed unit";
+    EXPECT_EQ(AddDepartmentUnit(4), 0);
+    // Another thread waits for the batch to end before it writes.
+    std::atomic<int> other{1};
+    std::thread writer([&] { other = AddDepartmentUnit(5); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(other.load(), 1);
+    EXPECT_EQ(Departments(), "1 4");
+    ASSERT_EQ(store::Store::EndBatch(true), 0);
+    writer.join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(Departments(), "1 4 5");
+
+    // A batch rolled back keeps nothing; the units after it go one by one again.
+    ASSERT_EQ(store::Store::BeginBatch(), 0);
+    EXPECT_EQ(AddDepartmentUnit(6), 0);
+    EXPECT_EQ(store::Store::EndBatch(false), 0);
+    EXPECT_EQ(AddDepartmentUnit(7), 0);
+    EXPECT_EQ(Departments(), "1 4 5 7");
 }
 
 TEST_F(StoreFixture, ConsolesStartedTogetherOnAFreshStoreAllOpenIt)

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -197,6 +198,67 @@ TEST_F(Navigation, LabelEditOfAnItemThatARebuildDeletedIsDropped)
     PumpPending();
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_EQ(Tree(tree), "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))");
+}
+
+TEST_F(Navigation, ARefreshKeepsTheItemsWhenNothingChangedAndEndsAsARebuildEitherWay)
+{
+    FrameHolder<> frame(nullptr);
+    CPSMainTreeCtrl* tree = frame->m_pUserTree;
+    const auto firstChild = [tree](const char* text) {
+        wxTreeItemIdValue cookie;
+        return tree->GetFirstChild(Find(tree, text), cookie);
+    };
+    const auto exec = [](const char* sql) {
+        return [sql] { ostrel::store::WithDb([sql](SQLite::Database& db) { return db.exec(sql); }); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool itemsKept;
+        std::string picture;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, true, "User(Dee Nord Sales(Bo Lind North(Ann Berg)) Works(Cy Holm North))"},
+        {"a user added",
+         exec("INSERT INTO user_info(user_index, user_id, name, department_id) VALUES (14, '4005', 'eve Ek', 1)"),
+         false, "User(Dee Nord Sales(Bo Lind eve Ek North(Ann Berg)) Works(Cy Holm North))"},
+        {"a user renamed", exec("UPDATE user_info SET name = 'Al Berg' WHERE user_index = 10"), false,
+         "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
+        {"an item changed in the tree alone", [tree] { tree->SetItemText(Find(tree, "Bo Lind"), "Bo"); }, false,
+         "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
+        {"nothing changed again", [] {}, true,
+         "User(Dee Nord Sales(Bo Lind eve Ek North(Al Berg)) Works(Cy Holm North))"},
+    };
+    for (const Case& c : cases) {
+        // A user shown, its departments open, an item picked for the context menu.
+        Click(tree, "North");
+        tree->SelectItem(firstChild("North"));
+        PumpPending();
+        tree->m_hCurrentItem = Find(tree, "Sales");
+        ASSERT_TRUE(tree->IsExpanded(Find(tree, "Sales"))) << c.what;
+        std::vector<wxTreeItemId> before;
+        ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) { before.push_back(item); });
+        c.change();
+
+        frame->ReloadTree(kModeUser);
+        std::vector<wxTreeItemId> after;
+        ForEachTreeItem(*tree, tree->GetRootItem(), [&](wxTreeItemId item) { after.push_back(item); });
+        EXPECT_EQ(Tree(tree), c.picture) << c.what;
+        EXPECT_EQ(after == before, c.itemsKept) << c.what;
+        // Each record knows its item, and the item its record.
+        for (const TreeItemData* record : frame->m_listUsers.Items<TreeItemData>()) {
+            if (record->hTreeItem) {
+                EXPECT_EQ(tree->GetItemRecord(wxTreeItemId(record->hTreeItem)), record) << c.what;
+            }
+        }
+        // As a rebuilt tree stands: on the user shown before, its departments
+        // open; the picked item is forgotten.
+        EXPECT_EQ(tree->GetSelection(), firstChild("North")) << c.what;
+        EXPECT_TRUE(tree->IsExpanded(Find(tree, "Sales"))) << c.what;
+        EXPECT_TRUE(tree->IsExpanded(Find(tree, "North"))) << c.what;
+        EXPECT_EQ(frame->m_hSelectedItem, firstChild("North")) << c.what;
+        EXPECT_FALSE(tree->m_hCurrentItem.IsOk()) << c.what;
+    }
 }
 
 TEST_F(Navigation, RenameWithoutTheModifyRightChangesNothingSilently)

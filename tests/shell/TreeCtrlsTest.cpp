@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "app/core/Paths.h"
+#include "shell/MainTreeCtrl.h"
 #include "shell/TreeCtrls.h"
 #include "tests/shell/ShellTesting.h"
 #include "tests/support/TempDir.h"
@@ -94,6 +95,64 @@ TEST_F(TreeCtrls, RecordsAppearUnderTheirParentOnlyAtTheNextDepth)
     CPSTreeCtrl tree(frame);
     EXPECT_EQ(Fill(tree), "Root(Audit Cy sales(Bob North(Ann)))");
     EXPECT_EQ(tree.GetItemRecord(tree.GetRootItem()), nullptr);
+}
+
+// The items under `item` as "text#id", in tree order, with their subtrees.
+std::string PictureWithIds(const CPSTreeCtrl& tree, const wxTreeItemId& item)
+{
+    const TreeItemData* record = tree.GetItemRecord(item);
+    const std::string text = tree.GetItemText(item).utf8_string() + "#" + std::to_string(record ? record->nItemID : 0);
+    wxTreeItemIdValue cookie;
+    std::string children;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie))
+        children += (children.empty() ? "" : " ") + PictureWithIds(tree, child);
+    return children.empty() ? text : text + "(" + children + ")";
+}
+
+// The control's own way of ordering: every item appended in list order, then
+// each parent's items sorted through OnCompareItems.
+void FillBySorting(CPSTreeCtrl& tree, CObLinkedList& records, const TreeItemData* parent, const wxTreeItemId& item)
+{
+    for (TreeItemData* record : records.Items<TreeItemData>()) {
+        const bool child = parent ? record->nParentID == parent->nItemID && record->nDepth == parent->nDepth + 1
+                                  : record->nParentID == 0;
+        if (!child)
+            continue;
+        const wxTreeItemId added = tree.AppendItem(item, wxString::FromUTF8(record->szName));
+        tree.SetItemRecord(added, record);
+        if (record->nType == TREE_DEPARTMENT)
+            FillBySorting(tree, records, record, added);
+    }
+    tree.SortChildren(item);
+}
+
+TEST_F(TreeCtrls, AFillPutsItemsInTheOrderOfTheControlsOwnSort)
+{
+    // Names alike but for case, accents, spaces and digits, and more equal
+    // names than the sort handles by insertion, at the top and in a department.
+    const char* names[] = {"anna", "Anna", "ANNA", "\xC3\x85sa", "\xC3\xA5sa", "Zo\xC3\xAB", "zoe", "\xC3\x89mile",
+                           "emile", "Bo", "bo ", "Bo 2", "Bo10", "Bo2", "", "\xC3\x9F", "SS", "_x", "[y", "a_b",
+                           "Line 5", "line 5", "LINE 5", "Same", "same", "SAME", "Same", "same", "SAME", "Same",
+                           "same", "SAME", "Same", "same", "SAME", "Same", "same", "SAME", "Same", "Zed"};
+    uint32_t id = 100;
+    Add(records, {Record(1, "Staff", 0, TREE_DEPARTMENT, 0), Record(2, "staff", 0, TREE_DEPARTMENT, 0)});
+    for (const char* name : names) {
+        Add(records, {Record(id, name, 1, TREE_USER, 1)});
+        Add(records, {Record(id + 1000, name, 0, TREE_USER, 0)});
+        ++id;
+    }
+    CPSTreeCtrl sorted(frame);
+    FillBySorting(sorted, records, nullptr, sorted.AddRoot("Root"));
+    const std::string expected = PictureWithIds(sorted, sorted.GetRootItem());
+
+    CPSTreeCtrl plain(frame);
+    EXPECT_EQ(PictureWithIds(plain, (Fill(plain), plain.GetRootItem())), expected);
+    CPSMainTreeCtrl main(frame, wxTR_HAS_BUTTONS);
+    main.FillRoots(&records, main.AddRoot("Root"));
+    EXPECT_EQ(PictureWithIds(main, main.GetRootItem()), expected);
+    // The main tree's records know their items.
+    for (const TreeItemData* record : records.Items<TreeItemData>())
+        EXPECT_EQ(main.GetItemRecord(wxTreeItemId(record->hTreeItem)), record) << record->szName;
 }
 
 TEST_F(TreeCtrls, UserLevelAdministratorSeesUsersAsRoots)

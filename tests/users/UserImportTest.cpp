@@ -418,4 +418,35 @@ TEST_F(UserImport, AFailedStoreIsReportedAndTheImportGoesOn)
     EXPECT_GT(IndexOf("42"), 0);
 }
 
+TEST_F(UserImport, AFailedBatchLosesNothingAndAFailedUserLeavesNothingHalfWritten)
+{
+    // 250 users with cards: batches of 100, 100 and 50. The first batch
+    // cannot be kept; in the second, user 1150's card is refused after its
+    // basic record was written.
+    std::string text;
+    for (int id = 1001; id <= 1250; ++id)
+        text += std::to_string(id) + ",User " + std::to_string(id) + "," + std::to_string(700000 + id) + "\n";
+    ostrel::sim::FailNext("EndUserBatch", ostrel::store::kDbError);
+    ImportHooks hooks = Hooks();
+    hooks.audit = [](const UserBasicInfo& user, bool) {
+        if (RecordTextOf(user.szUserID) == "1150")
+            ostrel::sim::FailNext("InsertUserCardInfo", ostrel::store::kDbError);
+    };
+    ImportSettings settings;
+    settings.columnKinds = {kFieldUserID, kFieldName, kFieldCard};
+    const ImportOutcome outcome = UserImporter(settings, hooks).Run(text);
+
+    EXPECT_EQ(outcome.stored, 249);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(failures, 1) << "the failure is reported once, for its line";
+    EXPECT_EQ(IndexOf("1150"), 0) << "nothing of the failed user is kept";
+    for (int id : {1001, 1100, 1101, 1149, 1151, 1200, 1250}) {
+        const int index = IndexOf(std::to_string(id).c_str());
+        ASSERT_GT(index, 0) << id;
+        EXPECT_EQ(Cards(index).size(), 1u) << id;
+    }
+    CObLinkedList users;
+    EXPECT_EQ(OSTREL_CALL(Roster, SelectUserList, 0, 1, &users, 0), 249);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <utility>
 
 #include "app/core/ManagerHub.h"
@@ -84,6 +85,10 @@ int UserImporter::ResolveDepartmentPath(std::string_view path)
             break;
         parent = found;
     }
+    // A new department shows in the user tree at once: it is made outside any
+    // batch, which could still go back.
+    if (level < parts.size())
+        CommitBatch();
     for (; level < parts.size(); ++level) {
         const int id = m_hooks.createDepartment
                            ? m_hooks.createDepartment(parent, parts[level])
@@ -100,11 +105,15 @@ int UserImporter::ResolveDepartmentPath(std::string_view path)
 
 int UserImporter::WriteImportRecord(const UserExchangeRecord& record, int userIndex, int departmentID)
 {
-    auto fail = [this] {
-        if (m_hooks.storeFailed)
-            m_hooks.storeFailed();
-        return 0;
-    };
+    const int index = WriteRecord(record, userIndex, departmentID);
+    if (index <= 0 && m_hooks.storeFailed)
+        m_hooks.storeFailed();
+    return index;
+}
+
+int UserImporter::WriteRecord(const UserExchangeRecord& record, int userIndex, int departmentID)
+{
+    auto fail = [] { return 0; };
     const bool isNew = userIndex == 0;
     const UserHeaderInfo& header = record.header;
 
@@ -210,9 +219,64 @@ int UserImporter::WriteImportRecord(const UserExchangeRecord& record, int userIn
     return userIndex;
 }
 
+void UserImporter::ReportFailure()
+{
+    ++m_outcome.failed;
+    if (m_hooks.storeFailed)
+        m_hooks.storeFailed();
+}
+
+void UserImporter::StoreInBatch(const PendingUser& user)
+{
+    std::deque<PendingUser> queue{user};
+    while (!queue.empty()) {
+        const PendingUser next = queue.front();
+        queue.pop_front();
+        const bool batched = m_batch.Begin();
+        if (WriteRecord(next.record, next.userIndex, next.departmentID) > 0) {
+            if (batched)
+                m_batchUsers.push_back(next);
+            else
+                ++m_outcome.stored;
+            continue;
+        }
+        // The batch goes back, with whatever this user had written; the
+        // batch's other users are written again, first.
+        m_batch.Rollback();
+        ReportFailure();
+        queue.insert(queue.begin(), m_batchUsers.begin(), m_batchUsers.end());
+        m_batchUsers.clear();
+    }
+    if (m_batchUsers.size() >= kImportBatchUsers)
+        CommitBatch();
+}
+
+void UserImporter::CommitBatch()
+{
+    if (m_batch.Commit()) {
+        m_outcome.stored += static_cast<int>(m_batchUsers.size());
+        m_batchUsers.clear();
+        return;
+    }
+    // Nothing of the batch was kept: each of its users again, on its own.
+    const std::vector<PendingUser> again = std::move(m_batchUsers);
+    m_batchUsers.clear();
+    for (const PendingUser& user : again) {
+        m_batch.Begin();
+        if (WriteRecord(user.record, user.userIndex, user.departmentID) > 0 && m_batch.Commit()) {
+            ++m_outcome.stored;
+            continue;
+        }
+        m_batch.Rollback();
+        ReportFailure();
+    }
+}
+
 ImportOutcome UserImporter::Run(std::string_view text)
 {
-    ImportOutcome outcome;
+    m_outcome = ImportOutcome{};
+    m_batchUsers.clear();
+    ImportOutcome& outcome = m_outcome;
     ostrel::csv::CsvRecordReader reader(text);
     std::vector<std::string> cells;
     int kept = kAnswerNone;
@@ -237,19 +301,22 @@ ImportOutcome UserImporter::Run(std::string_view text)
 
         int index = 0;
         if (OSTREL_CALL(Roster, SelectUserIndex, record.header.szUserID, &index) < 0) {
-            if (m_hooks.storeFailed)
-                m_hooks.storeFailed();
-            ++outcome.failed;
+            CommitBatch();
+            ReportFailure();
             continue;
         }
         if (index > 0) {
             int answer = kept;
-            if (answer != kAnswerYesToAll && answer != kAnswerNoToAll)
+            if (answer != kAnswerYesToAll && answer != kAnswerNoToAll) {
+                // No question while a batch holds the database.
+                CommitBatch();
                 answer = m_hooks.askOverwrite ? m_hooks.askOverwrite(record.header.szUserID) : kAnswerNo;
+            }
             kept = answer;
             if (answer == kAnswerCancel) {
+                CommitBatch();
                 outcome.cancelled = true;
-                return outcome;
+                return std::move(m_outcome);
             }
             if (answer != kAnswerYes && answer != kAnswerYesToAll)
                 continue;
@@ -258,14 +325,12 @@ ImportOutcome UserImporter::Run(std::string_view text)
         }
         const int department =
             Mapped(kFieldDepartment) ? ResolveDepartmentPath(RecordTextOf(record.header.szDepartment)) : 0;
-        if (WriteImportRecord(record, index, department) > 0)
-            ++outcome.stored;
-        else
-            ++outcome.failed;
+        StoreInBatch({record, index, department});
     }
+    CommitBatch();
     if (m_hooks.progress)
         m_hooks.progress(100);
-    return outcome;
+    return std::move(m_outcome);
 }
 
 } // namespace ostrel::userio

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/UserWriteBatch.h"
 #include "app/records/UserRecords.h"
 #include "users/io/CsvRead.h"
 
@@ -65,13 +66,18 @@ struct ImportOutcome {
 
 // A department path creates at most this many levels.
 inline constexpr size_t kMaxImportDepartmentDepth = 4;
+// Users stored in one batch (one transaction of the server's database).
+inline constexpr size_t kImportBatchUsers = 100;
 
 class UserImporter {
 public:
     UserImporter(ImportSettings settings, ImportHooks hooks);
 
     // Reads every record of the text and stores its user. The kept answer of
-    // the duplicate question starts empty on every run.
+    // the duplicate question starts empty on every run. Users are stored in
+    // batches of kImportBatchUsers: a user that fails takes its batch back
+    // with it, is reported, and the batch's other users are stored again, so
+    // a failed user leaves nothing half written and no other user is lost.
     ImportOutcome Run(std::string_view text);
 
     // The record a file record gives (cells cut to their fields' widths).
@@ -82,12 +88,30 @@ public:
     int ResolveDepartmentPath(std::string_view path);
     // Stores one record: a new user when `userIndex` is 0, else the user of
     // that index, changing only the fields of mapped columns. The user index,
-    // or 0 after a failure. A `departmentID` of -1 leaves the department.
+    // or 0 after a failure (reported to the failure hook). A `departmentID`
+    // of -1 leaves the department.
     int WriteImportRecord(const UserExchangeRecord& record, int userIndex, int departmentID);
 
 private:
+    // A record to store, as Run resolved it.
+    struct PendingUser {
+        UserExchangeRecord record;
+        int userIndex;
+        int departmentID;
+    };
+
     bool Mapped(int kind) const;
     bool LoadDepartments();
+    // WriteImportRecord without the report of a failure.
+    int WriteRecord(const UserExchangeRecord& record, int userIndex, int departmentID);
+    // Stores a user in the open batch (opening one), committing the batch
+    // once it is full.
+    void StoreInBatch(const PendingUser& user);
+    // Keeps the open batch; when that fails, its users are stored again one
+    // by one. Run calls it before any hook that may show a window.
+    void CommitBatch();
+    // Counts a user that could not be stored and tells the failure hook.
+    void ReportFailure();
 
     ImportSettings m_settings;
     ImportHooks m_hooks;
@@ -99,6 +123,12 @@ private:
     };
     std::vector<Department> m_departments;
     bool m_bDepartmentsLoaded = false;
+
+    // While Run runs: its outcome, the batch and the users written in it
+    // (kept until it is committed, to be written again if it goes back).
+    ImportOutcome m_outcome;
+    CUserWriteBatch m_batch;
+    std::vector<PendingUser> m_batchUsers;
 };
 
 } // namespace ostrel::userio

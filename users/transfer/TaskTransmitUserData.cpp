@@ -23,6 +23,7 @@
 #include "app/core/ManagerHub.h"
 #include "app/core/ResultCodes.h"
 #include "app/core/UserCompare.h"
+#include "app/core/UserWriteBatch.h"
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "app/records/ops/RosterOps.h"
@@ -60,6 +61,8 @@ constexpr size_t kFaceRecordBytes = sizeof(UserFaceInfo);
 constexpr size_t kFaceRecordsPerUser = 5 * kFaceRecordBytes;
 constexpr size_t kFacePartOffset = offsetof(UserHeaderInfo, nVimraFaceCount);
 
+// The result of writes the server's database could not keep ("DB initialize error").
+constexpr int kWritesNotKept = -502;
 constexpr int kOriginOverwrite = 1300;
 constexpr int kOriginTransfer = 1400;
 constexpr int kOriginSynchronise = 1500;
@@ -816,6 +819,19 @@ void CTaskTransmitUserData::OverwriteToDevice()
             list.AddTail(device);
         auto busy = std::make_unique<wxBusyCursor>();
         EnableDeviceListControl(&list, 0);
+        // The readers' writes are kept kCallsPerCommit calls at a time; when
+        // keeping them fails, the devices of the list failed.
+        CUserWriteBatch writes;
+        int calls = 0;
+        const auto keepWrites = [&] {
+            if (writes.Commit())
+                return;
+            for (DeviceListItem* device : list.Items<DeviceListItem>()) {
+                EnableDeviceControl(device, 1);
+                AddFailure(device->nDeviceID, kWritesNotKept);
+            }
+            list.RemoveNodes();
+        };
         for (int start = 0; start < n && list.GetCount() > 0; start += kBatchUsers) {
             std::vector<int> users;
             for (int i = start; i < std::min(n, start + kBatchUsers); ++i)
@@ -832,6 +848,7 @@ void CTaskTransmitUserData::OverwriteToDevice()
             }
             std::vector<TransferResult> results;
             const uint32_t model = static_cast<const DeviceListItem*>(list.GetHead()->pItem)->nModel;
+            writes.Begin();
             const int result = SendBatch(list, model, users, true, perBatch ? &batchFaces : nullptr,
                                          perBatch ? &batchOffsets : nullptr, results);
             // A failed call fails every device it named; a call that went
@@ -848,6 +865,8 @@ void CTaskTransmitUserData::OverwriteToDevice()
                 }
                 node = next;
             }
+            if (++calls % kCallsPerCommit == 0)
+                keepWrites();
             sent += static_cast<int>(users.size());
             const int percent = static_cast<int>(static_cast<int64_t>(sent) * 100 / (static_cast<int64_t>(n) * used));
             if (percent != shown) {
@@ -855,6 +874,7 @@ void CTaskTransmitUserData::OverwriteToDevice()
                 ShowProgress(progressText, percent);
             }
         }
+        keepWrites();
         EnableDeviceListControl(&list, 1);
         group.clear();
         for (DeviceListItem* device : list.Items<DeviceListItem>())
@@ -916,6 +936,17 @@ void CTaskTransmitUserData::TransferDevices(bool bSynchronise)
         bool failed = false;
         int position = 0, shown = 0;
         const bool perBatch = device->nModel == MODEL_VIMRA && n > kFaceDataLoadLimit;
+        // The reader's writes are kept kCallsPerCommit calls at a time; when
+        // keeping them fails, the reader failed.
+        CUserWriteBatch writes;
+        int calls = 0;
+        const auto keepWrites = [&] {
+            if (writes.Commit() || failed)
+                return;
+            EnableDeviceControl(device, 1);
+            AddFailure(device->nDeviceID, kWritesNotKept);
+            failed = true;
+        };
         while (position < n && !failed) {
             std::vector<int> users;
             int next = position;
@@ -937,6 +968,7 @@ void CTaskTransmitUserData::TransferDevices(bool bSynchronise)
             position = next;
             if (!users.empty()) {
                 std::vector<TransferResult> results;
+                writes.Begin();
                 const int result = SendBatch(list, device->nModel, users, false, perBatch ? &batchFaces : nullptr,
                                              perBatch ? &batchOffsets : nullptr, results);
                 const int code = result < 0 ? result : results.empty() ? 0 : results[0].nResult;
@@ -945,6 +977,8 @@ void CTaskTransmitUserData::TransferDevices(bool bSynchronise)
                     AddFailure(device->nDeviceID, code);
                     failed = true;
                 }
+                if (++calls % kCallsPerCommit == 0)
+                    keepWrites();
             }
             const int percent = static_cast<int>(static_cast<int64_t>(position) * 100 / n);
             if (percent != shown) {
@@ -952,6 +986,7 @@ void CTaskTransmitUserData::TransferDevices(bool bSynchronise)
                 ShowProgress(progressText, percent);
             }
         }
+        keepWrites();
         if (!failed)
             EnableDeviceControl(device, 1);
         busy.reset();

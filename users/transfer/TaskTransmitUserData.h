@@ -37,6 +37,8 @@ public:
     // Users read from the server per call, and sent to a reader per call.
     static constexpr int kLoadChunk = 100;
     static constexpr int kBatchUsers = 10;
+    // Calls whose writes the server's database keeps in one transaction.
+    static constexpr int kCallsPerCommit = 10;
     // Above this many chosen users the Vimra face data is read per batch.
     static constexpr int kFaceDataLoadLimit = 1000;
     // The most Vimra face data one user can have: 5 faces of 25 templates of

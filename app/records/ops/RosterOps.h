@@ -32,6 +32,18 @@ OSTREL_EXPORT int SelectUserTreeList(int nDepartmentID, int bWithUsers, CObLinke
 // above 0: found; 0 or less in `pUserIndex`: no such user.
 OSTREL_EXPORT int SelectUserIndex(const char* szUserID, int* pUserIndex);
 
+// A batch of user writes: every operation the calling thread makes until
+// EndUserBatch (users, their cards and access groups, the audit trail, what
+// the readers keep of them) goes in one transaction of the server's database.
+// Each operation inside stays whole on its own: one that fails takes back only
+// its own writes. Other threads' operations wait for the batch to end, so the
+// console keeps batches short and shows no window while one is open.
+// BeginUserBatch: 0, or a negative code (a batch of this thread is open already).
+OSTREL_EXPORT int BeginUserBatch();
+// Ends the thread's batch: keeps it (`bCommit` non-zero) or drops all of it.
+// 0; a negative code when keeping it failed, and then nothing of it was kept.
+OSTREL_EXPORT int EndUserBatch(int bCommit);
+
 // Appends one UserListItem per user of a department (0: every user), in user
 // index order. With `bSubDepartments` set, the users of the departments below
 // it too. With `bFull` set each row also carries the current card, the bypass

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/records/ops/RosterOps.h"
+#include "platform/managers/roster/UserStore.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 #include "platform/managers/store/TreeRecords.h"
@@ -107,7 +108,7 @@ OSTREL_EXPORT int SelectUserTreeList(int nDepartmentID, int bWithUsers, CObLinke
                 continue;
             }
             if (!AppendTreeItem(pList, static_cast<uint32_t>(users.getColumn(0).getInt64()),
-                                users.getColumn(1).getString(), parent, TREE_USER, depth))
+                                ostrel::roster::ColumnText(users.getColumn(1)), parent, TREE_USER, depth))
                 return ostrel::store::kDbError;
             ++count;
         }

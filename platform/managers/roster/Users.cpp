@@ -9,10 +9,12 @@
 
 #include "app/records/ops/RosterOps.h"
 #include "platform/managers/roster/UserRecordText.h"
+#include "platform/managers/roster/UserStore.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
 
 using namespace ostrel::store;
+using ostrel::roster::ColumnText;
 using ostrel::roster::FieldText;
 using ostrel::roster::IsUserIDText;
 using ostrel::roster::IsZero;
@@ -30,14 +32,14 @@ constexpr char kBasicColumns[] = "u.user_index, u.name, u.department_id, u.telep
 void ReadBasic(SQLite::Statement& row, UserCacheEntry& basic)
 {
     basic.nUserIdn = static_cast<uint32_t>(row.getColumn(0).getInt64());
-    CopyRecordText(basic.szName, row.getColumn(1).getString());
+    CopyRecordText(basic.szName, ColumnText(row.getColumn(1)));
     const int64_t department = row.getColumn(2).getInt64();
     basic.nDepartmentIdn = static_cast<int32_t>(department);
     if (department > 0 && !row.getColumn(13).isNull())
-        CopyRecordText(basic.szDepartment, row.getColumn(13).getString());
-    CopyRecordText(basic.szTelephone, row.getColumn(3).getString());
-    CopyRecordText(basic.szEmail, row.getColumn(4).getString());
-    CopyRecordText(basic.szUserID, row.getColumn(5).getString());
+        CopyRecordText(basic.szDepartment, ColumnText(row.getColumn(13)));
+    CopyRecordText(basic.szTelephone, ColumnText(row.getColumn(3)));
+    CopyRecordText(basic.szEmail, ColumnText(row.getColumn(4)));
+    CopyRecordText(basic.szUserID, ColumnText(row.getColumn(5)));
     // No password text is kept: a set password shows as its digest alone.
     basic.nStartTime = row.getColumn(6).getInt();
     basic.nExpiryTime = row.getColumn(7).getInt();
@@ -75,8 +77,8 @@ void ReadExtras(SQLite::Database& db, std::vector<UserListItem*>& rows)
     MergeByUser(cards, rows, [](UserListItem& row, SQLite::Statement& card) {
         // The last entry of the history is the current card.
         row.nCardType = static_cast<uint16_t>(card.getColumn(1).getInt());
-        CopyRecordText(row.szCardID, card.getColumn(2).getString());
-        CopyRecordText(row.szCustomID, card.getColumn(3).getString());
+        CopyRecordText(row.szCardID, ColumnText(card.getColumn(2)));
+        CopyRecordText(row.szCustomID, ColumnText(card.getColumn(3)));
     });
 
     SQLite::Statement groups(db, "SELECT user_index, group_id FROM user_access WHERE kind = ?"

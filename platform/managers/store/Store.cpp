@@ -30,6 +30,11 @@ std::unique_ptr<SQLite::Database> g_db;
 std::string g_path;
 bool g_readOnly = false;
 std::string g_problem;
+// The open batch's hold on the store's lock (owned while a batch is open; only
+// the batch's thread can reach it then), and how deep the lock's holder is in
+// units of work of WithWriteTx.
+std::unique_lock<std::recursive_mutex> g_batchLock;
+int g_unitDepth = 0;
 
 // Why an open fails, in the words the user reads after the store's path.
 struct OpenError : std::runtime_error {
@@ -369,29 +374,58 @@ int Store::SchemaVersion()
     return WithDb([](SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); });
 }
 
+namespace {
+
+// Runs a unit of work one level deeper; an exception is a failure.
+int RunUnit(void* context, int (*call)(void*, SQLite::Database&), SQLite::Database& db)
+{
+    struct Depth {
+        Depth() { ++g_unitDepth; }
+        ~Depth() { --g_unitDepth; }
+    } depth;
+    try {
+        return call(context, db);
+    } catch (const std::exception&) {
+        return kDbError;
+    }
+}
+
+// A unit of work directly inside a batch: a savepoint, released when the unit
+// succeeds, rolled back to (only its own writes) when it fails.
+int RunUnitInBatch(void* context, int (*call)(void*, SQLite::Database&), SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    if (sqlite3_exec(handle, "SAVEPOINT unit_of_work", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return kDbError;
+    int result = RunUnit(context, call, db);
+    if (result >= 0 && sqlite3_exec(handle, "RELEASE unit_of_work", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return result;
+    if (sqlite3_get_autocommit(handle) == 0) {
+        sqlite3_exec(handle, "ROLLBACK TO unit_of_work", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "RELEASE unit_of_work", nullptr, nullptr, nullptr);
+    }
+    return result < 0 ? result : kDbError;
+}
+
+} // namespace
+
 int WithWriteTxImpl(void* context, int (*call)(void*, SQLite::Database&))
 {
     Session session = Store::Acquire();
     if (!session)
         return kNotConnected;
     SQLite::Database& db = session.Db();
-    // Already inside a transaction of this connection (a unit of work calling
-    // another): join it; the outermost one commits or rolls back.
     if (sqlite3_get_autocommit(db.getHandle()) == 0) {
-        try {
-            return call(context, db);
-        } catch (const std::exception&) {
-            return kDbError;
-        }
+        // A unit of work called straight from a batch is a savepoint of it.
+        if (g_batchLock.owns_lock() && g_unitDepth == 0)
+            return RunUnitInBatch(context, call, db);
+        // Inside a transaction of this connection (a unit of work calling
+        // another): join it; the outermost one commits or rolls back.
+        return RunUnit(context, call, db);
     }
     if (!BeginImmediate(db))
         return kDbError;
-    int result;
-    try {
-        result = call(context, db);
-    } catch (const std::exception&) {
-        result = kDbError;
-    }
+    int result = RunUnit(context, call, db);
     try {
         db.exec(result >= 0 ? "COMMIT" : "ROLLBACK");
     } catch (const SQLite::Exception&) {
@@ -406,7 +440,46 @@ Session Store::Acquire()
 {
     std::unique_lock lock(g_mutex);
     SQLite::Database* db = g_db.get();
+    // A batch whose transaction is gone (SQLite rolls back on a full disk or an
+    // I/O error) writes nothing more: what followed would land outside it.
+    if (db && g_batchLock.owns_lock() && sqlite3_get_autocommit(db->getHandle()) != 0)
+        db = nullptr;
     return Session(std::move(lock), db);
+}
+
+int Store::BeginBatch()
+{
+    std::unique_lock lock(g_mutex);
+    if (!g_db)
+        return kNotConnected;
+    // Another thread's batch holds the lock until it ends: only this thread's
+    // own batch or transaction can be open here.
+    if (g_batchLock.owns_lock() || sqlite3_get_autocommit(g_db->getHandle()) == 0)
+        return kDbError;
+    if (!BeginImmediate(*g_db))
+        return kDbError;
+    g_batchLock = std::move(lock);
+    return 0;
+}
+
+int Store::EndBatch(bool commit)
+{
+    std::unique_lock lock(g_mutex);
+    if (!g_batchLock.owns_lock())
+        return kDbError;
+    int result = commit ? 0 : kDbError;
+    if (g_db && sqlite3_get_autocommit(g_db->getHandle()) == 0) {
+        sqlite3* handle = g_db->getHandle();
+        if (commit && sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            result = kDbError;
+        if (sqlite3_get_autocommit(handle) == 0)
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        result = kDbError; // the transaction was lost on the way (or the store closed)
+    }
+    g_batchLock.unlock();
+    g_batchLock = std::unique_lock<std::recursive_mutex>();
+    return commit ? result : 0;
 }
 
 std::string Store::GetOption(const std::string& name, const std::string& fallback)

@@ -57,8 +57,26 @@ public:
     // Number of schema steps applied (PRAGMA user_version).
     static int SchemaVersion();
 
-    // Takes the store's lock; the session is empty (false) when no database is open.
+    // Takes the store's lock; the session is empty (false) when no database is
+    // open, or when the calling thread's batch lost its transaction (a disk
+    // error rolled it back): nothing more is written until the batch ends.
     static Session Acquire();
+
+    // A batch: everything the calling thread writes until EndBatch goes in one
+    // write transaction, so a run of many small units of work waits for one
+    // disk sync instead of one each. The store's lock is held from BeginBatch
+    // to EndBatch: other threads wait for the batch to end, so a batch is kept
+    // short. Inside it, each unit of work of WithWriteTx is a savepoint of its
+    // own: one that fails takes back its own writes, as it would alone.
+    // BeginBatch: 0; kDbError when the write transaction cannot begin or the
+    // thread is inside a transaction or batch already; kNotConnected without a
+    // store.
+    static int BeginBatch();
+    // Ends the calling thread's batch: commits it, or rolls it back when
+    // `commit` is false. 0; kDbError when the commit failed (the whole batch is
+    // then rolled back), the batch had lost its transaction, or the thread has
+    // no batch.
+    static int EndBatch(bool commit);
 
     // Options kept by the server (name -> text).
     static std::string GetOption(const std::string& name, const std::string& fallback = "");
@@ -98,7 +116,9 @@ int WithDb(Work&& work)
 // the busy timeout), so a unit of work that reads and then writes never meets
 // a snapshot another process changed meanwhile. Commits when `work` returns 0
 // or more; a negative result or an exception rolls everything back. Called
-// inside another write transaction, it joins that one. Every read-then-write
+// inside another write transaction, it joins that one; called directly inside
+// a batch (Store::BeginBatch), it is a savepoint of the batch's transaction,
+// committed with the batch or rolled back alone. Every read-then-write
 // operation of the libraries goes through here.
 // A store that another process is writing is waited for, up to the busy
 // timeout, before the transaction begins.

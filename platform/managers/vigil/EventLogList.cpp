@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+
+#include <sqlite3.h>
 
 #include "app/records/ops/VigilOps.h"
 #include "platform/managers/sim/Sim.h"
@@ -58,6 +61,76 @@ int FindStoredEntry(SQLite::Database& db, uint32_t deviceId, const LogDataInfo& 
     return query.getColumn(0).getInt();
 }
 
+// The event log query of a filter: only the conditions of the filters that
+// are set, so that SQLite can take the entries from the index that fits (the
+// time, the device and time, the user and time) instead of reading the whole
+// log. Built from fixed pieces only; every value is a bound parameter.
+std::string LogListQuery(const LogFilterInfo& filter)
+{
+    std::string with;
+    const auto addWith = [&with](const char* table) {
+        with += with.empty() ? "WITH RECURSIVE " : ", ";
+        with += table;
+    };
+    if (filter.nDepartmentID != 0)
+        addWith("departments(id) AS (SELECT :department"
+                " UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id)");
+    if (filter.nDoorGroupID != 0)
+        addWith("door_groups(id) AS (SELECT :group"
+                " UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
+                " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
+                " UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0)");
+    if (filter.nDoorID != 0)
+        addWith("door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
+                " UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)");
+
+    std::string sql = with;
+    sql += " SELECT log_index, event_time, event_code, user_id, device_id, image_flag, ta_key FROM event_log"
+           " WHERE event_time BETWEEN :from AND :to";
+    if (filter.nUserID != 0)
+        sql += " AND user_id = :user";
+    if (filter.nDepartmentID != 0)
+        sql += " AND user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
+               " WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')";
+    if (filter.nDeviceID != 0)
+        sql += " AND device_id = :device";
+    if (filter.nDoorID != 0)
+        sql += " AND device_id IN door_readers";
+    if (filter.nDoorGroupID != 0)
+        sql += " AND device_id IN group_readers";
+    if (filter.nEventCode != 0)
+        sql += " AND event_code = :code";
+    sql += " ORDER BY event_time, log_index";
+    return sql;
+}
+
+// The event log query on SQLite's own calls: a year of a large site is a
+// million rows, read without a wrapper object per column.
+class LogListStatement {
+public:
+    LogListStatement(SQLite::Database& db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db.getHandle(), sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~LogListStatement() { sqlite3_finalize(m_statement); }
+    LogListStatement(const LogListStatement&) = delete;
+    LogListStatement& operator=(const LogListStatement&) = delete;
+
+    // Binds the value to the named parameter; false when there is none.
+    bool Bind(const char* name, int64_t value)
+    {
+        const int at = m_statement ? sqlite3_bind_parameter_index(m_statement, name) : 0;
+        return at > 0 && sqlite3_bind_int64(m_statement, at, value) == SQLITE_OK;
+    }
+    sqlite3_stmt* Handle() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 } // namespace
 
 OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
@@ -68,54 +141,36 @@ OSTREL_EXPORT int SelectLogList(LogFilterInfo* pFilter, CObLinkedList* pList)
         return injected;
     const LogFilterInfo filter = *pFilter;
     return store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(
-            db,
-            "WITH RECURSIVE"
-            " departments(id) AS (SELECT :department WHERE :department <> 0"
-            "   UNION SELECT d.department_id FROM department d JOIN departments ON d.parent_id = departments.id),"
-            " door_groups(id) AS (SELECT :group WHERE :group <> 0"
-            "   UNION SELECT g.group_id FROM door_group g JOIN door_groups ON g.parent_id = door_groups.id),"
-            " group_readers(id) AS (SELECT reader1 FROM door WHERE group_id IN door_groups AND reader1 <> 0"
-            "   UNION SELECT reader2 FROM door WHERE group_id IN door_groups AND reader2 <> 0),"
-            " door_readers(id) AS (SELECT reader1 FROM door WHERE door_id = :door AND reader1 <> 0"
-            "   UNION SELECT reader2 FROM door WHERE door_id = :door AND reader2 <> 0)"
-            " SELECT log_index, event_time, event_code, user_id, device_id, image_flag, ta_key FROM event_log"
-            " WHERE event_time BETWEEN :from AND :to"
-            " AND (:user = 0 OR user_id = :user)"
-            " AND (:department = 0 OR (user_id <> 0 AND user_id IN (SELECT CAST(user_id AS INTEGER) FROM user_info"
-            "   WHERE department_id IN departments AND user_id <> '' AND user_id NOT GLOB '*[^0-9]*')))"
-            " AND (:device = 0 OR device_id = :device)"
-            " AND (:door = 0 OR device_id IN door_readers)"
-            " AND (:group = 0 OR device_id IN group_readers)"
-            " AND (:code = 0 OR event_code = :code)"
-            " ORDER BY event_time, log_index");
-        query.bind(":from", filter.nFrom);
-        query.bind(":to", filter.nTo);
-        query.bind(":user", static_cast<int64_t>(filter.nUserID));
-        query.bind(":department", filter.nDepartmentID);
-        query.bind(":device", static_cast<int64_t>(filter.nDeviceID));
-        query.bind(":door", filter.nDoorID);
-        query.bind(":group", filter.nDoorGroupID);
-        query.bind(":code", filter.nEventCode);
+        LogListStatement query(db, LogListQuery(filter));
+        if (!query.Bind(":from", filter.nFrom) || !query.Bind(":to", filter.nTo) ||
+            (filter.nUserID != 0 && !query.Bind(":user", filter.nUserID)) ||
+            (filter.nDepartmentID != 0 && !query.Bind(":department", filter.nDepartmentID)) ||
+            (filter.nDeviceID != 0 && !query.Bind(":device", filter.nDeviceID)) ||
+            (filter.nDoorID != 0 && !query.Bind(":door", filter.nDoorID)) ||
+            (filter.nDoorGroupID != 0 && !query.Bind(":group", filter.nDoorGroupID)) ||
+            (filter.nEventCode != 0 && !query.Bind(":code", filter.nEventCode)))
+            return store::kDbError;
+        sqlite3_stmt* row = query.Handle();
         int appended = 0;
-        while (query.executeStep()) {
+        int step;
+        while ((step = sqlite3_step(row)) == SQLITE_ROW) {
             LogDataInfo* entry = NewRecord<LogDataInfo>();
             if (!entry)
                 return store::kDbError;
-            entry->nIndex = query.getColumn(0).getInt();
-            entry->nTime = query.getColumn(1).getInt();
-            entry->nEventCode = static_cast<uint16_t>(query.getColumn(2).getInt());
-            entry->nUserID = static_cast<uint32_t>(query.getColumn(3).getInt64());
-            entry->nDeviceID = static_cast<uint32_t>(query.getColumn(4).getInt64());
-            entry->nImageFlag = query.getColumn(5).getInt();
-            entry->nTAKey = static_cast<uint16_t>(query.getColumn(6).getInt());
+            entry->nIndex = sqlite3_column_int(row, 0);
+            entry->nTime = sqlite3_column_int(row, 1);
+            entry->nEventCode = static_cast<uint16_t>(sqlite3_column_int(row, 2));
+            entry->nUserID = static_cast<uint32_t>(sqlite3_column_int64(row, 3));
+            entry->nDeviceID = static_cast<uint32_t>(sqlite3_column_int64(row, 4));
+            entry->nImageFlag = sqlite3_column_int(row, 5);
+            entry->nTAKey = static_cast<uint16_t>(sqlite3_column_int(row, 6));
             if (!pList->AddTail(entry)) {
                 FreeRecord(entry);
                 return store::kDbError;
             }
             ++appended;
         }
-        return appended;
+        return step == SQLITE_DONE ? appended : store::kDbError;
     });
 }
 
