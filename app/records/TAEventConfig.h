@@ -11,7 +11,8 @@ struct TAEventConfig {
     int32_t nKeyCode;        // key number; first generation: 0 the In event, 1 the Out event
     uint8_t bUseRelay;       // 0 or 1
     uint8_t bFixedEvent;     // 0 or 1; at most one entry of a reader has it
-    uint8_t reserved10[2];
+    uint8_t bTwinLeft;       // Tarvo: the Twin Mode L mark; 0 on the other models
+    uint8_t bTwinRight;      // Tarvo: the Twin Mode R mark; 0 on the other models
     int32_t nManualFix;      // 1 once added or changed in the mode Manual Fix
     int32_t nSchedule;       // time-zone ID of the mode Auto change; 253 otherwise
     char szCaption[16];      // label, NUL-terminated or blank-padded
@@ -25,6 +26,9 @@ struct TAEventConfig {
 static_assert(sizeof(TAEventConfig) == 44);
 static_assert(offsetof(TAEventConfig, nKeyCode) == 4);
 static_assert(offsetof(TAEventConfig, bUseRelay) == 8);
+static_assert(offsetof(TAEventConfig, bFixedEvent) == 9);
+static_assert(offsetof(TAEventConfig, bTwinLeft) == 10);
+static_assert(offsetof(TAEventConfig, bTwinRight) == 11);
 static_assert(offsetof(TAEventConfig, nManualFix) == 12);
 static_assert(offsetof(TAEventConfig, nSchedule) == 16);
 static_assert(offsetof(TAEventConfig, szCaption) == 20);

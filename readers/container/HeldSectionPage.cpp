@@ -1,7 +1,5 @@
 #include "readers/container/HeldSectionPage.h"
 
-#include <cstring>
-
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -54,35 +52,6 @@ const HeldSection kCamera = {
     },
 };
 
-// The T&A section: the mode, then its keys one record each.
-const HeldSection kTA = {
-    {sizeof(int32_t)},
-    [](DeviceListItem* d, Records& r) {
-        int32_t mode = 0;
-        CObLinkedList keys;
-        const int result = OSTREL_CALL(Fleet, SelectTAEventConfigFromDevice, d, &mode, &keys);
-        r.assign(1, std::vector<uint8_t>(sizeof mode));
-        std::memcpy(r[0].data(), &mode, sizeof mode);
-        for (const TAEventConfig* key : keys.Items<TAEventConfig>()) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(key);
-            r.emplace_back(bytes, bytes + sizeof *key);
-        }
-        return result;
-    },
-    [](DeviceListItem* d, Records& r) {
-        int32_t mode = 0;
-        std::memcpy(&mode, r[0].data(), sizeof mode);
-        CObLinkedList keys;
-        for (size_t i = 1; i < r.size(); ++i) {
-            TAEventConfig key;
-            std::memcpy(&key, r[i].data(), sizeof key);
-            if (!AddRecordCopy(keys, key))
-                return kSourceNotListed;
-        }
-        return OSTREL_CALL(Fleet, UpdateTAEventConfigToDevice, d, mode, &keys);
-    },
-};
-
 const HeldSection kVimraInterphone = {
     {sizeof(InterphoneConfig), sizeof(VideophoneConfig)},
     [](DeviceListItem* d, Records& r) {
@@ -115,7 +84,6 @@ const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
         switch (kind) {
         case kKindFP: return &kTarvoFingerprint;
         case kKindCamera: return &kCamera;
-        case kKindTA: return &kTA;
         default: return nullptr;
         }
     case MODEL_VIMRA:
@@ -124,14 +92,12 @@ const HeldSection* FindHeldSection(uint32_t model, ReaderPageKind kind)
         case kKindCamera: return &kCamera;
         case kKindInterphone: return &kVimraInterphone;
         case kKindDisplay: return &kDisplay;
-        case kKindTA: return &kTA;
         default: return nullptr;
         }
     case MODEL_ULVAN:
         switch (kind) {
         case kKindCamera: return &kCamera;
         case kKindDisplay: return &kDisplay;
-        case kKindTA: return &kTA;
         default: return nullptr;
         }
     default: return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A page of the Tarvo, Vimra and Ulvan readers whose editor is not part of the
-// console yet (the Tarvo's fingerprint, the Vimra's face, the camera, T&A, the
+// console yet (the Tarvo's fingerprint, the Vimra's face, the camera, the
 // Vimra's interphone, the Vimra's and Ulvan's display): it
 // reads its section, holds it, writes it back on Apply and copies it on Apply
 // to Others as the reader gave it, and says on its tab that its editor comes later.
@@ -20,7 +20,7 @@ namespace ostrel::readers {
 
 // A section as bytes: the library's read into them and its write from them.
 struct HeldSection {
-    std::vector<size_t> sizes; // of its records; the T&A section grows with its keys
+    std::vector<size_t> sizes; // of its records
     std::function<int(DeviceListItem*, std::vector<std::vector<uint8_t>>& records)> read;
     std::function<int(DeviceListItem*, std::vector<std::vector<uint8_t>>& records)> write;
 };

@@ -1,8 +1,10 @@
-// The T&A tab of the Lunet and the Kavio over simulated readers: the key
-// table edited in the page and written to the reader with its mode, the
-// schedule rule of the automatic mode, the event-type rule and the caption
-// field's bounds.
+// The T&A tab of the Lunet, the Kavio, the Tarvo, the Vimra and the Ulvan
+// over simulated readers: the key table edited in the page and written to the
+// reader with its mode, the schedule rule of the automatic mode, the marks of
+// Event Fix, the event-type rule, the fields the newer models keep out of
+// sight, and the caption field's bounds; and the first generation's T&A page.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,29 @@ using namespace ostrel::readers::ta;
 namespace {
 
 constexpr uint32_t kKavio = 0x901, kLunet = 0x902, kRundo = 0x903, kRundo2 = 0x904;
+constexpr uint32_t kTarvo = 0x905, kVimra = 0x906, kUlvan = 0x907;
+
+// A key as a reader holds it.
+TAEventConfig Key(int32_t code, const char* caption, int32_t schedule = 253)
+{
+    TAEventConfig key{};
+    key.nKeyCode = code;
+    key.nSchedule = schedule;
+    std::strncpy(key.szCaption, caption, sizeof key.szCaption - 1);
+    return key;
+}
+
+// Puts a mode and its keys on a reader.
+void SeedKeys(uint32_t id, int32_t mode, const std::vector<TAEventConfig>& keys)
+{
+    DeviceListItem item{};
+    item.nDeviceID = id;
+    item.nModel = static_cast<uint32_t>(sim::GetModel(id));
+    CObLinkedList list{true};
+    for (const TAEventConfig& key : keys)
+        ASSERT_TRUE(AddRecordCopy(list, key));
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateTAEventConfigToDevice, &item, mode, &list), 0);
+}
 
 struct HeldKeys {
     int32_t mode = -1;
@@ -63,6 +88,9 @@ protected:
         SeedDevice(kLunet, MODEL_LUNET, "Hall", 0, false, "LNT-M");
         SeedDevice(kRundo, MODEL_RUNDO, "Dock", 0, false, "RND-R");
         SeedDevice(kRundo2, MODEL_RUNDO, "Yard", 0, false, "RND-R");
+        SeedDevice(kTarvo, MODEL_TARVO, "Lobby", 0, false, "TRV-M");
+        SeedDevice(kVimra, MODEL_VIMRA, "Office", 0, false, "VMR-F");
+        SeedDevice(kUlvan, MODEL_ULVAN, "Canteen", 0, false, "ULV-F");
     }
     void TearDown() override
     {
@@ -110,6 +138,28 @@ protected:
         if (schedule)
             Choose(page.m_comboSchedule, schedule);
         page.AddKey();
+    }
+    // The page reads the reader's section again, as after the reload flag.
+    static void Reload(CTAPageB& page, uint32_t id)
+    {
+        TheApp().m_bSelectionLoading = 1;
+        ASSERT_EQ(page.ReadFromDevice(id), 1);
+    }
+    // Each key's Event Fix marks: "F" fixed, "L" and "R" the twin marks, "-" none.
+    static std::vector<std::string> Marks(CTAPageB& page)
+    {
+        std::vector<std::string> marks;
+        for (const TAEventConfig* key : page.Keys().Items<TAEventConfig>())
+            marks.push_back(std::string(key->bFixedEvent ? "F" : "-") + (key->bTwinLeft ? "L" : "-") +
+                            (key->bTwinRight ? "R" : "-"));
+        return marks;
+    }
+    static std::vector<std::string> Column(const CTAPageB& page, int column)
+    {
+        std::vector<std::string> rows;
+        for (long row = 0; row < page.m_listKeys->GetItemCount(); ++row)
+            rows.push_back(page.m_listKeys->GetItemText(row, column).utf8_string());
+        return rows;
     }
     static std::vector<std::string> Captions(const CTAPageB& page)
     {
@@ -352,26 +402,29 @@ TEST_F(TAPages, TheEventTypeRuleSetsTheCheckInOutOptions)
 TEST_F(TAPages, DeleteRemovesTheRowsOwnEntryWhenModifyGaveTwoEntriesOneKey)
 {
     OpenDeviceMode();
-    CTAPageB* page = Page(kLunet);
-    ASSERT_NE(page, nullptr);
-    page->DeleteAllKeys();
-    Choose(page->m_comboMode, "Manual");
-    AddKey(*page, "F1", "First");
-    AddKey(*page, "F2", "Second");
-    AddKey(*page, "F3", "Third");
-    // The third takes the first one's key: both stay.
-    SelectRow(*page, 2);
-    Choose(page->m_comboKey, "F1");
-    page->ModifyKey();
-    EXPECT_EQ(page->m_listKeys->GetItemText(2, CTAPageB::COL_KEY), "F1");
-    EXPECT_EQ(Captions(*page), (std::vector<std::string>{"First", "Second", "Third"}));
-    SelectRow(*page, 2);
-    page->DeleteKeys();
-    EXPECT_EQ(Captions(*page), (std::vector<std::string>{"First", "Second"}));
-    page->GetContainer().OnApply();
-    HeldKeys held = ReaderKeys(kLunet);
-    ASSERT_EQ(held.keys.size(), 2u);
-    EXPECT_EQ(CaptionOf(held.keys[0]), "First");
+    for (uint32_t id : {kLunet, kTarvo}) {
+        SCOPED_TRACE(id);
+        CTAPageB* page = Page(id);
+        ASSERT_NE(page, nullptr);
+        page->DeleteAllKeys();
+        Choose(page->m_comboMode, "Manual");
+        AddKey(*page, "F1", "First");
+        AddKey(*page, "F2", "Second");
+        AddKey(*page, "F3", "Third");
+        // The third takes the first one's key: both stay.
+        SelectRow(*page, 2);
+        Choose(page->m_comboKey, "F1");
+        page->ModifyKey();
+        EXPECT_EQ(page->m_listKeys->GetItemText(2, CTAPageB::COL_KEY), "F1");
+        EXPECT_EQ(Captions(*page), (std::vector<std::string>{"First", "Second", "Third"}));
+        SelectRow(*page, 2);
+        page->DeleteKeys();
+        EXPECT_EQ(Captions(*page), (std::vector<std::string>{"First", "Second"}));
+        page->GetContainer().OnApply();
+        HeldKeys held = ReaderKeys(id);
+        ASSERT_EQ(held.keys.size(), 2u);
+        EXPECT_EQ(CaptionOf(held.keys[0]), "First");
+    }
 }
 
 TEST_F(TAPages, CaptionsStopAtTheLunetsEightCharactersAndTheFieldsFifteenBytes)
@@ -404,6 +457,274 @@ TEST_F(TAPages, CaptionsStopAtTheLunetsEightCharactersAndTheFieldsFifteenBytes)
         HeldKeys held = ReaderKeys(c.id);
         ASSERT_EQ(held.keys.size(), 1u);
         EXPECT_EQ(CaptionOf(held.keys[0]), c.kept);
+    }
+}
+
+TEST(TARules, FixedOrNotNamesTheTarvosTwinMarks)
+{
+    struct Case {
+        uint32_t model;
+        bool fixed, left, right;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MODEL_TARVO, false, true, true, "Use(L/R)"}, {MODEL_TARVO, true, true, false, "Use(L)"},
+        {MODEL_TARVO, false, false, true, "Use(R)"},  {MODEL_TARVO, true, false, false, "Use"},
+        {MODEL_TARVO, false, false, false, "Not Use"},
+        // The other models know no twin marks, whatever bytes a key carries.
+        {MODEL_VIMRA, false, true, true, "Not Use"},  {MODEL_ULVAN, true, true, false, "Use"},
+        {MODEL_LUNET, true, false, false, "Use"},
+    };
+    for (const Case& c : cases) {
+        TAEventConfig key{};
+        key.bFixedEvent = c.fixed;
+        key.bTwinLeft = c.left;
+        key.bTwinRight = c.right;
+        EXPECT_EQ(FixedText(c.model, key), c.text) << c.model << c.fixed << c.left << c.right;
+    }
+}
+
+TEST_F(TAPages, TheNewerModelsKeepTheEventTypeOutOfSightAndTheTarvoShowsItsTwinMarks)
+{
+    OpenDeviceMode();
+    struct Case {
+        uint32_t id;
+        const char* name;
+        bool twin, eventOptions;
+    };
+    const Case cases[] = {
+        {kTarvo, "CTRVReaderInfoTA", true, false},
+        {kVimra, "CVMRReaderInfoTA", false, false},
+        {kUlvan, "CULVReaderInfoTA", false, false},
+        {kLunet, "CLNTReaderInfoTA", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTAPageB* page = Page(c.id);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetName(), c.name);
+        EXPECT_EQ(page->m_checkTwinLeft != nullptr, c.twin);
+        EXPECT_EQ(page->m_labelTwin != nullptr, c.twin);
+        for (wxWindow* option : std::initializer_list<wxWindow*>{page->m_comboEventType, page->m_checkRelay,
+                                                                  page->m_checkRegard, page->m_checkOnlyResult,
+                                                                  page->m_checkAddWork})
+            EXPECT_EQ(option->IsShown(), c.eventOptions);
+        std::vector<std::string> modes;
+        for (unsigned row = 0; row < page->m_comboMode->GetCount(); ++row)
+            modes.push_back(page->m_comboMode->GetString(row).utf8_string());
+        EXPECT_EQ(modes, (std::vector<std::string>{"Not Use", "Manual", "Manual Fix", "Auto change", "Event Fix"}));
+        EXPECT_EQ(page->m_comboKey->GetCount(), 16u);
+        EXPECT_EQ(page->m_comboKey->GetString(15), "EXT12");
+        for (const char* mode : {"Event Fix", "Auto change", "Manual Fix"}) {
+            Choose(page->m_comboMode, mode);
+            const bool eventFix = std::string(mode) == "Event Fix";
+            EXPECT_EQ(page->m_checkFixed->IsEnabled(), eventFix) << mode;
+            if (c.twin) {
+                EXPECT_EQ(page->m_checkTwinLeft->IsEnabled(), eventFix) << mode;
+                EXPECT_EQ(page->m_checkTwinRight->IsEnabled(), eventFix) << mode;
+            }
+            EXPECT_EQ(page->m_comboSchedule->IsEnabled(), std::string(mode) == "Auto change") << mode;
+        }
+    }
+}
+
+TEST_F(TAPages, AutoChangeKeepsTheNewerModelsSchedulesApart)
+{
+    OpenDeviceMode();
+    struct Case {
+        uint32_t id;
+        std::vector<int32_t> held; // the schedules of F1, F2 and F3
+        long modifiedRow;          // -1: F4 is added
+        const char* chosen;
+        int32_t chosenId;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kTarvo, {1, 253, 253}, -1, "Office Hours", 1, false},  // another key's time zone
+        {kVimra, {1, 253, 253}, -1, "Night Shift", 7, true},
+        {kUlvan, {1, 253, 253}, -1, "Always", 254, false},      // 254 beside a real schedule
+        {kTarvo, {254, 253, 253}, -1, "Night Shift", 7, false}, // anything beside 254
+        {kVimra, {254, 1, 7}, -1, "No Time", 253, true},        // 253 always
+        {kUlvan, {0, 253, 253}, -1, "Always", 254, true},       // 0 is no schedule
+        {kTarvo, {1, 7, 253}, 0, "Office Hours", 1, true},      // a key keeps its own
+        {kVimra, {1, 7, 253}, 2, "Night Shift", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " row " << c.modifiedRow << " := "
+                                        << c.chosen);
+        SeedKeys(c.id, 2, {Key(0, "One", c.held[0]), Key(1, "Two", c.held[1]), Key(2, "Three", c.held[2])});
+        CTAPageB* page = Page(c.id);
+        ASSERT_NE(page, nullptr);
+        Reload(*page, c.id);
+        ASSERT_EQ(page->m_comboMode->GetStringSelection(), "Auto change");
+        std::vector<int32_t> expected = c.held;
+        ClearModals();
+        if (!c.accepted)
+            ExpectMessageBox(wxID_OK);
+        if (c.modifiedRow < 0) {
+            AddKey(*page, "F4", "Four", c.chosen);
+            if (c.accepted)
+                expected.push_back(c.chosenId);
+        } else {
+            SelectRow(*page, c.modifiedRow);
+            Choose(page->m_comboSchedule, c.chosen);
+            page->ModifyKey();
+            if (c.accepted)
+                expected[static_cast<size_t>(c.modifiedRow)] = c.chosenId;
+        }
+        std::vector<int32_t> schedules;
+        for (const TAEventConfig* key : page->Keys().Items<TAEventConfig>())
+            schedules.push_back(key->nSchedule);
+        EXPECT_EQ(schedules, expected);
+        if (c.accepted) {
+            EXPECT_TRUE(Modals().empty());
+        } else {
+            EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Time is duplicate, so please select another time."}));
+            ASSERT_FALSE(Modals().empty());
+            EXPECT_EQ(Modals().back().style & wxICON_EXCLAMATION, wxICON_EXCLAMATION);
+        }
+    }
+}
+
+TEST_F(TAPages, EventFixGivesEachMarkToOneKeyTheTarvosTwinMarksEachOnItsOwn)
+{
+    OpenDeviceMode();
+    struct Case {
+        uint32_t id;
+        long modifiedRow; // -1: F4 is added
+        bool fixed, left, right;
+        std::vector<std::string> marks;
+    };
+    const Case cases[] = {
+        {kTarvo, -1, false, true, false, {"F--", "---", "--R", "-L-"}},
+        {kTarvo, -1, true, false, true, {"---", "-L-", "---", "F-R"}},
+        {kTarvo, -1, false, false, false, {"F--", "-L-", "--R", "---"}},
+        {kTarvo, 2, true, true, false, {"---", "---", "FL-"}},
+        {kVimra, -1, true, false, false, {"---", "---", "---", "F--"}},
+        {kUlvan, 1, true, false, false, {"---", "F--", "---"}},
+        {kUlvan, 0, false, false, false, {"---", "---", "---"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " row " << c.modifiedRow << " F" << c.fixed
+                                        << " L" << c.left << " R" << c.right);
+        // F1 holds the fixed mark; on the Tarvo F2 holds L and F3 holds R.
+        std::vector<TAEventConfig> keys = {Key(0, "One"), Key(1, "Two"), Key(2, "Three")};
+        keys[0].bFixedEvent = 1;
+        if (c.id == kTarvo) {
+            keys[1].bTwinLeft = 1;
+            keys[2].bTwinRight = 1;
+        }
+        SeedKeys(c.id, 4, keys);
+        CTAPageB* page = Page(c.id);
+        ASSERT_NE(page, nullptr);
+        Reload(*page, c.id);
+        if (c.id == kTarvo)
+            EXPECT_EQ(Column(*page, CTAPageB::COL_FIXED), (std::vector<std::string>{"Use", "Use(L)", "Use(R)"}));
+        if (c.modifiedRow >= 0)
+            SelectRow(*page, c.modifiedRow);
+        page->m_checkFixed->SetValue(c.fixed);
+        if (page->m_checkTwinLeft) {
+            page->m_checkTwinLeft->SetValue(c.left);
+            page->m_checkTwinRight->SetValue(c.right);
+        }
+        if (c.modifiedRow < 0)
+            AddKey(*page, "F4", "Four");
+        else
+            page->ModifyKey();
+        EXPECT_EQ(Marks(*page), c.marks);
+        page->GetContainer().OnApply();
+        HeldKeys held = ReaderKeys(c.id);
+        EXPECT_EQ(held.mode, 4);
+        ASSERT_EQ(held.keys.size(), c.marks.size());
+        EXPECT_EQ(held.keys.back().bTwinLeft, c.marks.back()[1] == 'L') << "the reader takes the marks";
+    }
+}
+
+TEST_F(TAPages, TheHiddenFieldsTravelWithTheKeysAndANewKeyTakesThoseOfTheRowLastLoaded)
+{
+    // The reader's keys carry what the Ulvan's page keeps out of sight; the
+    // third carries options its event type would not offer.
+    std::vector<TAEventConfig> keys = {Key(0, "In"), Key(1, "Out"), Key(2, "Break", 0)};
+    keys[0].nEventType = kEventCheckIn;
+    keys[0].bUseRelay = 1;
+    keys[0].bRegardNormal = 1;
+    keys[0].bOnlyResult = 1;
+    keys[1].nEventType = kEventOut;
+    keys[1].bAddWorkTime = 1;
+    keys[2].nEventType = kEventIn;
+    keys[2].bRegardNormal = 1;
+    SeedKeys(kUlvan, 1, keys);
+    OpenDeviceMode();
+    CTAPageB* page = Page(kUlvan);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Column(*page, CTAPageB::COL_SCHEDULE), (std::vector<std::string>{"No Time", "No Time", "Not Use"}));
+
+    // Read and written back untouched, byte for byte.
+    page->GetContainer().OnApply();
+    HeldKeys held = ReaderKeys(kUlvan);
+    EXPECT_EQ(held.mode, 1);
+    ASSERT_EQ(held.keys.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keys[i].nDeviceID = kUlvan;
+        EXPECT_EQ(std::memcmp(&held.keys[i], &keys[i], sizeof keys[i]), 0) << i;
+    }
+
+    // A key already listed: nothing changes, nothing is said.
+    ClearModals();
+    AddKey(*page, "F2", "Again");
+    EXPECT_TRUE(Modals().empty());
+    EXPECT_EQ(Captions(*page), (std::vector<std::string>{"In", "Out", "Break"}));
+
+    struct NewKey {
+        long loadedRow;
+        const char* key;
+        int32_t eventType;
+        uint8_t relay, regard, onlyResult, addWork;
+    };
+    for (const NewKey& n : {NewKey{1, "F4", kEventOut, 0, 0, 0, 1}, NewKey{0, "EXT01", kEventCheckIn, 1, 1, 1, 0}}) {
+        SCOPED_TRACE(n.key);
+        SelectRow(*page, n.loadedRow);
+        AddKey(*page, n.key, "New");
+        const auto* added = static_cast<const TAEventConfig*>(page->Keys().GetTail()->pItem);
+        EXPECT_EQ(added->nEventType, n.eventType);
+        EXPECT_EQ(added->bUseRelay, n.relay);
+        EXPECT_EQ(added->bRegardNormal, n.regard);
+        EXPECT_EQ(added->bOnlyResult, n.onlyResult);
+        EXPECT_EQ(added->bAddWorkTime, n.addWork);
+        EXPECT_EQ(added->nSchedule, 253) << "added outside Auto change";
+        EXPECT_EQ(Column(*page, CTAPageB::COL_SCHEDULE).back(), "No Time");
+    }
+
+    // Manual Fix marks the key it adds, and the mark stays when the mode changes.
+    Choose(page->m_comboMode, "Manual Fix");
+    AddKey(*page, "EXT02", "Fix");
+    Choose(page->m_comboMode, "Manual");
+    page->GetContainer().OnApply();
+    held = ReaderKeys(kUlvan);
+    ASSERT_EQ(held.keys.size(), 6u);
+    EXPECT_EQ(held.keys[5].nManualFix, 1);
+    EXPECT_EQ(held.keys[3].nManualFix, 0);
+    EXPECT_EQ(held.keys[4].bRegardNormal, 1);
+}
+
+TEST_F(TAPages, DeleteAllAndApplyWriteTheModeWithNoKeys)
+{
+    OpenDeviceMode();
+    for (uint32_t id : {kTarvo, kVimra, kUlvan}) {
+        SCOPED_TRACE(id);
+        SeedKeys(id, 1, {Key(0, "One"), Key(5, "Two")});
+        CTAPageB* page = Page(id);
+        ASSERT_NE(page, nullptr);
+        Reload(*page, id);
+        ASSERT_EQ(page->m_listKeys->GetItemCount(), 2);
+        Choose(page->m_comboMode, "Event Fix");
+        page->DeleteAllKeys();
+        EXPECT_EQ(page->m_listKeys->GetItemCount(), 0);
+        EXPECT_EQ(page->m_comboMode->GetStringSelection(), "Event Fix") << "the mode stays";
+        page->GetContainer().OnApply();
+        const HeldKeys held = ReaderKeys(id);
+        EXPECT_EQ(held.mode, 4);
+        EXPECT_TRUE(held.keys.empty());
     }
 }
 

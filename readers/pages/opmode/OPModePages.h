@@ -5,10 +5,12 @@
 //
 // The Orvex, Rundo and Selka pages edit the operation block of their
 // container's whole-device record in place and keep a copy of the reader's
-// smart-card configuration. The Lunet and Kavio pages read, hold and write
-// their own operation-mode record (never the fingerprint matching options
-// that travel in the same call); so do the Tarvo, Vimra and Ulvan pages, one
-// design driven by each model's row of OPModeModels.h.
+// smart-card configuration; so do the Wenlo and Yarrow pages, the card
+// readers' one design with a single schedule ("Card Only"). The Lunet and
+// Kavio pages read, hold and write their own operation-mode record (never the
+// fingerprint matching options that travel in the same call); so do the
+// Tarvo, Vimra and Ulvan pages, one design driven by each model's row of
+// OPModeModels.h.
 
 #include <array>
 #include <cstdint>
@@ -35,8 +37,8 @@ struct DeviceListItem;
 
 namespace ostrel::readers {
 
-// Registers the operation-mode pages of the Orvex, Rundo, Selka, Lunet,
-// Kavio, Tarvo, Vimra and Ulvan.
+// Registers the operation-mode pages of the Orvex, Rundo, Selka, Wenlo,
+// Yarrow, Lunet, Kavio, Tarvo, Vimra and Ulvan.
 void RegisterOPModePages();
 
 } // namespace ostrel::readers
@@ -110,6 +112,75 @@ class CRNDReaderInfoOPMode : public CDeviceInfoOPModePage {
 };
 class CSLKReaderInfoOPMode : public CDeviceInfoOPModePage {
     using CDeviceInfoOPModePage::CDeviceInfoOPModePage;
+};
+
+// Wenlo and Yarrow: the first 100 bytes of the container's whole-device
+// record, edited in place; the card-only schedule, double mode, server
+// matching, the card ID format and the Wiegand card bypass. The other
+// authentication modes' schedules are put at 253 whenever the block is shown.
+// Besides the block the page keeps a copy of the reader's smart-card
+// configuration, sent to a Mifare reader only while it holds a card layout.
+class CWenloOPModePage : public CReaderPage {
+public:
+    // Offsets in the operation block.
+    static constexpr size_t kUnofferedSchedules[] = {0, 4, 12}; // of modes the card readers do not offer
+    static constexpr size_t kCardOnly = 8;
+    static constexpr size_t kDoubleMode = 28;
+    static constexpr size_t kServerMatchingByte = 60;
+
+    CWenloOPModePage(wxWindow* parent, CReaderInfoBasic& container);
+
+    int ShowDevice(uint32_t nDeviceID) override;
+    // True while the page holds that device: the container then sends the
+    // block with the operation and fingerprint flags.
+    bool SaveToRecord(uint32_t nDeviceID) override;
+    // Sends the card configuration to a Mifare target; mode 1 also sends the
+    // operation block alone (operation flag only), mode 2 nothing more.
+    int WriteToDevice(uint32_t nTargetID, int nMode) override;
+
+    void EnableControls(bool enable);
+    // Shows the block (and puts the schedules of the modes not offered at 253).
+    void FillControls();
+    // The card configuration to a reader, only while it holds a card layout.
+    void WriteMifareConfig(DeviceListItem* device);
+
+    // Handlers.
+    void OnCardOnly();
+    void OnCardIDFormat();
+    void OnServerMatching();
+    void OnDoubleMode();
+    void OnWiegandBypass();
+    void OnNotUseMifare();
+    void OnUseDataCard();
+    void OnViewMifareLayout();
+
+    uint32_t Field(size_t offset) const;
+    void SetField(size_t offset, uint32_t value);
+
+    uint8_t* m_pBlock = nullptr; // the container's operation block
+    MifareConfig m_MifareConfig{};
+    int m_nCardOnlyRow = -1;     // the "Card Only" row last shown or chosen
+
+    std::unique_ptr<CDeviceClock> m_clock;
+    CScheduleModes m_modes;
+    wxChoice* m_comboCardOnly = nullptr;
+    wxChoice* m_comboServerMatching = nullptr;
+    wxCheckBox* m_checkDouble = nullptr;
+    wxCheckBox* m_checkWiegandBypass = nullptr;
+    wxStaticBox* m_groupMifare = nullptr;
+    wxCheckBox* m_checkNotUseMifare = nullptr;
+    wxCheckBox* m_checkDataCard = nullptr;
+    wxButton* m_btnMifareLayout = nullptr;
+    wxChoice* m_comboFormatType = nullptr;
+    wxChoice* m_comboByteOrder = nullptr;
+    wxChoice* m_comboBitOrder = nullptr;
+};
+
+class CWenloReaderInfoOPMode : public CWenloOPModePage {
+    using CWenloOPModePage::CWenloOPModePage;
+};
+class CYarrowReaderInfoOPMode : public CWenloOPModePage {
+    using CWenloOPModePage::CWenloOPModePage;
 };
 
 // Lunet and Kavio.

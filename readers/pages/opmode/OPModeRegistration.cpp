@@ -10,6 +10,8 @@ void RegisterOPModePages()
         case MODEL_ORVEX: return new CORXReaderInfoOPMode(parent, container);
         case MODEL_RUNDO: return new CRNDReaderInfoOPMode(parent, container);
         case MODEL_SELKA: return new CSLKReaderInfoOPMode(parent, container);
+        case MODEL_WENLO: return new CWenloReaderInfoOPMode(parent, container);
+        case MODEL_YARROW: return new CYarrowReaderInfoOPMode(parent, container);
         case MODEL_LUNET: return new CLNTReaderInfoOPMode(parent, container);
         case MODEL_KAVIO: return new CKVOReaderInfoOPMode(parent, container);
         case MODEL_TARVO: return new CTRVReaderInfoOPMode(parent, container);

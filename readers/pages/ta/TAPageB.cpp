@@ -1,4 +1,4 @@
-// The T&A page of the Lunet and the Kavio.
+// The T&A page of the Lunet, the Kavio, the Tarvo, the Vimra and the Ulvan.
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,24 +28,18 @@ using namespace ostrel::readers::ta;
 
 namespace {
 
-constexpr int kLunetCaptionChars = 8;
-
-wxChoice* AddChoiceRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label)
-{
-    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-    auto* choice = new wxChoice(parent, wxID_ANY);
-    grid->Add(choice, 1, wxEXPAND);
-    return choice;
-}
+// The caption edit of every model but the Kavio takes at most eight characters.
+constexpr int kShortCaptionChars = 8;
 
 } // namespace
 
 CTAPageB::CTAPageB(wxWindow* parent, CReaderInfoBasic& container)
-    : CSectionPage(parent, container, kKindTA), m_bLunet(container.GetModel().model != MODEL_KAVIO)
+    : CSectionPage(parent, container, kKindTA),
+      m_nModel(container.GetModel().model),
+      m_bKavio(m_nModel == MODEL_KAVIO)
 {
-    SetName(m_bLunet ? "CLNTReaderInfoTA" : "CKVOReaderInfoTA");
-    const uint32_t model = container.GetModel().model;
-    m_keyTexts = KeyTexts(model);
+    SetName(PageClassName(container.GetModel(), kKindTA));
+    m_keyTexts = KeyTexts(m_nModel);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
@@ -61,51 +55,18 @@ CTAPageB::CTAPageB(wxWindow* parent, CReaderInfoBasic& container)
     m_listKeys->InsertColumn(COL_FIXED, "Fixed or Not", wxLIST_FORMAT_LEFT, 260);
     m_listKeys->SetMinSize(FromDIP(wxSize(-1, 180)));
     top->Add(m_listKeys, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
-
-    auto* keyBox = new wxStaticBoxSizer(wxVERTICAL, this, "T && A Key");
-    wxWindow* box = keyBox->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(4, wxSize(8, 6));
-    grid->AddGrowableCol(1);
-    grid->AddGrowableCol(3);
-    m_comboKey = AddChoiceRow(box, grid, "Function Key");
-    m_checkFixed = new wxCheckBox(box, wxID_ANY, "Fixed Event");
-    grid->Add(m_checkFixed, 0, wxALIGN_CENTER_VERTICAL);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(box, wxID_ANY, "Event Caption"), 0, wxALIGN_CENTER_VERTICAL);
-    m_editCaption = new wxTextCtrl(box, wxID_ANY);
-    grid->Add(m_editCaption, 1, wxEXPAND);
-    m_checkRelay = new wxCheckBox(box, wxID_ANY, "Use Relay");
-    grid->Add(m_checkRelay, 0, wxALIGN_CENTER_VERTICAL);
-    grid->AddSpacer(0);
-    m_comboSchedule = AddChoiceRow(box, grid, "Auto Mode Schedule");
-    m_comboEventType = AddChoiceRow(box, grid, "Event Type");
-    keyBox->Add(grid, 0, wxEXPAND | wxALL, 6);
-    m_checkRegard = new wxCheckBox(box, wxID_ANY, "Regard as normal check-in/check-out event");
-    m_checkOnlyResult = new wxCheckBox(box, wxID_ANY, "Only Result");
-    m_checkAddWork = new wxCheckBox(box, wxID_ANY, "Add work time after this event");
-    keyBox->Add(m_checkRegard, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    keyBox->Add(m_checkOnlyResult, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    keyBox->Add(m_checkAddWork, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_btnAdd = new wxButton(box, wxID_ANY, "Add");
-    m_btnModify = new wxButton(box, wxID_ANY, "Modify");
-    m_btnDelete = new wxButton(box, wxID_ANY, "Delete");
-    m_btnDeleteAll = new wxButton(box, wxID_ANY, "Delete All");
-    for (wxButton* button : {m_btnAdd, m_btnModify, m_btnDelete, m_btnDeleteAll})
-        buttons->Add(button, 0, wxRIGHT, 6);
-    keyBox->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
-    top->Add(keyBox, 0, wxEXPAND | wxALL, 8);
+    top->Add(BuildKeyGroup(ShowsEventOptions(m_nModel)), 0, wxEXPAND | wxALL, 8);
     SetSizer(top);
 
-    FillChoice(m_comboMode, ModeRows(model));
+    FillChoice(m_comboMode, ModeRows(m_nModel));
     m_comboMode->SetSelection(0);
     for (const wxString& text : m_keyTexts)
         m_comboKey->Append(text);
     m_comboKey->SetSelection(0);
     FillChoice(m_comboEventType, EventTypeRows());
     m_comboEventType->SetSelection(0);
-    if (m_bLunet)
-        m_editCaption->SetMaxLength(kLunetCaptionChars);
+    if (!m_bKavio)
+        m_editCaption->SetMaxLength(kShortCaptionChars);
 
     m_comboMode->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnModeChange(); });
     m_comboEventType->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnEventTypeChange(); });
@@ -128,9 +89,82 @@ CTAPageB::CTAPageB(wxWindow* parent, CReaderInfoBasic& container)
     EnableControls(false);
 }
 
+wxSizer* CTAPageB::BuildKeyGroup(bool eventOptions)
+{
+    auto* keyBox = new wxStaticBoxSizer(wxVERTICAL, this, "T && A Key");
+    wxWindow* box = keyBox->GetStaticBox();
+    auto label = [box](const wxString& text) { return new wxStaticText(box, wxID_ANY, text); };
+    m_comboKey = new wxChoice(box, wxID_ANY);
+    m_checkFixed = new wxCheckBox(box, wxID_ANY, "Fixed Event");
+    m_editCaption = new wxTextCtrl(box, wxID_ANY);
+    m_checkRelay = new wxCheckBox(box, wxID_ANY, "Use Relay");
+    m_comboSchedule = new wxChoice(box, wxID_ANY);
+    wxStaticText* labelEventType = label("Event Type");
+    m_comboEventType = new wxChoice(box, wxID_ANY);
+    m_checkRegard = new wxCheckBox(box, wxID_ANY, "Regard as normal check-in/check-out event");
+    m_checkOnlyResult = new wxCheckBox(box, wxID_ANY, "Only Result");
+    m_checkAddWork = new wxCheckBox(box, wxID_ANY, "Add work time after this event");
+
+    // "Fixed Event" and, on the Tarvo, the two Twin Mode marks beside it.
+    auto* marks = new wxBoxSizer(wxHORIZONTAL);
+    marks->Add(m_checkFixed, 0, wxALIGN_CENTER_VERTICAL);
+    if (HasTwinMarks(m_nModel)) {
+        m_labelTwin = label("Twin Mode (");
+        m_checkTwinLeft = new wxCheckBox(box, wxID_ANY, "L");
+        m_checkTwinRight = new wxCheckBox(box, wxID_ANY, "R )");
+        marks->Add(m_labelTwin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 16);
+        marks->Add(m_checkTwinLeft, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+        marks->Add(m_checkTwinRight, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    }
+
+    auto* grid = new wxFlexGridSizer(eventOptions ? 4 : 3, wxSize(8, 6));
+    grid->AddGrowableCol(1);
+    auto row = [&](const wxString& text, wxWindow* control, wxObject* beside) {
+        grid->Add(label(text), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(control, 1, wxEXPAND);
+        if (auto* window = dynamic_cast<wxWindow*>(beside))
+            grid->Add(window, 0, wxALIGN_CENTER_VERTICAL);
+        else if (auto* sizer = dynamic_cast<wxSizer*>(beside))
+            grid->Add(sizer, 0, wxALIGN_CENTER_VERTICAL);
+        else
+            grid->AddSpacer(0);
+    };
+    if (eventOptions) {
+        grid->AddGrowableCol(3);
+        row("Function Key", m_comboKey, marks);
+        grid->AddSpacer(0);
+        row("Event Caption", m_editCaption, m_checkRelay);
+        grid->AddSpacer(0);
+        row("Auto Mode Schedule", m_comboSchedule, labelEventType);
+        grid->Add(m_comboEventType, 1, wxEXPAND);
+        keyBox->Add(grid, 0, wxEXPAND | wxALL, 6);
+        for (wxCheckBox* check : {m_checkRegard, m_checkOnlyResult, m_checkAddWork})
+            keyBox->Add(check, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    } else {
+        // The event type and its options stay out of sight; the keys keep
+        // their values through these controls all the same.
+        row("Function Key", m_comboKey, marks);
+        row("Event Caption", m_editCaption, nullptr);
+        row("Auto Mode Schedule", m_comboSchedule, nullptr);
+        keyBox->Add(grid, 0, wxEXPAND | wxALL, 6);
+        for (wxWindow* hidden : std::initializer_list<wxWindow*>{m_checkRelay, labelEventType, m_comboEventType,
+                                                                  m_checkRegard, m_checkOnlyResult, m_checkAddWork})
+            hidden->Hide();
+    }
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_btnAdd = new wxButton(box, wxID_ANY, "Add");
+    m_btnModify = new wxButton(box, wxID_ANY, "Modify");
+    m_btnDelete = new wxButton(box, wxID_ANY, "Delete");
+    m_btnDeleteAll = new wxButton(box, wxID_ANY, "Delete All");
+    for (wxButton* button : {m_btnAdd, m_btnModify, m_btnDelete, m_btnDeleteAll})
+        buttons->Add(button, 0, wxRIGHT, 6);
+    keyBox->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 6);
+    return keyBox;
+}
+
 int CTAPageB::ModeRow() const
 {
-    return FindChoiceRow(ModeRows(GetContainer().GetModel().model), m_nMode);
+    return FindChoiceRow(ModeRows(m_nModel), m_nMode);
 }
 
 int CTAPageB::ReadSection(DeviceListItem* pDevice)
@@ -178,7 +212,7 @@ void CTAPageB::FillControls()
 
 void CTAPageB::SaveControls()
 {
-    if (std::optional<int> mode = SelectedChoiceValue(m_comboMode, ModeRows(GetContainer().GetModel().model)))
+    if (std::optional<int> mode = SelectedChoiceValue(m_comboMode, ModeRows(m_nModel)))
         m_nMode = *mode;
 }
 
@@ -216,7 +250,7 @@ void CTAPageB::FillKeyList()
         m_listKeys->InsertItem(row, keyText);
         m_listKeys->SetItem(row, COL_CAPTION, wxString::FromUTF8(CaptionOf(*key)));
         m_listKeys->SetItem(row, COL_SCHEDULE, ScheduleName(key->nSchedule));
-        m_listKeys->SetItem(row, COL_FIXED, key->bFixedEvent ? "Use" : "Not Use");
+        m_listKeys->SetItem(row, COL_FIXED, FixedText(m_nModel, *key));
         m_listKeys->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(key));
         ++row;
     }
@@ -244,7 +278,9 @@ void CTAPageB::OnModeChange()
 void CTAPageB::ApplyModeRule()
 {
     const int row = ModeRow();
-    m_checkFixed->Enable(row == kModeEventFix);
+    for (wxWindow* mark : std::initializer_list<wxWindow*>{m_checkFixed, m_labelTwin, m_checkTwinLeft, m_checkTwinRight})
+        if (mark)
+            mark->Enable(row == kModeEventFix);
     m_comboSchedule->Enable(row == kModeAutoChange);
 }
 
@@ -274,8 +310,10 @@ void CTAPageB::OnRegardClicked()
 void CTAPageB::ClearKeyControls()
 {
     m_editCaption->ChangeValue(wxString());
-    for (wxCheckBox* check : {m_checkFixed, m_checkRelay, m_checkRegard, m_checkOnlyResult, m_checkAddWork})
-        check->SetValue(false);
+    for (wxCheckBox* check : {m_checkFixed, m_checkTwinLeft, m_checkTwinRight, m_checkRelay, m_checkRegard,
+                              m_checkOnlyResult, m_checkAddWork})
+        if (check)
+            check->SetValue(false);
 }
 
 void CTAPageB::OnKeyListClick()
@@ -293,6 +331,10 @@ void CTAPageB::OnKeyListClick()
                 if (static_cast<int64_t>(m_schedules[zone].second) == key->nSchedule)
                     m_comboSchedule->SetSelection(static_cast<int>(zone));
             m_checkFixed->SetValue(key->bFixedEvent != 0);
+            if (m_checkTwinLeft) {
+                m_checkTwinLeft->SetValue(key->bTwinLeft != 0);
+                m_checkTwinRight->SetValue(key->bTwinRight != 0);
+            }
             m_checkRelay->SetValue(key->bUseRelay != 0);
             m_checkAddWork->SetValue(key->bAddWorkTime != 0);
             m_checkRegard->SetValue(key->bRegardNormal != 0);
@@ -313,12 +355,12 @@ int32_t CTAPageB::ChosenSchedule() const
 
 bool CTAPageB::AutoScheduleActive() const
 {
-    return m_bLunet ? ModeRow() == kModeAutoChange : m_comboSchedule->IsThisEnabled();
+    return m_bKavio ? m_comboSchedule->IsThisEnabled() : ModeRow() == kModeAutoChange;
 }
 
 bool CTAPageB::FixedEventActive() const
 {
-    return m_bLunet ? ModeRow() == kModeEventFix : m_checkFixed->IsThisEnabled();
+    return m_bKavio ? m_checkFixed->IsThisEnabled() : ModeRow() == kModeEventFix;
 }
 
 bool CTAPageB::ScheduleRefused(int32_t schedule, const TAEventConfig* skip, std::optional<int32_t> skipCode) const
@@ -335,14 +377,34 @@ bool CTAPageB::ScheduleRefused(int32_t schedule, const TAEventConfig* skip, std:
     return false;
 }
 
-void CTAPageB::ClearOtherFixed(const TAEventConfig* kept)
+void CTAPageB::ClearOtherMarks(const TAEventConfig* kept, bool fixed, bool twinLeft, bool twinRight)
 {
     for (TAEventConfig* key : m_Keys.Items<TAEventConfig>()) {
-        if (key == kept || !key->bFixedEvent)
+        if (key == kept)
             continue;
-        key->bFixedEvent = 0;
-        if (!m_bLunet)
-            break; // the Kavio's table holds one fixed key at most: the first one found is it
+        if (m_bKavio) {
+            // The Kavio's table holds one fixed key at most: the first one found is it.
+            if (fixed && key->bFixedEvent) {
+                key->bFixedEvent = 0;
+                break;
+            }
+            continue;
+        }
+        if (fixed)
+            key->bFixedEvent = 0;
+        if (twinLeft)
+            key->bTwinLeft = 0;
+        if (twinRight)
+            key->bTwinRight = 0;
+    }
+}
+
+void CTAPageB::StoreMarks(TAEventConfig& key) const
+{
+    key.bFixedEvent = m_checkFixed->GetValue() ? 1 : 0;
+    if (m_checkTwinLeft) {
+        key.bTwinLeft = m_checkTwinLeft->GetValue() ? 1 : 0;
+        key.bTwinRight = m_checkTwinRight->GetValue() ? 1 : 0;
     }
 }
 
@@ -371,16 +433,16 @@ void CTAPageB::AddKey()
     const int32_t schedule = ChosenSchedule();
     if (AutoScheduleActive() && ScheduleRefused(schedule, nullptr, std::nullopt))
         return;
-    // Only a key that takes the flag takes it from another: outside Event Fix
-    // the box is off, whatever tick it still shows.
-    if (FixedEventActive() && m_checkFixed->GetValue())
-        ClearOtherFixed(nullptr);
     TAEventConfig* key = NewRecord<TAEventConfig>();
     if (!key)
         return;
     StoreControls(*key);
-    if (FixedEventActive())
-        key->bFixedEvent = m_checkFixed->GetValue() ? 1 : 0;
+    // Only a key that takes a mark takes it from the others: outside Event
+    // Fix the boxes are off, whatever ticks they still show.
+    if (FixedEventActive()) {
+        StoreMarks(*key);
+        ClearOtherMarks(nullptr, key->bFixedEvent, key->bTwinLeft, key->bTwinRight);
+    }
     key->nSchedule = AutoScheduleActive() ? schedule : static_cast<int32_t>(kScheduleNone);
     if (!m_Keys.AddTail(key)) {
         std::free(key);
@@ -403,9 +465,8 @@ void CTAPageB::ModifyKey()
     if (AutoScheduleActive())
         key->nSchedule = schedule;
     if (FixedEventActive()) {
-        key->bFixedEvent = m_checkFixed->GetValue() ? 1 : 0;
-        if (key->bFixedEvent)
-            ClearOtherFixed(key);
+        StoreMarks(*key);
+        ClearOtherMarks(key, key->bFixedEvent, key->bTwinLeft, key->bTwinRight);
     }
     FillKeyList();
 }
@@ -448,6 +509,9 @@ void RegisterTAPages()
         switch (container.GetModel().model) {
         case MODEL_KAVIO:
         case MODEL_LUNET: return new CTAPageB(parent, container);
+        case MODEL_TARVO: return new CTRVReaderInfoTA(parent, container);
+        case MODEL_VIMRA: return new CVMRReaderInfoTA(parent, container);
+        case MODEL_ULVAN: return new CULVReaderInfoTA(parent, container);
         case MODEL_RUNDO:
         case MODEL_WENLO:
         case MODEL_YARROW: return new CTAPageA(parent, container);

@@ -1,11 +1,14 @@
 #pragma once
 
-// The T&A tab of the readers configured one page at a time (Lunet, Kavio): the
-// reader's T&A mode and its table of up to sixteen T&A keys, each with a
-// caption, an event type, a schedule for the automatic mode and its flags.
-// The page reads the mode and the keys from the reader, edits them in place
-// (Add, Modify, Delete, Delete All change only the page) and writes them back
-// on Apply or Apply to Others; it keeps no server copy of its keys.
+// The T&A tab of the readers configured one page at a time (Lunet, Kavio,
+// Tarvo, Vimra, Ulvan): the reader's T&A mode and its table of up to sixteen
+// T&A keys, each with a caption, an event type, a schedule for the automatic
+// mode and its marks. The page reads the mode and the keys from the reader,
+// edits them in place (Add, Modify, Delete, Delete All change only the page)
+// and writes them back on Apply or Apply to Others; it keeps no server copy of
+// its keys. The Tarvo, Vimra and Ulvan keep the event type and its options
+// out of sight (the keys carry them all the same), and the Tarvo adds the two
+// Twin Mode marks.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +26,8 @@ class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxListCtrl;
+class wxSizer;
+class wxStaticText;
 class wxTextCtrl;
 
 namespace ostrel::readers::ta {
@@ -57,6 +62,13 @@ std::span<const ChoiceEntry> ModeRows(uint32_t model);
 // The key texts of a model, by key code 0 to 15.
 std::vector<wxString> KeyTexts(uint32_t model);
 std::span<const ChoiceEntry> EventTypeRows();
+// The Tarvo's keys carry the two Twin Mode marks.
+bool HasTwinMarks(uint32_t model);
+// The Lunet and the Kavio show a key's event type and its options; the
+// Tarvo, Vimra and Ulvan keep them hidden.
+bool ShowsEventOptions(uint32_t model);
+// The "Fixed or Not" column of a key on a model's page.
+wxString FixedText(uint32_t model, const TAEventConfig& key);
 
 } // namespace ostrel::readers::ta
 
@@ -81,12 +93,16 @@ public:
     int32_t ModeValue() const { return m_nMode; }
     // The mode row selected (TAMode), -1 when none.
     int ModeRow() const;
-    bool IsLunet() const { return m_bLunet; }
+    bool IsKavio() const { return m_bKavio; }
 
     wxChoice* m_comboMode = nullptr;
     wxListCtrl* m_listKeys = nullptr;
     wxChoice* m_comboKey = nullptr;
     wxCheckBox* m_checkFixed = nullptr;
+    // The Tarvo's "Twin Mode (" label with its "L" and "R )" marks; null on the other models.
+    wxStaticText* m_labelTwin = nullptr;
+    wxCheckBox* m_checkTwinLeft = nullptr;
+    wxCheckBox* m_checkTwinRight = nullptr;
     wxTextCtrl* m_editCaption = nullptr;
     wxCheckBox* m_checkRelay = nullptr;
     wxChoice* m_comboSchedule = nullptr;
@@ -123,14 +139,21 @@ private:
     // Whether the schedule and the fixed flag of the key controls apply.
     bool AutoScheduleActive() const;
     bool FixedEventActive() const;
-    // Takes the fixed flag away from the other keys once `kept` holds it.
-    void ClearOtherFixed(const TAEventConfig* kept);
+    // Takes the checked marks of Event Fix away from the keys but `kept`
+    // (the Kavio: the fixed flag from the first key found with it).
+    void ClearOtherMarks(const TAEventConfig* kept, bool fixed, bool twinLeft, bool twinRight);
+    // Puts the marks of the page's boxes into a key.
+    void StoreMarks(TAEventConfig& key) const;
+    // The key group's controls: all shown (Lunet, Kavio), or the event type
+    // and its options hidden (Tarvo, Vimra, Ulvan).
+    wxSizer* BuildKeyGroup(bool eventOptions);
     // Puts the key controls into an entry.
     void StoreControls(TAEventConfig& key) const;
     wxString ScheduleName(int32_t id) const;
     TAEventConfig* EntryOfRow(long row) const;
 
-    const bool m_bLunet;
+    const uint32_t m_nModel;
+    const bool m_bKavio;
     CObLinkedList m_Keys{true};
     int32_t m_nMode = 0;
     std::vector<std::pair<wxString, uint32_t>> m_schedules;
@@ -177,9 +200,20 @@ private:
     CObLinkedList m_Events{true};
 };
 
+class CTRVReaderInfoTA : public CTAPageB {
+    using CTAPageB::CTAPageB;
+};
+class CVMRReaderInfoTA : public CTAPageB {
+    using CTAPageB::CTAPageB;
+};
+class CULVReaderInfoTA : public CTAPageB {
+    using CTAPageB::CTAPageB;
+};
+
 namespace ostrel::readers {
 
-// The T&A page of the Lunet, the Kavio, the Rundo, the Wenlo and the Yarrow.
+// The T&A page of the Lunet, the Kavio, the Tarvo, the Vimra, the Ulvan, the
+// Rundo, the Wenlo and the Yarrow.
 void RegisterTAPages();
 
 } // namespace ostrel::readers

@@ -88,4 +88,27 @@ std::span<const ChoiceEntry> EventTypeRows()
     return kEventTypes;
 }
 
+bool HasTwinMarks(uint32_t model)
+{
+    return model == MODEL_TARVO;
+}
+
+bool ShowsEventOptions(uint32_t model)
+{
+    return model == MODEL_LUNET || model == MODEL_KAVIO;
+}
+
+wxString FixedText(uint32_t model, const TAEventConfig& key)
+{
+    if (HasTwinMarks(model)) {
+        if (key.bTwinLeft && key.bTwinRight)
+            return "Use(L/R)";
+        if (key.bTwinLeft)
+            return "Use(L)";
+        if (key.bTwinRight)
+            return "Use(R)";
+    }
+    return key.bFixedEvent ? "Use" : "Not Use";
+}
+
 } // namespace ostrel::readers::ta
