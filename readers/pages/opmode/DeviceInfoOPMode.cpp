@@ -53,8 +53,7 @@ wxString ClockCaption(uint32_t model)
 } // namespace
 
 CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic& container)
-    : CReaderPage(parent, container, kKindOPMode),
-      m_bSelka(container.GetModel().model == MODEL_SELKA),
+    : COPModeBlockPage(parent, container, container.GetModel().model == MODEL_SELKA),
       m_nModeCount(m_bSelka ? 5 : 4),
       m_modes(this)
 {
@@ -160,20 +159,6 @@ CDeviceInfoOPModePage::CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic&
     EnableControls(false);
 }
 
-uint32_t CDeviceInfoOPModePage::Field(size_t offset) const
-{
-    uint32_t value = 0;
-    if (m_pBlock)
-        std::memcpy(&value, m_pBlock + offset, sizeof value);
-    return value;
-}
-
-void CDeviceInfoOPModePage::SetField(size_t offset, uint32_t value)
-{
-    if (m_pBlock)
-        std::memcpy(m_pBlock + offset, &value, sizeof value);
-}
-
 bool CDeviceInfoOPModePage::IsCardReader(const DeviceListItem& device) const
 {
     const std::string_view model = ModelText(device);
@@ -244,7 +229,7 @@ void CDeviceInfoOPModePage::EnableControls(bool enable)
         m_nDeviceID = -1;
         return;
     }
-    DeviceListItem* device = m_nDeviceID < 0 ? nullptr : TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID));
+    DeviceListItem* device = HeldDevice();
     if (!device)
         return;
     if (!IsCardReader(*device)) {
@@ -273,9 +258,7 @@ void CDeviceInfoOPModePage::FillControls()
         m_checkDouble[mode]->SetValue(Field(opblock::kDoubleMode + 4 * static_cast<size_t>(mode)) != 0);
     m_checkWiegandBypass->SetValue(Field(opblock::kWiegandBypass) != 0);
     ShowChoiceValue(m_comboPrivateAuth, kPrivateAuth, m_pBlock[opblock::kPrivateAuth]);
-    ShowChoiceValue(m_comboFormatType, kFormatType, static_cast<int>(Field(opblock::kFormatType)));
-    ShowChoiceValue(m_comboByteOrder, kOrder, static_cast<int>(Field(opblock::kByteOrder)));
-    ShowChoiceValue(m_comboBitOrder, kOrder, static_cast<int>(Field(opblock::kBitOrder)));
+    ShowCardIDFormat();
     m_clock->EnablePickers();
     const bool cardOptions = !m_checkNotUseCard->GetValue() && m_groupCard->IsEnabled();
     m_checkTemplate->Enable(cardOptions);
@@ -313,48 +296,6 @@ bool CDeviceInfoOPModePage::ReadCardConfig(DeviceListItem* device)
     return true;
 }
 
-void CDeviceInfoOPModePage::WriteMifareConfig(DeviceListItem* device)
-{
-    if (m_MifareConfig.layout.nCisBlock <= 0)
-        return;
-    if (!Succeeded(OSTREL_CALL(Fleet, SetMifareConfigToDevice, device, &m_MifareConfig)))
-        ShowWriteFailure(device->nDeviceID);
-}
-
-bool CDeviceInfoOPModePage::SaveToRecord(uint32_t nDeviceID)
-{
-    if (m_nDeviceID != static_cast<int64_t>(nDeviceID) || !m_pBlock)
-        return false;
-    if (DeviceListItem* device = TheApp().FindDevice(nDeviceID); device && IsCardReader(*device))
-        WriteMifareConfig(device);
-    return true;
-}
-
-int CDeviceInfoOPModePage::WriteToDevice(uint32_t nTargetID, int nMode)
-{
-    DeviceListItem* target = TheApp().FindDevice(nTargetID);
-    if (!target || !m_pBlock)
-        return 0;
-    if (IsCardReader(*target))
-        WriteMifareConfig(target);
-    if (nMode != 1)
-        return 0;
-    int result = 0;
-    {
-        wxBusyCursor wait;
-        // The operation block alone: section flag 0 and the block, all else zero.
-        result = ostrel::SetDeviceInfoSections(target, m_bSelka, {DEVINFO_OPMODE}, [&](auto& body) {
-            std::memcpy(body.opMode, m_pBlock, sizeof body.opMode);
-        });
-    }
-    if (!Succeeded(result)) {
-        ShowWriteFailure(nTargetID);
-        PauseAfterWriteFailure();
-        return 0;
-    }
-    return 1;
-}
-
 // ---- Handlers ----
 
 void CDeviceInfoOPModePage::OnDoubleMode(int mode)
@@ -372,13 +313,6 @@ void CDeviceInfoOPModePage::OnPrivateAuth()
 {
     if (m_pBlock)
         m_pBlock[opblock::kPrivateAuth] = ChosenValue(m_comboPrivateAuth, kPrivateAuth) != 0 ? 1 : 0;
-}
-
-void CDeviceInfoOPModePage::OnCardIDFormat()
-{
-    SetField(opblock::kFormatType, static_cast<uint32_t>(ChosenValue(m_comboFormatType, kFormatType)));
-    SetField(opblock::kByteOrder, static_cast<uint32_t>(ChosenValue(m_comboByteOrder, kOrder)));
-    SetField(opblock::kBitOrder, static_cast<uint32_t>(ChosenValue(m_comboBitOrder, kOrder)));
 }
 
 void CDeviceInfoOPModePage::OnWiegandBypass()
@@ -410,7 +344,7 @@ void CDeviceInfoOPModePage::OnReadingMode()
 
 void CDeviceInfoOPModePage::OnViewCardLayout()
 {
-    DeviceListItem* device = m_nDeviceID < 0 ? nullptr : TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID));
+    DeviceListItem* device = HeldDevice();
     if (!device)
         return;
     std::unique_ptr<CCardLayoutDialog> dialog;

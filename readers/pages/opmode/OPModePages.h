@@ -43,16 +43,49 @@ void RegisterOPModePages();
 
 } // namespace ostrel::readers
 
+// What the Orvex, Rundo, Selka, Wenlo and Yarrow pages share: the operation
+// block of the container's whole-device record, edited in place, the card ID
+// format lists, and the copy of the reader's smart-card configuration, with
+// how block and configuration reach a reader.
+class COPModeBlockPage : public CReaderPage {
+public:
+    // True while the page holds that device: the container then sends the
+    // block; a card reader also gets the card configuration now.
+    bool SaveToRecord(uint32_t nDeviceID) override;
+    // Sends the card configuration to a card reader; mode 1 also sends the
+    // operation block alone, mode 2 nothing more (the container copies the block).
+    int WriteToDevice(uint32_t nTargetID, int nMode) override;
+
+    // The card kinds the page handles on a reader.
+    virtual bool IsCardReader(const DeviceListItem& device) const = 0;
+    // The card configuration to a reader, only while it holds a card layout.
+    void WriteMifareConfig(DeviceListItem* device);
+    // The device the page holds, while the list still has it.
+    DeviceListItem* HeldDevice() const;
+    // The card ID format lists from the block.
+    void ShowCardIDFormat();
+    void OnCardIDFormat();
+
+    uint32_t Field(size_t offset) const;
+    void SetField(size_t offset, uint32_t value);
+
+    bool m_bSelka;               // the block travels in the Selka's record
+    uint8_t* m_pBlock = nullptr; // the container's operation block
+    MifareConfig m_MifareConfig{};
+    wxChoice* m_comboFormatType = nullptr;
+    wxChoice* m_comboByteOrder = nullptr;
+    wxChoice* m_comboBitOrder = nullptr;
+
+protected:
+    COPModeBlockPage(wxWindow* parent, CReaderInfoBasic& container, bool selka);
+};
+
 // Orvex, Rundo and Selka.
-class CDeviceInfoOPModePage : public CReaderPage {
+class CDeviceInfoOPModePage : public COPModeBlockPage {
 public:
     CDeviceInfoOPModePage(wxWindow* parent, CReaderInfoBasic& container);
 
     int ShowDevice(uint32_t nDeviceID) override;
-    bool SaveToRecord(uint32_t nDeviceID) override;
-    // Mode 1: the operation block alone to the target; mode 2: the card
-    // options only (the container copies the block).
-    int WriteToDevice(uint32_t nTargetID, int nMode) override;
 
     void EnableControls(bool enable);
     void FillControls();
@@ -60,12 +93,10 @@ public:
     void FillScheduleCombos() { m_modes.Fill(); }
     // False when the card configuration could not be read (the page then holds no device).
     bool ReadCardConfig(DeviceListItem* device);
-    void WriteMifareConfig(DeviceListItem* device);
 
     // Handlers.
     void OnDoubleMode(int mode);
     void OnPrivateAuth();
-    void OnCardIDFormat();
     void OnWiegandBypass();
     void OnNotUseCard();
     void OnTemplateOnCard();
@@ -75,14 +106,9 @@ public:
 
     // The card kinds the page handles on a reader (Orvex, Rundo: Mifare or
     // iCLASS; Selka: Mifare).
-    bool IsCardReader(const DeviceListItem& device) const;
-    uint32_t Field(size_t offset) const;
-    void SetField(size_t offset, uint32_t value);
+    bool IsCardReader(const DeviceListItem& device) const override;
 
-    bool m_bSelka;
     int m_nModeCount;
-    uint8_t* m_pBlock = nullptr; // the container's operation block
-    MifareConfig m_MifareConfig{};
 
     std::unique_ptr<CDeviceClock> m_clock;
     CScheduleModes m_modes;
@@ -97,9 +123,6 @@ public:
     wxStaticText* m_labelReadingMode = nullptr; // Orvex, Rundo
     wxChoice* m_comboReadingMode = nullptr;     // Orvex, Rundo
     wxButton* m_btnCardLayout = nullptr;
-    wxChoice* m_comboFormatType = nullptr;
-    wxChoice* m_comboByteOrder = nullptr;
-    wxChoice* m_comboBitOrder = nullptr;
     // The reading-mode rows filled for the reader shown (Mifare or iCLASS).
     bool m_bIClassRows = false;
 };
@@ -120,7 +143,7 @@ class CSLKReaderInfoOPMode : public CDeviceInfoOPModePage {
 // authentication modes' schedules are put at 253 whenever the block is shown.
 // Besides the block the page keeps a copy of the reader's smart-card
 // configuration, sent to a Mifare reader only while it holds a card layout.
-class CWenloOPModePage : public CReaderPage {
+class CWenloOPModePage : public COPModeBlockPage {
 public:
     // Offsets in the operation block.
     static constexpr size_t kUnofferedSchedules[] = {0, 4, 12}; // of modes the card readers do not offer
@@ -131,22 +154,15 @@ public:
     CWenloOPModePage(wxWindow* parent, CReaderInfoBasic& container);
 
     int ShowDevice(uint32_t nDeviceID) override;
-    // True while the page holds that device: the container then sends the
-    // block with the operation and fingerprint flags.
-    bool SaveToRecord(uint32_t nDeviceID) override;
-    // Sends the card configuration to a Mifare target; mode 1 also sends the
-    // operation block alone (operation flag only), mode 2 nothing more.
-    int WriteToDevice(uint32_t nTargetID, int nMode) override;
 
+    // Mifare readers.
+    bool IsCardReader(const DeviceListItem& device) const override;
     void EnableControls(bool enable);
     // Shows the block (and puts the schedules of the modes not offered at 253).
     void FillControls();
-    // The card configuration to a reader, only while it holds a card layout.
-    void WriteMifareConfig(DeviceListItem* device);
 
     // Handlers.
     void OnCardOnly();
-    void OnCardIDFormat();
     void OnServerMatching();
     void OnDoubleMode();
     void OnWiegandBypass();
@@ -154,12 +170,7 @@ public:
     void OnUseDataCard();
     void OnViewMifareLayout();
 
-    uint32_t Field(size_t offset) const;
-    void SetField(size_t offset, uint32_t value);
-
-    uint8_t* m_pBlock = nullptr; // the container's operation block
-    MifareConfig m_MifareConfig{};
-    int m_nCardOnlyRow = -1;     // the "Card Only" row last shown or chosen
+    int m_nCardOnlyRow = -1; // the "Card Only" row last shown or chosen
 
     std::unique_ptr<CDeviceClock> m_clock;
     CScheduleModes m_modes;
@@ -171,9 +182,6 @@ public:
     wxCheckBox* m_checkNotUseMifare = nullptr;
     wxCheckBox* m_checkDataCard = nullptr;
     wxButton* m_btnMifareLayout = nullptr;
-    wxChoice* m_comboFormatType = nullptr;
-    wxChoice* m_comboByteOrder = nullptr;
-    wxChoice* m_comboBitOrder = nullptr;
 };
 
 class CWenloReaderInfoOPMode : public CWenloOPModePage {

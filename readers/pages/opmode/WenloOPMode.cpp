@@ -29,17 +29,8 @@
 using namespace ostrel::readers;
 using namespace ostrel::readers::opmode;
 
-namespace {
-
-bool IsMifareReader(const DeviceListItem& device)
-{
-    return IsMifareModel(ModelText(device));
-}
-
-} // namespace
-
 CWenloOPModePage::CWenloOPModePage(wxWindow* parent, CReaderInfoBasic& container)
-    : CReaderPage(parent, container, kKindOPMode), m_modes(this)
+    : COPModeBlockPage(parent, container, false), m_modes(this)
 {
     const bool yarrow = container.GetModel().model == MODEL_YARROW;
     wxWindow* body = MakeBody(this);
@@ -119,18 +110,9 @@ CWenloOPModePage::CWenloOPModePage(wxWindow* parent, CReaderInfoBasic& container
     EnableControls(false);
 }
 
-uint32_t CWenloOPModePage::Field(size_t offset) const
+bool CWenloOPModePage::IsCardReader(const DeviceListItem& device) const
 {
-    uint32_t value = 0;
-    if (m_pBlock)
-        std::memcpy(&value, m_pBlock + offset, sizeof value);
-    return value;
-}
-
-void CWenloOPModePage::SetField(size_t offset, uint32_t value)
-{
-    if (m_pBlock)
-        std::memcpy(m_pBlock + offset, &value, sizeof value);
+    return IsMifareModel(ModelText(device));
 }
 
 int CWenloOPModePage::ShowDevice(uint32_t nDeviceID)
@@ -154,7 +136,7 @@ int CWenloOPModePage::ShowDevice(uint32_t nDeviceID)
         EnableControls(false);
         return 0;
     }
-    if (IsMifareReader(*device) && device->nConnType != kKindNoCardConfig) {
+    if (IsCardReader(*device) && device->nConnType != kKindNoCardConfig) {
         int result = 0;
         {
             wxBusyCursor wait;
@@ -182,12 +164,12 @@ void CWenloOPModePage::EnableControls(bool enable)
         m_nDeviceID = -1;
         return;
     }
-    DeviceListItem* device = m_nDeviceID < 0 ? nullptr : TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID));
+    DeviceListItem* device = HeldDevice();
     if (!device)
         return;
     // Server matching for a reader on the network that no console PC holds directly.
     m_comboServerMatching->Enable(ostrel::readers::fingerprint::OffersServerMatching(*device));
-    if (!IsMifareReader(*device))
+    if (!IsCardReader(*device))
         for (wxWindow* card : std::initializer_list<wxWindow*>{m_groupMifare, m_checkNotUseMifare, m_checkDataCard,
                                                                 m_btnMifareLayout})
             card->Enable(false);
@@ -202,56 +184,12 @@ void CWenloOPModePage::FillControls()
     m_checkWiegandBypass->SetValue(Field(opblock::kWiegandBypass) != 0);
     for (size_t offset : kUnofferedSchedules)
         SetField(offset, kScheduleNeutral);
-    ShowChoiceValue(m_comboFormatType, kFormatType, static_cast<int>(Field(opblock::kFormatType)));
-    ShowChoiceValue(m_comboByteOrder, kOrder, static_cast<int>(Field(opblock::kByteOrder)));
-    ShowChoiceValue(m_comboBitOrder, kOrder, static_cast<int>(Field(opblock::kBitOrder)));
+    ShowCardIDFormat();
     ShowChoiceValue(m_comboServerMatching, kServerMatching, m_pBlock[kServerMatchingByte] != 0 ? 1 : 0);
     m_clock->EnablePickers();
     const bool cardOptions = !m_checkNotUseMifare->GetValue() && m_groupMifare->IsEnabled();
     m_checkDataCard->Enable(cardOptions);
     m_btnMifareLayout->Enable(cardOptions);
-}
-
-void CWenloOPModePage::WriteMifareConfig(DeviceListItem* device)
-{
-    if (m_MifareConfig.layout.nCisBlock <= 0)
-        return;
-    if (!Succeeded(OSTREL_CALL(Fleet, SetMifareConfigToDevice, device, &m_MifareConfig)))
-        ShowWriteFailure(device->nDeviceID);
-}
-
-bool CWenloOPModePage::SaveToRecord(uint32_t nDeviceID)
-{
-    if (m_nDeviceID != static_cast<int64_t>(nDeviceID) || !m_pBlock)
-        return false;
-    if (DeviceListItem* device = TheApp().FindDevice(nDeviceID); device && IsMifareReader(*device))
-        WriteMifareConfig(device);
-    return true;
-}
-
-int CWenloOPModePage::WriteToDevice(uint32_t nTargetID, int nMode)
-{
-    DeviceListItem* target = TheApp().FindDevice(nTargetID);
-    if (!target || !m_pBlock)
-        return 0;
-    if (IsMifareReader(*target))
-        WriteMifareConfig(target);
-    if (nMode != 1)
-        return 0;
-    int result = 0;
-    {
-        wxBusyCursor wait;
-        // The operation block alone: its flag and the block, all else zero.
-        result = ostrel::SetDeviceInfoSections(target, false, {DEVINFO_OPMODE}, [&](auto& body) {
-            std::memcpy(body.opMode, m_pBlock, sizeof body.opMode);
-        });
-    }
-    if (!Succeeded(result)) {
-        ShowWriteFailure(nTargetID);
-        PauseAfterWriteFailure();
-        return 0;
-    }
-    return 1;
 }
 
 // ---- Handlers ----
@@ -263,13 +201,6 @@ void CWenloOPModePage::OnCardOnly()
         SetField(kCardOnly, *schedule);
         m_nCardOnlyRow = m_comboCardOnly->GetSelection();
     }
-}
-
-void CWenloOPModePage::OnCardIDFormat()
-{
-    SetField(opblock::kFormatType, static_cast<uint32_t>(ChosenValue(m_comboFormatType, kFormatType)));
-    SetField(opblock::kByteOrder, static_cast<uint32_t>(ChosenValue(m_comboByteOrder, kOrder)));
-    SetField(opblock::kBitOrder, static_cast<uint32_t>(ChosenValue(m_comboBitOrder, kOrder)));
 }
 
 void CWenloOPModePage::OnServerMatching()
@@ -304,7 +235,7 @@ void CWenloOPModePage::OnUseDataCard()
 
 void CWenloOPModePage::OnViewMifareLayout()
 {
-    DeviceListItem* device = m_nDeviceID < 0 ? nullptr : TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID));
+    DeviceListItem* device = HeldDevice();
     if (!device)
         return;
     CSmartCardLayout dialog(this);
