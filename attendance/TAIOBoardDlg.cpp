@@ -4,10 +4,8 @@
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/imaglist.h>
-#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include "app/DatePicker.h"
@@ -21,6 +19,7 @@
 #include "app/records/ops/TimecardOps.h"
 #include "attendance/TAHolidayRulesDlg.h"
 #include "attendance/TAItemView.h"
+#include "platform/ui/ExportFile.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ReportGrid.h"
@@ -37,7 +36,6 @@ namespace {
 
 constexpr int IDS_USER = 18;
 constexpr int IDS_FAIL_TO_RECEIVE = 10772;
-constexpr int IDS_CANNOT_OPEN_FILE = 10564;
 constexpr int IDS_NO_DATA_TO_EXPORT = 10787;
 constexpr int kDaysShown = 7;
 
@@ -414,19 +412,7 @@ bool CTAIOBoardDlg::WriteCsvFile(const wxString& path)
             text += (i ? "," : "") + CsvText(cell);
         }
     }
-    wxFFile file;
-    {
-        wxLogNull quiet;
-        if (!file.Open(path, "wb")) {
-            ostrel::ui::MessageBoxId(IDS_CANNOT_OPEN_FILE, wxOK | wxICON_STOP, this);
-            return false;
-        }
-    }
-    if (file.Write(text.data(), text.size()) != text.size() || !file.Close()) {
-        ostrel::ui::MessageBoxId(IDS_CANNOT_OPEN_FILE, wxOK | wxICON_STOP, this);
-        return false;
-    }
-    return true;
+    return ostrel::ui::WriteExportFile(path, text, this);
 }
 
 void CTAIOBoardDlg::OnBnClickedClose()

@@ -34,6 +34,7 @@
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/VigilOps.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ExportFile.h"
 #include "platform/ui/IPAddressCtrl.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
@@ -48,7 +49,6 @@ namespace {
 constexpr int IDS_ADMIN_USER = 10618;
 constexpr int IDS_NORMAL_USER = 10619;
 constexpr int IDS_NO_SELECTED_DEVICE = 10648;
-constexpr int IDS_CANNOT_OPEN_FILE = 10564;
 constexpr int IDS_RECEIVE_FAILED = 10772;
 constexpr int IDS_NO_DATA_TO_EXPORT = 10787;
 
@@ -614,19 +614,7 @@ bool CAccessLog::WriteCsvFile(const wxString& path)
         text += ostrel::csv::kCsvLineEnd;
         text += ostrel::csv::CsvRow(fields);
     }
-    wxFFile file;
-    {
-        wxLogNull quiet;
-        if (!file.Open(path, "wb")) {
-            ostrel::ui::MessageBoxId(IDS_CANNOT_OPEN_FILE, wxOK | wxICON_STOP, this);
-            return false;
-        }
-    }
-    if (file.Write(text.data(), text.size()) != text.size() || !file.Close()) {
-        ostrel::ui::MessageBoxId(IDS_CANNOT_OPEN_FILE, wxOK | wxICON_STOP, this);
-        return false;
-    }
-    return true;
+    return ostrel::ui::WriteExportFile(path, text, this);
 }
 
 void CAccessLog::OnTraceQuery()
