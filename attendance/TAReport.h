@@ -264,6 +264,8 @@ private:
     // Adds a column to a grid; `shown` 2 means visible while fewer than
     // kVisibleColumnLimit columns are.
     void AddReportColumn(int grid, int item, const wxString& caption, int width, int shown, bool numeric = false);
+    // The columns the daily and result grids share: Date to Last Out.
+    void AddDayColumns(int grid);
     // Lets a grid show its records' items.
     void BindRecords(int grid);
     // The summaries of the daily grid's records, gathered again when they changed.

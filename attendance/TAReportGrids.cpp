@@ -153,12 +153,8 @@ const CTAReportRecord* CTAReport::RecordAt(int grid, size_t record) const
     return record < m_records[grid].size() ? &m_records[grid][record] : nullptr;
 }
 
-void CTAReport::BuildDailyReportColumns()
+void CTAReport::AddDayColumns(int g)
 {
-    CMainFrame* frame = GetMainFrame();
-    m_nTimeCategoryCount = frame ? frame->m_listTimeCategories.GetCount() : 0;
-    m_nFirstTimeCategoryColumn = kColFirstTimeCategory;
-    const int g = kGridDaily;
     AddReportColumn(g, kColDate, LoadString(IDS_DATE), 140, kShown, true);
     AddReportColumn(g, kColID, LoadString(IDS_ID), 70, kShown, true);
     AddReportColumn(g, kColUserName, LoadString(IDS_USER_NAME), 120, kShown);
@@ -175,6 +171,15 @@ void CTAReport::BuildDailyReportColumns()
     AddReportColumn(g, kColResult, LoadString(IDS_RESULT), 100, kShown);
     AddReportColumn(g, kColFirstIn, LoadString(IDS_FIRST_IN), 100, kShown);
     AddReportColumn(g, kColLastOut, LoadString(IDS_LAST_OUT), 100, kShown);
+}
+
+void CTAReport::BuildDailyReportColumns()
+{
+    CMainFrame* frame = GetMainFrame();
+    m_nTimeCategoryCount = frame ? frame->m_listTimeCategories.GetCount() : 0;
+    m_nFirstTimeCategoryColumn = kColFirstTimeCategory;
+    const int g = kGridDaily;
+    AddDayColumns(g);
     int item = kColFirstTimeCategory;
     if (frame)
         for (const TreeItemData* category : frame->m_listTimeCategories.Items<TreeItemData>())
@@ -235,22 +240,7 @@ void CTAReport::BuildIndividualSummaryColumns()
 void CTAReport::BuildResultReportColumns()
 {
     const int g = kGridResult;
-    AddReportColumn(g, kColDate, LoadString(IDS_DATE), 140, kShown, true);
-    AddReportColumn(g, kColID, LoadString(IDS_ID), 70, kShown, true);
-    AddReportColumn(g, kColUserName, LoadString(IDS_USER_NAME), 120, kShown);
-    AddReportColumn(g, kColDepartment, LoadString(IDS_DEPARTMENT), 120, kShown);
-    AddReportColumn(g, kColEmail, LoadString(IDS_EMAIL), 120, kHidden);
-    AddReportColumn(g, kColTel, LoadString(IDS_TEL), 120, kHidden);
-    AddReportColumn(g, kColIssueDate, LoadString(IDS_ISSUE_DATE), 120, kHidden);
-    AddReportColumn(g, kColExpireDate, LoadString(IDS_EXPIRE_DATE), 120, kHidden);
-    AddReportColumn(g, kColAdminLevel, LoadString(IDS_ADMIN_LEVEL), 120, kHidden);
-    AddReportColumn(g, kColShift, LoadString(IDS_SHIFT), 120, kShown);
-    AddReportColumn(g, kColDailySchedule, LoadString(IDS_DAILY_SCHEDULE), 120, kShown);
-    AddReportColumn(g, kColFirstInTime, LoadString(IDS_FIRST_IN_TIME), 100, kShown);
-    AddReportColumn(g, kColLastOutTime, LoadString(IDS_LAST_OUT_TIME), 100, kShown);
-    AddReportColumn(g, kColResult, LoadString(IDS_RESULT), 100, kShown);
-    AddReportColumn(g, kColFirstIn, LoadString(IDS_FIRST_IN), 100, kShown);
-    AddReportColumn(g, kColLastOut, LoadString(IDS_LAST_OUT), 100, kShown);
+    AddDayColumns(g);
     AddReportColumn(g, kResultColWorkTime, LoadString(IDS_WORK_TIME), 100, kShown, true);
     for (int i = 0; i < m_nCustomFieldCount; ++i)
         AddReportColumn(g, kResultColFirstCustomField + i, Text(m_szCustomFieldNames[i]), 120, kHidden);
