@@ -111,11 +111,11 @@ int CSamsungCameraHandler::CreateHandlerWindow()
             ostrel::ui::MessageBox("Fail to Create SamsungTechwin XnsDevice Control!!!");
             return 0;
         }
-        CXnsSdkDevice* control = device.get();
-        device->eventSink = [control](int event, const std::vector<int32_t>& values) {
+        const uint64_t serial = ++m_nDeviceSerial;
+        device->eventSink = [serial](int event, const std::vector<int32_t>& values) {
             // A late event of a control already let go (or of a handler
             // already gone) is dropped.
-            if (g_pSamsungHandler && g_pSamsungHandler->GetDeviceControl() == control)
+            if (g_pSamsungHandler && g_pSamsungHandler->m_pDevice && g_pSamsungHandler->m_nDeviceSerial == serial)
                 g_pSamsungHandler->OnDeviceEvent(event, values);
         };
         device->Initialize();

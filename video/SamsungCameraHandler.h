@@ -103,6 +103,9 @@ private:
     wxString ModelText() const;
 
     std::unique_ptr<CXnsSdkDevice> m_pDevice;
+    // Counts the device controls made: a control is known by its number, not
+    // its address, which a later control may be given again.
+    uint64_t m_nDeviceSerial = 0;
     std::array<std::unique_ptr<CXnsSdkWindow>, kWindowSlots> m_Windows;
     wxWeakRef<wxWindow> m_pWindow;
     wxTimer m_timer;
