@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -109,6 +110,16 @@ inline void EnableDescendants(wxWindow* window, bool enable)
         child->Enable(enable);
         EnableDescendants(child, enable);
     }
+}
+
+// Shows a reader's card use (0 no card, 1 card, 2 template on the card) in
+// the "not use" and "template" ticks; another value leaves them as they are.
+inline void ShowCardUse(int cardUse, wxCheckBox* notUse, wxCheckBox* templateOnCard)
+{
+    if (cardUse < 0 || cardUse > 2)
+        return;
+    notUse->SetValue(cardUse == 0);
+    templateOnCard->SetValue(cardUse == 2);
 }
 
 } // namespace ostrel::readers::opmode

@@ -338,23 +338,8 @@ void CSectionOPModePage::FillControls()
         m_comboDetectFace->SetSelection(m_Lunet.bDetectFace != 0 ? 1 : 0);
     }
     m_clock->EnablePickers();
-    if (!m_bKavio) {
-        switch (m_Lunet.nCardUse) {
-        case 0:
-            m_checkNotUseMifare->SetValue(true);
-            m_checkTemplate->SetValue(false);
-            break;
-        case 1:
-            m_checkNotUseMifare->SetValue(false);
-            m_checkTemplate->SetValue(false);
-            break;
-        case 2:
-            m_checkNotUseMifare->SetValue(false);
-            m_checkTemplate->SetValue(true);
-            break;
-        default: break;
-        }
-    }
+    if (!m_bKavio)
+        ShowCardUse(m_Lunet.nCardUse, m_checkNotUseMifare, m_checkTemplate);
     const bool cardOptions = !m_checkNotUseMifare->GetValue() && m_groupMifare->IsEnabled();
     m_checkTemplate->Enable(cardOptions);
     m_btnMifareLayout->Enable(cardOptions);

@@ -372,21 +372,7 @@ void CReaderInfoOPModeB::FillControls()
 
 void CReaderInfoOPModeB::ShowCardOptions()
 {
-    switch (FieldOf(Record(), m_model.cardUse, 4)) {
-    case 0:
-        m_checkNotUseMifare->SetValue(true);
-        m_checkTemplate->SetValue(false);
-        break;
-    case 1:
-        m_checkNotUseMifare->SetValue(false);
-        m_checkTemplate->SetValue(false);
-        break;
-    case 2:
-        m_checkNotUseMifare->SetValue(false);
-        m_checkTemplate->SetValue(true);
-        break;
-    default: break;
-    }
+    ShowCardUse(static_cast<int>(FieldOf(Record(), m_model.cardUse, 4)), m_checkNotUseMifare, m_checkTemplate);
     const bool cardOptions =
         !m_model.cardBoxesAlwaysOff && !m_checkNotUseMifare->GetValue() && m_groupMifare->IsEnabled();
     m_checkTemplate->Enable(cardOptions);
