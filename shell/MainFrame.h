@@ -207,9 +207,9 @@ public:
 
     // ---- Navigation trees and their lists ----
 
-    // The records of the navigation trees, one owning list per kind. Doors,
-    // lifts, visual maps and cameras are never filled here, so every lookup of
-    // their kinds finds nothing.
+    // The records of the navigation trees, one owning list per kind. Lifts,
+    // visual maps and cameras are never filled here, so every lookup of their
+    // kinds finds nothing.
     CObLinkedList m_listRoots;          // the console's root items (2330, 4000, 1100, 5000)
     CObLinkedList m_listUsers;          // 1000, 1100
     CObLinkedList m_listDoors;          // 2000, 2100, 2300
@@ -232,6 +232,11 @@ public:
     // library fails, the list then empty.
     bool SelectUserTreeList();
     bool SelectZoneTreeList();
+    // Door groups, doors and their readers; the Monitoring tree shows them.
+    bool SelectDoorTreeList();
+    // For a custom level: drops each item of the type (zone or door) with a
+    // reader the level may not see, and that reader.
+    void DropItemsWithHiddenReaders(CObLinkedList& list, int nParentType);
     bool SelectAccessGroupTreeList();
     bool SelectTimezoneTreeList();
     bool SelectHolidayTreeList();
