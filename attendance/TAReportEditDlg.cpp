@@ -192,6 +192,10 @@ CTAReportEditDlg::CTAReportEditDlg(wxWindow* pParent)
 
 bool CTAReportEditDlg::OnInitDialog()
 {
+    // Showing the dialog again (a picture of it, for one) keeps what it shows.
+    if (m_bInitialised)
+        return true;
+    m_bInitialised = true;
     m_editDate->ChangeValue(m_strDate);
     m_editName->ChangeValue(m_strName);
     m_editUserID->ChangeValue(m_strUserID);

@@ -81,6 +81,7 @@ public:
     // The events of the grid's records, in record order.
     std::vector<TALogDataInfo*> m_rowEvents;
     TAEventDay m_nDay = kTAThisDay;
+    bool m_bInitialised = false;
 
     // ---- Controls ----
     wxTextCtrl* m_editDate = nullptr;

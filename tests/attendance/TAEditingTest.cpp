@@ -9,6 +9,7 @@
 #include "app/records/DeviceListItem.h"
 #include "app/records/RecordText.h"
 #include "attendance/TAReportEditDlg.h"
+#include "shell/StatusPopups.h"
 #include "tests/attendance/TAReportTesting.h"
 
 namespace {
@@ -488,12 +489,14 @@ TEST_F(TAEditing, NewcomerCorrectsADayAddsAMissingOutAndFindsTheChangesInTheHist
     const bool pictures = !ScreenshotFolder().empty();
     if (pictures) {
         report->Maximize(false);
-        report->SetSize(report->FromDIP(wxSize(1200, 620)));
+        report->SetSize(report->FromDIP(wxSize(1270, 620)));
         report->Raise();
     }
     SetPeriod(report, kMonday, kMonday);
     report->OnBnClickedUpdateReport();
     ASSERT_TRUE(PumpUntil([&] { return report->m_dailyRows.size() == 3u; }));
+    if (pictures) // the computation's progress goes away on its own
+        PumpUntil([&] { return !Frame()->m_pProgressDlg || !Frame()->m_pProgressDlg->IsShown(); }, 4000);
     size_t bo = 0;
     while (bo < 3 && report->m_dailyRows[bo].pUser->basic.nUserIdn != 11)
         ++bo;
