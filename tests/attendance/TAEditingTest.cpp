@@ -503,12 +503,24 @@ TEST_F(TAEditing, NewcomerCorrectsADayAddsAMissingOutAndFindsTheChangesInTheHist
     ASSERT_LT(bo, 3u);
     EXPECT_EQ(report->m_dailyRows[bo].pResult->nResult, TA_RESULT_MISSING_OUT);
 
-    report->OnDailyCellEdited(bo, CTAReport::kColFirstInTime, "8:45", -1);
-    report->OnDailyCellEdited(bo, CTAReport::kColResult, "", TA_RESULT_OUTSIDE_DUTY);
+    // Through the grid's own editors, as the operator types and chooses.
+    const long row = RowOfRecord(report, bo);
+    CReportGrid& daily = *report->m_wndReport[CTAReport::kGridDaily];
+    ASSERT_TRUE(daily.BeginEdit(row, CTAReport::kColFirstInTime));
+    auto* typed = dynamic_cast<wxTextCtrl*>(daily.GetEditor());
+    ASSERT_NE(typed, nullptr);
+    typed->SetValue("8:45");
+    daily.EndEdit(true);
+    ASSERT_TRUE(daily.BeginEdit(row, CTAReport::kColResult));
+    auto* chosen = dynamic_cast<wxChoice*>(daily.GetEditor());
+    ASSERT_NE(chosen, nullptr);
+    chosen->SetStringSelection("Outside Duty");
+    daily.EndEdit(true);
+    EXPECT_EQ(Stored(kMonday, 11).nFirstIn, 525);
+    EXPECT_EQ(Stored(kMonday, 11).nResult, TA_RESULT_OUTSIDE_DUTY);
     if (pictures)
         SaveScreenshot(report, "ta_edit_daily_cells.png");
 
-    const long row = RowOfRecord(report, bo);
     report->m_chooseFromMenu = [](wxMenu&, const wxPoint&) { return CTAReport::ID_DETAILED_EDITING; };
     ExpectModal([&](wxDialog* shown) {
         auto* dialog = dynamic_cast<CTAReportEditDlg*>(shown);
