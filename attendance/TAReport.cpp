@@ -233,6 +233,13 @@ void CTAReport::BuildControls()
             m_wndReport[grid]->SetHeaderRightClickHandler(
                 [this, grid](int item, const wxPoint& point) { OnReportHeaderRClick(grid, item, point); });
     }
+    m_wndReport[kGridDaily]->SetRowRightClickHandler(
+        [this](long row, const wxPoint& point) { OnReportRClick(row, point); });
+    m_wndReport[kGridDaily]->SetCellEditorSource(
+        [this](size_t record, int item) { return DailyCellEditor(record, item); },
+        [this](size_t record, int item, const wxString& text, int choice) {
+            OnDailyCellEdited(record, item, text, choice);
+        });
 
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(top, 0, wxEXPAND | wxBOTTOM, FromDIP(8));

@@ -51,6 +51,10 @@ bool MayChangeTAReports(int nLevel, int nTARight);
 // Whether the administrator may edit the daily grid's cells: levels 1 and 2,
 // and a custom level with the Modify or the All right on T&A.
 bool MayEditTAReports(int nLevel, int nTARight);
+// Whether a daily-grid row offers "Detailed editing" of its T&A events:
+// levels 1, 2 and 4 (a User sees the events without changing them), and a
+// custom level with the All right on T&A.
+bool MayOpenTAEventEditing(int nLevel, int nTARight);
 
 class CTAReport : public wxDialog {
 public:
@@ -155,6 +159,15 @@ public:
     void OnBnClickedUploadLog();
     void OnBnClickedClose();
     void OnReportHeaderRClick(int grid, int item, const wxPoint& point);
+    // A right click on a row of the daily grid: the "Detailed editing" menu.
+    void OnReportRClick(long row, const wxPoint& point);
+    // Opens detailed editing of a daily-grid record's user and T&A day, and
+    // recomputes the day when the events changed.
+    void OpenDetailedEditing(size_t record);
+    // An accepted edit of a daily-grid cell: a typed time, a chosen result or
+    // a chosen T&A key name; written through the T&A library with its
+    // edit-history entry.
+    void OnDailyCellEdited(size_t record, int item, const wxString& text, int choice);
     // What a header menu's command does to a grid's clicked column.
     void RunHeaderCommand(int grid, int command, int item);
 
@@ -182,6 +195,9 @@ public:
     // The minute at which a user's T&A day starts: the daily schedule's start,
     // or the library's for the user and day (a real time); 0 for none.
     int GetDayStartMinutes(int nScheduleIdn, int32_t nDay, int nUserIdn);
+    // The command of the daily grid's row menu (menu 166, "Edit List"), moved
+    // below wx's limit for command ids as the device list's row menu does.
+    static constexpr int ID_DETAILED_EDITING = 33065 - 16384;
     // The update mode of the rebuild boxes: 0, 1 (Rebuild) or 2 (both).
     int GetUpdateMode() const;
 
@@ -282,6 +298,10 @@ private:
     static int GridOfKind(int nKind);
     void ApplyControlStates();
     // Adds a row of the daily grid (or builds `record` again in place).
+    // The edits of the three kinds of cell.
+    void EditTimeCell(DailyRow& row, int item, const wxString& text);
+    void EditResultCell(DailyRow& row, int choice);
+    void EditEventCell(DailyRow& row, int item, const wxString& text);
     void AddDailyReportRow(size_t* record, int32_t nDay, const UserListItem* pUser, ReportResult* pResult,
                            std::vector<ReportTimeCategoryResult> categories);
     std::unique_ptr<TASummaries> m_pSummaries; // null when the daily grid changed since

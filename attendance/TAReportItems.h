@@ -26,6 +26,7 @@ public:
     virtual ~CTNAReportItem() = default;
 
     virtual wxString GetCaption() const { return m_strCaption; }
+    void SetCaption(wxString caption) { m_strCaption = std::move(caption); }
     double GetValue() const { return m_dValue; }
     void SetValue(double value) { m_dValue = value; }
     // What the cell points to (an ID cell: its UserListItem; a user-name cell: its ReportResult).
@@ -63,7 +64,6 @@ public:
 class CTNAReportCalTimeStr : public CTNAReportItem {
 public:
     CTNAReportCalTimeStr(wxString caption, int nMinutes) : CTNAReportItem(std::move(caption), nMinutes) {}
-    void SetCaption(wxString caption) { m_strCaption = std::move(caption); }
 };
 
 // A result: the string id of its name and the report kind it was built for.

@@ -152,3 +152,65 @@ const TASummaryTotals* TASummaries::User(uint32_t nUserIdn) const
     const auto it = m_byUser.find(nUserIdn);
     return it == m_byUser.end() ? nullptr : &it->second;
 }
+
+std::optional<int> ParseTATypedMinutes(std::string_view text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return std::nullopt;
+    // The hours: a number of at most five digits after any leading blanks.
+    std::string_view hours = text.substr(0, colon);
+    while (!hours.empty() && hours.front() == ' ')
+        hours.remove_prefix(1);
+    if (hours.empty() || hours.size() > 5 || hours.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    int minutes = 0;
+    for (char c : text.substr(colon + 1, 2)) {
+        if (c < '0' || c > '9')
+            break;
+        minutes = minutes * 10 + (c - '0');
+    }
+    return static_cast<int>(LeadingInteger(hours)) * 60 + minutes;
+}
+
+TAEventTimeCheck CheckTAEventDayBoundary(TAEventDay day, int nHour, int nMinute, int nDayStart)
+{
+    if (nDayStart <= 0)
+        return TAEventTimeCheck::kAccepted;
+    const int startHour = nDayStart / 60;
+    const int startMinute = nDayStart % 60;
+    if (day == kTAThisDay)
+        return nHour < startHour ? TAEventTimeCheck::kTooFast : TAEventTimeCheck::kAccepted;
+    const bool before = nHour < startHour || (nHour == startHour && nMinute < startMinute);
+    return before ? TAEventTimeCheck::kAccepted : TAEventTimeCheck::kTooLate;
+}
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+// The wall-clock seconds of 00:00 of a wall-clock time's date.
+int64_t DateOf(int64_t wallClock)
+{
+    int64_t rest = wallClock % kSecondsPerDay;
+    if (rest < 0)
+        rest += kSecondsPerDay;
+    return wallClock - rest;
+}
+
+} // namespace
+
+int32_t TAEventTimeOf(int32_t nRangeStart, TAEventDay day, int nHour, int nMinute, int nSecond)
+{
+    return static_cast<int32_t>(DateOf(nRangeStart) + (day == kTANextDay ? kSecondsPerDay : 0) + nHour * 3600 +
+                                nMinute * 60 + nSecond);
+}
+
+TAEventDay TAEventDayOf(int32_t nEventTime, int32_t nRangeStart, TAEventDay current)
+{
+    const int64_t event = DateOf(nEventTime);
+    const int64_t start = DateOf(nRangeStart);
+    if (event == start)
+        return kTAThisDay;
+    return event > start ? kTANextDay : current;
+}

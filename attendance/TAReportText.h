@@ -6,6 +6,7 @@
 // totals of the summaries gathered by day and by user. No windows here.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,30 @@ std::string FormatTACustomFieldValue(const UserCustomFieldInfo& field, std::stri
 // expired on the day that starts at `nDay` (wall-clock seconds): the day lies
 // after the expiry.
 bool IsUserExpiredOn(int32_t nExpiry, int32_t nDay);
+
+// A time typed into a cell of the daily grid, in minutes: the hours before a
+// colon that is not the first character, times 60, plus the digits among the
+// (at most two) characters after it; whatever follows them is ignored, so a
+// next-day time is typed as 24 hours or more ("25:00"). None when there is no
+// such colon or the hours are no number.
+std::optional<int> ParseTATypedMinutes(std::string_view text);
+
+// Where detailed editing puts an event: on the T&A day's own date or on the
+// date after it.
+enum TAEventDay { kTAThisDay = 0, kTANextDay = 1 };
+// What the checks of an event's time of day say.
+enum class TAEventTimeCheck { kAccepted, kTooFast, kTooLate };
+// The check of a picked time against the user's day start (minutes after
+// midnight; 0 or less: none, everything is accepted): on the day's own date
+// an hour before the start's hour is too early (its minutes are not
+// compared); on the next date the time must lie before the start.
+TAEventTimeCheck CheckTAEventDayBoundary(TAEventDay day, int nHour, int nMinute, int nDayStart);
+// The event time (wall-clock seconds) of a time of day on the date of the
+// T&A day's start, or on the date after it.
+int32_t TAEventTimeOf(int32_t nRangeStart, TAEventDay day, int nHour, int nMinute, int nSecond);
+// The day choice that shows an event: its calendar date against that of the
+// T&A day's start; `current` when the event lies before that date.
+TAEventDay TAEventDayOf(int32_t nEventTime, int32_t nRangeStart, TAEventDay current);
 
 // What one row of the daily grid adds to the summaries.
 struct TASummaryFact {

@@ -2,8 +2,8 @@
 
 // Records exchanged with the time-and-attendance library (Timecard): the
 // range of a report computation, one user's day result and time-category
-// minutes, the edit history, the progress of a computation, a daily schedule
-// and the names of the readers' T&A keys.
+// minutes, the edit history, the progress of a computation, a daily schedule,
+// the names of the readers' T&A keys and the T&A events of detailed editing.
 //
 // Times: a "day" is a local day value, the local date at 00:00 counted as
 // wall-clock seconds; times of day are minutes from 00:00 of the result's day
@@ -134,6 +134,29 @@ static_assert(offsetof(TALogHistoryInfo, nResult) == 124);
 static_assert(offsetof(TALogHistoryInfo, nMinutes) == 128);
 static_assert(offsetof(TALogHistoryInfo, nCategoryIdn) == 132);
 static_assert(offsetof(TALogHistoryInfo, nChangeKind) == 136);
+
+// One T&A event of a user as detailed editing reads and writes it (28 bytes).
+struct TALogDataInfo {
+    int32_t nEventIdn;   // given by the library (the insert returns it)
+    int32_t nTime;       // local wall-clock seconds
+    uint16_t nEventCode; // device event code (55 for an event added by an operator)
+    uint16_t nTAKey;     // kTAKeyNone for none
+    int32_t nUserIdn;
+    uint32_t nUserID;    // the user ID the readers know
+    uint32_t nDeviceID;
+    int32_t nEdited;     // 1 once an operator changed or added it
+};
+static_assert(sizeof(TALogDataInfo) == 28);
+static_assert(offsetof(TALogDataInfo, nTime) == 4);
+static_assert(offsetof(TALogDataInfo, nEventCode) == 8);
+static_assert(offsetof(TALogDataInfo, nTAKey) == 10);
+static_assert(offsetof(TALogDataInfo, nUserIdn) == 12);
+static_assert(offsetof(TALogDataInfo, nUserID) == 16);
+static_assert(offsetof(TALogDataInfo, nDeviceID) == 20);
+static_assert(offsetof(TALogDataInfo, nEdited) == 24);
+
+// The device event code of an event an operator added.
+constexpr uint16_t kTAAddedEventCode = 55;
 
 // How far a report computation has come (the argument of its progress callback).
 struct ReportProgressInfo {

@@ -743,6 +743,8 @@ void CReportGrid::SetFocusRow(long row, bool extend, bool control)
     else if (row >= top + perPage)
         SetTopRow(row - perPage + 1);
     m_body->Refresh();
+    if (m_onSelectionChanged)
+        m_onSelectionChanged();
 }
 
 void CReportGrid::OnBodyMouse(long row, const wxPoint& point, int action, bool control, bool shift)
@@ -790,6 +792,8 @@ void CReportGrid::OnBodyKey(int key, bool control, bool shift)
 {
     if (key == 'A' && control) {
         SelectAll();
+        if (m_onSelectionChanged)
+            m_onSelectionChanged();
         return;
     }
     if (m_rows.empty())

@@ -76,6 +76,9 @@ public:
     void SetCellSource(CellText text, CellNumber number = {});
     void SetRowRightClickHandler(RowHandler handler) { m_onRowRightClick = std::move(handler); }
     void SetRowDoubleClickHandler(RowHandler handler) { m_onRowDoubleClick = std::move(handler); }
+    // The operator changed the selection (a click, a key, Ctrl+A); SelectRow
+    // and ClearSelection from code do not call it.
+    void SetSelectionChangedHandler(std::function<void()> handler) { m_onSelectionChanged = std::move(handler); }
     void SetHeaderRightClickHandler(HeaderHandler handler) { m_onHeaderRightClick = std::move(handler); }
     // The cells' colours and icons (icons from `images`, which the owner keeps).
     void SetCellStyleSource(CellStyleSource style) { m_cellStyle = std::move(style); }
@@ -222,6 +225,7 @@ private:
     int m_editItem = -1;
     RowHandler m_onRowRightClick;
     RowHandler m_onRowDoubleClick;
+    std::function<void()> m_onSelectionChanged;
     HeaderHandler m_onHeaderRightClick;
 
     std::vector<ReportColumn> m_columns;

@@ -3,6 +3,8 @@
 // computation, its progress from either thread, the T&A items and the reads.
 
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -600,4 +602,186 @@ TEST_F(Timecard, LatestLogGivesEachUsersLastEventOfThePeriod)
     ReportRangeInfo reversed{};
     reversed.nFrom = 10;
     EXPECT_EQ(OSTREL_CALL(Timecard, SelectTALatestLogList, &reversed, &list), -307);
+}
+
+namespace {
+
+// The T&A events of Ann's T&A day from a day's 04:00, as "HH:MM key id".
+std::vector<std::string> DayEvents(int day, CObLinkedList& list, int expectCount = -1)
+{
+    ReportRangeInfo range{};
+    range.nFrom = At(day, 4, 0);
+    range.nTo = At(day + 1, 4, 0) - 1;
+    range.nUserIdn = kUser;
+    list.RemoveAll();
+    const int count = OSTREL_CALL(Timecard, SelectTALogList, &range, &list);
+    std::vector<std::string> events;
+    for (const TALogDataInfo* event : list.Items<TALogDataInfo>()) {
+        const int minutes = (event->nTime - At(day, 0, 0)) / 60;
+        char text[48];
+        std::snprintf(text, sizeof text, "%02d:%02d k%u c%u e%d", minutes / 60, minutes % 60, event->nTAKey,
+                      event->nEventCode, event->nEdited);
+        events.push_back(text);
+        EXPECT_EQ(event->nUserIdn, kUser);
+        EXPECT_EQ(event->nUserID, 4001u);
+    }
+    EXPECT_EQ(count, expectCount < 0 ? static_cast<int>(events.size()) : expectCount);
+    return events;
+}
+
+TALogDataInfo NewEvent(int32_t time, int key)
+{
+    TALogDataInfo event{};
+    event.nTime = time;
+    event.nEventCode = kTAAddedEventCode;
+    event.nTAKey = static_cast<uint16_t>(key);
+    event.nUserIdn = kUser;
+    event.nUserID = 4001;
+    event.nDeviceID = kKavio;
+    return event;
+}
+
+} // namespace
+
+TEST_F(Timecard, DetailedEditingChangesTheEventsTheComputationReadsUntilRebuildAllRestoresThem)
+{
+    using Events = std::vector<std::string>;
+    SeedFixtureShift();
+    SeedFixtureWeek();
+    const Events logged{"08:55 k0 c55 e0", "12:30 k1 c55 e0", "18:05 k1 c55 e0"};
+    ASSERT_EQ(DayEvents(0, list), logged);
+    std::vector<int> ids;
+    for (const TALogDataInfo* event : list.Items<TALogDataInfo>())
+        ids.push_back(event->nEventIdn);
+    EXPECT_EQ(ids[0], Count("SELECT log_index FROM event_log WHERE event_time = " + std::to_string(At(0, 8, 55))));
+
+    // An added event takes an id of the event log's series: a later log entry never meets it.
+    TALogDataInfo early = NewEvent(At(0, 7, 30), 0);
+    const int added = OSTREL_CALL(Timecard, InsertTALogDataInfo, &early);
+    ASSERT_GT(added, ids[2]);
+    EXPECT_EQ(early.nEventIdn, added);
+    LogEvent(At(2, 12, 0), 1);
+    EXPECT_GT(Count("SELECT MAX(log_index) FROM event_log"), added);
+
+    // The 12:30 check-out becomes a 13:00 check-in; the 18:05 one is taken out.
+    TALogDataInfo lunch = NewEvent(At(0, 13, 0), 0);
+    lunch.nEventIdn = ids[1];
+    lunch.nEdited = 1;
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateTALogDataInfo, &lunch), 0);
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteTALogData, ids[2]), 0);
+    EXPECT_EQ(DayEvents(0, list), (Events{"07:30 k0 c55 e1", "08:55 k0 c55 e0", "13:00 k0 c55 e1"}));
+
+    // What is gone or is another user's cannot be changed.
+    EXPECT_EQ(OSTREL_CALL(Timecard, DeleteTALogData, ids[2]), -306);
+    TALogDataInfo gone = NewEvent(At(0, 18, 0), 1);
+    gone.nEventIdn = ids[2];
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateTALogDataInfo, &gone), -306);
+    SeedUser(11, "4002", "Bo Lind", 1);
+    TALogDataInfo foreign = lunch;
+    foreign.nUserIdn = 11;
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateTALogDataInfo, &foreign), -306);
+    TALogDataInfo nobody = NewEvent(At(0, 9, 0), 0);
+    nobody.nUserIdn = 99;
+    EXPECT_EQ(OSTREL_CALL(Timecard, InsertTALogDataInfo, &nobody), -306);
+
+    // An added event changes and goes like a logged one.
+    TALogDataInfo later = early;
+    later.nTime = At(0, 7, 45);
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateTALogDataInfo, &later), 0);
+    EXPECT_EQ(DayEvents(0, list).front(), "07:45 k0 c55 e1");
+
+    // The computation of the day reads the edited events.
+    ASSERT_EQ(Update(3, kUser, 0, kMonday, kMonday + kDay - 1), 1);
+    EXPECT_EQ(Result(0).nFirstIn, 465);
+    EXPECT_EQ(Result(0).nLastOut, 780);
+
+    // An event moved onto the next T&A day leaves this day's list for that one.
+    lunch.nTime = At(1, 10, 0);
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateTALogDataInfo, &lunch), 0);
+    EXPECT_EQ(DayEvents(0, list), (Events{"07:45 k0 c55 e1", "08:55 k0 c55 e0"}));
+    EXPECT_EQ(DayEvents(1, list), (Events{"09:20 k0 c55 e0", "10:00 k0 c55 e1", "25:30 k1 c55 e0"}));
+
+    // "Rebuild All" undoes every change and addition of the days it computes.
+    ASSERT_EQ(Update(2), 7);
+    EXPECT_EQ(DayEvents(0, list), logged);
+    EXPECT_EQ(Result(0).nFirstIn, 535);
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteTALogData, added), -306);
+
+    // An added event that is deleted is gone for good.
+    TALogDataInfo again = NewEvent(At(0, 7, 0), 0);
+    const int second = OSTREL_CALL(Timecard, InsertTALogDataInfo, &again);
+    ASSERT_GT(second, added);
+    ASSERT_EQ(OSTREL_CALL(Timecard, DeleteTALogData, second), 0);
+    EXPECT_EQ(DayEvents(0, list), logged);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ta_log_edit"), 0);
+
+    // The reads and writes refuse what they cannot do.
+    ReportRangeInfo noUser{};
+    noUser.nTo = 1;
+    EXPECT_EQ(OSTREL_CALL(Timecard, SelectTALogList, &noUser, &list), -307);
+    noUser.nUserIdn = 99;
+    EXPECT_EQ(OSTREL_CALL(Timecard, SelectTALogList, &noUser, &list), -306);
+}
+
+TEST_F(Timecard, EditedResultsAndMinutesStayUntilARebuildAndHistoryIsStampedByTheLibrary)
+{
+    SeedFixtureShift();
+    SeedFixtureWeek();
+    ASSERT_EQ(Update(1), 7);
+    ReportResult monday = Result(0);
+    monday.nFirstIn = 425;
+    monday.nResult = TA_RESULT_EXPIRED_USER; // the console's mark keeps the stored code
+    CopyRecordText(monday.szLastOutEvent, "Overtime out");
+    monday.nEditFlags = TA_EDIT_FIRST_IN_TIME | TA_EDIT_LAST_OUT_EVENT;
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateReportResult, &monday, 0), 0);
+    monday.nResult = TA_RESULT_SICK_LEAVE;
+    monday.nEditFlags |= TA_EDIT_RESULT;
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateReportResult, &monday, 1), 0);
+    ReportTimeCategoryResult morning{kMonday, kUser, 10, 200, {0, 0}, 1};
+    ASSERT_EQ(OSTREL_CALL(Timecard, UpdateReportTimeCategoryResult, &morning), 0);
+
+    // Mode 0 keeps the edits.
+    EXPECT_EQ(Update(0), 0);
+    ReportResult kept = Result(0);
+    EXPECT_EQ(kept.nFirstIn, 425);
+    EXPECT_EQ(kept.nResult, TA_RESULT_SICK_LEAVE);
+    EXPECT_STREQ(kept.szLastOutEvent, "Overtime out");
+    EXPECT_EQ(kept.nEditFlags, TA_EDIT_FIRST_IN_TIME | TA_EDIT_LAST_OUT_EVENT | TA_EDIT_RESULT);
+    ReportTimeCategoryResult read{};
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectReportTimeCategoryResult, 0, kUser, kMonday, 10, &read), 0);
+    EXPECT_EQ(read.nMinutes, 200);
+    EXPECT_EQ(read.nEditFlag, 1);
+
+    // A day without a stored result, or an unknown category, is refused.
+    ReportResult unknown = monday;
+    unknown.nDay = kMonday + 30 * kDay;
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateReportResult, &unknown, 0), -306);
+    ReportTimeCategoryResult noDay{kMonday + 30 * kDay, kUser, 10, 5, {0, 0}, 1};
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateReportTimeCategoryResult, &noDay), -306);
+    ReportTimeCategoryResult noCategory{kMonday, kUser, 77, 5, {0, 0}, 1};
+    EXPECT_EQ(OSTREL_CALL(Timecard, UpdateReportTimeCategoryResult, &noCategory), -307);
+
+    // A rebuild drops them.
+    EXPECT_EQ(Update(1), 7);
+    EXPECT_EQ(Result(0).nFirstIn, 535);
+    EXPECT_EQ(Result(0).nEditFlags, 0u);
+    EXPECT_EQ(Minutes(0, 10), 180);
+
+    // The library stamps a history entry with the time of the change.
+    TALogHistoryInfo entry{};
+    entry.nTime = 5;
+    CopyRecordText(entry.szAdminID, "admin");
+    entry.nDay = kMonday;
+    entry.nUserIdn = kUser;
+    entry.nFirstIn = entry.nLastOut = entry.nResult = entry.nMinutes = -1;
+    entry.nChangeKind = 4;
+    EXPECT_EQ(OSTREL_CALL(Timecard, InsertTALogHistoryInfo, &entry), -307);
+    entry.nChangeKind = TA_CHANGE_MODIFIED;
+    const int64_t before = std::time(nullptr);
+    ASSERT_EQ(OSTREL_CALL(Timecard, InsertTALogHistoryInfo, &entry), 0);
+    list.RemoveAll();
+    ASSERT_EQ(OSTREL_CALL(Timecard, SelectTALogHistoryInfo, kMonday, kMonday, &list), 1);
+    const auto* stored = static_cast<const TALogHistoryInfo*>(list.GetHead()->pItem);
+    EXPECT_GE(stored->nTime, before);
+    EXPECT_LE(stored->nTime, std::time(nullptr));
 }

@@ -244,10 +244,16 @@ TEST_F(ReportGridTest, CellEditorsHandAnAcceptedValueToTheOwner)
 TEST_F(ReportGridTest, SelectsWithKeysAndClicksAndHandsOutRecordsInRowOrder)
 {
     Show({{"1", "Ann", "W"}, {"2", "Bo", "W"}, {"3", "Cy", "W"}, {"4", "Dee", "W"}});
+    // The owner hears of each change the operator makes, and of none made from code.
+    std::vector<std::vector<size_t>> heard;
+    grid->SetSelectionChangedHandler([&] { heard.push_back(grid->GetSelectedRecords()); });
+    grid->SelectRow(0);
+    grid->ClearSelection();
     grid->OnBodyMouse(1, wxPoint(), 0, false, false); // click row 1
     grid->OnBodyKey(WXK_DOWN, false, true);           // shift+down
     grid->OnBodyKey(WXK_DOWN, false, true);
     EXPECT_EQ(grid->GetSelectedRecords(), (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(heard, (std::vector<std::vector<size_t>>{{1}, {1, 2}, {1, 2, 3}}));
     grid->OnBodyMouse(2, wxPoint(), 0, true, false); // ctrl+click takes row 2 out
     EXPECT_EQ(grid->GetSelectedRecords(), (std::vector<size_t>{1, 3}));
 
@@ -259,6 +265,7 @@ TEST_F(ReportGridTest, SelectsWithKeysAndClicksAndHandsOutRecordsInRowOrder)
     EXPECT_EQ(grid->GetSelectedRecords(), std::vector<size_t>{0});
     grid->OnBodyKey('A', true, false);
     EXPECT_EQ(grid->GetSelectedRecords().size(), 4u);
+    EXPECT_EQ(heard.back().size(), 4u);
 }
 
 TEST_F(ReportGridTest, AColumnIsNeverNarrowerThanItsCaption)

@@ -154,3 +154,36 @@ OSTREL_EXPORT int SelectTALatestLogList(ReportRangeInfo* pFilter, CObLinkedList*
 // nFrom to nTo (both included), in the order they were made. The number
 // appended, or a negative code.
 OSTREL_EXPORT int SelectTALogHistoryInfo(int32_t nFrom, int32_t nTo, CObLinkedList* pList);
+
+// ---- Editing of results and events ----
+
+// Writes a stored day result's times, key names, result, work time and edit
+// flags (the record's user and day name it); the edit flags stay until a
+// computation in mode 1, 2 or 3 drops them. The argument is the report kind
+// of the grid that edited a result, 0 for other edits; it does not change
+// what is stored. -306 when no result of that user and day is stored.
+OSTREL_EXPORT int UpdateReportResult(ReportResult* pResult, int nArg);
+// Writes a stored day's minutes in a time category and its edit flag (bit 0).
+// -306 when no result of that user and day is stored, -307 for an unknown category.
+OSTREL_EXPORT int UpdateReportTimeCategoryResult(ReportTimeCategoryResult* pResult);
+// Adds an edit-history entry; the library sets its time (UTC seconds). 0, or
+// -307 for a change kind other than 1 to 3.
+OSTREL_EXPORT int InsertTALogHistoryInfo(TALogHistoryInfo* pInfo);
+
+// Appends the T&A events of the range's user from nFrom to nTo (both
+// included) as TALogDataInfo in time order: the event log's T&A events (as
+// the computation reads them) with the changes of detailed editing applied.
+// An event of the event log keeps its log index as its id; an added event
+// gets an id from the same series, so ids never meet. The number appended,
+// or a negative code (-307 without a user, -306 for an unknown one).
+OSTREL_EXPORT int SelectTALogList(ReportRangeInfo* pRange, CObLinkedList* pList);
+// Adds an event for the record's user (its id is not read): the new id, or
+// -306 for an unknown user.
+OSTREL_EXPORT int InsertTALogDataInfo(TALogDataInfo* pInfo);
+// Changes an event's time, T&A key and device; the event log itself stays as
+// it is, so a computation in mode 2 ("Rebuild All") restores the event.
+// -306 for an id that names no event of the record's user.
+OSTREL_EXPORT int UpdateTALogDataInfo(TALogDataInfo* pInfo);
+// Takes an event out: an event of the event log is only marked (mode 2
+// brings it back), an added event goes. -306 for an unknown id.
+OSTREL_EXPORT int DeleteTALogData(int nEventIdn);

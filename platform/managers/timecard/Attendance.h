@@ -102,6 +102,13 @@ inline int32_t DayOf(int64_t wallClock)
 // Reads the schedules, shifts, holiday rules and dates, key names and time
 // categories. Throws SQLite::Exception.
 Plan LoadPlan(SQLite::Database& db);
+// The number a user ID text stands for as the readers log it; 0 when the
+// text is no number of at most 32 bits.
+uint32_t NumericUserID(const std::string& text);
+// The device event codes of the successful authentications that count as T&A
+// events, as an SQL list.
+extern const char kTASuccessCodes[];
+
 // The shift of a user: his own, or the first shift.
 int ShiftOfUser(SQLite::Database& db, const Plan& plan, int userIdn);
 

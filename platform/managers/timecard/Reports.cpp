@@ -22,11 +22,18 @@
 using namespace ostrel;
 using namespace ostrel::timecard;
 
-namespace {
-
-// The successful authentications that count as T&A events.
-constexpr const char kSuccessCodes[] =
+const char ostrel::timecard::kTASuccessCodes[] =
     "39, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 55, 58, 59, 61, 62, 98, 99, 151";
+
+uint32_t ostrel::timecard::NumericUserID(const std::string& text)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const unsigned long long value = std::stoull(text);
+    return value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;
+}
+
+namespace {
 
 constexpr int kModeUpdate = 0;
 constexpr int kModeRebuildAll = 2;
@@ -47,14 +54,6 @@ struct UserWork {
     std::vector<DayResult> results;
     std::vector<int64_t> undoneEdits;
 };
-
-uint32_t NumericUserID(const std::string& text)
-{
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    const unsigned long long value = std::stoull(text);
-    return value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;
-}
 
 // The users of the range: one user, or a department with its sub-departments
 // (0: every user).
@@ -107,7 +106,7 @@ void LoadEvents(SQLite::Database& db, std::vector<UserWork>& users, int64_t from
     const std::string sql = std::string("SELECT log_index, event_time, user_id, device_id, ta_key FROM event_log"
                                         " WHERE event_time >= ? AND event_time < ? AND ta_key <> 255"
                                         " AND event_code IN (") +
-                            kSuccessCodes + ") ORDER BY event_time, log_index";
+                            kTASuccessCodes + ") ORDER BY event_time, log_index";
     SQLite::Statement query(db, sql);
     query.bind(1, from);
     query.bind(2, to);
