@@ -834,13 +834,20 @@ TEST_F(TAPages, TheCurrentRundoPageGoesToAnotherRundoWithTheCaptionsStoredForTha
     ASSERT_NE(page, nullptr);
     Choose(page->m_comboMode, "Fixed Out");
     page->m_editIn->ChangeValue("Morning");
-    ClearModals();
-    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 1);
-    EXPECT_TRUE(MessageTexts().empty());
     DeviceListItem* target = TheApp().FindDevice(kRundo2);
     auto held = std::make_unique<DeviceInfo>();
     ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, target, held.get()), 0);
+    uint8_t targetOpMode[sizeof held->opMode];
+    std::memcpy(targetOpMode, held->opMode, sizeof targetOpMode);
+    // The shown reader's other sections differ: only the T&A section may go.
+    for (uint8_t& byte : page->GetContainer().GetDeviceInfo()->opMode)
+        byte = static_cast<uint8_t>(~byte);
+    ClearModals();
+    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 1);
+    EXPECT_TRUE(MessageTexts().empty());
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, target, held.get()), 0);
     EXPECT_EQ(held->nTAMode, 2u);
+    EXPECT_EQ(std::memcmp(held->opMode, targetOpMode, sizeof targetOpMode), 0);
     CObLinkedList keys{true};
     ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, target, &keys), 0);
     std::vector<std::pair<uint32_t, std::string>> stored;
