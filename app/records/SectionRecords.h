@@ -39,12 +39,17 @@ struct CameraEventTable {
     uint8_t data[2048];
 };
 
-// The interphone section (Lunet, Vimra) and the Vimra's videophone record.
+// The interphone section (Lunet, Vimra) and the Vimra's videophone record:
+// its mode (0 single, 1 extension), the device password (NUL-terminated when
+// shorter than its 16 bytes), the door-control flag and bytes the reader keeps.
 struct InterphoneConfig {
     uint8_t data[160];
 };
 struct VideophoneConfig {
-    uint8_t data[468];
+    uint8_t nMode;
+    char szDevicePassword[16];
+    uint8_t bDoorControl;
+    uint8_t reserved[450];
 };
 
 // The display and sound settings record of the display section.
@@ -57,6 +62,8 @@ static_assert(sizeof(FaceConfig) == 16);
 static_assert(sizeof(CameraEventTable) == 2048);
 static_assert(sizeof(InterphoneConfig) == 160);
 static_assert(sizeof(VideophoneConfig) == 468);
+static_assert(offsetof(VideophoneConfig, szDevicePassword) == 1);
+static_assert(offsetof(VideophoneConfig, bDoorControl) == 17);
 static_assert(sizeof(ResourceConfig) == 52);
 
 // What goes to a reader with its display settings, by path (each slot a

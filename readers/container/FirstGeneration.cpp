@@ -178,7 +178,7 @@ void CReaderInfoBasic::ApplyWholeRecord(Body& record)
         languageChanged = m_model.model == MODEL_SELKA && saved == 2;
     }
     if (m_model.model != MODEL_ORVEX && m_model.model != MODEL_SELKA)
-        if (CReaderPage* page = m_pPages[kKindTA]; page && page->SaveToRecord(id)) {
+        if (CReaderPage* page = m_pPages[kKindTA]; page && page->SaveToServer(id)) {
             update->Set({DEVINFO_TA});
             body.BorrowTASection(record);
         }

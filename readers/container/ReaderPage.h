@@ -43,6 +43,10 @@ public:
     // The Selka's display page: 0 nothing to send, 1 changed, 2 changed with a
     // new language. Other pages: SaveToRecord.
     virtual int SaveToRecordWithLanguage(uint32_t nDeviceID) { return SaveToRecord(nDeviceID) ? 1 : 0; }
+    // The container's Apply: SaveToRecord, then what the page keeps on the
+    // server (the first generation's T&A captions); true when the section is
+    // to be sent.
+    virtual bool SaveToServer(uint32_t nDeviceID) { return SaveToRecord(nDeviceID); }
     // The network page, after a whole-record write to a device: brings the
     // server's copy of that device's network settings in line.
     virtual void SyncServerAfterWrite(uint32_t nDeviceID) { (void)nDeviceID; }

@@ -1,8 +1,10 @@
-// The Lunet's Camera and Interphone tabs over simulated readers: the
+// The Camera tabs of the Lunet, Tarvo, Vimra and Ulvan and the Interphone
+// tabs of the Lunet and Vimra over simulated readers: the
 // camera-event table edited by time zone (entries freed and filled in place,
 // codes without a name kept until their time zone is replaced), the face
 // settings passed back as read, the videophone offered by firmware, the VOIP
-// texts cut to their fields and the bytes the page does not edit sent back.
+// texts cut to their fields and the bytes the page does not edit sent back;
+// the Vimra's videophone record with its device password rule.
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -226,15 +229,16 @@ protected:
         ASSERT_EQ(sim::WriteSection(id, section, &record, sizeof record), 0);
     }
     // Answers the event picker with these codes ticked (the rest unticked).
-    static void PickEvents(std::vector<uint32_t> codes)
+    // The picker must be opened with the page model's own arguments.
+    static void PickEvents(std::vector<uint32_t> codes, int model = 6, int selector = 67)
     {
-        ExpectModal([codes](wxDialog* shown) {
+        ExpectModal([codes, model, selector](wxDialog* shown) {
             auto* picker = dynamic_cast<CMonitoringEventView*>(shown);
             EXPECT_NE(picker, nullptr);
             if (!picker)
                 return static_cast<int>(wxID_CANCEL);
-            EXPECT_EQ(picker->m_nModel, 6);
-            EXPECT_EQ(picker->m_nSelector, 67);
+            EXPECT_EQ(picker->m_nModel, model);
+            EXPECT_EQ(picker->m_nSelector, selector);
             picker->OnInitDialog();
             if (!ScreenshotFolder().empty())
                 SaveHiddenWindowScreenshot(picker, "camera-event-picker.png");
@@ -398,5 +402,272 @@ TEST_F(LunetPages, ApplyToOthersAsksOnceBeforeCopyingTheVoipAccount)
         EXPECT_EQ(FieldText(written, kVoipID), id);
         EXPECT_EQ(FieldText(written, kVoipPassword), password);
         EXPECT_EQ(FieldText(written, kPhoneNumber), "100");
+    }
+}
+
+// ---- The Tarvo, Vimra and Ulvan ----
+
+namespace {
+
+constexpr uint32_t kTarvo = 0x905, kVimra = 0x906, kUlvan = 0x907, kVimra2 = 0x908;
+
+class FamilyPages : public LunetPages {
+protected:
+    void SetUp() override
+    {
+        LunetPages::SetUp();
+        SeedDevice(kTarvo, MODEL_TARVO, "Lobby", 0, false, "TRV-M");
+        SeedDevice(kVimra, MODEL_VIMRA, "Office", 0, false, "VMR-F");
+        SeedDevice(kUlvan, MODEL_ULVAN, "Canteen", 0, false, "ULV-F");
+        SeedDevice(kVimra2, MODEL_VIMRA, "Annex", 0, false, "VMR-F");
+    }
+    // Chooses a type as the operator does.
+    static void ChooseType(CVMRReaderInfoInterphone* page, const char* type)
+    {
+        ASSERT_TRUE(page->m_comboType->SetStringSelection(type)) << type;
+        wxCommandEvent event(wxEVT_CHOICE, page->m_comboType->GetId());
+        event.SetEventObject(page->m_comboType);
+        page->m_comboType->ProcessWindowEvent(event);
+    }
+    static std::string Password(const VideophoneConfig& video)
+    {
+        return std::string(video.szDevicePassword, strnlen(video.szDevicePassword, sizeof video.szDevicePassword));
+    }
+};
+
+} // namespace
+
+TEST_F(FamilyPages, EachModelsCameraPageReplacesAZonesEventsInTheLowestFreeSlots)
+{
+    struct Case {
+        uint32_t id;
+        const char* page;
+        int pickerModel, pickerSelector;
+    };
+    const Case cases[] = {
+        {kTarvo, "CTRVReaderInfoFace", 4, 0},
+        {kVimra, "CVMRReaderInfoCamera", 10, 67},
+        {kUlvan, "CULVReaderInfoFace", 5, 0},
+    };
+    FaceConfig face{};
+    SetFaceField(face, kFaceAutoEnroll, 1);
+    SetFaceField(face, kFaceCriticalValue, 812);
+    SetFaceField(face, kFaceCameraType, 1);
+    for (const Case& c : cases) {
+        SetSection(c.id, sim::kSectionFaceConfig, face);
+        SetSection(c.id, sim::kSectionCameraEvents,
+                   TableOf({{0, kNamedA, 2}, {1, kNamedB, 1}, {2, kNameless, 2}, {3, kNamedC, 1}, {5, kNameless, 1}}));
+    }
+    OpenDeviceMode();
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->SetSize(1100, 860);
+        (*frame)->Show();
+    }
+    std::vector<std::string> chosen{CameraEventName(kNamedA)->utf8_string(), CameraEventName(kNamedC)->utf8_string()};
+    std::sort(chosen.begin(), chosen.end());
+    for (const Case& c : cases) {
+        CCameraPage* page = Show<CCameraPage>(c.id, kKindCamera);
+        ASSERT_NE(page, nullptr) << c.page;
+        EXPECT_EQ(page->GetName(), c.page);
+        SelectZone(page, "Office Hours");
+        PickEvents({kNamedA, kNamedC}, c.pickerModel, c.pickerSelector);
+        page->OnAddEvents();
+        EXPECT_EQ(Events(page), chosen) << c.page;
+        if (c.id == kVimra && !ScreenshotFolder().empty()) {
+            page->Refresh();
+            SaveScreenshot(frame->frame.get(), "camera-vimra.png");
+        }
+        page->GetContainer().OnApply();
+        // Office Hours' pairs (slots 1, 3, 5, its nameless code too) give way to the
+        // two chosen in the lowest free slots; Night Shift's nameless code stays.
+        EXPECT_EQ(Listing(Used(Section<CameraEventTable>(c.id, sim::kSectionCameraEvents))),
+                  Listing({{0, kNamedA, 2}, {1, kNamedA, 1}, {2, kNameless, 2}, {3, kNamedC, 1}}))
+            << c.page;
+        const FaceConfig written = Section<FaceConfig>(c.id, sim::kSectionFaceConfig);
+        EXPECT_EQ(std::memcmp(&written, &face, sizeof face), 0) << c.page << ": the face settings go back as read";
+
+        // Another reader and back: the reader's table is shown.
+        ASSERT_NE(Show<CCameraPage>(kHall, kKindCamera), nullptr);
+        page = Show<CCameraPage>(c.id, kKindCamera);
+        ASSERT_NE(page, nullptr);
+        SelectZone(page, "Office Hours");
+        EXPECT_EQ(Events(page), chosen) << c.page;
+    }
+}
+
+TEST_F(FamilyPages, VimraInterphoneEnablesByTypeAndWritesEverythingItShows)
+{
+    InterphoneConfig held{};
+    for (int i = 4; i < 40; ++i)
+        held.data[i] = static_cast<uint8_t>(0xA0 + i); // bytes the page does not show
+    SetFieldText(held, kServerAddress, "10.0.0.5");
+    SetFieldText(held, kVoipID, "office");
+    SetFieldText(held, kVoipPassword, "voip-secret");
+    SetFieldText(held, kPhoneNumber, "201");
+    SetFieldText(held, kDisplayName, "Office door");
+    SetWord(held, kSpeakerGainOffset, 6);
+    SetWord(held, kMicGainOffset, 3);
+    VideophoneConfig video{};
+    video.nMode = 1;
+    std::memcpy(video.szDevicePassword, "4321", 4);
+    video.bDoorControl = 1;
+    for (size_t i = 0; i < sizeof video.reserved; ++i)
+        video.reserved[i] = static_cast<uint8_t>(i * 7);
+    SetSection(kVimra, sim::kSectionInterphone, held);
+    SetSection(kVimra, sim::kSectionVideophone, video);
+    OpenDeviceMode();
+    auto* page = Show<CVMRReaderInfoInterphone>(kVimra, kKindInterphone);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_comboType->GetCount(), 4u) << "the videophone is offered whatever the firmware";
+    EXPECT_EQ(page->m_comboMode->GetStringSelection(), "Extension");
+    EXPECT_EQ(page->m_editDevicePassword->GetValue(), "4321");
+    EXPECT_TRUE(page->m_editDevicePassword->HasFlag(wxTE_PASSWORD));
+    EXPECT_TRUE(page->m_checkDoorControl->GetValue());
+
+    struct Case {
+        const char* type;
+        uint32_t value;
+        bool voip, videophone;
+    };
+    const Case cases[] = {
+        {"Not Use", kNotUsed, false, false},
+        {"Analogue Interphone", kAnalogue, false, false},
+        {"IP Interphone", kIPInterphone, true, false},
+        {"Palisar Videophone", kVideophone, false, true},
+    };
+    for (const Case& c : cases) {
+        ChooseType(page, c.type);
+        EXPECT_TRUE(page->m_comboType->IsEnabled()) << c.type;
+        for (wxWindow* voip : std::initializer_list<wxWindow*>{page->m_ipServer, page->m_editID, page->m_editPassword,
+                                                               page->m_editPhone, page->m_editName,
+                                                               page->m_comboSpeaker, page->m_comboMic})
+            EXPECT_EQ(voip->IsEnabled(), c.voip) << c.type;
+        for (wxWindow* videophone : std::initializer_list<wxWindow*>{page->m_comboMode, page->m_editDevicePassword,
+                                                                     page->m_checkDoorControl})
+            EXPECT_EQ(videophone->IsEnabled(), c.videophone) << c.type;
+        // What the disabled fields show is written all the same.
+        page->GetContainer().OnApply();
+        const InterphoneConfig written = Section<InterphoneConfig>(kVimra, sim::kSectionInterphone);
+        const VideophoneConfig writtenVideo = Section<VideophoneConfig>(kVimra, sim::kSectionVideophone);
+        EXPECT_EQ(Word(written, kTypeOffset), c.value);
+        EXPECT_EQ(FieldText(written, kServerAddress), "10.0.0.5") << c.type;
+        EXPECT_EQ(FieldText(written, kVoipID), "office") << c.type;
+        EXPECT_EQ(FieldText(written, kVoipPassword), "voip-secret") << c.type;
+        EXPECT_EQ(FieldText(written, kPhoneNumber), "201") << c.type;
+        EXPECT_EQ(FieldText(written, kDisplayName), "Office door") << c.type;
+        EXPECT_EQ(Word(written, kSpeakerGainOffset), 6u) << c.type;
+        EXPECT_EQ(Word(written, kMicGainOffset), 3u) << c.type;
+        EXPECT_EQ(std::memcmp(written.data + 4, held.data + 4, 36), 0) << c.type << ": bytes 4-39 as reported";
+        EXPECT_EQ(std::memcmp(&writtenVideo, &video, sizeof video), 0) << c.type << ": the videophone as shown";
+    }
+
+    // The newcomer's videophone: mode, password and door control, found again
+    // after another reader.
+    page->m_comboMode->SetStringSelection("Single");
+    page->m_editDevicePassword->ChangeValue("2468");
+    page->m_checkDoorControl->SetValue(false);
+    page->OnDoorControlClicked();
+    EXPECT_EQ(page->Video().bDoorControl, 0) << "the door control is kept at once";
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->SetSize(1100, 860);
+        (*frame)->Show();
+        page->Refresh();
+        SaveScreenshot(frame->frame.get(), "interphone-vimra.png");
+    }
+    page->GetContainer().OnApply();
+    ASSERT_NE(Show<CVMRReaderInfoInterphone>(kVimra2, kKindInterphone), nullptr);
+    page = Show<CVMRReaderInfoInterphone>(kVimra, kKindInterphone);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_comboType->GetStringSelection(), "Palisar Videophone");
+    EXPECT_EQ(page->m_comboMode->GetStringSelection(), "Single");
+    EXPECT_EQ(page->m_editDevicePassword->GetValue(), "2468");
+    EXPECT_FALSE(page->m_checkDoorControl->GetValue());
+    const VideophoneConfig after = Section<VideophoneConfig>(kVimra, sim::kSectionVideophone);
+    EXPECT_EQ(std::memcmp(after.reserved, video.reserved, sizeof video.reserved), 0);
+}
+
+TEST_F(FamilyPages, VimraDevicePasswordTakesFourToSixteenCharactersOrNone)
+{
+    OpenDeviceMode();
+    auto* page = Show<CVMRReaderInfoInterphone>(kVimra, kKindInterphone);
+    ASSERT_NE(page, nullptr);
+    ChooseType(page, "Palisar Videophone");
+    page->m_checkDoorControl->SetValue(true);
+    page->m_ipServer->ClearAddress();
+    struct Case {
+        std::string typed;
+        bool accepted;
+        std::string stored; // what the reader then holds
+    };
+    const std::string sixteen = "0123456789abcdef";
+    const Case cases[] = {
+        {"abcd", true, "abcd"},
+        {"abc", false, "abcd"},
+        {"a", false, "abcd"},
+        {"", true, ""},
+        {sixteen, true, sixteen},
+        {sixteen + "ghij", true, sixteen},              // typing stops at the field
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", true,
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"}, // never half a character
+    };
+    for (const Case& c : cases) {
+        page->m_editDevicePassword->SetValue(wxString::FromUTF8(c.typed)); // as typed
+        ClearModals();
+        if (!c.accepted)
+            ExpectMessageBox(wxID_OK);
+        EXPECT_EQ(page->WriteToDevice(kVimra, 0), c.accepted ? 1 : 0) << c.typed;
+        EXPECT_EQ(MessageTexts(), c.accepted ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"Password should be 4 to 16 characters"})
+            << c.typed;
+        const VideophoneConfig video = Section<VideophoneConfig>(kVimra, sim::kSectionVideophone);
+        EXPECT_EQ(Password(video), c.stored) << c.typed;
+        EXPECT_EQ(video.bDoorControl, 1) << c.typed << ": the door control follows the password";
+    }
+    // A blank address control is written as the zero address.
+    EXPECT_EQ(FieldText(Section<InterphoneConfig>(kVimra, sim::kSectionInterphone), kServerAddress), "0.0.0.0");
+
+    // The VOIP texts stop at their fields as they are typed.
+    for (const auto& [edit, bytes] : {std::pair{page->m_editID, 15u}, std::pair{page->m_editPassword, 15u},
+                                      std::pair{page->m_editPhone, 15u}, std::pair{page->m_editName, 31u}}) {
+        edit->SetValue(wxString(40, 'x'));
+        EXPECT_EQ(edit->GetValue().length(), bytes);
+    }
+}
+
+TEST_F(FamilyPages, VimraApplyToOthersAsksOnceBeforeCopyingTheAccountAndDevicePassword)
+{
+    InterphoneConfig source{}, target{};
+    SetWord(source, kTypeOffset, kVideophone);
+    SetFieldText(source, kVoipID, "office");
+    SetFieldText(source, kVoipPassword, "office-secret");
+    SetFieldText(source, kPhoneNumber, "201");
+    SetFieldText(target, kVoipID, "annex");
+    SetFieldText(target, kVoipPassword, "annex-secret");
+    VideophoneConfig sourceVideo{}, targetVideo{};
+    std::memcpy(sourceVideo.szDevicePassword, "11111", 5);
+    sourceVideo.bDoorControl = 1;
+    std::memcpy(targetVideo.szDevicePassword, "99999", 5);
+    SetSection(kVimra, sim::kSectionInterphone, source);
+    SetSection(kVimra, sim::kSectionVideophone, sourceVideo);
+    SetSection(kVimra2, sim::kSectionInterphone, target);
+    SetSection(kVimra2, sim::kSectionVideophone, targetVideo);
+    OpenDeviceMode();
+    auto* page = Show<CVMRReaderInfoInterphone>(kVimra, kKindInterphone);
+    ASSERT_NE(page, nullptr);
+    for (const auto& [answer, id, password, device] :
+         {std::tuple{wxID_NO, "annex", "annex-secret", "99999"}, std::tuple{wxID_YES, "office", "office-secret", "11111"}}) {
+        page->BeginApplyToOthers(false);
+        ClearModals();
+        ExpectMessageBox(answer); // asked once for both writes
+        EXPECT_EQ(page->ApplyToDevice(kVimra, kVimra2), 1);
+        EXPECT_EQ(page->ApplyToDevice(kVimra, kVimra2), 1);
+        EXPECT_EQ(MessageTexts().size(), 1u);
+        const InterphoneConfig written = Section<InterphoneConfig>(kVimra2, sim::kSectionInterphone);
+        const VideophoneConfig writtenVideo = Section<VideophoneConfig>(kVimra2, sim::kSectionVideophone);
+        EXPECT_EQ(FieldText(written, kVoipID), id);
+        EXPECT_EQ(FieldText(written, kVoipPassword), password);
+        EXPECT_EQ(Password(writtenVideo), device);
+        EXPECT_EQ(FieldText(written, kPhoneNumber), "201");
+        EXPECT_EQ(writtenVideo.bDoorControl, 1);
     }
 }

@@ -30,7 +30,7 @@ using namespace ostrel::readers::ta;
 namespace {
 
 constexpr uint32_t kKavio = 0x901, kLunet = 0x902, kRundo = 0x903, kRundo2 = 0x904;
-constexpr uint32_t kTarvo = 0x905, kVimra = 0x906, kUlvan = 0x907;
+constexpr uint32_t kTarvo = 0x905, kVimra = 0x906, kUlvan = 0x907, kWenlo = 0x908, kYarrow = 0x909;
 
 // A key as a reader holds it.
 TAEventConfig Key(int32_t code, const char* caption, int32_t schedule = 253)
@@ -91,6 +91,8 @@ protected:
         SeedDevice(kTarvo, MODEL_TARVO, "Lobby", 0, false, "TRV-M");
         SeedDevice(kVimra, MODEL_VIMRA, "Office", 0, false, "VMR-F");
         SeedDevice(kUlvan, MODEL_ULVAN, "Canteen", 0, false, "ULV-F");
+        SeedDevice(kWenlo, MODEL_WENLO, "Warehouse", 0, false, "WNL-M");
+        SeedDevice(kYarrow, MODEL_YARROW, "Reception", 0, false, "YRW-M");
     }
     void TearDown() override
     {
@@ -832,13 +834,20 @@ TEST_F(TAPages, TheCurrentRundoPageGoesToAnotherRundoWithTheCaptionsStoredForTha
     ASSERT_NE(page, nullptr);
     Choose(page->m_comboMode, "Fixed Out");
     page->m_editIn->ChangeValue("Morning");
-    ClearModals();
-    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 1);
-    EXPECT_TRUE(MessageTexts().empty());
     DeviceListItem* target = TheApp().FindDevice(kRundo2);
     auto held = std::make_unique<DeviceInfo>();
     ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, target, held.get()), 0);
+    uint8_t targetOpMode[sizeof held->opMode];
+    std::memcpy(targetOpMode, held->opMode, sizeof targetOpMode);
+    // The shown reader's other sections differ: only the T&A section may go.
+    for (uint8_t& byte : page->GetContainer().GetDeviceInfo()->opMode)
+        byte = static_cast<uint8_t>(~byte);
+    ClearModals();
+    EXPECT_EQ(page->WriteToDevice(kRundo2, 1), 1);
+    EXPECT_TRUE(MessageTexts().empty());
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, target, held.get()), 0);
     EXPECT_EQ(held->nTAMode, 2u);
+    EXPECT_EQ(std::memcmp(held->opMode, targetOpMode, sizeof targetOpMode), 0);
     CObLinkedList keys{true};
     ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, target, &keys), 0);
     std::vector<std::pair<uint32_t, std::string>> stored;
@@ -856,4 +865,114 @@ TEST_F(TAPages, TheCurrentRundoPageGoesToAnotherRundoWithTheCaptionsStoredForTha
     ASSERT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, target, &keys), 0);
     ASSERT_NE(keys.GetHead(), nullptr);
     EXPECT_EQ(CaptionOf(*static_cast<TAEventConfig*>(keys.GetHead()->pItem)), "Evening");
+}
+
+namespace {
+
+// The server's T&A entries of a reader: key code and caption.
+std::vector<std::pair<int32_t, std::string>> ServerCaptions(uint32_t id)
+{
+    DeviceListItem item{};
+    item.nDeviceID = id;
+    CObLinkedList keys{true};
+    EXPECT_GE(OSTREL_CALL(Fleet, SelectTAEventConfig, &item, &keys), 0);
+    std::vector<std::pair<int32_t, std::string>> captions;
+    for (const TAEventConfig* key : keys.Items<TAEventConfig>())
+        captions.emplace_back(key->nKeyCode, CaptionOf(*key));
+    return captions;
+}
+
+void SeedServerKeys(uint32_t id, const std::vector<TAEventConfig>& keys)
+{
+    DeviceListItem item{};
+    item.nDeviceID = id;
+    CObLinkedList list{true};
+    for (const TAEventConfig& key : keys)
+        ASSERT_TRUE(AddRecordCopy(list, key));
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateTAEventConfig, &item, &list), 0);
+}
+
+} // namespace
+
+TEST_F(TAPages, TheYarrowKeepsAutoWithItsFixedSchedulesAndCaptionsAfterAnotherReader)
+{
+    SeedServerKeys(kYarrow, {Key(0, "IN"), Key(1, "OUT"), Key(5, "Lunch")});
+    OpenDeviceMode();
+    (*frame)->SetSize(1100, 860);
+    if (!ScreenshotFolder().empty()) {
+        (*frame)->Show();
+        (*frame)->m_pDeviceTree->ExpandAll();
+    }
+    auto* page = Page<CYarrowReaderInfoTA>(kYarrow);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetName(), "CYarrowReaderInfoTA");
+    EXPECT_EQ(page->m_editIn->GetValue(), "IN");
+    Choose(page->m_comboMode, "Auto");
+    Choose(page->m_comboEntrance, "Office Hours");
+    // "Always" beside a time zone: refused, the list goes back.
+    ClearModals();
+    ExpectMessageBox(wxID_OK);
+    Choose(page->m_comboExit, "Always");
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Time is duplicate, so please select another time."}));
+    EXPECT_EQ(page->m_comboExit->GetStringSelection(), "No Time");
+    Choose(page->m_comboExit, "Night Shift");
+    page->m_editIn->ChangeValue("Arrival");
+    page->m_editOut->ChangeValue("Departure");
+    if (!ScreenshotFolder().empty()) {
+        page->Refresh();
+        SaveScreenshot(frame->frame.get(), "ta-yarrow.png");
+    }
+    ClearModals();
+    page->GetContainer().OnApply();
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(ServerCaptions(kYarrow),
+              (std::vector<std::pair<int32_t, std::string>>{{0, "Arrival"}, {1, "Departure"}, {5, "Lunch"}}));
+
+    // Another reader and back: the page shows what the reader and the server now hold.
+    ASSERT_NE(Page<CWenloReaderInfoTA>(kWenlo), nullptr);
+    page = Page<CYarrowReaderInfoTA>(kYarrow);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_comboMode->GetStringSelection(), "Auto");
+    EXPECT_EQ(page->m_comboEntrance->GetStringSelection(), "Office Hours");
+    EXPECT_EQ(page->m_comboExit->GetStringSelection(), "Night Shift");
+    EXPECT_EQ(page->m_editIn->GetValue(), "Arrival");
+    EXPECT_EQ(page->m_editOut->GetValue(), "Departure");
+    EXPECT_TRUE(page->m_comboEntrance->IsEnabled());
+
+    // Outside Auto the lists are closed, yet their schedules still go to the reader.
+    Choose(page->m_comboMode, "Fixed Out");
+    EXPECT_FALSE(page->m_comboEntrance->IsEnabled());
+    EXPECT_FALSE(page->m_comboExit->IsEnabled());
+    page->GetContainer().OnApply();
+    auto held = std::make_unique<DeviceInfo>();
+    ASSERT_EQ(OSTREL_CALL(Fleet, GetDeviceInfoFromORVX, TheApp().FindDevice(kYarrow), held.get()), 0);
+    EXPECT_EQ(held->nTAMode, 2u);
+    EXPECT_EQ(held->nTAValue748, 1u);
+    EXPECT_EQ(held->nTAValue752, 7u);
+}
+
+TEST_F(TAPages, TheWenloStoresCaptionsOnlyForTheKeysItsTableHolds)
+{
+    // Only key 1 on the server: the In caption has no entry and none is made.
+    SeedServerKeys(kWenlo, {Key(1, "OUT"), Key(9, "Break")});
+    OpenDeviceMode();
+    auto* page = Page<CWenloReaderInfoTA>(kWenlo);
+    ASSERT_NE(page, nullptr);
+    page->m_editIn->ChangeValue("Arrival");
+    page->m_editOut->ChangeValue("Departure");
+    ClearModals();
+    page->GetContainer().OnApply();
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(ServerCaptions(kWenlo), (std::vector<std::pair<int32_t, std::string>>{{1, "Departure"}, {9, "Break"}}));
+
+    // The server cannot give the table: said, and the page holds nothing.
+    sim::FailNext("SelectTAEventConfig", -1);
+    TheApp().m_bSelectionLoading = 1;
+    ClearModals();
+    ExpectMessageBox(wxID_OK);
+    EXPECT_EQ(page->ShowDevice(kWenlo), 0);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Fail to receive data from server"}));
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_FALSE(page->m_comboMode->IsEnabled());
+    EXPECT_FALSE(page->SaveToServer(kWenlo));
 }

@@ -28,14 +28,10 @@ constexpr ChoiceEntry kCameraTypes[] = {{0, "Visible Camera"}, {1, "IR Camera"},
 constexpr ChoiceEntry kAutoEnroll[] = {{0, "1"}, {1, "2"}};
 constexpr ChoiceEntry kDefaultEnroll[] = {{0, "0"}, {1, "1"}, {2, "2"}, {3, "3"}};
 
-// The event picker's model and selector for the camera events.
-constexpr int kPickerModel = 6;
-constexpr int kPickerSelector = 67;
-
 } // namespace
 
-CCameraPage::CCameraPage(wxWindow* parent, CReaderInfoBasic& container)
-    : CSectionPage(parent, container, kKindCamera)
+CCameraPage::CCameraPage(wxWindow* parent, CReaderInfoBasic& container, int pickerModel, int pickerSelector)
+    : CSectionPage(parent, container, kKindCamera), m_nPickerModel(pickerModel), m_nPickerSelector(pickerSelector)
 {
     BuildControls();
     FillChoice(m_comboCameraType, kCameraTypes);
@@ -209,7 +205,7 @@ void CCameraPage::OnAddEvents()
     const uint32_t zone = SelectedZone();
     if (zone == 0)
         return;
-    CMonitoringEventView picker(kPickerModel, kPickerSelector, this);
+    CMonitoringEventView picker(m_nPickerModel, m_nPickerSelector, this);
     for (unsigned row = 0; row < m_listEvent->GetCount(); ++row)
         picker.m_arrCodes.push_back(
             static_cast<int32_t>(reinterpret_cast<uintptr_t>(m_listEvent->GetClientData(row))));
@@ -240,9 +236,27 @@ void CCameraPage::OnDeleteEvent()
 }
 
 CLNTReaderInfoFace::CLNTReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container)
-    : CCameraPage(parent, container)
+    : CCameraPage(parent, container, 6, 67)
 {
     SetName("CLNTReaderInfoFace");
+}
+
+CTRVReaderInfoFace::CTRVReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container)
+    : CCameraPage(parent, container, 4, 0)
+{
+    SetName("CTRVReaderInfoFace");
+}
+
+CVMRReaderInfoCamera::CVMRReaderInfoCamera(wxWindow* parent, CReaderInfoBasic& container)
+    : CCameraPage(parent, container, 10, 67)
+{
+    SetName("CVMRReaderInfoCamera");
+}
+
+CULVReaderInfoFace::CULVReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container)
+    : CCameraPage(parent, container, 5, 0)
+{
+    SetName("CULVReaderInfoFace");
 }
 
 namespace ostrel::readers {
@@ -253,9 +267,13 @@ void RegisterCameraPages()
     if (const ReaderPageFactory* found = FindReaderPage(kKindCamera))
         before = *found;
     RegisterReaderPage(kKindCamera, [before](wxWindow* parent, CReaderInfoBasic& container) -> CReaderPage* {
-        if (container.GetModel().model == MODEL_LUNET)
-            return new CLNTReaderInfoFace(parent, container);
-        return before ? before(parent, container) : nullptr;
+        switch (container.GetModel().model) {
+        case MODEL_LUNET: return new CLNTReaderInfoFace(parent, container);
+        case MODEL_TARVO: return new CTRVReaderInfoFace(parent, container);
+        case MODEL_VIMRA: return new CVMRReaderInfoCamera(parent, container);
+        case MODEL_ULVAN: return new CULVReaderInfoFace(parent, container);
+        default: return before ? before(parent, container) : nullptr;
+        }
     });
 }
 

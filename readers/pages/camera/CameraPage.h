@@ -1,11 +1,12 @@
 #pragma once
 
-// The Camera tab of the Lunet: the camera-event table shown by time zone (the
+// The Camera tab of the Lunet, the Tarvo, the Vimra and the Ulvan: the camera-event table shown by time zone (the
 // events of the selected time zone, chosen through the event picker) and the
 // face-camera settings, which the page keeps hidden and passes back as the
 // reader gave them. The section is read when the tab is shown, written third
 // in Apply and copied only by "Apply Currunt Page" of Apply to Others.
-// CCameraPage is the one write behaviour the camera pages of the family share.
+// CCameraPage is the one page the models share; each opens the event picker
+// with its own model and selector, which choose the events offered.
 
 #include <cstdint>
 
@@ -20,7 +21,11 @@ class wxTextCtrl;
 
 class CCameraPage : public CSectionPage {
 public:
-    CCameraPage(wxWindow* parent, CReaderInfoBasic& container);
+    CCameraPage(wxWindow* parent, CReaderInfoBasic& container, int pickerModel, int pickerSelector);
+
+    // What the event picker is opened with.
+    const int m_nPickerModel;
+    const int m_nPickerSelector;
 
     // The timezone list: one row per time zone of the server, item data = its id.
     void FillTimezoneList();
@@ -62,11 +67,23 @@ class CLNTReaderInfoFace : public CCameraPage {
 public:
     CLNTReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container);
 };
+class CTRVReaderInfoFace : public CCameraPage {
+public:
+    CTRVReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CVMRReaderInfoCamera : public CCameraPage {
+public:
+    CVMRReaderInfoCamera(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CULVReaderInfoFace : public CCameraPage {
+public:
+    CULVReaderInfoFace(wxWindow* parent, CReaderInfoBasic& container);
+};
 
 namespace ostrel::readers {
 
-// The Camera page of the Lunet; other models keep the page registered before
-// (or their held section).
+// The Camera page of the Lunet, the Tarvo, the Vimra and the Ulvan; other
+// models keep the page registered before (or their held section).
 void RegisterCameraPages();
 
 } // namespace ostrel::readers

@@ -1,4 +1,5 @@
 #include "readers/pages/interphone/InterphoneRecord.h"
+#include "readers/pages/TextFit.h"
 
 #include <arpa/inet.h>
 
@@ -33,7 +34,8 @@ void SetFieldText(InterphoneConfig& config, TextField field, const std::string& 
 {
     uint8_t* start = config.data + field.offset;
     std::memset(start, 0, static_cast<size_t>(field.width));
-    std::memcpy(start, text.data(), std::min(text.size(), static_cast<size_t>(field.width - 1)));
+    const std::string fitted = FitUtf8(text, static_cast<size_t>(field.width - 1));
+    std::memcpy(start, fitted.data(), fitted.size());
 }
 
 bool OffersVideophone(const wxString& firmware)

@@ -36,7 +36,8 @@ uint32_t Word(const InterphoneConfig& config, int offset);
 void SetWord(InterphoneConfig& config, int offset, uint32_t value);
 // The field's text up to its NUL, never past the field.
 std::string FieldText(const InterphoneConfig& config, TextField field);
-// Stores the text cut to the field's width less one, NUL-padded.
+// Stores the text cut to the field's width less one (never inside a UTF-8
+// character), NUL-padded.
 void SetFieldText(InterphoneConfig& config, TextField field, const std::string& text);
 
 // Whether the firmware text names a terminal that offers the videophone:

@@ -1,4 +1,7 @@
-// The T&A page of the Rundo, the Wenlo and the Yarrow.
+// The T&A page of the Rundo, the Wenlo and the Yarrow: the mode and the two
+// fixed schedules live in the T&A block of the container's whole-device record
+// (edited in place), the In and Out captions in the server's T&A event table
+// of the reader (keys 0 and 1; other entries go back as they came).
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include "platform/ui/MessageBox.h"
 #include "readers/container/ReaderCalls.h"
 #include "readers/container/ReaderInfoBasic.h"
+#include "readers/pages/TextFit.h"
 #include "readers/pages/opmode/ScheduleRule.h"
 #include "readers/pages/ta/TAPages.h"
 #include "shell/MainFrame.h"
@@ -39,7 +43,6 @@ void SetCaption(TAEventConfig& entry, const wxString& text)
 
 CTAPageA::CTAPageA(wxWindow* parent, CReaderInfoBasic& container) : CReaderPage(parent, container, kKindTA)
 {
-    SetName("CRNDReaderInfoTA");
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* group = new wxStaticBoxSizer(wxVERTICAL, this, "Automatic T&&A Mode Change");
     wxWindow* box = group->GetStaticBox();
@@ -75,15 +78,7 @@ CTAPageA::CTAPageA(wxWindow* parent, CReaderInfoBasic& container) : CReaderPage(
     m_comboExit->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnScheduleChange(false); });
     // A caption is kept in 15 bytes and its NUL: a longer text is cut where a character starts.
     for (wxTextCtrl* edit : {m_editIn, m_editOut})
-        edit->Bind(wxEVT_TEXT, [edit](wxCommandEvent& event) {
-            const std::string text = edit->GetValue().utf8_string();
-            const std::string fitted = FitCaption(text);
-            if (fitted != text) {
-                edit->ChangeValue(wxString::FromUTF8(fitted));
-                edit->SetInsertionPointEnd();
-            }
-            event.Skip();
-        });
+        LimitEditBytes(edit, kCaptionBytes);
 }
 
 DeviceInfo* CTAPageA::Record() const
@@ -154,7 +149,7 @@ int CTAPageA::ShowDevice(uint32_t nDeviceID)
     m_Events.RemoveAll();
     if (OSTREL_CALL(Fleet, SelectTAEventConfig, device, &m_Events) < 0) {
         ostrel::ui::MessageBoxId(IDS_SERVER_RECEIVE_FAILED, wxOK, this);
-        m_nDeviceID = -1;
+        EnableControls(false);
         return 0;
     }
     EnableControls(true);
@@ -229,6 +224,13 @@ bool CTAPageA::SaveToRecord(uint32_t nDeviceID)
     if (m_nDeviceID != static_cast<int64_t>(nDeviceID) || !Record())
         return false;
     Commit();
+    return true;
+}
+
+bool CTAPageA::SaveToServer(uint32_t nDeviceID)
+{
+    if (!SaveToRecord(nDeviceID))
+        return false;
     DeviceListItem* device = TheApp().FindDevice(nDeviceID);
     if (!device || OSTREL_CALL(Fleet, UpdateTAEventConfig, device, &m_Events) < 0) {
         ShowServerSaveFailure(this);
@@ -266,4 +268,19 @@ int CTAPageA::WriteToDevice(uint32_t nTargetID, int nMode)
     if (!target || OSTREL_CALL(Fleet, UpdateTAEventConfig, target, &m_Events) < 0)
         ShowServerSaveFailure(this);
     return Succeeded(result) ? 1 : 0;
+}
+
+CRNDReaderInfoTA::CRNDReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container) : CTAPageA(parent, container)
+{
+    SetName("CRNDReaderInfoTA");
+}
+
+CWenloReaderInfoTA::CWenloReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container) : CTAPageA(parent, container)
+{
+    SetName("CWenloReaderInfoTA");
+}
+
+CYarrowReaderInfoTA::CYarrowReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container) : CTAPageA(parent, container)
+{
+    SetName("CYarrowReaderInfoTA");
 }

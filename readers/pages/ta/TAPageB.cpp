@@ -20,6 +20,7 @@
 #include "readers/container/ReaderCalls.h"
 #include "readers/container/ReaderInfoBasic.h"
 #include "readers/pages/ReaderPages.h"
+#include "readers/pages/TextFit.h"
 #include "readers/pages/opmode/ScheduleRule.h"
 #include "readers/pages/ta/TAPages.h"
 
@@ -77,15 +78,7 @@ CTAPageB::CTAPageB(wxWindow* parent, CReaderInfoBasic& container)
     m_btnDelete->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteKeys(); });
     m_btnDeleteAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteAllKeys(); });
     // The caption field holds 15 bytes and its NUL: a longer text is cut where a character starts.
-    m_editCaption->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
-        const std::string text = m_editCaption->GetValue().utf8_string();
-        const std::string fitted = FitCaption(text);
-        if (fitted != text) {
-            m_editCaption->ChangeValue(wxString::FromUTF8(fitted));
-            m_editCaption->SetInsertionPointEnd();
-        }
-        event.Skip();
-    });
+    LimitEditBytes(m_editCaption, kCaptionBytes);
     EnableControls(false);
 }
 
@@ -512,9 +505,9 @@ void RegisterTAPages()
         case MODEL_TARVO: return new CTRVReaderInfoTA(parent, container);
         case MODEL_VIMRA: return new CVMRReaderInfoTA(parent, container);
         case MODEL_ULVAN: return new CULVReaderInfoTA(parent, container);
-        case MODEL_RUNDO:
-        case MODEL_WENLO:
-        case MODEL_YARROW: return new CTAPageA(parent, container);
+        case MODEL_RUNDO: return new CRNDReaderInfoTA(parent, container);
+        case MODEL_WENLO: return new CWenloReaderInfoTA(parent, container);
+        case MODEL_YARROW: return new CYarrowReaderInfoTA(parent, container);
         default: return before ? before(parent, container) : nullptr;
         }
     });

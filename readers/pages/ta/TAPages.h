@@ -168,10 +168,16 @@ public:
     CTAPageA(wxWindow* parent, CReaderInfoBasic& container);
 
     int ShowDevice(uint32_t nDeviceID) override;
-    // The container's Apply: the controls into the record and the captions to
-    // the server; false (after saying so) when the server refused them, and
-    // the T&A section then stays out of the write.
+    // The controls into the record and the server's entries (In, Out); true
+    // when the page holds that device's record.
     bool SaveToRecord(uint32_t nDeviceID) override;
+    // The container's Apply: SaveToRecord, then the captions to the server;
+    // false (after saying so) when the server refused them, and the T&A
+    // section then stays out of the write.
+    bool SaveToServer(uint32_t nDeviceID) override;
+    // Mode 1 ("Apply Currunt Page"): the T&A section alone to the target, then
+    // the page's entries stored on the server for the target, also after a
+    // failed write.
     int WriteToDevice(uint32_t nDeviceID, int nMode) override;
 
     void OnModeChange();
@@ -198,6 +204,19 @@ private:
     int m_nEntranceRow = -1;
     int m_nExitRow = -1;
     CObLinkedList m_Events{true};
+};
+
+class CRNDReaderInfoTA : public CTAPageA {
+public:
+    CRNDReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CWenloReaderInfoTA : public CTAPageA {
+public:
+    CWenloReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CYarrowReaderInfoTA : public CTAPageA {
+public:
+    CYarrowReaderInfoTA(wxWindow* parent, CReaderInfoBasic& container);
 };
 
 class CTRVReaderInfoTA : public CTAPageB {

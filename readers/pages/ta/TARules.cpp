@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/records/DeviceListItem.h"
+#include "readers/pages/TextFit.h"
 #include "readers/pages/ta/TAPages.h"
 
 namespace ostrel::readers::ta {
@@ -29,13 +30,7 @@ bool EntranceExitAccepted(int32_t changed, int32_t other)
 
 std::string FitCaption(const std::string& utf8)
 {
-    if (utf8.size() <= kCaptionBytes)
-        return utf8;
-    size_t n = kCaptionBytes;
-    // Back off to the first byte of the character that would be cut.
-    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
-        --n;
-    return utf8.substr(0, n);
+    return FitUtf8(utf8, kCaptionBytes);
 }
 
 std::string CaptionOf(const TAEventConfig& key)
