@@ -100,6 +100,32 @@ TEST(OutputSignalLayout, SlotsLieAtTheModelsBasePlusEventTimesSlotSize)
     EXPECT_EQ(LayoutOf(MODEL_SELKA)->events.size(), 11u);
 }
 
+TEST(OutputSignalLayout, ColourAndToneListsMapStoredValuesToRowsAndBack)
+{
+    struct Case {
+        bool tone;
+        int stored;
+        const char* text; // null: no row
+    };
+    const Case cases[] = {
+        {false, -1, "None"}, {false, 0, "RED"},    {false, 2, "GREEN"},   {false, 6, "WHITE"},
+        {false, 7, nullptr}, {false, -2, nullptr}, {true, -1, "None"},    {true, 2093, "Low"},
+        {true, 2637, "Middle"}, {true, 3136, "High"}, {true, 1000, nullptr}, {true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tone) + " " + std::to_string(c.stored));
+        const std::span<const ChoiceEntry> rows = c.tone ? ToneRows() : ColourRows();
+        const int row = FindChoiceRow(rows, c.stored);
+        if (!c.text) {
+            EXPECT_EQ(row, -1);
+            continue;
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_STREQ(rows[static_cast<size_t>(row)].pszText, c.text);
+        EXPECT_EQ(ChoiceValue(rows, row), c.stored);
+    }
+}
+
 TEST(OutputSignalLayout, TheCardReadersOfferNineEventsWithTheOrvexFamilysSlots)
 {
     struct Row {
