@@ -26,9 +26,18 @@ constexpr size_t OPModeInfoSize(uint32_t model)
     }
 }
 
-// The Vimra's face-matching options: the second record of its operation-mode section.
+// The Vimra's face-matching options (its MatchingOptionInfo): the second
+// record of its operation-mode section, nine little-endian words.
 struct FaceMatchingOption {
-    uint8_t data[36];
+    int32_t nSecurityLevel;     // 0 Normal, 1 Secure, 2 More Secure
+    int32_t nEnrollSensitivity; // 0 to 9
+    int32_t nSensitivity;       // 0 to 3
+    int32_t nSearchRange;       // 0 to 3
+    int32_t nSizeRange;         // 0 to 3
+    int32_t nAuthMode;          // 0 Single, 1 Continue
+    int32_t nBrightThreshold;   // 0 to 255
+    int32_t nLpfGain;           // 0 to 255
+    int32_t nUseTemplateImage;  // 1 Yes, 0 No
 };
 
 // The camera section: the face-camera settings and the camera-event table.
@@ -58,6 +67,10 @@ struct ResourceConfig {
 };
 
 static_assert(sizeof(FaceMatchingOption) == 36);
+static_assert(offsetof(FaceMatchingOption, nEnrollSensitivity) == 4);
+static_assert(offsetof(FaceMatchingOption, nSizeRange) == 16);
+static_assert(offsetof(FaceMatchingOption, nBrightThreshold) == 24);
+static_assert(offsetof(FaceMatchingOption, nUseTemplateImage) == 32);
 static_assert(sizeof(FaceConfig) == 16);
 static_assert(sizeof(CameraEventTable) == 2048);
 static_assert(sizeof(InterphoneConfig) == 160);

@@ -8,6 +8,7 @@
 
 #include "readers/pages/opmode/OPModePages.h"
 
+#include "readers/pages/face/FacePage.h"
 #include "readers/pages/fingerprint/FingerprintPages.h"
 
 #include "readers/pages/network/NetworkPages.h"
@@ -27,6 +28,7 @@ void RegisterReaderPageKinds()
     RegisterWiegandPages();
     RegisterOPModePages();
     RegisterFingerprintPages();
+    RegisterFacePages();
     network::RegisterNetworkPages();
     RegisterDisplayPages();
     RegisterOutputSignalPages();

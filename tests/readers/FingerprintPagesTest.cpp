@@ -1,7 +1,8 @@
 // The "Fingerprint" tabs of both generations: the choice lists and their
 // stored values, the first generation's block in the container's record and
-// its own write, the matching options of the Kavio and Lunet read, edited and
-// written back, and the sensor calibration.
+// its own write, the matching options of the Kavio, Lunet and Tarvo read,
+// edited and written back, the sensor calibration, and the Vimra's face
+// matching options with their six tuning values shown only.
 
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "devices/ApplytoOthersTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "readers/container/ReaderInfoBasic.h"
+#include "readers/pages/face/FacePage.h"
 #include "readers/pages/fingerprint/FingerprintPages.h"
 #include "readers/pages/fingerprint/FirstGenerationPage.h"
 #include "readers/pages/fingerprint/MatchingOptionPage.h"
@@ -38,7 +40,7 @@ constexpr int kFingerprintTab = 1; // the second tab on every model that has the
 // ---- The lists as tables ----
 
 struct RowCase {
-    const char* lists; // "first", "kavio", "ordinal"
+    const char* lists; // "first", "kavio", "ordinal", "tarvo"
     const char* label;
     int stored;
     const char* text; // the row the stored value shows; null: no row
@@ -48,6 +50,8 @@ std::span<const FingerprintList> ListsNamed(std::string_view name)
 {
     if (name == "first")
         return FirstGenerationLists();
+    if (name == "tarvo")
+        return TarvoLists();
     return name == "kavio" ? KavioLists() : OrdinalLists();
 }
 
@@ -90,6 +94,21 @@ TEST(FingerprintChoices, EachListMapsStoredValuesToRowsAndBack)
         {"ordinal", "1:N Fast Mode", 2, "Fastest"},
         {"ordinal", "Sensitivity", 0, "0(Min)"},
         {"ordinal", "Scan Timeout", 10, "10 sec"},
+        {"tarvo", "Security Level", 2, "Most Secure"},
+        {"tarvo", "Image Quality", 0, "Weak"},
+        {"tarvo", "Image Quality", 321, nullptr},
+        {"tarvo", "Sensitivity", 7, "7(Max)"},
+        {"tarvo", "Sensitivity", 9, nullptr},
+        {"tarvo", "1:N Delay", 0, "0 sec"},
+        {"tarvo", "1:N Delay", 10, "10 sec"},
+        {"tarvo", "1:N Delay", 1912, nullptr},
+        {"tarvo", "1:N Fast Mode", 3, "Auto"},
+        {"tarvo", "1:N Fast Mode", 1723, nullptr},
+        {"tarvo", "Scan Timeout", 21, nullptr},
+        {"tarvo", "Matching Timeout", 0, "0(Infinite)"},
+        {"tarvo", "View Image", 1, "Yes"},
+        {"tarvo", "Server Matching", 1, "Enable"},
+        {"tarvo", "Check Fake Finger", 1, "Enable"},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(std::string(c.lists) + " " + c.label + " " + std::to_string(c.stored));
@@ -110,6 +129,9 @@ TEST(FingerprintChoices, EachListMapsStoredValuesToRowsAndBack)
     EXPECT_EQ(Find(OrdinalLists(), "Server Matching"), nullptr);
     EXPECT_EQ(Find(KavioLists(), "Matching Timeout")->nOffset, offsetof(MatchingOptionInfo, nMatchingTimeout));
     EXPECT_EQ(Find(FirstGenerationLists(), "Check Fake Finger")->nOffset, 61u);
+    EXPECT_EQ(TarvoLists().size(), 10u);
+    EXPECT_EQ(Find(TarvoLists(), "1:N Delay")->nOffset, offsetof(MatchingOptionInfo, nOneToNDelay));
+    EXPECT_EQ(Find(TarvoLists(), "Image Quality")->nOffset, offsetof(MatchingOptionInfo, nImageQuality));
 }
 
 TEST(FingerprintChoices, TemplateTypeCalibrationAndServerMatchingRules)
@@ -136,6 +158,54 @@ TEST(FingerprintChoices, TemplateTypeCalibrationAndServerMatchingRules)
         device.bDirect = k.direct;
         EXPECT_EQ(OffersServerMatching(device), k.offered) << k.conn << "/" << int(k.direct);
     }
+}
+
+TEST(FaceChoices, EachListMapsStoredValuesToRowsAndBack)
+{
+    struct Case {
+        const char* label;
+        int stored;
+        const char* text; // null: no row
+    };
+    const Case cases[] = {
+        {"Security Level", 2, "More Secure"},  {"Security Level", 3, nullptr},
+        {"Enroll Sensitivity", 0, "0(Min)"},   {"Enroll Sensitivity", 4, "4"},
+        {"Enroll Sensitivity", 9, "9(Max)"},   {"Enroll Sensitivity", 10, nullptr},
+        {"Use Template Image", 1, "Yes"},      {"Use Template Image", 0, "No"},
+        {"Use Template Image", 2, nullptr},    {"Size Range", 3, "3(Max)"},
+        {"Sensitivity", 0, "0(Min)"},          {"Search Range", 2, "2"},
+        {"Search Range", 4, nullptr},          {"Auth Mode", 1, "Continue"},
+        {"Bright Threshold", 0, "0(Min)"},     {"Bright Threshold", 128, "128"},
+        {"Bright Threshold", 255, "255(Max)"}, {"Bright Threshold", 300, nullptr},
+        {"LPF Gain", 255, "255(Max)"},         {"LPF Gain", -1, nullptr},
+    };
+    auto find = [](std::string_view label) -> const face::FaceList* {
+        for (const face::FaceList& list : face::FaceLists())
+            if (label == list.list.pszLabel)
+                return &list;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.stored));
+        const face::FaceList* list = find(c.label);
+        ASSERT_NE(list, nullptr);
+        const int row = FindChoiceRow(list->list.table, c.stored);
+        if (!c.text) {
+            EXPECT_EQ(row, -1);
+            continue;
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_STREQ(list->list.table[static_cast<size_t>(row)].pszText, c.text);
+        EXPECT_EQ(ChoiceValue(list->list.table, row), c.stored);
+    }
+    EXPECT_EQ(find("Bright Threshold")->list.table.size(), 256u);
+    EXPECT_EQ(find("Enroll Sensitivity")->list.table.size(), 10u);
+    // Three lists take the operator's choice; the six tuning values are shown only.
+    std::vector<std::string> editable;
+    for (const face::FaceList& list : face::FaceLists())
+        if (list.bEditable)
+            editable.push_back(list.list.pszLabel);
+    EXPECT_EQ(editable, (std::vector<std::string>{"Security Level", "Enroll Sensitivity", "Use Template Image"}));
 }
 
 // ---- The pages in their containers ----
@@ -191,6 +261,7 @@ protected:
         DeviceWindows::SetUp();
         RegisterReaderViews();
         RegisterFingerprintPages();
+        RegisterFacePages();
     }
     void TearDown() override
     {
@@ -246,6 +317,8 @@ protected:
         DeviceListItem* device = TheApp().FindDevice(id);
         const int read = device->nModel == MODEL_KAVIO
                              ? OSTREL_CALL(Fleet, SelectOPModeInfoFromKVO, device, nullptr, &record)
+                         : device->nModel == MODEL_TARVO
+                             ? OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, device, nullptr, &record)
                              : OSTREL_CALL(Fleet, SelectOPModeInfoFromLNT, device, nullptr, &record);
         EXPECT_EQ(read, 0);
         return record;
@@ -638,6 +711,245 @@ TEST_F(FingerprintPages, AKavioThatCannotBeReadShowsTheDefaultsAndApplyAllPageRe
     EXPECT_EQ(target.nSecurityLevel, 1682);
 }
 
+TEST_F(FingerprintPages, TheTarvoPageKeepsWhatHasNoRowWritesTheViewImageChosenAndOnlyShowsItsTemplates)
+{
+    SeedDevice(0x691, MODEL_TARVO, "Turnstile", 0, false, "TRV-M");
+    OpenDeviceMode();
+    MatchingOptionInfo reported{};
+    reported.nSecurityLevel = 2;
+    reported.nImageQuality = 0;
+    reported.nFastMode = 1;
+    reported.bViewImage = 1;
+    reported.nSensitivity = 9; // no row
+    reported.nScanTimeout = 14;
+    reported.nOneToNDelay = 6;
+    reported.nMatchingTimeout = 0;
+    reported.bCheckDuplicate = 1;
+    reported.bTemplateEncryption = 2;
+    reported.nTemplateFormat = 0;
+    reported.bServerMatching = 4; // any non-zero byte is "Enable"
+    reported.bSingleTemplate = 1;
+    reported.bCheckFakeFinger = 1;
+    const uint8_t untouched[] = {4, 5, 6, 7, 17, 18, 19, 38, 39, 47};
+    auto* bytes = reinterpret_cast<uint8_t*>(&reported);
+    for (uint8_t at : untouched)
+        bytes[at] = static_cast<uint8_t>(0xB0 + at);
+    Keep(0x691, reported);
+    TheApp().m_bTemplateEncryption = 1;
+
+    auto* page = ShowFingerprintTab<CTRVReaderInfoFP>(0x691);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetName(), "CTRVReaderInfoFP");
+    const FingerprintControls& c = page->m_controls;
+    const std::pair<const char*, const char*> shown[] = {
+        {"Security Level", "Most Secure"}, {"Image Quality", "Weak"},     {"Sensitivity", "7(Max)"},
+        {"1:N Delay", "6 sec"},            {"1:N Fast Mode", "Fast"},     {"Scan Timeout", "14 sec"},
+        {"View Image", "Yes"},             {"Matching Timeout", "0(Infinite)"},
+        {"Server Matching", "Enable"},     {"Check Fake Finger", "Enable"},
+    };
+    for (const auto& [label, text] : shown)
+        EXPECT_EQ(Shown(c, label), text) << label;
+    EXPECT_EQ(page->m_record.bViewImage, 0) << "template encryption: the record holds no image view";
+    EXPECT_TRUE(c.m_checkDuplicate->GetValue());
+    EXPECT_EQ(c.m_editEncryption->GetValue(), "Enable");
+    EXPECT_EQ(c.m_editTemplateType->GetValue(), "VARNEK_vql Template");
+    EXPECT_TRUE(c.m_radioOneTemplate->GetValue());
+    EXPECT_EQ(c.m_btnCalibration, nullptr);
+
+    // Apply untouched: the sensitivity without a row goes back as read, the image view as 0.
+    page->GetContainer().OnApply();
+    MatchingOptionInfo held = Matching(0x691);
+    EXPECT_EQ(held.nSensitivity, 9);
+    EXPECT_EQ(held.bViewImage, 0);
+    EXPECT_EQ(held.bServerMatching, 4) << "as read until a row is chosen";
+
+    // Each list stores at once; No then Yes writes the 1 chosen; the radio and
+    // the texts are never written; the check box stores its state.
+    Choose(c.ListOf("View Image"), "No");
+    Choose(c.ListOf("View Image"), "Yes");
+    EXPECT_EQ(page->m_record.bViewImage, 1);
+    Choose(c.ListOf("1:N Delay"), "0 sec");
+    Choose(c.ListOf("Image Quality"), "Strict");
+    Choose(c.ListOf("Matching Timeout"), "9 sec");
+    Choose(c.ListOf("Check Fake Finger"), "Disable");
+    Click(c.m_radioTwoTemplates, wxEVT_RADIOBUTTON);
+    Click(c.m_checkDuplicate, wxEVT_CHECKBOX);
+    EXPECT_EQ(Matching(0x691).nOneToNDelay, 6) << "nothing reaches the reader before Apply";
+    page->GetContainer().OnApply();
+    held = Matching(0x691);
+    EXPECT_EQ(held.bViewImage, 1);
+    EXPECT_EQ(held.nOneToNDelay, 0);
+    EXPECT_EQ(held.nImageQuality, 2);
+    EXPECT_EQ(held.nMatchingTimeout, 9);
+    EXPECT_EQ(held.bCheckFakeFinger, 0);
+    EXPECT_EQ(held.bCheckDuplicate, 0);
+    EXPECT_EQ(held.bSingleTemplate, 1) << "byte 45 as read; the radio writes nothing";
+    EXPECT_EQ(held.bTemplateEncryption, 2);
+    EXPECT_EQ(held.nTemplateFormat, 0);
+    const auto* heldBytes = reinterpret_cast<const uint8_t*>(&held);
+    for (uint8_t at : untouched)
+        EXPECT_EQ(heldBytes[at], 0xB0 + at) << "byte " << int(at);
+
+    // Template formats: the system's own for anything but ISO and ANSI.
+    for (const auto& [format, text] : std::initializer_list<std::pair<int32_t, const char*>>{
+             {3, "VARNEK_vql Template"}, {1, "ISO Template"}, {2, "ANSI378 Template"}}) {
+        reported.nTemplateFormat = format;
+        Keep(0x691, reported);
+        TheApp().m_bSelectionLoading = 1; // a reload
+        ASSERT_EQ(page->ReadFromDevice(0x691), 1);
+        EXPECT_EQ(c.m_editTemplateType->GetValue(), text) << format;
+    }
+    EXPECT_EQ(Shown(c, "Sensitivity"), "7(Max)") << "still the row shown before";
+
+    // A failed read: disabled, the defaults, "Disable" in both texts.
+    sim::FailNext("SelectOPModeInfoFromTRV", -201);
+    TheApp().m_bSelectionLoading = 1;
+    EXPECT_EQ(page->ReadFromDevice(0x691), 0);
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_FALSE(c.ListOf("Security Level")->IsEnabled());
+    EXPECT_FALSE(c.m_checkDuplicate->IsEnabled());
+    const std::pair<const char*, const char*> defaults[] = {
+        {"Security Level", "Normal"}, {"Image Quality", "Normal"},  {"Sensitivity", "7(Max)"},
+        {"1:N Delay", "2 sec"},       {"1:N Fast Mode", "Auto"},    {"Scan Timeout", "10 sec"},
+        {"View Image", "Yes"},        {"Matching Timeout", "4 sec"}, {"Server Matching", "Disable"},
+        {"Check Fake Finger", "Enable"}, // keeps its row
+    };
+    for (const auto& [label, text] : defaults)
+        EXPECT_EQ(Shown(c, label), text) << label;
+    EXPECT_EQ(c.m_editEncryption->GetValue(), "Disable");
+    EXPECT_EQ(c.m_editTemplateType->GetValue(), "Disable");
+    EXPECT_TRUE(c.m_radioOneTemplate->GetValue());
+}
+
+TEST_F(FingerprintPages, TheTarvosServerMatchingNeedsANetworkReaderNotAttachedToAConsole)
+{
+    struct Case {
+        uint32_t id;
+        uint32_t conn; // the device-list value at 72
+        bool direct;   // the byte at 148
+        bool offered;
+    };
+    const Case cases[] = {
+        {0x6A1, CONN_ETHERNET, false, true},
+        {0x6A2, CONN_ETHERNET, true, false}, // attached to a console PC
+        {0x6A3, CONN_VIRTUAL_USB, false, false},
+        {0x6A4, CONN_WLAN, false, false},
+    };
+    for (const Case& c : cases) {
+        SeedDevice(c.id, MODEL_TARVO, std::to_string(c.id), 0, false, "TRV-M");
+        ASSERT_EQ(sim::SetReaderConnType(c.id, c.conn), 0);
+    }
+    OpenDeviceMode();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The device list's byte, as the page reads it (the tree files such a reader elsewhere).
+        TheApp().FindDevice(c.id)->bDirect = c.direct ? 1 : 0;
+        auto* page = ShowFingerprintTab<CTRVReaderInfoFP>(c.id);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->m_nDeviceID, c.id) << "a good read";
+        EXPECT_TRUE(page->m_controls.ListOf("Scan Timeout")->IsEnabled());
+        EXPECT_EQ(page->m_controls.ListOf("Server Matching")->IsEnabled(), c.offered);
+        // Shown again without a read: the same rule.
+        ASSERT_EQ(page->ReadFromDevice(c.id), 1);
+        EXPECT_EQ(page->m_controls.ListOf("Server Matching")->IsEnabled(), c.offered);
+    }
+}
+
+// ---- The Vimra's face matching ----
+
+TEST_F(FingerprintPages, TheVimraFacePageEditsThreeValuesAndSendsTheSixTuningValuesAsRead)
+{
+    SeedDevice(0x6B1, MODEL_VIMRA, "Lobby face", 0, false, "VMR-F");
+    SeedDevice(0x6B2, MODEL_VIMRA, "Annex face", 0, false, "VMR-F");
+    OpenDeviceMode();
+    DeviceListItem* device = TheApp().FindDevice(0x6B1);
+    FaceMatchingOption reported{};
+    reported.nSecurityLevel = 1;
+    reported.nEnrollSensitivity = 6;
+    reported.nSensitivity = 1;
+    reported.nSearchRange = 0;
+    reported.nSizeRange = 2;
+    reported.nAuthMode = 1;
+    reported.nBrightThreshold = 300; // no row
+    reported.nLpfGain = 77;
+    reported.nUseTemplateImage = 1;
+    ASSERT_EQ(OSTREL_CALL(Fleet, UpdateOPModeInfoToVMR, device, nullptr, &reported), 0);
+    std::vector<uint8_t> opMode(OPModeInfoSize(MODEL_VIMRA));
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, device, opMode.data(), nullptr), 0);
+    auto face = [](uint32_t id) {
+        FaceMatchingOption record{};
+        EXPECT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, TheApp().FindDevice(id), nullptr, &record), 0);
+        return record;
+    };
+    auto same = [](const FaceMatchingOption& a, const FaceMatchingOption& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+
+    CReaderInfoBasic* container = SelectReader(0x6B1);
+    ASSERT_NE(container, nullptr);
+    container->SelectTab(kFingerprintTab);
+    auto* page = dynamic_cast<CVMRReaderInfoFace*>(container->PageOfKind(kKindFace));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetName(), "CVMRReaderInfoFace");
+    EXPECT_EQ(page->m_nDeviceID, 0x6B1);
+    const std::pair<const char*, const char*> shown[] = {
+        {"Security Level", "Secure"}, {"Enroll Sensitivity", "6"}, {"Use Template Image", "Yes"},
+        {"Size Range", "2"},          {"Sensitivity", "1"},         {"Auth Mode", "Continue"},
+        {"Search Range", "0(Min)"},   {"Bright Threshold", "128"},  {"LPF Gain", "77"},
+    };
+    for (const auto& [label, text] : shown)
+        EXPECT_EQ(page->ListOf(label)->GetStringSelection(), text) << label;
+    auto enabledLists = [&] {
+        std::vector<std::string> enabled;
+        for (const face::FaceList& list : face::FaceLists())
+            if (page->ListOf(list.list.pszLabel)->IsEnabled())
+                enabled.push_back(list.list.pszLabel);
+        return enabled;
+    };
+    const std::vector<std::string> editable = {"Security Level", "Enroll Sensitivity", "Use Template Image"};
+    EXPECT_EQ(enabledLists(), editable);
+
+    // Apply untouched sends all nine as read, the threshold without a row included.
+    page->GetContainer().OnApply();
+    EXPECT_TRUE(same(face(0x6B1), reported));
+
+    Choose(page->ListOf("Security Level"), "More Secure");
+    Choose(page->ListOf("Enroll Sensitivity"), "9(Max)");
+    Choose(page->ListOf("Use Template Image"), "No");
+    EXPECT_TRUE(same(face(0x6B1), reported)) << "nothing reaches the reader before Apply";
+    page->GetContainer().OnApply();
+    FaceMatchingOption expected = reported;
+    expected.nSecurityLevel = 2;
+    expected.nEnrollSensitivity = 9;
+    expected.nUseTemplateImage = 0;
+    EXPECT_TRUE(same(face(0x6B1), expected));
+    std::vector<uint8_t> opModeAfter(opMode.size());
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, device, opModeAfter.data(), nullptr), 0);
+    EXPECT_EQ(opModeAfter, opMode) << "the first record is the operation-mode page's";
+
+    // Apply Currunt Page copies all nine values to the other reader.
+    ApplyToOthers(container, {"Annex face"}, CApplytoOthersTreeDlg::SCOPE_CURRENT_PAGE);
+    EXPECT_TRUE(same(face(0x6B2), expected));
+
+    // A failed read: every list off, the defaults shown; a good read again: the three back on.
+    sim::FailNext("SelectOPModeInfoFromVMR", -201);
+    TheApp().m_bSelectionLoading = 1;
+    EXPECT_EQ(page->ReadFromDevice(0x6B1), 0);
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_TRUE(enabledLists().empty());
+    const std::pair<const char*, const char*> defaults[] = {
+        {"Security Level", "Normal"}, {"Enroll Sensitivity", "4"}, {"Use Template Image", "No"},
+        {"Size Range", "3(Max)"},     {"Sensitivity", "3(Max)"},   {"Auth Mode", "Single"},
+        {"Search Range", "2"},        {"Bright Threshold", "128"}, {"LPF Gain", "0(Min)"},
+    };
+    for (const auto& [label, text] : defaults)
+        EXPECT_EQ(page->ListOf(label)->GetStringSelection(), text) << label;
+    EXPECT_EQ(page->WriteToDevice(0x6B1, 0), 0) << "nothing is written after a failed read";
+    TheApp().m_bSelectionLoading = 1;
+    ASSERT_EQ(page->ReadFromDevice(0x6B1), 1);
+    EXPECT_EQ(enabledLists(), editable);
+}
+
 // ---- What the simulated readers keep ----
 
 TEST_F(FingerprintPages, AReaderKeepsTheFingerprintPartOfTheFirstBlockByItsOwnFlag)
@@ -725,6 +1037,54 @@ TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfAKavioAndSeesThemA
     EXPECT_EQ(Shown(kavio->m_controls, "Scan Timeout"), "5 sec");
     EXPECT_EQ(Matching(0x681).nSecurityLevel, 1682);
     SaveScreenshot(frame->frame.get(), "fingerprint-kavio.png");
+}
+
+TEST_F(NewcomerFingerprint, ChangesTheSecurityAndScanTimeoutOfATarvoAndSeesThemAgain)
+{
+    OpenWith(MODEL_TARVO, "TRV-M", MODEL_KAVIO, "KVO-M");
+    auto* tarvo = ShowFingerprintTab<CTRVReaderInfoFP>(0x681);
+    ASSERT_NE(tarvo, nullptr);
+    Choose(tarvo->m_controls.ListOf("Security Level"), "Secure");
+    Choose(tarvo->m_controls.ListOf("Scan Timeout"), "8 sec");
+    tarvo->GetContainer().OnApply();
+
+    ASSERT_NE(ShowFingerprintTab<CKVOReaderInfoFP>(0x682), nullptr);
+    tarvo = ShowFingerprintTab<CTRVReaderInfoFP>(0x681);
+    ASSERT_NE(tarvo, nullptr);
+    EXPECT_EQ(Shown(tarvo->m_controls, "Security Level"), "Secure");
+    EXPECT_EQ(Shown(tarvo->m_controls, "Scan Timeout"), "8 sec");
+    EXPECT_EQ(Matching(0x681).nSecurityLevel, 1);
+    EXPECT_EQ(Matching(0x681).nScanTimeout, 8);
+    SaveScreenshot(frame->frame.get(), "fingerprint-tarvo.png");
+}
+
+TEST_F(NewcomerFingerprint, ChangesTheEnrolmentSensitivityOfAVimraAndSeesItAgain)
+{
+    OpenWith(MODEL_VIMRA, "VMR-F", MODEL_TARVO, "TRV-M");
+    CReaderInfoBasic* container = SelectReader(0x681);
+    ASSERT_NE(container, nullptr);
+    container->SelectTab(kFingerprintTab);
+    auto* vimra = dynamic_cast<CVMRReaderInfoFace*>(container->PageOfKind(kKindFace));
+    ASSERT_NE(vimra, nullptr);
+    Choose(vimra->ListOf("Enroll Sensitivity"), "7");
+    container->OnApply();
+
+    ASSERT_NE(ShowFingerprintTab<CTRVReaderInfoFP>(0x682), nullptr);
+    container = SelectReader(0x681);
+    ASSERT_NE(container, nullptr);
+    container->SelectTab(kFingerprintTab);
+    vimra = dynamic_cast<CVMRReaderInfoFace*>(container->PageOfKind(kKindFace));
+    ASSERT_NE(vimra, nullptr);
+    EXPECT_EQ(vimra->ListOf("Enroll Sensitivity")->GetStringSelection(), "7");
+    EXPECT_EQ(vimra->ListOf("Bright Threshold")->GetStringSelection(), "128");
+    FaceMatchingOption held{};
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectOPModeInfoFromVMR, TheApp().FindDevice(0x681), nullptr, &held), 0);
+    EXPECT_EQ(held.nEnrollSensitivity, 7);
+    if (!ScreenshotFolder().empty()) {
+        frame->frame->WarpPointer(4, 4); // away from the lists, whose tips would cover the picture
+        PumpPending();
+    }
+    SaveScreenshot(frame->frame.get(), "face-vimra.png");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The "Output Signal" tab of the Orvex, the Rundo and the Selka over simulated
+// The "Output Signal" tab of the Orvex, the Rundo and the Selka, and the
+// Display/Sound tab of the Wenlo and Yarrow card readers, over simulated
 // readers: slots addressed by event code in each model's layout, the Update
 // buttons storing one event's LED or buzzer part, Apply and the page's own
 // write sending the display section with every byte the page does not edit as
@@ -36,6 +37,7 @@ using namespace ostrel::readers::outsignal;
 namespace {
 
 constexpr uint32_t kOrvex = 0xA01, kOrvex2 = 0xA02, kSelka = 0xA03, kRundo = 0xA04, kSelka2 = 0xA05;
+constexpr uint32_t kWenlo = 0xA06, kWenlo2 = 0xA07, kYarrow = 0xA08;
 constexpr int kAuthSuccess = 16;
 
 // A section where every byte says where it lies, so a byte moved or lost shows.
@@ -96,6 +98,64 @@ TEST(OutputSignalLayout, SlotsLieAtTheModelsBasePlusEventTimesSlotSize)
     for (const ChoiceEntry& row : LayoutOf(MODEL_YARROW)->events)
         EXPECT_TRUE(row.nValue != 12 && row.nValue != 18) << row.pszText;
     EXPECT_EQ(LayoutOf(MODEL_SELKA)->events.size(), 11u);
+}
+
+TEST(OutputSignalLayout, ColourAndToneListsMapStoredValuesToRowsAndBack)
+{
+    struct Case {
+        bool tone;
+        int stored;
+        const char* text; // null: no row
+    };
+    const Case cases[] = {
+        {false, -1, "None"}, {false, 0, "RED"},    {false, 2, "GREEN"},   {false, 6, "WHITE"},
+        {false, 7, nullptr}, {false, -2, nullptr}, {true, -1, "None"},    {true, 2093, "Low"},
+        {true, 2637, "Middle"}, {true, 3136, "High"}, {true, 1000, nullptr}, {true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tone) + " " + std::to_string(c.stored));
+        const std::span<const ChoiceEntry> rows = c.tone ? ToneRows() : ColourRows();
+        const int row = FindChoiceRow(rows, c.stored);
+        if (!c.text) {
+            EXPECT_EQ(row, -1);
+            continue;
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_STREQ(rows[static_cast<size_t>(row)].pszText, c.text);
+        EXPECT_EQ(ChoiceValue(rows, row), c.stored);
+    }
+}
+
+TEST(OutputSignalLayout, TheCardReadersOfferNineEventsWithTheOrvexFamilysSlots)
+{
+    struct Row {
+        const char* name;
+        int event;
+        size_t led, buzzer;
+    };
+    const Row rows[] = {
+        {"STATUS_NORMAL", 0, 16, 1360},
+        {"STATUS_LOCKED", 1, 44, 1388},
+        {"STATUS_TAMPER_ON", 2, 72, 1416},
+        {"STATUS_RTC_ERROR", 3, 100, 1444},
+        {"STATUS_WAITING_INPUT", 4, 128, 1472},
+        {"SCAN_CARD", 13, 380, 1724},
+        {"AUTH_SUCCESS", 16, 464, 1808},
+        {"AUTH_FAIL", 17, 492, 1836},
+        {"ADMIN_AUTH_SUCCESS", 22, 632, 1976},
+    };
+    for (uint32_t model : {MODEL_WENLO, MODEL_YARROW}) {
+        const SignalLayout& layout = *LayoutOf(model);
+        EXPECT_EQ(layout.nBlockSize, 2800u);
+        ASSERT_EQ(layout.events.size(), std::size(rows)) << model;
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            EXPECT_STREQ(layout.events[i].pszText, rows[i].name);
+            EXPECT_EQ(layout.events[i].nValue, rows[i].event);
+            EXPECT_EQ(SlotOffset(layout, kSignalLed, rows[i].event), rows[i].led);
+            EXPECT_EQ(SlotOffset(layout, kSignalBuzzer, rows[i].event), rows[i].buzzer);
+        }
+    }
 }
 
 TEST(OutputSignalLayout, ASlotWriteTouchesOnlyTheCountStepsAndDurations)
@@ -162,6 +222,9 @@ protected:
         SeedDevice(kSelka, MODEL_SELKA, "Stair", 0, false, "SLK-M");
         SeedDevice(kSelka2, MODEL_SELKA, "Roof", 0, false, "SLK-M");
         SeedDevice(kRundo, MODEL_RUNDO, "Dock", 0, false, "RND-R");
+        SeedDevice(kWenlo, MODEL_WENLO, "Gate", 0, false, "WNL-C");
+        SeedDevice(kWenlo2, MODEL_WENLO, "Yard", 0, false, "WNL-C");
+        SeedDevice(kYarrow, MODEL_YARROW, "Garage", 0, false, "YRW-C");
     }
     void TearDown() override
     {
@@ -268,7 +331,8 @@ TEST_F(OutputSignalPages, UpdateAndApplyWriteTheEventsSlotsAndEveryOtherByteAsRe
         uint32_t id, other, model;
     };
     for (const Case& c : {Case{kOrvex, kSelka, MODEL_ORVEX}, Case{kSelka, kOrvex, MODEL_SELKA},
-                          Case{kRundo, kOrvex, MODEL_RUNDO}}) {
+                          Case{kRundo, kOrvex, MODEL_RUNDO}, Case{kWenlo, kYarrow, MODEL_WENLO},
+                          Case{kYarrow, kWenlo, MODEL_YARROW}}) {
         SCOPED_TRACE(c.model);
         const std::string before = Pattern(LayoutOf(c.model)->nBlockSize, static_cast<uint8_t>(c.model));
         ASSERT_EQ(sim::WriteSection(c.id, sim::kSectionDisplay, before), 0);
@@ -278,7 +342,7 @@ TEST_F(OutputSignalPages, UpdateAndApplyWriteTheEventsSlotsAndEveryOtherByteAsRe
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->m_nDeviceID, c.id);
         EXPECT_TRUE(page->m_comboEvent->IsEnabled());
-        EXPECT_EQ(page->m_comboEvent->GetCount(), 11u);
+        EXPECT_EQ(page->m_comboEvent->GetCount(), LayoutOf(c.model)->events.size());
         EXPECT_EQ(page->GetName(), PageClassName(*FindReaderModel(c.model), kKindDisplay));
 
         EditAuthSuccess(*page);
@@ -321,6 +385,8 @@ TEST_F(OutputSignalPages, UpdateAndApplyWriteTheEventsSlotsAndEveryOtherByteAsRe
         }
         if (c.model == MODEL_SELKA && !ScreenshotFolder().empty())
             SaveScreenshot(frame->frame.get(), "output-signal-selka.png");
+        if (c.model == MODEL_WENLO && !ScreenshotFolder().empty())
+            SaveScreenshot(frame->frame.get(), "output-signal-wenlo.png");
     }
 }
 
@@ -369,7 +435,8 @@ TEST_F(OutputSignalPages, ADurationItsFieldCannotHoldIsRefusedWithTheFocusInItsE
 
 TEST_F(OutputSignalPages, TheCurrentPageGoesToAnotherReaderAsTheDisplaySectionAlone)
 {
-    for (auto [source, target, model] : {std::tuple{kOrvex, kOrvex2, MODEL_ORVEX}, std::tuple{kSelka, kSelka2, MODEL_SELKA}}) {
+    for (auto [source, target, model] : {std::tuple{kOrvex, kOrvex2, MODEL_ORVEX}, std::tuple{kSelka, kSelka2, MODEL_SELKA},
+                                         std::tuple{kWenlo, kWenlo2, MODEL_WENLO}}) {
         SCOPED_TRACE(model);
         const size_t size = LayoutOf(model)->nBlockSize;
         ASSERT_EQ(sim::WriteSection(source, sim::kSectionDisplay, Pattern(size, 1)), 0);
@@ -493,6 +560,52 @@ TEST_F(OutputSignalPages, AStepWithoutARowShowsNoChoiceAndUpdateKeepsItUntilTheO
     EXPECT_EQ(update(kSignalBuzzer), (std::array<int32_t, kSteps>{1000, 3136, -1}));
     Choose(page->m_comboLed[0], "BLUE");
     EXPECT_EQ(update(kSignalLed), (std::array<int32_t, kSteps>{4, 2, -1}));
+}
+
+TEST_F(OutputSignalPages, ACardReaderShowsToneWordsWithTheirFadeOutAndClearsThePageForAReaderNoLongerListed)
+{
+    constexpr int kAuthFail = 17;
+    const SignalLayout& layout = *LayoutOf(MODEL_WENLO);
+    std::string bytes = Pattern(layout.nBlockSize, 4);
+    SignalSlot stored;
+    stored.nCount = 3;
+    stored.steps = {-1, ToneWord(2637, true), 3136};
+    stored.durations = {120, 240, 360, 10, 20, 30};
+    ASSERT_TRUE(WriteSlot(layout, reinterpret_cast<uint8_t*>(bytes.data()), kSignalBuzzer, kAuthFail, stored));
+    ASSERT_EQ(sim::WriteSection(kWenlo, sim::kSectionDisplay, bytes), 0);
+    OpenDeviceMode();
+    COutputSignalPage* page = Page(kWenlo);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(dynamic_cast<CWenloReaderInfoDisplay*>(page), nullptr);
+    EXPECT_EQ(page->m_comboEvent->GetStringSelection(), "STATUS_NORMAL");
+    Choose(page->m_comboEvent, "AUTH_FAIL");
+    const std::pair<const char*, bool> steps[] = {{"None", true}, {"Middle", true}, {"High", false}};
+    for (int step = 0; step < kSteps; ++step) {
+        EXPECT_EQ(page->m_comboBuzzer[step]->GetStringSelection(), steps[step].first) << step;
+        EXPECT_EQ(page->m_checkFadeOut[step]->GetValue(), steps[step].second) << step;
+    }
+    EXPECT_EQ(page->m_editBuzzerCount->GetValue(), "3");
+
+    // None with Fade Out stores all ones; a tone with Fade Out its bit.
+    Choose(page->m_comboBuzzer[2], "None");
+    page->m_checkFadeOut[2]->SetValue(true);
+    page->m_checkFadeOut[1]->SetValue(false);
+    ASSERT_TRUE(page->SaveEventSignal(kSignalBuzzer));
+    SignalSlot buzzer;
+    ASSERT_TRUE(ReadSlot(layout, page->Block(), kSignalBuzzer, kAuthFail, buzzer));
+    EXPECT_EQ(buzzer.steps, (std::array<int32_t, kSteps>{-1, 2637, -1}));
+    EXPECT_EQ(buzzer.durations, stored.durations);
+
+    // A reader no longer in the device list: counts, durations and Fade Out cleared, page off.
+    EXPECT_EQ(page->ShowDevice(0xAFF), 0);
+    EXPECT_EQ(page->m_nDeviceID, -1);
+    EXPECT_FALSE(page->m_comboEvent->IsEnabled());
+    EXPECT_FALSE(page->m_btnUpdateLed->IsEnabled());
+    EXPECT_EQ(page->m_comboEvent->GetStringSelection(), "STATUS_NORMAL");
+    EXPECT_EQ(page->m_editBuzzerCount->GetValue(), "0");
+    EXPECT_EQ(Texts(page->m_editBuzzerTime), (std::vector<std::string>(kDurations, "0")));
+    for (wxCheckBox* check : page->m_checkFadeOut)
+        EXPECT_FALSE(check->GetValue());
 }
 
 TEST_F(OutputSignalPages, ApplyToOthersCarriesTheEditedSectionWithEitherScope)

@@ -43,6 +43,18 @@ void NewerMatchingDefaults(uint8_t* data)
     PutInt(data, 24, 10);
 }
 
+// The Vimra's face matching out of the factory.
+void VimraFaceDefaults(uint8_t* data)
+{
+    FaceMatchingOption face{};
+    face.nEnrollSensitivity = 4;
+    face.nSensitivity = 3;
+    face.nSearchRange = 2;
+    face.nSizeRange = 3;
+    face.nBrightThreshold = 128;
+    std::memcpy(data, &face, sizeof face);
+}
+
 // The T&A keys out of the factory: Check-In, Check-Out, In and Out.
 void TAEventKeyDefaults(uint8_t* data)
 {
@@ -197,7 +209,7 @@ constexpr SectionRule kVimra[] = {
     OSTREL_PAGE_SECTIONS(MODEL_VIMRA, VimraOPModeDefaults, nullptr),
     OSTREL_WIEGAND_CONFIG_SECTION,
     OSTREL_CAMERA_SECTIONS,
-    {kSectionFaceOption, sizeof(FaceMatchingOption), nullptr},
+    {kSectionFaceOption, sizeof(FaceMatchingOption), VimraFaceDefaults},
     {kSectionInterphone, sizeof(InterphoneConfig), nullptr},
     {kSectionVideophone, sizeof(VideophoneConfig), nullptr},
 };

@@ -23,6 +23,11 @@ constexpr ChoiceEntry kMatchingTimeout[] = {
     {10, "10 sec"},
 };
 
+constexpr ChoiceEntry kDelay[] = {
+    {0, "0 sec"}, {1, "1 sec"}, {2, "2 sec"}, {3, "3 sec"}, {4, "4 sec"}, {5, "5 sec"},
+    {6, "6 sec"}, {7, "7 sec"}, {8, "8 sec"}, {9, "9 sec"}, {10, "10 sec"},
+};
+
 constexpr ChoiceEntry kKavioDelay[] = {
     {1910, "0 sec"}, {1911, "1 sec"}, {1912, "2 sec"}, {1913, "3 sec"}, {1914, "4 sec"},
     {1915, "5 sec"}, {1916, "6 sec"}, {1917, "7 sec"}, {1918, "8 sec"}, {1919, "9 sec"},
@@ -55,6 +60,7 @@ constexpr FingerprintList kFirstLists[] = {
 constexpr ChoiceEntry kKavioSecurity[] = {{1680, "Normal"}, {1681, "Secure"}, {1682, "Most Secure"}};
 constexpr ChoiceEntry kKavioFastMode[] = {{1723, "Auto"}, {1720, "Normal"}, {1721, "Fast"}, {1722, "Fastest"}};
 constexpr ChoiceEntry kKavioImageQuality[] = {{320, "Weak"}, {321, "Normal"}, {322, "Strict"}};
+constexpr ChoiceEntry kImageQuality[] = {{0, "Weak"}, {1, "Normal"}, {2, "Strict"}};
 constexpr ChoiceEntry kOrdinalSecurity[] = {{0, "Normal"}, {1, "Secure"}, {2, "Most Secure"}};
 constexpr ChoiceEntry kOrdinalFastMode[] = {{3, "Auto"}, {0, "Normal"}, {1, "Fast"}, {2, "Fastest"}};
 
@@ -77,6 +83,19 @@ constexpr FingerprintList kOrdinalLists[] = {
     {"Sensitivity", kSensitivity, OSTREL_MATCHING(nSensitivity), false, 7},
     {"Scan Timeout", kScanTimeout, OSTREL_MATCHING(nScanTimeout), false, 10},
     {"View Image", kYesNo, OSTREL_MATCHING(bViewImage), true, 1},
+    {"Check Fake Finger", kDisableEnable, OSTREL_MATCHING(bCheckFakeFinger), true, kKeepRow},
+};
+// The Tarvo: the Kavio's lists with small ordinals, in the order of its page.
+constexpr FingerprintList kTarvoLists[] = {
+    {"Security Level", kOrdinalSecurity, OSTREL_MATCHING(nSecurityLevel), false, 0},
+    {"Image Quality", kImageQuality, OSTREL_MATCHING(nImageQuality), false, 1},
+    {"Sensitivity", kSensitivity, OSTREL_MATCHING(nSensitivity), false, 7},
+    {"1:N Delay", kDelay, OSTREL_MATCHING(nOneToNDelay), false, 2},
+    {"1:N Fast Mode", kOrdinalFastMode, OSTREL_MATCHING(nFastMode), false, 3},
+    {"Scan Timeout", kScanTimeout, OSTREL_MATCHING(nScanTimeout), false, 10},
+    {"View Image", kYesNo, OSTREL_MATCHING(bViewImage), true, 1},
+    {"Matching Timeout", kMatchingTimeout, OSTREL_MATCHING(nMatchingTimeout), false, 4},
+    {"Server Matching", kDisableEnable, OSTREL_MATCHING(bServerMatching), true, 0},
     {"Check Fake Finger", kDisableEnable, OSTREL_MATCHING(bCheckFakeFinger), true, kKeepRow},
 };
 #undef OSTREL_MATCHING
@@ -115,6 +134,11 @@ std::span<const FingerprintList> KavioLists()
 std::span<const FingerprintList> OrdinalLists()
 {
     return kOrdinalLists;
+}
+
+std::span<const FingerprintList> TarvoLists()
+{
+    return kTarvoLists;
 }
 
 const char* TemplateTypeText(int32_t format)

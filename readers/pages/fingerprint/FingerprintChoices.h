@@ -37,9 +37,10 @@ void StoreField(uint8_t* record, const FingerprintList& list, int value);
 // The lists of the first generation (Orvex, Rundo, Selka), in page order.
 std::span<const FingerprintList> FirstGenerationLists();
 // The lists of the readers configured one page at a time, in page order:
-// the Kavio's with its codes; Lunet's (and the Tarvo's) with ordinals.
+// the Kavio's with its codes; Lunet's and the Tarvo's with ordinals.
 std::span<const FingerprintList> KavioLists();
 std::span<const FingerprintList> OrdinalLists();
+std::span<const FingerprintList> TarvoLists();
 
 // "ISO Template", "ANSI378 Template" or, for any other value, the system's own.
 const char* TemplateTypeText(int32_t format);

@@ -1,5 +1,4 @@
-// The fingerprint page kind: the page of each model that has one; the
-// Tarvo's keeps its held section until its own page comes.
+// The fingerprint page kind: the page of each model that has one.
 
 #include "readers/pages/fingerprint/FingerprintPages.h"
 
@@ -19,6 +18,7 @@ void RegisterFingerprintPages()
         case MODEL_SELKA: return new CSLKReaderInfoFP(parent, container);
         case MODEL_KAVIO: return new CKVOReaderInfoFP(parent, container);
         case MODEL_LUNET: return new CLNTReaderInfoFP(parent, container);
+        case MODEL_TARVO: return new CTRVReaderInfoFP(parent, container);
         default: return nullptr;
         }
     });

@@ -37,6 +37,15 @@ int WriteLunet(DeviceListItem* d, MatchingOptionInfo* r)
     return OSTREL_CALL(Fleet, UpdateOPModeInfoToLNT, d, nullptr, r);
 }
 
+int ReadTarvo(DeviceListItem* d, MatchingOptionInfo* r)
+{
+    return OSTREL_CALL(Fleet, SelectOPModeInfoFromTRV, d, nullptr, r);
+}
+int WriteTarvo(DeviceListItem* d, MatchingOptionInfo* r)
+{
+    return OSTREL_CALL(Fleet, UpdateOPModeInfoToTRV, d, nullptr, r);
+}
+
 } // namespace
 
 const MatchingOptionModel& KavioMatching()
@@ -51,12 +60,19 @@ const MatchingOptionModel& LunetMatching()
     return model;
 }
 
+const MatchingOptionModel& TarvoMatching()
+{
+    static const MatchingOptionModel model{MODEL_TARVO, TarvoLists(), ReadTarvo, WriteTarvo, false, true, false, false};
+    return model;
+}
+
 } // namespace ostrel::readers::fingerprint
 
 CMatchingOptionPage::CMatchingOptionPage(wxWindow* parent, CReaderInfoBasic& container,
                                          const MatchingOptionModel& model)
     : CSectionPage(parent, container, kKindFP), m_model(model)
 {
+    SetName(PageClassName(container.GetModel(), kKindFP));
     SetSizer(m_controls.Build(this, {model.lists, true, true, model.bCheckDuplicate, model.bCalibration}));
     for (size_t list = 0; list < m_controls.m_choices.size(); ++list)
         m_controls.m_choices[list]->Bind(wxEVT_CHOICE, [this, list](wxCommandEvent&) { OnListChange(list); });
@@ -80,7 +96,7 @@ int CMatchingOptionPage::WriteSection(DeviceListItem* pDevice)
 {
     MatchingOptionInfo sent = m_record;
     // A reader that enciphers its templates shows no fingerprint images.
-    if (TheApp().m_bTemplateEncryption)
+    if (m_model.bEncryptionForcesNoImage && TheApp().m_bTemplateEncryption)
         sent.bViewImage = 0;
     return m_model.write(pDevice, &sent);
 }
@@ -104,8 +120,7 @@ void CMatchingOptionPage::EnableControls(bool enable)
         m_nDeviceID = -1;
         return;
     }
-    if (m_model.model != MODEL_KAVIO)
-        return;
+    // "Server Matching" and "Calibration", where the page has them.
     m_controls.EnableForReader(TheApp().FindDevice(static_cast<uint32_t>(m_nDeviceID)),
                                CReaderInfoBasic::MayModifyDevices());
 }
@@ -174,5 +189,10 @@ CKVOReaderInfoFP::CKVOReaderInfoFP(wxWindow* parent, CReaderInfoBasic& container
 
 CLNTReaderInfoFP::CLNTReaderInfoFP(wxWindow* parent, CReaderInfoBasic& container)
     : CMatchingOptionPage(parent, container, LunetMatching())
+{
+}
+
+CTRVReaderInfoFP::CTRVReaderInfoFP(wxWindow* parent, CReaderInfoBasic& container)
+    : CMatchingOptionPage(parent, container, TarvoMatching())
 {
 }

@@ -6,7 +6,8 @@
 // edits them, and writes them back as held. A model row says which library
 // pair carries the record, which lists the page shows and with which stored
 // values, and what else the model offers (the Kavio: the template mode
-// stored, "Check Duplicate FP", the server-matching rule and "Calibration").
+// stored, "Check Duplicate FP", the server-matching rule and "Calibration";
+// the Tarvo: "Check Duplicate FP" and the server-matching rule).
 
 #include <cstdint>
 #include <span>
@@ -25,11 +26,17 @@ struct MatchingOptionModel {
     bool bStoresTemplateMode; // else the radios only show the reader's mode
     bool bCheckDuplicate;
     bool bCalibration;
+    // With the console's template encryption on, the record shown has no
+    // image view. True: every write sends none, whatever the list shows; false
+    // (Tarvo): the write sends the record as held, so a View Image chosen
+    // after the read goes to the reader.
+    bool bEncryptionForcesNoImage = true;
 };
 
-// The Kavio (its library codes) and the Lunet (ordinals).
+// The Kavio (its library codes), the Lunet and the Tarvo (ordinals).
 const MatchingOptionModel& KavioMatching();
 const MatchingOptionModel& LunetMatching();
+const MatchingOptionModel& TarvoMatching();
 
 } // namespace ostrel::readers::fingerprint
 
@@ -67,4 +74,8 @@ public:
 class CLNTReaderInfoFP : public CMatchingOptionPage {
 public:
     CLNTReaderInfoFP(wxWindow* parent, CReaderInfoBasic& container);
+};
+class CTRVReaderInfoFP : public CMatchingOptionPage {
+public:
+    CTRVReaderInfoFP(wxWindow* parent, CReaderInfoBasic& container);
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 // The "Output Signal" tab of the readers that keep their whole configuration
-// in one record (Orvex, Rundo, Selka): for each device event, how the reader
+// in one record (Orvex, Rundo, Selka; the Display/Sound tab of the Wenlo and
+// Yarrow card readers, which offer no finger and no duress event): for each
+// device event, how the reader
 // signals it with its LED and its buzzer, each a sequence of three steps with
 // a repetition count. The page edits the display section of the container's
 // record in place; the "Update" buttons store one event's LED or buzzer part,
@@ -130,9 +132,19 @@ private:
     const bool m_bSelka;
 };
 
+// The card readers' page: the same page in their own containers.
+class CWenloReaderInfoDisplay : public COutputSignalPage {
+public:
+    using COutputSignalPage::COutputSignalPage;
+};
+class CYarrowReaderInfoDisplay : public COutputSignalPage {
+public:
+    using COutputSignalPage::COutputSignalPage;
+};
+
 namespace ostrel::readers {
 
-// The Display tab of the Orvex, the Rundo and the Selka.
+// The Display tab of the Orvex, the Rundo, the Selka, the Wenlo and the Yarrow.
 void RegisterOutputSignalPages();
 
 } // namespace ostrel::readers

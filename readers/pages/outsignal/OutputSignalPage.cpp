@@ -1,4 +1,4 @@
-// The "Output Signal" page of the Orvex, the Rundo and the Selka.
+// The "Output Signal" page of the Orvex, the Rundo, the Selka, the Wenlo and the Yarrow.
 
 #include <cstring>
 #include <functional>
@@ -306,6 +306,8 @@ void RegisterOutputSignalPages()
         case MODEL_ORVEX:
         case MODEL_RUNDO:
         case MODEL_SELKA: return new COutputSignalPage(parent, container);
+        case MODEL_WENLO: return new CWenloReaderInfoDisplay(parent, container);
+        case MODEL_YARROW: return new CYarrowReaderInfoDisplay(parent, container);
         default: return before ? before(parent, container) : nullptr;
         }
     });
