@@ -362,7 +362,8 @@ void CLiftManageUserDlg::OnSelChangedUser(const wxTreeItemId& item)
             continue;
         const wxTreeItemId item(floor->hTreeItem);
         m_treeFloor->SetCheck(item, true);
-        m_treeFloor->Expand(m_treeFloor->GetItemParent(item));
+        // Its lift opens, and the lift's group with it.
+        m_treeFloor->EnsureVisible(item);
         m_treeFloor->SetSubtreeCheck(item, true);
     }
 }

@@ -18,6 +18,7 @@
 #include "app/records/ops/BastionOps.h"
 #include "app/records/ops/FleetOps.h"
 #include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutBar.h"
 #include "shell/ShortcutPanes.h"
 #include "tests/access/LiftSeeds.h"
 #include "tests/devices/DeviceDialogTesting.h"
@@ -151,9 +152,17 @@ protected:
     }
 };
 
-// The manage-user dialog, opened as the pane opens it.
+// The manage-user dialog, filled as it opens; shown on the screen when
+// `shown` (showing it fills it).
 struct OpenDialog {
-    explicit OpenDialog(wxWindow* parent) : dialog(parent) { dialog.OnInitDialog(); }
+    explicit OpenDialog(wxWindow* parent, bool shown = false) : dialog(parent)
+    {
+        if (shown)
+            dialog.Show();
+        else
+            dialog.OnInitDialog();
+    }
+    ~OpenDialog() { dialog.Hide(); }
     wxTreeItemId Floor(const char* text) const { return FindItemByText(*dialog.m_treeFloor, text); }
     wxTreeItemId User(const char* text) const { return FindItemByText(*dialog.m_treeUser, text); }
     bool Ticked(const char* text) const { return dialog.m_treeFloor->GetCheck(Floor(text)); }
@@ -200,6 +209,12 @@ TEST_F(LiftWindows, TheLiftModeShowsGroupsLiftsFloorsAndReadersAndAddsLifts)
     const wxTreeItemId goods = FindItemByText(*main->m_pLiftTree, "Goods lift");
     ASSERT_TRUE(goods.IsOk());
     EXPECT_EQ(main->m_pLiftTree->GetItemText(main->m_pLiftTree->GetItemParent(goods)), "Tower");
+    EXPECT_TRUE(main->GetShortcutBar()->ClickItem(kItemLift));
+    EXPECT_EQ(main->m_nMode, kModeLift);
+    main->m_pLiftTree->ExpandAll();
+    main->Show();
+    SaveScreenshot(main, "lift-mode.png");
+    main->Hide();
 
     // At 128 lifts no more is added.
     for (int id = 100; id < 223; ++id)
@@ -217,7 +232,7 @@ TEST_F(LiftWindows, ChoosingUsersTicksTheirFloorsAndOnlyFloorsKeepTicks)
     SeedLiftRight(12, 31); // Alice on B2 of Lift B and C1 of Lift C
     SeedLiftRight(21, 31);
     SeedLiftRight(12, 32);
-    OpenDialog open(frame->frame);
+    OpenDialog open(frame->frame, true);
     CLiftManageUserDlg& dialog = open.dialog;
     EXPECT_EQ(Picture(*dialog.m_treeUser, dialog.m_treeUser->GetRootItem()), "User(Carol Sales(Alice Bob))");
     EXPECT_EQ(Picture(*dialog.m_treeFloor, dialog.m_treeFloor->GetRootItem()),
@@ -247,9 +262,10 @@ TEST_F(LiftWindows, ChoosingUsersTicksTheirFloorsAndOnlyFloorsKeepTicks)
     dialog.OnSelChangedUser(dialog.m_treeUser->GetRootItem());
     EXPECT_EQ(dialog.m_nSelectedUser, 31);
     EXPECT_EQ(open.TickedItems(), "B2 B3 C1");
-    dialog.Show();
+    EXPECT_TRUE(dialog.m_treeFloor->IsVisible(open.Floor("C1"))) << "a ticked floor is shown";
+    dialog.m_treeUser->EnsureVisible(open.User("Alice"));
+    dialog.m_treeUser->SelectItem(open.User("Alice"));
     SaveScreenshot(&dialog, "lift-manage-user.png");
-    dialog.Hide();
     dialog.OnSelChangedUser(open.User("Sales"));
     EXPECT_EQ(dialog.m_nSelectedUser, 0);
     EXPECT_EQ(open.TickedItems(), "");
@@ -432,6 +448,7 @@ TEST_F(LiftWindows, ThePickerYieldsTheTickedLiftsOfGroupsAndOfTickedReaders)
         picker.ClickTreeItem(FindItemByText(*picker.m_treeLift, "Tower"), false);
         EXPECT_FALSE(picker.m_treeLift->GetCheck(FindItemByText(*picker.m_treeLift, "Tower")));
         picker.ClickTreeItem(FindItemByText(*picker.m_treeLift, "Lift C"), true);
+        picker.m_treeLift->ExpandAll();
         picker.Show();
         SaveScreenshot(&picker, "lift-tree-picker.png");
         picker.Hide();
