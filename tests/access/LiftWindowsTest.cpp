@@ -510,3 +510,48 @@ TEST_F(LiftWindows, TransferToDeviceSendsEveryPickedLiftAndNothingWithoutOne)
     });
     EXPECT_TRUE(main->m_pPaneLift->GetTaskPanel()->ClickItem(TASK_LIFT_MANAGE_USERS));
 }
+
+TEST_F(LiftWindows, ANewcomerGivesAUserTwoFloorsOfTheFirstStartsLiftAndSendsThem)
+{
+    // The Tarvo of the first start's lift, registered through the device search.
+    constexpr uint32_t kFirstLiftReader = 805307372;
+    SeedRow("UPDATE device SET registered = 1, name = 'Lift lobby' WHERE device_id = ?", int64_t{kFirstLiftReader});
+    LoadDeviceList();
+    SeedTwoFingers(33);
+    Reload();
+    {
+        OpenDialog open(frame->frame, true);
+        open.dialog.m_treeUser->SelectItem(open.User("Carol"));
+        ASSERT_EQ(open.dialog.m_nSelectedUser, 33) << "choosing a user in the tree selects him";
+        open.dialog.m_treeFloor->EnsureVisible(open.Floor("1st floor"));
+        open.dialog.ClickFloorItem(open.Floor("1st floor"), true);
+        open.dialog.ClickFloorItem(open.Floor("2nd floor"), true);
+        SaveScreenshot(&open.dialog, "lift-first-lift-manage-user.png");
+        open.dialog.OnBnClickedApply();
+    }
+    EXPECT_EQ(FloorUsers(2), std::vector<int>{33});
+    EXPECT_EQ(FloorUsers(3), std::vector<int>{33});
+
+    ExpectModal([](wxDialog* dialog) {
+        auto* picker = dynamic_cast<CSelectLiftTreeDlg*>(dialog);
+        if (picker) {
+            picker->OnInitDialog();
+            picker->ClickTreeItem(FindItemByText(*picker->m_treeLift, "Lift A"), true);
+            picker->OnOK();
+        }
+        return wxID_OK;
+    });
+    std::string report;
+    ExpectModal([&report](wxDialog* dialog) {
+        if (auto* result = dynamic_cast<CTransferResultDlg*>(dialog)) {
+            result->OnInitDialog();
+            report = result->m_strResult.utf8_string();
+            SaveHiddenWindowScreenshot(result, "lift-first-lift-report.png");
+        }
+        return wxID_CANCEL;
+    });
+    EXPECT_TRUE(frame->frame->m_pPaneLift->GetTaskPanel()->ClickItem(TASK_LIFT_TRANSFER));
+    EXPECT_EQ(report, "Device[ID:1004] Transfer Result : Transfering success\r\n");
+    EXPECT_EQ(ReaderMasks(kFirstLiftReader), (std::map<uint32_t, std::string>{{3003, "0:96"}}))
+        << "relays 1 and 2 of board 0";
+}
