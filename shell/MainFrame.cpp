@@ -40,6 +40,7 @@ constexpr int IDS_MONITORING = 7;
 constexpr int IDS_DEVICE = 8;
 constexpr int IDS_TA = 9;
 constexpr int IDS_CAPTION_TA = 26;
+constexpr int IDS_LIFT = 14297;
 constexpr int IDS_CAPTION_USER = 18;
 constexpr int IDS_CAPTION_MONITORING = 24;
 constexpr int IDS_CAPTION_DEVICE = 25;
@@ -129,7 +130,7 @@ CMainFrame::~CMainFrame()
     m_timers.clear();
     m_layoutSaveTimer.Stop();
     // The trees' items point into the lists, which go with the frame.
-    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree})
+    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree, m_pLiftTree})
         if (tree)
             tree->DeleteAllItems();
     EndBusy(m_bMessageBusy);
@@ -453,6 +454,7 @@ int CMainFrame::CreateShortcutBar()
         {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
         {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
         {kItemTA, IDS_TA, FEATURE_TA, kModeTA, "shortcut_ta.png"},
+        {kItemLift, IDS_LIFT, FEATURE_LIFT, kModeLift, "shortcut_lift.png"},
     };
     CPSMainTreeCtrl* firstTree = nullptr;
     for (const auto& item : items) {
@@ -466,6 +468,8 @@ int CMainFrame::CreateShortcutBar()
                 SelectDeviceTreeList();
             else if (item.feature == FEATURE_TA)
                 SelectTATreeLists();
+            else if (item.feature == FEATURE_LIFT)
+                SelectLiftTreeList();
         } else {
             m_wndShortcutBar->AddItem(item.itemId, ostrel::ui::LoadString(item.captionId),
                                       ostrel::ui::LoadEmbeddedBitmap(item.image), pane);
@@ -473,7 +477,8 @@ int CMainFrame::CreateShortcutBar()
                 firstTree = item.mode == kModeUser         ? m_pUserTree
                             : item.mode == kModeDevice     ? m_pDeviceTree
                             : item.mode == kModeMonitoring ? m_pMonitoringTree
-                                                           : m_pTATree;
+                            : item.mode == kModeTA         ? m_pTATree
+                                                           : m_pLiftTree;
             if (m_nMode == kModeNone) {
                 m_wndShortcutBar->SelectItem(item.itemId);
                 m_nMode = item.mode;
@@ -526,6 +531,9 @@ void CMainFrame::UpdateCaptionTitle()
         break;
     case kModeTA:
         m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_TA));
+        break;
+    case kModeLift:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_LIFT));
         break;
     default:
         break;

@@ -21,12 +21,14 @@
 #include "app/records/TreeItemData.h"
 #include "shell/CustomizeDlg.h"
 #include "shell/FrameViews.h"
+#include "shell/LiftTransferWorkArea.h"
 #include "shell/ScannerLayer.h"
 
 class CCaptionBar;
 class CPSMainTreeCtrl;
 class CShortcutPane;
 class CShortcutPaneDevice;
+class CShortcutPaneLift;
 class CShortcutPaneMonitoring;
 class CShortcutPaneTA;
 class CShortcutPaneUser;
@@ -39,8 +41,8 @@ class wxConfigBase;
 struct DeviceListItem;
 
 // Modes of the shortcut bar (0 before any is chosen) and their items.
-enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6 };
-enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9 };
+enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6, kModeLift = 9 };
+enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9, kItemLift = 14297 };
 
 // Timers of the main frame.
 enum FrameTimer {
@@ -207,9 +209,9 @@ public:
 
     // ---- Navigation trees and their lists ----
 
-    // The records of the navigation trees, one owning list per kind. Lifts,
-    // visual maps and cameras are never filled here, so every lookup of their
-    // kinds finds nothing.
+    // The records of the navigation trees, one owning list per kind. Visual
+    // maps and cameras are never filled here, so every lookup of their kinds
+    // finds nothing.
     CObLinkedList m_listRoots;          // the console's root items (2330, 4000, 1100, 5000)
     CObLinkedList m_listUsers;          // 1000, 1100
     CObLinkedList m_listDoors;          // 2000, 2100, 2300
@@ -243,6 +245,8 @@ public:
     bool SelectDeviceTreeList();
     // The time categories, daily schedules and shifts of the T&A library.
     bool SelectTATreeLists();
+    // The lift groups, lifts, floors and lift readers of the device library.
+    bool SelectLiftTreeList();
     // A new root record of the type for the tree item, replacing the old one.
     TreeItemData* AddRootItem(int nType, const wxTreeItemId& item);
     void CopyDoorListForMonitoring();
@@ -280,10 +284,14 @@ public:
     CPSMainTreeCtrl* m_pMonitoringTree = nullptr;
     CPSMainTreeCtrl* m_pDeviceTree = nullptr;
     CPSMainTreeCtrl* m_pTATree = nullptr;
+    CPSMainTreeCtrl* m_pLiftTree = nullptr;
     CShortcutPaneUser* m_pPaneUser = nullptr;
     CShortcutPaneDevice* m_pPaneDevice = nullptr;
     CShortcutPaneMonitoring* m_pPaneMonitoring = nullptr;
     CShortcutPaneTA* m_pPaneTA = nullptr;
+    CShortcutPaneLift* m_pPaneLift = nullptr;
+    // What the transfer of lift users works in, for the frame's whole life.
+    LiftTransferWorkArea m_liftTransfer;
 
     // ---- Modes, selection and history ----
 
@@ -298,7 +306,7 @@ public:
     static constexpr size_t kHistoryMax = 20;
 
     wxTreeItemId m_hSelectedItem;      // the item whose content the view stack shows
-    wxTreeItemId m_hSavedSelection[4]; // per mode: User, Monitoring, Device, T&A
+    wxTreeItemId m_hSavedSelection[5]; // per mode: User, Monitoring, Device, T&A, Lift
     std::vector<NavigationEntry> m_arrHistory;
     bool m_bBlinkPhase = false;
     wxTreeItemId m_hBlinkItem;

@@ -31,6 +31,7 @@ constexpr ModeItem kModeItems[] = {
     {kItemDevice, kModeDevice, FEATURE_DEVICE, 2},
     {kItemMonitoring, kModeMonitoring, FEATURE_MONITORING, 3},
     {kItemTA, kModeTA, FEATURE_TA, 4},
+    {kItemLift, kModeLift, FEATURE_LIFT, 5},
 };
 
 const ModeItem* ModeItemOfItem(int item)
@@ -109,6 +110,14 @@ wxWindow* CMainFrame::CreateModePane(int itemId, wxWindow* parent)
         m_pTATree = m_pPaneTA->GetTree();
         return m_pPaneTA;
     }
+    case kItemLift: {
+        auto pane = std::make_unique<CShortcutPaneLift>();
+        if (!pane->CreateItems(parent))
+            return nullptr;
+        m_pPaneLift = pane.release();
+        m_pLiftTree = m_pPaneLift->GetTree();
+        return m_pPaneLift;
+    }
     default: return nullptr;
     }
 }
@@ -130,6 +139,7 @@ wxTreeItemId& CMainFrame::SavedSelectionOf(int mode)
     case kModeMonitoring: return m_hSavedSelection[1];
     case kModeDevice: return m_hSavedSelection[2];
     case kModeTA: return m_hSavedSelection[3];
+    case kModeLift: return m_hSavedSelection[4];
     default: return m_hSavedSelection[0];
     }
 }
@@ -363,6 +373,12 @@ void CMainFrame::UpdateCaptionBar()
     case kModeTA:
         pane = m_pPaneTA;
         count = m_listTimeCategories.GetCount() + m_listDailySchedules.GetCount() + m_listShifts.GetCount();
+        line1 = wxString::Format("Total : %d", count);
+        break;
+    case kModeLift:
+        pane = m_pPaneLift;
+        for (const TreeItemData* record : m_listLifts.Items<TreeItemData>())
+            count += record->nType == TREE_LIFT ? 1 : 0;
         line1 = wxString::Format("Total : %d", count);
         break;
     default: return;

@@ -190,6 +190,13 @@ bool CMainFrame::SelectTATreeLists()
     return categories && schedules && shifts;
 }
 
+bool CMainFrame::SelectLiftTreeList()
+{
+    return LoadTreeList(
+        m_listLifts, [](CObLinkedList* list) { return OSTREL_CALL(Fleet, SelectLiftTreeList, list); },
+        "SelectLiftTreeList() Error");
+}
+
 TreeItemData* CMainFrame::AddRootItem(int nType, const wxTreeItemId& item)
 {
     for (ObNode* node = m_listRoots.GetHead(); node; node = node->pNext) {
@@ -301,6 +308,16 @@ int CMainFrame::ReloadTree(int mode)
             tree->FillRoots(kind.list, group);
             tree->Expand(group);
         }
+    } else if (mode == kModeLift && m_pLiftTree) {
+        // The fixed node "Lift" over the lift groups and their lifts, floors and readers.
+        tree = m_pLiftTree;
+        tree->Freeze();
+        tree->DeleteAllItems();
+        const int image = CPSTreeCtrl::GetImageIndex(TREE_LIFT_NODE, 0, 0);
+        root = tree->AddRoot(ostrel::ui::LoadString(kItemLift), image, image);
+        tree->SetItemRecord(root, AddRootItem(TREE_LIFT_NODE, root));
+        SelectLiftTreeList();
+        tree->FillLiftTree(&m_listLifts, root);
     }
     if (!tree)
         return 1;
@@ -334,6 +351,8 @@ int CMainFrame::ReloadAllTrees()
         ReloadTree(kModeDevice);
     if (IsModeOffered(FEATURE_TA))
         ReloadTree(kModeTA);
+    if (IsModeOffered(FEATURE_LIFT))
+        ReloadTree(kModeLift);
     return 1;
 }
 
@@ -412,6 +431,7 @@ CPSMainTreeCtrl* CMainFrame::GetActiveTreeCtrl() const
     case kModeMonitoring: return m_pMonitoringTree;
     case kModeDevice: return m_pDeviceTree;
     case kModeTA: return m_pTATree;
+    case kModeLift: return m_pLiftTree;
     default: return m_pUserTree;
     }
 }

@@ -76,6 +76,7 @@ int FeatureOfMode(int mode)
     case kModeMonitoring: return FEATURE_MONITORING;
     case kModeDevice: return FEATURE_DEVICE;
     case kModeTA: return FEATURE_TA;
+    case kModeLift: return FEATURE_LIFT;
     default: return FEATURE_USER;
     }
 }
@@ -163,8 +164,16 @@ int CPSMainTreeCtrl::FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId&
 int CPSMainTreeCtrl::FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent)
 {
     FillScope scope(*this, pRecords);
+    // A lift stands under its lift group when the list holds the group, and
+    // at the top otherwise: never twice.
+    const auto hasGroup = [pRecords](const TreeItemData& lift) {
+        for (const TreeItemData* record : pRecords->Items<TreeItemData>())
+            if (record->nType == TREE_LIFT_GROUP && IsChildRecord(*record, lift))
+                return true;
+        return false;
+    };
     for (TreeItemData* record : pRecords->Items<TreeItemData>()) {
-        if (record->nParentID != 0 && record->nType != TREE_LIFT)
+        if (record->nParentID != 0 && (record->nType != TREE_LIFT || hasGroup(*record)))
             continue;
         wxTreeItemId item = InsertRecordItem(parent, record, GetImageIndex(record->nType, record->nModel, 0));
         record->hTreeItem = item.GetID();
@@ -598,6 +607,9 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
     } else if (mode == kModeDevice) {
         begin = kDeviceTree;
         end = std::end(kDeviceTree);
+    } else if (mode == kModeLift) {
+        // The lift items have no commands of their own.
+        begin = end = nullptr;
     } else if (mode == kModeTA) {
         begin = kTATree;
         end = std::end(kTATree);

@@ -54,7 +54,8 @@ public:
     // The Device tree: directly attached local readers under the Device root,
     // every other top-level device under the server item, each with its modules.
     int FillDeviceTree(CObLinkedList* pRecords, const wxTreeItemId& deviceRoot, const wxTreeItemId& serverItem);
-    // A lift picker's tree: top-level records and every lift, in list order.
+    // A lift tree: top-level records and every lift outside a listed lift
+    // group, in list order, each with its children.
     int FillLiftTree(CObLinkedList* pRecords, const wxTreeItemId& parent);
     // Remembers the records the tree has just been filled with (copies, with
     // their items) and the count of changes of the items at that moment.

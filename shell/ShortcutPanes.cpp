@@ -7,9 +7,13 @@
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include "app/PalisarApp.h"
 #include "app/core/AdminPrivilege.h"
+#include "app/core/ManagerHub.h"
+#include "app/records/RecordText.h"
+#include "app/records/ops/FleetOps.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/Commands.h"
@@ -23,6 +27,7 @@ namespace {
 constexpr int kTaskGroupCaption = 92;   // "Task"
 constexpr int kDetailsGroupCaption = 93; // "Details"
 constexpr int kLogListTab = 1;
+constexpr int kFailToSaveData = 10773; // "Fail to save data to server"
 
 // The task icon of an index, 16 x 16 (task_NN.png).
 wxBitmap TaskIcon(int index)
@@ -373,5 +378,90 @@ int CShortcutPaneTA::OnTaskPanelNotify(int code, int itemId)
     if (openFlag)
         *openFlag = 1;
     (*open)(GetMainFrame());
+    return 1;
+}
+
+int CShortcutPaneLift::CreateItems(wxWindow* bar)
+{
+    return CShortcutPane::CreateItems(bar, false, 202) ? 1 : 0;
+}
+
+void CShortcutPaneLift::FillTaskPanel()
+{
+    AddTaskLink(TASK_LIFT_TRANSFER, 2,
+                ostrel::shell::FindCommandDialog(TASK_LIFT_TRANSFER) && MayRunTask(FEATURE_LIFT, PERMISSION_ALL));
+    AddTaskLink(TASK_LIFT_MANAGE_USERS, 1,
+                ostrel::shell::FindCommandDialog(TASK_LIFT_MANAGE_USERS) && MayRunTask(FEATURE_LIFT, PERMISSION_MODIFY));
+    AddTaskLink(TASK_ADD_NEW_LIFT, 0, MayRunTask(FEATURE_LIFT, PERMISSION_MODIFY));
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+int CShortcutPaneLift::OnTaskPanelNotify(int code, int itemId)
+{
+    if (code != 1)
+        return 0;
+    if (itemId == TASK_ADD_NEW_LIFT)
+        return AddNewLift();
+    if (itemId != TASK_LIFT_TRANSFER && itemId != TASK_LIFT_MANAGE_USERS)
+        return 0;
+    const ostrel::shell::CommandDialogOpener* open = ostrel::shell::FindCommandDialog(itemId);
+    if (!open)
+        return 0;
+    (*open)(GetMainFrame());
+    return 1;
+}
+
+int CShortcutPaneLift::AddNewLift()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return 0;
+    int lifts = 0;
+    for (const TreeItemData* record : frame->m_listLifts.Items<TreeItemData>())
+        lifts += record->nType == TREE_LIFT ? 1 : 0;
+    if (lifts >= kMaxLifts) {
+        ostrel::ui::MessageBox(wxString::Format("The count of Lift limit is %d. Can't add more Lift.", kMaxLifts),
+                               wxOK | wxICON_EXCLAMATION, this);
+        return 1;
+    }
+
+    // The group of the selected item: a group itself, or the group of a lift
+    // or of a lift's floor or reader; the first group otherwise.
+    int groupId = 0;
+    const TreeItemData* selected = m_pTree ? m_pTree->GetItemRecord(m_pTree->GetSelection()) : nullptr;
+    for (int depth = 0; selected && depth < 3 && selected->nType != TREE_LIFT_GROUP; ++depth) {
+        const wxTreeItemId parent = m_pTree->GetItemParent(wxTreeItemId(selected->hTreeItem));
+        selected = parent.IsOk() ? m_pTree->GetItemRecord(parent) : nullptr;
+    }
+    if (selected && selected->nType == TREE_LIFT_GROUP) {
+        groupId = static_cast<int>(selected->nItemID);
+    } else {
+        for (const TreeItemData* record : frame->m_listLifts.Items<TreeItemData>())
+            if (record->nType == TREE_LIFT_GROUP) {
+                groupId = static_cast<int>(record->nItemID);
+                break;
+            }
+    }
+
+    wxTextEntryDialog ask(this, "Lift name", "Add New Lift", wxString::Format("Lift %d", lifts + 1));
+    ask.SetMaxLength(kTreeNameMaxLength);
+    if (ask.ShowModal() != wxID_OK)
+        return 1;
+    const wxString name = ask.GetValue().Strip(wxString::both);
+    if (name.empty() || name.find_first_of(",/") != wxString::npos) {
+        ostrel::ui::MessageBox("A lift name must not be empty nor hold a comma or a slash.",
+                               wxOK | wxICON_EXCLAMATION, this);
+        return 1;
+    }
+    LiftBasicInfo lift{};
+    CopyRecordText(lift.szName, name.utf8_string());
+    if (OSTREL_CALL(Fleet, InsertLiftBasicInfo, &lift, groupId) < 0) {
+        ostrel::ui::MessageBoxId(kFailToSaveData, wxOK | wxICON_STOP, this);
+        return 1;
+    }
+    frame->ReloadTree(kModeLift);
+    frame->UpdateCaptionBar();
     return 1;
 }

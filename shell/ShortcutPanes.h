@@ -73,6 +73,9 @@ enum ShortcutTask {
     TASK_TA_REPORT = 74,
     TASK_HOLIDAY_RULES = 75,
     TASK_INOUT_BOARD = 76,
+    TASK_LIFT_TRANSFER = 14298,
+    TASK_LIFT_MANAGE_USERS = 14299,
+    TASK_ADD_NEW_LIFT = 14301,
 };
 
 class CShortcutPane : public wxPanel {
@@ -150,6 +153,24 @@ public:
     int CreateItems(wxWindow* bar);
     // The report entry opens the one T&A report window while none is open.
     int OnTaskPanelNotify(int code, int itemId) override;
+
+protected:
+    void FillTaskPanel() override;
+};
+
+class CShortcutPaneLift : public CShortcutPane {
+public:
+    // The most lifts there may be.
+    static constexpr int kMaxLifts = 128;
+
+    int CreateItems(wxWindow* bar);
+    // "Transfer to Device" and "Manage Users" open what the access windows
+    // registered; "Add New Lift" adds a lift here.
+    int OnTaskPanelNotify(int code, int itemId) override;
+    // "Add New Lift": asks for the name and stores a lift in the lift group of
+    // the Lift tree's selection (the first group when the root is selected).
+    // 1 when it acted (added, refused or cancelled).
+    int AddNewLift();
 
 protected:
     void FillTaskPanel() override;

@@ -1,3 +1,4 @@
+#include "access/LiftManageUserDlg.h"
 #include "access/TimeSchedule.h"
 #include "app/PalisarApp.h"
 #include "attendance/TAReport.h"
@@ -29,6 +30,7 @@ protected:
         RegisterUserTabPages();
         RegisterRealtimeMonitoring();
         RegisterAccessWindows();
+        RegisterLiftWindows();
         RegisterMonitoringDialogs();
         RegisterAttendanceWindows();
         auto* frame = new CMainFrame;

@@ -55,6 +55,12 @@ run('shortcut_ta.png', 24, 24,
      circle(60, 62, 24, '#fff2cc', '#263238'), line(60, 62, 60, 46, '#263238', 6), line(60, 62, 72, 62, '#263238', 6),
      rect(16, 42, 30, 54, '#9fc5e8', '#263238'), rect(16, 62, 30, 74, '#9fc5e8', '#263238')], 4)
 
+run('shortcut_lift.png', 24, 24,
+    [rect(14, 4, 82, 92, '#d9d9d9', '#263238', 6), rect(22, 12, 74, 84, '#ffffff', '#263238'),
+     line(48, 12, 48, 84, '#263238', 4),
+     ['-fill', '#6aa84f', '-stroke', '#263238', '-draw', 'polygon 30,42 40,26 50,42'],
+     ['-fill', '#e69138', '-stroke', '#263238', '-draw', 'polygon 46,56 56,72 66,56']], 4)
+
 # Toolbar images, 24 x 24.
 def arrow(direction, color):
     # a thick arrow pointing left (-1) or right (1) in a 96 x 96 drawing

@@ -13,6 +13,7 @@
 #include "app/records/DeviceSysInfo.h"
 #include "app/records/DoorSubInfo.h"
 #include "app/records/IOConfig.h"
+#include "app/records/LiftRecords.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/MifareLayout.h"
 #include "app/records/NetworkRecords.h"
@@ -432,3 +433,39 @@ OSTREL_EXPORT int SelectDoorTreeList(CObLinkedList* pList);
 // Appends, as ReaderNetworkHistoryInfo, every change of the server's copy of
 // the reader's network settings, oldest first. 0 or more: the number appended.
 OSTREL_EXPORT int SelectReaderNetworkInfoHistory(uint32_t nDeviceID, CObLinkedList* pList);
+
+// ---- Lifts, their floors and the users' floor rights ----
+
+// Appends the TreeItemData of the lift tree: every lift group (2600, depth
+// 0), every lift (2400, depth 1, its group as parent; 0 without one), then
+// each lift's floors (2500) and readers (2300: the device's id, name and
+// model) at depth 2 with the lift as parent. 0 or more: the number appended.
+OSTREL_EXPORT int SelectLiftTreeList(CObLinkedList* pList);
+// Appends the lifts (LiftBasicInfo) of a lift group, every lift for 0, in id
+// order. 0 or more: the number appended.
+OSTREL_EXPORT int SelectLiftList(int nGroupID, CObLinkedList* pList);
+// Appends the floors (LiftFloorInfo) of a lift in id order. 0 or more: the
+// number appended; -306 for an unknown lift.
+OSTREL_EXPORT int SelectLiftFloorList(int nLiftID, CObLinkedList* pList);
+// Appends the users' rights (LiftUserInfo) on a floor, on every floor for 0,
+// ordered by floor and then as they were stored. Each entry carries the user
+// index at offsets 0 and 8 and the user's current ID, name and department.
+// 0 or more: the number appended.
+OSTREL_EXPORT int SelectLiftUserList(int nFloorID, CObLinkedList* pList);
+// Removes every user's right on the floor. 0, or -306 for an unknown floor.
+OSTREL_EXPORT int DeleteLiftUserInfo(int nFloorID);
+// Stores a user's right on the entry's floor; the user is taken from offset
+// 0, or from offset 8 when offset 0 holds none. A right the user holds
+// already stays as it is. 0; -306 for an unknown floor or user.
+OSTREL_EXPORT int InsertLiftUserInfo(LiftUserInfo* pEntry);
+// Replaces the rights on a floor by the entries of the list (LiftUserInfo,
+// their floor ids ignored), all or nothing: when one cannot be stored the
+// floor keeps the rights it had. 0, or the code of the failed entry.
+OSTREL_EXPORT int ReplaceLiftUserList(int nFloorID, CObLinkedList* pEntries);
+// The device that controls the lift. 0, or -306 for an unknown lift; a lift
+// without a device reads with device id 0.
+OSTREL_EXPORT int SelectLiftReaderInfo(int nLiftID, LiftReaderInfo* pInfo);
+// Stores a new lift (its id is ignored) in the lift group (0: none) and
+// writes the new id into the record. The id; -307 for a name without its
+// terminator or an empty one, -306 for an unknown group.
+OSTREL_EXPORT int InsertLiftBasicInfo(LiftBasicInfo* pLift, int nGroupID);

@@ -7,6 +7,7 @@
 
 #include "app/records/AlarmEmailRecords.h"
 #include "app/records/DeviceListItem.h"
+#include "app/records/LiftRecords.h"
 #include "app/records/LogDataInfo.h"
 #include "app/records/ManagerExport.h"
 #include "app/records/ObLinkedList.h"
@@ -314,3 +315,16 @@ OSTREL_EXPORT int InsertAdminEmailInfo(AdminEmailInfo* pEntry);
 OSTREL_EXPORT int UpdateAdminEmailInfo(int nID, AdminEmailInfo* pEntry);
 // Deletes the entry of that id. 0, or -306 for an unknown id.
 OSTREL_EXPORT int DeleteAdminEmailInfo(int nID);
+
+// ---- Users sent to lift readers ----
+
+// As SetUserListToDevice and SetUserListToDeviceEx, each user carrying the
+// 16-byte floor mask of its place in `pFloorMasks` (nCount x 16 bytes), which
+// the reader keeps with the user.
+OSTREL_EXPORT int SetUserListToDevice_Lift(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                           const uint8_t* pFingers, int nFingerCount, const uint8_t* pFloorMasks,
+                                           TransferResult* pResults);
+OSTREL_EXPORT int SetUserListToDeviceEx_Lift(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                             const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaceRecords,
+                                             int nFaceRecordCount, const uint8_t* pFloorMasks,
+                                             TransferResult* pResults);

@@ -282,7 +282,8 @@ enum class Carries { Fingers, FingersAndFaces, FaceData };
 // built once, then written reader by reader.
 int SendUsers(const char* operation, Carries carries, CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
               const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaces, int nFaceCount,
-              const uint8_t* pFaceData, int nFaceDataBytes, TransferResult* pResults)
+              const uint8_t* pFaceData, int nFaceDataBytes, TransferResult* pResults,
+              const uint8_t* pFloorMasks = nullptr)
 {
     if (!pDevices || !pResults)
         return kInvalidParam;
@@ -345,6 +346,9 @@ int SendUsers(const char* operation, Carries carries, CObLinkedList* pDevices, U
         std::memset(header.wProblemMarker, 0, sizeof header.wProblemMarker);
         header.nProblemSubID = header.nProblemIndex = 0;
         user.header.assign(reinterpret_cast<const char*>(&header), sizeof header);
+        if (pFloorMasks)
+            user.floorMask.assign(reinterpret_cast<const char*>(pFloorMasks) + i * kLiftFloorMaskBytes,
+                                  kLiftFloorMaskBytes);
     }
     if (fingersUsed != nFingerCount || (nFaceCount > 0 && carries == Carries::FingersAndFaces && facesUsed != nFaceCount) ||
         (carries == Carries::FaceData && faceBytesUsed != nFaceDataBytes))
@@ -508,6 +512,27 @@ OSTREL_EXPORT int SetUserListToDeviceVM(CObLinkedList* pDevices, UserHeaderInfo*
         return kInvalidParam;
     return SendUsers(__func__, Carries::FaceData, pDevices, pHeaders, nCount, nullptr, 0, nullptr, 0, pFaceData,
                      nFaceDataBytes, pResults);
+}
+
+OSTREL_EXPORT int SetUserListToDevice_Lift(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                           const uint8_t* pFingers, int nFingerCount, const uint8_t* pFloorMasks,
+                                           TransferResult* pResults)
+{
+    if (nCount > 0 && !pFloorMasks)
+        return kInvalidParam;
+    return SendUsers(__func__, Carries::Fingers, pDevices, pHeaders, nCount, pFingers, nFingerCount, nullptr, 0,
+                     nullptr, 0, pResults, pFloorMasks);
+}
+
+OSTREL_EXPORT int SetUserListToDeviceEx_Lift(CObLinkedList* pDevices, UserHeaderInfo* pHeaders, int nCount,
+                                             const uint8_t* pFingers, int nFingerCount, const uint8_t* pFaceRecords,
+                                             int nFaceRecordCount, const uint8_t* pFloorMasks,
+                                             TransferResult* pResults)
+{
+    if (nCount > 0 && !pFloorMasks)
+        return kInvalidParam;
+    return SendUsers(__func__, Carries::FingersAndFaces, pDevices, pHeaders, nCount, pFingers, nFingerCount,
+                     pFaceRecords, nFaceRecordCount, nullptr, 0, pResults, pFloorMasks);
 }
 
 OSTREL_EXPORT int SelectUserHeaderInfo(int nUserIdn, UserHeaderInfo* pHeader, int, int, int)

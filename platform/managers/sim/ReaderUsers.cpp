@@ -54,10 +54,10 @@ int PutReaderUserRecords(uint32_t deviceId, const std::vector<ReaderUserRecord>&
         if (int state = CheckReader(deviceId); state < 0)
             return state;
         SQLite::Statement put(db, "INSERT INTO sim_reader_user(device_id, user_id, header, templates, faces, face_data,"
-                                  " vimra_faces) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(device_id, user_id) DO UPDATE SET"
-                                  " header = excluded.header, templates = excluded.templates,"
+                                  " vimra_faces, floor_mask) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(device_id, user_id) DO"
+                                  " UPDATE SET header = excluded.header, templates = excluded.templates,"
                                   " faces = excluded.faces, face_data = excluded.face_data,"
-                                  " vimra_faces = excluded.vimra_faces");
+                                  " vimra_faces = excluded.vimra_faces, floor_mask = excluded.floor_mask");
         for (const ReaderUserRecord& user : users) {
             put.reset();
             put.bind(1, static_cast<int64_t>(deviceId));
@@ -67,6 +67,7 @@ int PutReaderUserRecords(uint32_t deviceId, const std::vector<ReaderUserRecord>&
             BindBlob(put, 5, user.faces);
             BindBlob(put, 6, user.faceData);
             put.bind(7, HeaderFaces(user.header));
+            BindBlob(put, 8, user.floorMask);
             put.exec();
         }
         if (ReaderModel(deviceId) == static_cast<int>(MODEL_VIMRA)) {
@@ -83,7 +84,7 @@ std::vector<ReaderUserRecord> ReaderUserRecords(uint32_t deviceId)
 {
     std::vector<ReaderUserRecord> users;
     store::WithDb([&](SQLite::Database& db) {
-        SQLite::Statement query(db, "SELECT user_id, header, templates, faces, face_data FROM sim_reader_user"
+        SQLite::Statement query(db, "SELECT user_id, header, templates, faces, face_data, floor_mask FROM sim_reader_user"
                                     " WHERE device_id = ? ORDER BY user_id");
         query.bind(1, static_cast<int64_t>(deviceId));
         while (query.executeStep()) {
@@ -93,6 +94,7 @@ std::vector<ReaderUserRecord> ReaderUserRecords(uint32_t deviceId)
             user.templates = BlobText(query.getColumn(2));
             user.faces = BlobText(query.getColumn(3));
             user.faceData = BlobText(query.getColumn(4));
+            user.floorMask = BlobText(query.getColumn(5));
             users.push_back(std::move(user));
         }
         return 0;

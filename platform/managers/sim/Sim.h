@@ -81,6 +81,7 @@ struct ReaderUserRecord {
     std::string templates; // the fingers, 768 bytes each
     std::string faces;     // the Tarvo face records, 2284 bytes each
     std::string faceData;  // the Vimra face data
+    std::string floorMask; // the 16-byte floor mask of a lift user; empty otherwise
 };
 // Stores users on a connected, unlocked reader, each replacing the user of its
 // ID, all or nothing. A Vimra reader refuses a write after which it would hold
