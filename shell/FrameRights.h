@@ -10,8 +10,8 @@ namespace ostrel::shell {
 int LoggedInLevel();
 // The permission on a whole feature (0 none, 1 Read, 2 Modify, 4 All).
 int FeatureAuthority(int feature);
-// Whether the shortcut bar offers the mode of `feature`: User and T&A by the
-// feature's permission; Device and Monitoring to levels 1 to 3, and to a custom
+// Whether the shortcut bar offers the mode of `feature`: User, Doors and T&A by
+// the feature's permission; Device and Monitoring to levels 1 to 3, and to a custom
 // level that holds any right on the feature.
 bool IsModeOffered(int feature);
 // The menu's enabling rule for a feature: Administrator and Operator always,

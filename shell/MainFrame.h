@@ -19,6 +19,7 @@
 #include "app/FrameServices.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
+#include "app/records/ZoneRecords.h"
 #include "shell/CustomizeDlg.h"
 #include "shell/FrameViews.h"
 #include "shell/ScannerLayer.h"
@@ -27,6 +28,7 @@ class CCaptionBar;
 class CPSMainTreeCtrl;
 class CShortcutPane;
 class CShortcutPaneDevice;
+class CShortcutPaneDoors;
 class CShortcutPaneMonitoring;
 class CShortcutPaneTA;
 class CShortcutPaneUser;
@@ -39,8 +41,8 @@ class wxConfigBase;
 struct DeviceListItem;
 
 // Modes of the shortcut bar (0 before any is chosen) and their items.
-enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6 };
-enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9 };
+enum FrameMode { kModeNone = 0, kModeUser = 1, kModeDoors = 2, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6 };
+enum ShortcutItem { kItemUser = 1, kItemDoors = 2, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9 };
 
 // Timers of the main frame.
 enum FrameTimer {
@@ -227,6 +229,8 @@ public:
     CObLinkedList m_listCameraStatus;   // 312-byte camera records
     CObLinkedList m_listCameraInfo;     // 312-byte camera records
     CObLinkedList m_listCameras;        // 8000, 8100, 8101, 8200
+    // The zones with their types (LoadZoneList fills it).
+    ZoneListCache m_zoneCache;
 
     // Each list refilled by its library; false (after a message box) when the
     // library fails, the list then empty.
@@ -275,10 +279,12 @@ public:
     CPSMainTreeCtrl* m_pMonitoringTree = nullptr;
     CPSMainTreeCtrl* m_pDeviceTree = nullptr;
     CPSMainTreeCtrl* m_pTATree = nullptr;
+    CPSMainTreeCtrl* m_pDoorsTree = nullptr;
     CShortcutPaneUser* m_pPaneUser = nullptr;
     CShortcutPaneDevice* m_pPaneDevice = nullptr;
     CShortcutPaneMonitoring* m_pPaneMonitoring = nullptr;
     CShortcutPaneTA* m_pPaneTA = nullptr;
+    CShortcutPaneDoors* m_pPaneDoors = nullptr;
 
     // ---- Modes, selection and history ----
 
@@ -293,7 +299,7 @@ public:
     static constexpr size_t kHistoryMax = 20;
 
     wxTreeItemId m_hSelectedItem;      // the item whose content the view stack shows
-    wxTreeItemId m_hSavedSelection[4]; // per mode: User, Monitoring, Device, T&A
+    wxTreeItemId m_hSavedSelection[5]; // per mode: User, Monitoring, Device, T&A, Doors
     std::vector<NavigationEntry> m_arrHistory;
     bool m_bBlinkPhase = false;
     wxTreeItemId m_hBlinkItem;
@@ -309,6 +315,7 @@ public:
     void ShowMonitoringSelection();
     void ShowDeviceSelection();
     void ShowTASelection();
+    void ShowDoorsSelection();
     void ReloadSelection() override;
     // The two Details lines of the mode's shortcut pane.
     void UpdateCaptionBar();

@@ -264,6 +264,16 @@ int CMainFrame::ReloadTree(int mode)
         SelectDeviceTreeList();
         tree->FillDeviceTree(&m_listDevices, root, server);
         tree->Expand(server);
+    } else if (mode == kModeDoors && m_pDoorsTree) {
+        // Doors and door groups, then the zones with their readers.
+        tree = m_pDoorsTree;
+        tree->Freeze();
+        tree->DeleteAllItems();
+        root = tree->AddRoot(ostrel::ui::LoadString(19), 2, 2);
+        tree->SetItemRecord(root, AddRootItem(TREE_DOOR_GROUP, root));
+        SelectZoneTreeList();
+        tree->FillRoots(&m_listDoors, root);
+        tree->FillRoots(&m_listZones, root);
     } else if (mode == kModeTA && m_pTATree) {
         // A root without a record over one item per kind, each holding its items.
         tree = m_pTATree;
@@ -318,6 +328,8 @@ int CMainFrame::ReloadAllTrees()
         ReloadTree(kModeDevice);
     if (IsModeOffered(FEATURE_TA))
         ReloadTree(kModeTA);
+    if (IsModeOffered(FEATURE_DOORS))
+        ReloadTree(kModeDoors);
     return 1;
 }
 
@@ -396,6 +408,7 @@ CPSMainTreeCtrl* CMainFrame::GetActiveTreeCtrl() const
     case kModeMonitoring: return m_pMonitoringTree;
     case kModeDevice: return m_pDeviceTree;
     case kModeTA: return m_pTATree;
+    case kModeDoors: return m_pDoorsTree;
     default: return m_pUserTree;
     }
 }

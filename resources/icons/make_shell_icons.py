@@ -55,6 +55,10 @@ run('shortcut_ta.png', 24, 24,
      circle(60, 62, 24, '#fff2cc', '#263238'), line(60, 62, 60, 46, '#263238', 6), line(60, 62, 72, 62, '#263238', 6),
      rect(16, 42, 30, 54, '#9fc5e8', '#263238'), rect(16, 62, 30, 74, '#9fc5e8', '#263238')], 4)
 
+run('shortcut_doors.png', 24, 24,
+    [rect(18, 6, 78, 92, '#a0522d', '#3e2723', 4), rect(26, 14, 70, 86, '#deb887', '#3e2723', 2),
+     circle(62, 52, 5, '#ffd966', '#3e2723'), rect(6, 88, 90, 94, '#b7b7b7', '#263238')], 4)
+
 # Toolbar images, 24 x 24.
 def arrow(direction, color):
     # a thick arrow pointing left (-1) or right (1) in a 96 x 96 drawing
