@@ -763,3 +763,76 @@ TEST_F(ZoneWindows, NewcomerAddsAMusterAndAnAlarmZoneAndRemovesAReader)
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_EQ(PendingModals(), 0u);
 }
+
+TEST_F(ZoneWindows, DoorsTreeShowsZonesWithReadersAndOffersTheirCommandsByRightAndType)
+{
+    const int alarm = AddZone("Store room", ZONE_ALARM);
+    const int interlock = AddZone("Airlock", ZONE_INTERLOCK);
+    ASSERT_EQ(SetMembers(alarm, {Member(kLobby, "Lobby", 1)}), 0);
+    ASSERT_EQ(SetMembers(interlock, {Member(kGate, "Gate", 1)}), 0);
+    struct Case {
+        const char* what;
+        int level;
+        const char* item;
+        const char* parent; // the item's parent, to tell a zone's reader apart
+        bool addZone, deleteZone, addDevice, deleteDevice;
+    };
+    const Case cases[] = {
+        {"an alarm zone", ADMIN_LEVEL_ADMINISTRATOR, "Store room", nullptr, true, true, true, false},
+        {"a reader of an alarm zone", ADMIN_LEVEL_ADMINISTRATOR, "Lobby", "Store room", true, false, false, true},
+        {"an interlock zone", ADMIN_LEVEL_ADMINISTRATOR, "Airlock", nullptr, true, true, false, false},
+        {"a reader of an interlock zone", ADMIN_LEVEL_ADMINISTRATOR, "Gate", "Airlock", true, false, false, false},
+        {"the root", ADMIN_LEVEL_ADMINISTRATOR, "Doors", nullptr, true, false, false, false},
+        {"a manager reads only", ADMIN_LEVEL_MANAGER, "Store room", nullptr, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogInAs(c.level);
+        holder.reset();
+        ASSERT_EQ(Frame()->OnShortcutBarNotify(kItemDoors), 1);
+        CPSMainTreeCtrl* tree = Frame()->m_pDoorsTree;
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(Picture(*tree, tree->GetRootItem()), "Doors(Airlock(Gate) Store room(Lobby))");
+        const wxTreeItemId from = c.parent ? FindItemByText(*tree, c.parent) : wxTreeItemId();
+        tree->m_hCurrentItem = FindItemByText(*tree, c.item, from);
+        ASSERT_TRUE(tree->m_hCurrentItem.IsOk());
+        const std::unique_ptr<wxMenu> menu = tree->MakeContextMenu();
+        EXPECT_EQ(menu->IsEnabled(ID_DOORTREE_ADD_ZONE), c.addZone);
+        EXPECT_EQ(menu->IsEnabled(ID_DOORTREE_DELETE_ZONE), c.deleteZone);
+        EXPECT_EQ(menu->IsEnabled(ID_DOORTREE_ADD_DEVICE), c.addDevice);
+        EXPECT_EQ(menu->IsEnabled(ID_DOORTREE_DELETE_DEVICE), c.deleteDevice);
+    }
+    // A User-level administrator has no Doors mode.
+    LogInAs(ADMIN_LEVEL_USER);
+    holder.reset();
+    EXPECT_EQ(Frame()->m_pDoorsTree, nullptr);
+    EXPECT_EQ(Frame()->OnShortcutBarNotify(kItemDoors), 0);
+}
+
+TEST_F(ZoneWindows, CustomLevelCacheKeepsOnlyTheZonesOfItsZoneTree)
+{
+    const int store = AddZone("Store room", ZONE_ALARM);
+    const int yard = AddZone("Yard", ZONE_MUSTER);
+    ASSERT_EQ(SetMembers(store, {Member(kLobby, "Lobby", 1)}), 0);
+    ASSERT_EQ(SetMembers(yard, {Member(kStairs, "Stairs", 1)}), 0);
+    LogInAs(ADMIN_LEVEL_CUSTOM_FIRST, "custom", {FeatureRight(FEATURE_DOORS, PERMISSION_ALL)});
+    // The administrator does not see the Stairs: the zone tree has no Yard.
+    for (ObNode* node = Frame()->m_listDevices.GetHead(); node; node = node->pNext)
+        if (static_cast<const TreeItemData*>(node->pItem)->nItemID == kStairs) {
+            Frame()->m_listDevices.RemoveNode(node);
+            break;
+        }
+    ReloadZoneTree(*Frame());
+    ASSERT_EQ(LoadZoneList(Frame()->m_zoneCache), 1);
+    EXPECT_EQ(Frame()->m_zoneCache.nCount, 1);
+    EXPECT_EQ(GetZoneType(Frame()->m_zoneCache, store), ZONE_ALARM);
+    EXPECT_EQ(GetZoneType(Frame()->m_zoneCache, yard), 0);
+
+    // A failed read leaves the cache empty and says so.
+    sim::FailNext("SelectZoneList", -502, 2);
+    ExpectMessageBox();
+    ExpectMessageBox();
+    EXPECT_EQ(LoadZoneList(Frame()->m_zoneCache), 0);
+    EXPECT_EQ(GetZoneType(Frame()->m_zoneCache, store), 0) << "reloaded once more, failing again";
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>(2, "Fail to receive data from server")));
+}
