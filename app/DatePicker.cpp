@@ -32,6 +32,32 @@ int32_t DateTimeToTime(const wxDateTime& dt)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The calendar's year field while a year is typed into it. The calendar takes
+// every change of the text as the year at once, so the "2" of "2031" would
+// be the year 2, put back in range as the calendar's first year and shown in
+// the field, and the digits typed next would follow that. The calendar hears
+// of the text only once it holds a whole year that the calendar shows; when
+// the field is left, the field itself settles what was typed.
+class CYearTyping : public wxEvtHandler {
+public:
+    CYearTyping() { Bind(wxEVT_TEXT, &CYearTyping::OnText); }
+
+private:
+    static void OnText(wxCommandEvent& event)
+    {
+        const wxString text = event.GetString();
+        long year = 0;
+        const bool whole = text.length() == 4 && text.ToLong(&year) && year >= CDatePicker::FirstDate().GetYear() &&
+                           year <= CDatePicker::LastDate().GetYear();
+        if (whole)
+            event.Skip();
+    }
+};
+
+} // namespace
+
 CCalendarDlg::CCalendarDlg(wxWindow* parent, const wxDateTime& date)
     : wxDialog(parent, wxID_ANY, "Calendar", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX)
 {
@@ -44,6 +70,15 @@ CCalendarDlg::CCalendarDlg(wxWindow* parent, const wxDateTime& date)
     SetSizerAndFit(top);
     // A double click on a day takes it.
     m_calendar->Bind(wxEVT_CALENDAR_DOUBLECLICKED, [this](wxCalendarEvent&) { ostrel::ui::EndDialog(this, wxID_OK); });
+    m_yearField = m_calendar->GetYearControl();
+    if (m_yearField)
+        m_yearField->PushEventHandler(new CYearTyping);
+}
+
+CCalendarDlg::~CCalendarDlg()
+{
+    if (m_yearField)
+        m_yearField->PopEventHandler(true);
 }
 
 wxDateTime CCalendarDlg::GetDate() const

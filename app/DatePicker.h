@@ -80,6 +80,10 @@ private:
 class CCalendarDlg : public wxDialog {
 public:
     CCalendarDlg(wxWindow* parent, const wxDateTime& date);
+    ~CCalendarDlg() override;
     wxDateTime GetDate() const;
     wxGenericCalendarCtrl* m_calendar = nullptr;
+
+private:
+    wxWindow* m_yearField = nullptr; // carries the typing handler while the dialog lives
 };

@@ -182,6 +182,8 @@ void CDeviceSearchWizardPageEnd::ShowAddedDevices()
     } else {
         frame->ReloadTree(kModeDevice);
     }
+    // A registered reader may stand in a door of the Monitoring tree.
+    frame->ReloadTree(kModeMonitoring);
 }
 
 CDeviceSearchWizardPageEnd::Registration CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result)

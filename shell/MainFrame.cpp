@@ -418,6 +418,9 @@ bool CMainFrame::OnCreateClient()
     g_pMainFrame = this;
     if (auto* app = dynamic_cast<CPalisarApp*>(wxTheApp))
         app->m_pMainFrame = this;
+    // The doors were read with the trees, before the monitoring view was made.
+    if (auto* monitoring = dynamic_cast<ostrel::shell::CMonitoringPage*>(m_pViews[kPageMonitoring]))
+        monitoring->RefreshDoorStatusList();
 
     if (IsModeOffered(FEATURE_DEVICE)) {
         ShowSplashTextByID(IDS_CHECKING_DEVICE_STATUS);

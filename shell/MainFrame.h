@@ -209,9 +209,9 @@ public:
 
     // ---- Navigation trees and their lists ----
 
-    // The records of the navigation trees, one owning list per kind. Doors,
-    // lifts, visual maps and cameras are never filled here, so every lookup of
-    // their kinds finds nothing.
+    // The records of the navigation trees, one owning list per kind. Lifts,
+    // visual maps and cameras are never filled here, so every lookup of their
+    // kinds finds nothing.
     CObLinkedList m_listRoots;          // the console's root items (2330, 4000, 1100, 5000)
     CObLinkedList m_listUsers;          // 1000, 1100
     CObLinkedList m_listDoors;          // 2000, 2100, 2300
@@ -221,6 +221,7 @@ public:
     CObLinkedList m_listTimezones;      // 3100
     CObLinkedList m_listHolidays;       // 3200
     CObLinkedList m_listMonitoring;     // copies of the door list
+    CObLinkedList m_listDoorsMode;      // copies of the door list for the Doors tree
     CObLinkedList m_listDevices;        // 2300, 2310, 2320, 2340
     CObLinkedList m_listTimeCategories; // 6000
     CObLinkedList m_listDailySchedules; // 6100
@@ -236,6 +237,11 @@ public:
     // library fails, the list then empty.
     bool SelectUserTreeList();
     bool SelectZoneTreeList();
+    // Door groups, doors and their readers; the Monitoring tree shows them.
+    bool SelectDoorTreeList();
+    // For a custom level: drops each item of the type (zone or door) with a
+    // reader the level may not see, and that reader.
+    void DropItemsWithHiddenReaders(CObLinkedList& list, int nParentType);
     bool SelectAccessGroupTreeList();
     bool SelectTimezoneTreeList();
     bool SelectHolidayTreeList();
@@ -253,6 +259,9 @@ public:
     // Lookups by type code and id; null, 0 or empty when absent.
     CObLinkedList* GetTreeItemList(int nType);
     TreeItemData* FindTreeItemData(int nType, uint32_t id);
+    // The same among the Doors tree's records only (a reader's record of
+    // another list holds an item of another tree).
+    TreeItemData* FindDoorsTreeRecord(int nType, uint32_t id);
     wxString GetTreeItemName(uint32_t id, int nType);
     TreeItemData* GetTreeItemData(const wxTreeItemId& item);
     CPSMainTreeCtrl* GetActiveTreeCtrl() const;

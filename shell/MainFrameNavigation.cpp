@@ -551,7 +551,9 @@ void CMainFrame::RebindHistoryItems(int mode)
     for (NavigationEntry& entry : m_arrHistory) {
         if (entry.nMode != mode)
             continue;
-        if (const TreeItemData* record = FindTreeItemData(entry.nType, entry.nItemID); record && record->hTreeItem)
+        const TreeItemData* record = mode == kModeDoors ? FindDoorsTreeRecord(entry.nType, entry.nItemID)
+                                                        : FindTreeItemData(entry.nType, entry.nItemID);
+        if (record && record->hTreeItem)
             entry.hItem = wxTreeItemId(record->hTreeItem);
     }
 }

@@ -105,30 +105,45 @@ bool CMainFrame::SelectZoneTreeList()
             m_listZones, [](CObLinkedList* list) { return OSTREL_CALL(Fleet, SelectZoneTreeList, list); },
             "SelectZoneTreeList() Error"))
         return false;
+    DropItemsWithHiddenReaders(m_listZones, TREE_ZONE);
+    return true;
+}
+
+bool CMainFrame::SelectDoorTreeList()
+{
+    if (!LoadTreeList(
+            m_listDoors, [](CObLinkedList* list) { return OSTREL_CALL(Fleet, SelectDoorTreeList, list); },
+            "SelectDoorTreeList() Error"))
+        return false;
+    DropItemsWithHiddenReaders(m_listDoors, TREE_DOOR);
+    return true;
+}
+
+void CMainFrame::DropItemsWithHiddenReaders(CObLinkedList& list, int nParentType)
+{
     if (TheApp().m_pAdminPrivilegeList->nLevel < ADMIN_LEVEL_CUSTOM_FIRST)
-        return true;
-    // A custom level sees a zone only when it may see every reader of it.
+        return;
+    // A custom level sees a zone or door only when it may see every reader of it.
     if (m_listDevices.GetCount() == 0)
         SelectDeviceTreeList();
-    for (ObNode* node = m_listZones.GetHead(); node;) {
+    for (ObNode* node = list.GetHead(); node;) {
         ObNode* next = node->pNext;
         const auto* record = static_cast<const TreeItemData*>(node->pItem);
         if (record && record->nType == TREE_READER && !HasDeviceItem(record->nItemID)) {
-            const uint32_t zone = record->nParentID;
-            m_listZones.RemoveNode(node);
-            for (ObNode* z = m_listZones.GetHead(); z; z = z->pNext) {
-                const auto* candidate = static_cast<const TreeItemData*>(z->pItem);
-                if (candidate && candidate->nType == TREE_ZONE && candidate->nItemID == zone) {
-                    if (z == next)
-                        next = z->pNext;
-                    m_listZones.RemoveNode(z);
+            const uint32_t parent = record->nParentID;
+            list.RemoveNode(node);
+            for (ObNode* p = list.GetHead(); p; p = p->pNext) {
+                const auto* candidate = static_cast<const TreeItemData*>(p->pItem);
+                if (candidate && candidate->nType == nParentType && candidate->nItemID == parent) {
+                    if (p == next)
+                        next = p->pNext;
+                    list.RemoveNode(p);
                     break;
                 }
             }
         }
         node = next;
     }
-    return true;
 }
 
 bool CMainFrame::SelectAccessGroupTreeList()
@@ -249,6 +264,7 @@ int CMainFrame::ReloadTree(int mode)
         tree->DeleteAllItems();
         root = tree->AddRoot(ostrel::ui::LoadString(25), 8, 8);
         tree->SetItemRecord(root, AddRootItem(TREE_MONITORING_ROOT, root));
+        SelectDoorTreeList();
         CopyDoorListForMonitoring();
         tree->FillRoots(&m_listMonitoring, root);
         if (auto* view = dynamic_cast<ostrel::shell::CMonitoringPage*>(m_pViews[ostrel::shell::kPageMonitoring]))
@@ -271,8 +287,14 @@ int CMainFrame::ReloadTree(int mode)
         tree->DeleteAllItems();
         root = tree->AddRoot(ostrel::ui::LoadString(19), 2, 2);
         tree->SetItemRecord(root, AddRootItem(TREE_DOOR_GROUP, root));
+        // The Monitoring tree reads the door list again when it is rebuilt:
+        // this tree keeps copies.
+        SelectDoorTreeList();
+        m_listDoorsMode.RemoveAll();
+        for (const TreeItemData* record : m_listDoors.Items<TreeItemData>())
+            AddRecordCopy(m_listDoorsMode, *record);
         SelectZoneTreeList();
-        tree->FillRoots(&m_listDoors, root);
+        tree->FillRoots(&m_listDoorsMode, root);
         tree->FillRoots(&m_listZones, root);
     } else if (mode == kModeTA && m_pTATree) {
         // A root without a record over one item per kind, each holding its items.
@@ -306,6 +328,8 @@ int CMainFrame::ReloadTree(int mode)
         // The item shown before, in the new tree; the root when it is gone.
         // The tree marks it too, so that it shows what the view and the pane show.
         TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
+        if (mode == kModeDoors)
+            again = FindDoorsTreeRecord(rememberedType, rememberedId);
         m_hSelectedItem = again && again->hTreeItem ? wxTreeItemId(again->hTreeItem) : root;
         tree->SelectItemQuietly(m_hSelectedItem);
     }
@@ -364,6 +388,15 @@ CObLinkedList* CMainFrame::GetTreeItemList(int nType)
     case TREE_CAMERA_GROUP: return &m_listCameras;
     default: return nullptr;
     }
+}
+
+TreeItemData* CMainFrame::FindDoorsTreeRecord(int nType, uint32_t id)
+{
+    for (CObLinkedList* list : {&m_listZones, &m_listDoorsMode})
+        for (TreeItemData* record : list->Items<TreeItemData>())
+            if (record->nType == nType && record->nItemID == id)
+                return record;
+    return nullptr;
 }
 
 TreeItemData* CMainFrame::FindTreeItemData(int nType, uint32_t id)

@@ -783,6 +783,7 @@ TEST_F(ZoneWindows, DoorsTreeShowsZonesWithReadersAndOffersTheirCommandsByRightA
         {"an interlock zone", ADMIN_LEVEL_ADMINISTRATOR, "Airlock", nullptr, true, true, false, false},
         {"a reader of an interlock zone", ADMIN_LEVEL_ADMINISTRATOR, "Gate", "Airlock", true, false, false, false},
         {"the root", ADMIN_LEVEL_ADMINISTRATOR, "Doors", nullptr, true, false, false, false},
+        {"a door", ADMIN_LEVEL_ADMINISTRATOR, "Front Door", nullptr, true, false, false, false},
         {"a manager reads only", ADMIN_LEVEL_MANAGER, "Store room", nullptr, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -792,7 +793,9 @@ TEST_F(ZoneWindows, DoorsTreeShowsZonesWithReadersAndOffersTheirCommandsByRightA
         ASSERT_EQ(Frame()->OnShortcutBarNotify(kItemDoors), 1);
         CPSMainTreeCtrl* tree = Frame()->m_pDoorsTree;
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(Picture(*tree, tree->GetRootItem()), "Doors(Airlock(Gate) Store room(Lobby))");
+        // The fresh store's doors beside the zones.
+        EXPECT_EQ(Picture(*tree, tree->GetRootItem()),
+                  "Doors(Airlock(Gate) Main Building(Front Door) Server Room Store room(Lobby))");
         const wxTreeItemId from = c.parent ? FindItemByText(*tree, c.parent) : wxTreeItemId();
         tree->m_hCurrentItem = FindItemByText(*tree, c.item, from);
         ASSERT_TRUE(tree->m_hCurrentItem.IsOk());

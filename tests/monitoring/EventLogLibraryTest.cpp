@@ -95,10 +95,7 @@ TEST_F(EventLogLibrary, TheQueryAppliesEachFilterOfTheRecord)
     SeedUser(10, "4001", "Ann", 2);
     SeedUser(11, "4002", "Bo", 1);
     SeedUser(12, "4003", "Cy", 3);
-    Exec("INSERT INTO door_group(group_id, parent_id, name) VALUES (1, 0, 'Site'), (2, 1, 'Hall')");
-    Exec("INSERT INTO door(door_id, group_id, name, reader1, reader2) VALUES (7, 2, 'Front', " +
-         std::to_string(kKavio) + ", " + std::to_string(kTarvo) + "), (8, 1, 'Back', " + std::to_string(kOrvex) +
-         ", 0)");
+    SeedDoors({{1, 0, "Site"}, {2, 1, "Hall"}}, {{7, 2, "Front", kKavio, kTarvo}, {8, 1, "Back", kOrvex}});
     Store({Entry(kKavio, kT0, 55, 4001), Entry(kTarvo, kT0 + 10, 56, 0), Entry(kOrvex, kT0 + 20, 47, 4002),
            Entry(kKavio, kT0 + kDay, 39, 4003), Entry(kOrvex, kT0 - 1, 100, 0)});
 
@@ -218,10 +215,7 @@ TEST_F(EventLogLibrary, EveryFilterCombinationReadsThroughAnIndexAndGivesTheSame
     SeedUser(11, "4002", "Bo", 1);
     SeedUser(12, "4003", "Cy", 3);
     SeedUser(13, "A-7", "Di", 1);
-    Exec("INSERT INTO door_group(group_id, parent_id, name) VALUES (1, 0, 'Site'), (2, 1, 'Hall')");
-    Exec("INSERT INTO door(door_id, group_id, name, reader1, reader2) VALUES (7, 2, 'Front', " +
-         std::to_string(kKavio) + ", " + std::to_string(kTarvo) + "), (8, 1, 'Back', " + std::to_string(kOrvex) +
-         ", 0)");
+    SeedDoors({{1, 0, "Site"}, {2, 1, "Hall"}}, {{7, 2, "Front", kKavio, kTarvo}, {8, 1, "Back", kOrvex}});
     const uint32_t devices[] = {kKavio, kTarvo, kOrvex};
     const uint32_t users[] = {4001, 4002, 4003, 7, 0};
     const uint16_t codes[] = {55, 56, 39};
@@ -372,7 +366,7 @@ TEST_F(EventLogLibrary, AnEventPhotoJoinsItsStoredEntry)
 
 TEST_F(EventLogLibrary, DoorsGiveTheirTwoReaders)
 {
-    Exec("INSERT INTO door(door_id, group_id, name, reader1, reader2) VALUES (7, 0, 'Front', 501, 0)");
+    SeedDoors({}, {{7, 0, "Front", 501}});
     DoorSubInfo info{};
     ASSERT_EQ(OSTREL_CALL(Fleet, SelectDoorSubInfo, 7, &info), 0);
     EXPECT_EQ(info.reader1.nDeviceID, 501u);

@@ -144,21 +144,24 @@ protected:
     // and zone "Ground" with the Kavio.
     CMainFrame* Open()
     {
-        Exec("INSERT INTO door(door_id, group_id, name, reader1, reader2) VALUES (7, 1, 'Front', " +
-             std::to_string(kKavio) + ", " + std::to_string(kOrvex) + "), (8, 0, 'Side', " + std::to_string(kTarvo) +
-             ", 0)");
+        SeedDoors({{1, 0, "Hall"}}, {{7, 1, "Front", kKavio, kOrvex}, {8, 0, "Side", kTarvo}});
         holder = std::make_unique<FrameHolder<>>(nullptr);
         EXPECT_TRUE(holder->loaded);
         CMainFrame* frame = holder->frame;
-        Add(frame->m_listDoors, {Record(1, "Hall", 0, TREE_DOOR_GROUP, 1), Record(7, "Front", 1, TREE_DOOR, 2),
-                                 Record(kKavio, "Gate", 7, TREE_READER, 3), Record(8, "Side", 0, TREE_DOOR, 1),
-                                 Record(3, "Ground", 0, TREE_ZONE, 1), Record(kKavio, "Gate", 3, TREE_READER, 2)});
         frame->GetShortcutBar()->ClickItem(kItemMonitoring);
         PumpPending();
-        frame->ReloadTree(kModeMonitoring);
-        frame->m_pMonitoringTree->ExpandAll();
+        // The store's zones do not reach the Monitoring tree yet: the zone
+        // and its reader are put into the tree as the Doors mode would.
+        CPSMainTreeCtrl* tree = frame->m_pMonitoringTree;
+        zoneRecords[0] = Record(3, "Ground", 0, TREE_ZONE, 1);
+        zoneRecords[1] = Record(kKavio, "Gate", 3, TREE_READER, 2);
+        const wxTreeItemId zone = tree->AppendItem(tree->GetRootItem(), "Ground", 3, 3);
+        tree->SetItemRecord(zone, &zoneRecords[0]);
+        tree->SetItemRecord(tree->AppendItem(zone, "Gate", 3, 3), &zoneRecords[1]);
+        tree->ExpandAll();
         return frame;
     }
+    TreeItemData zoneRecords[2] = {};
     CMainFrame* Frame() const { return holder->frame; }
     CMonitoring* View() const { return dynamic_cast<CMonitoring*>(Frame()->GetView(ostrel::shell::kPageMonitoring)); }
     CMonitoringLog* Log() const { return View()->GetLogPage(); }

@@ -21,9 +21,12 @@
 #include "app/records/ops/VigilOps.h"
 #include "monitoring/EventPhotoPath.h"
 #include "monitoring/InformEventDlg.h"
+#include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringRealTime.h"
+#include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "shell/ShortcutBar.h"
 #include "tests/monitoring/RealtimeTesting.h"
 #include "platform/managers/sim/Sim.h"
 #include "tests/support/SeedStore.h"
@@ -86,16 +89,13 @@ protected:
     void SetUp() override
     {
         RealtimeTest::SetUp();
-        for (uint32_t reader : {kReaderA, kReaderB, kReaderZ})
-            SeedDevice(reader, 4, "Reader " + std::to_string(reader & 0xFFFFFF));
+        SeedDevice(kReaderA, 4, "In");
+        SeedDevice(kReaderB, 4, "Out");
+        SeedDevice(kReaderZ, 4, "Vault reader");
+        // The Monitoring tree: a door group with a door of two readers, a zone with one.
+        SeedDoors({{kDoorGroup, 0, "Building"}}, {{kDoor, kDoorGroup, "Front door", kReaderA, kReaderB}});
         frame = std::make_unique<FrameHolder<>>(nullptr);
         ASSERT_TRUE(frame->loaded);
-        // The Monitoring tree: a door group with a door of two readers, a zone with one.
-        Add((*frame)->m_listDoors, {Record(kDoorGroup, "Building", 0, TREE_DOOR_GROUP, 1),
-                                    Record(kDoor, "Front door", kDoorGroup, TREE_DOOR, 2),
-                                    Record(kReaderA, "In", kDoor, TREE_READER, 3, 4),
-                                    Record(kReaderB, "Out", kDoor, TREE_READER, 3, 4)});
-        (*frame)->ReloadTree(kModeMonitoring);
         CPSMainTreeCtrl* tree = (*frame)->m_pMonitoringTree;
         const wxTreeItemId zone = tree->AppendItem(tree->GetRootItem(), "Vault", 3, 3);
         zoneRecord = Record(kZone, "Vault", 0, TREE_ZONE, 1);
@@ -545,3 +545,74 @@ TEST_F(Realtime, ATabSwitchDeletesTheEventPhotoFile)
 }
 
 } // namespace
+
+// The console on a fresh store, its readers registered: the doors the store
+// starts with, watched through the monitoring view's own realtime page.
+class FreshStoreDoors : public RealtimeTest {
+protected:
+    static constexpr uint32_t kKavio = 805307369, kWenlo = 805307371, kTarvo = 805307372;
+
+    void SetUp() override
+    {
+        RealtimeTest::SetUp();
+        SeedDevice(kKavio, 0, "Entrance");
+        SeedDevice(kWenlo, 3, "Exit");
+        SeedDevice(kTarvo, 4, "Rack");
+        RegisterMonitoringViews();
+        RegisterRealtimeMonitoring();
+        frame = std::make_unique<FrameHolder<>>(nullptr);
+        ASSERT_TRUE(frame->loaded);
+        (*frame)->GetShortcutBar()->ClickItem(kItemMonitoring);
+        PumpPending();
+        (*frame)->m_pMonitoringTree->ExpandAll();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        ostrel::shell::ClearFrameViews();
+        ostrel::monitoring::RegisterRealtimePage(nullptr);
+        RealtimeTest::TearDown();
+    }
+    CMonitoringRealTime* Page() const
+    {
+        auto* view = dynamic_cast<CMonitoring*>((*frame)->GetView(ostrel::shell::kPageMonitoring));
+        return view ? dynamic_cast<CMonitoringRealTime*>(view->m_pages[CMonitoring::kPageRealtime]) : nullptr;
+    }
+    void Select(const wxString& text)
+    {
+        CPSMainTreeCtrl* tree = (*frame)->m_pMonitoringTree;
+        const wxTreeItemId item = FindItemByText(*tree, text);
+        ASSERT_TRUE(item.IsOk()) << text;
+        tree->SelectItem(item);
+        PumpPending();
+    }
+    std::unique_ptr<FrameHolder<>> frame;
+};
+
+TEST_F(FreshStoreDoors, TheTreeShowsTheStoresDoorsAndADoorShowsOnlyItsReadersEventsAndBlinks)
+{
+    CPSMainTreeCtrl* tree = (*frame)->m_pMonitoringTree;
+    EXPECT_EQ(Picture(*tree, tree->GetRootItem()).substr(Picture(*tree, tree->GetRootItem()).find('(')),
+              "(Main Building(Front Door(Entrance Exit)) Server Room(Rack))");
+    CMonitoringRealTime* page = Page();
+    ASSERT_NE(page, nullptr);
+
+    Select("Front Door");
+    page->m_listEvent->RemoveAllRecords();
+    for (uint32_t reader : {kKavio, kTarvo, kWenlo})
+        ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, 0), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 2; }));
+    PumpUntil([] { return false; }, 200);
+    ASSERT_EQ(page->m_listEvent->GetRecordCount(), 2u) << "the Tarvo stands in the other door";
+    EXPECT_EQ(page->m_listEvent->GetItemText(0, CMonitorReportControl::kColDeviceID), "1001");
+    EXPECT_EQ(page->m_listEvent->GetItemText(1, CMonitorReportControl::kColDeviceID), "1003");
+
+    // An acknowledged alarm from the Server Room's reader blinks that door.
+    StoreAlarmSettings({{39, 1, 0, 0}});
+    page->ReloadEventInfo();
+    Select("Device");
+    ExpectModal([](wxDialog*) { return wxID_CANCEL; });
+    ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 0), 0);
+    ASSERT_TRUE(PumpUntil([this] { return (*frame)->m_hBlinkItem.IsOk(); }));
+    EXPECT_EQ((*frame)->m_hBlinkItem, FindItemByText(*tree, "Server Room"));
+}

@@ -122,6 +122,53 @@ TEST_F(TreeLists, ZoneTreeListsEachZoneFollowedByItsReaders)
                           }));
 }
 
+TEST_F(TreeLists, AFreshStoreHasTwoDoorsOneOfThemInADoorGroup)
+{
+    // The readers on the network are not registered yet: the doors stand without them.
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectDoorTreeList, &list), 3);
+    EXPECT_EQ(Rows(list), (std::vector<Row>{
+                              {1, "Main Building", 0, TREE_DOOR_GROUP, 1, 0},
+                              {1, "Front Door", 1, TREE_DOOR, 2, 0},
+                              {2, "Server Room", 0, TREE_DOOR, 1, 0},
+                          }));
+    // Registered, they appear below their doors.
+    SeedDevice(805307369, MODEL_KAVIO, "Entrance");
+    SeedDevice(805307372, MODEL_TARVO, "Rack");
+    list.RemoveAll();
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectDoorTreeList, &list), 5);
+    EXPECT_EQ(Rows(list)[2], (Row{805307369, "Entrance", 1, TREE_READER, 3, MODEL_KAVIO}));
+    EXPECT_EQ(Rows(list)[4], (Row{805307372, "Rack", 2, TREE_READER, 2, MODEL_TARVO}));
+}
+
+TEST_F(TreeLists, DoorTreeNestsGroupsAndPutsEachDoorsReadersBelowIt)
+{
+    SeedDevice(500, MODEL_KAVIO, "Gate");
+    SeedDevice(501, MODEL_LUNET, "Lobby");
+    ASSERT_EQ(ostrel::sim::AddReader(600, MODEL_TARVO, "Not registered", "10.0.0.9", false), 0);
+    SeedDoors({{20, 10, "Hall"}, {10, 0, "Site"}, {30, 99, "Lost"}, {40, 41, "Loop A"}, {41, 40, "Loop B"}},
+              {{7, 20, "Front", 501, 500}, {8, 0, "Back", 600}, {9, 77, "Stray", 500, 500}, {5, 10, "Side", 0, 0}});
+
+    ASSERT_EQ(OSTREL_CALL(Fleet, SelectDoorTreeList, &list), 12);
+    EXPECT_EQ(Rows(list), (std::vector<Row>{
+                              // Parents before the groups inside them; a group
+                              // whose parent is gone, or that ends a loop of
+                              // parents, stands at the top.
+                              {10, "Site", 0, TREE_DOOR_GROUP, 1, 0},
+                              {30, "Lost", 0, TREE_DOOR_GROUP, 1, 0},
+                              {40, "Loop A", 0, TREE_DOOR_GROUP, 1, 0},
+                              {20, "Hall", 10, TREE_DOOR_GROUP, 2, 0},
+                              {41, "Loop B", 40, TREE_DOOR_GROUP, 2, 0},
+                              {5, "Side", 10, TREE_DOOR, 2, 0},
+                              {7, "Front", 20, TREE_DOOR, 3, 0},
+                              {501, "Lobby", 7, TREE_READER, 4, MODEL_LUNET},
+                              {500, "Gate", 7, TREE_READER, 4, MODEL_KAVIO},
+                              // An unregistered reader is left out; the same reader twice shows once.
+                              {8, "Back", 0, TREE_DOOR, 1, 0},
+                              {9, "Stray", 0, TREE_DOOR, 1, 0},
+                              {500, "Gate", 9, TREE_READER, 2, MODEL_KAVIO},
+                          }));
+}
+
 TEST_F(TreeLists, AccessGroupsTimezonesAndHolidaySetsInIdOrderWithTheBuiltInOnes)
 {
     SeedNamed("access_group", 2, "Staff");

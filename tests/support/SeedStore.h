@@ -1,11 +1,12 @@
 #pragma once
 
-// Puts departments, users, devices and zones into the open store, as the
+// Puts departments, users, devices, zones and doors into the open store, as the
 // server would hold them, for tests that read them back through the libraries.
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,48 @@ inline void SeedZone(uint32_t id, const std::string& name, std::initializer_list
         return 0;
     });
     ASSERT_EQ(rc, 0) << name;
+}
+
+// A door group or a door of SeedDoors: a door's readers are device IDs (0: none).
+struct DoorGroupSeed {
+    uint32_t id;
+    uint32_t parent;
+    std::string name;
+};
+struct DoorSeed {
+    uint32_t id;
+    uint32_t group;
+    std::string name;
+    uint32_t reader1;
+    uint32_t reader2 = 0;
+};
+
+// Makes these the store's door groups and doors, in place of those it holds
+// (a fresh store's own two doors and group included).
+inline void SeedDoors(const std::vector<DoorGroupSeed>& groups, const std::vector<DoorSeed>& doors)
+{
+    int rc = store::WithDb([&](SQLite::Database& db) {
+        db.exec("DELETE FROM door; DELETE FROM door_group");
+        for (const DoorGroupSeed& group : groups) {
+            SQLite::Statement insert(db, "INSERT INTO door_group(group_id, parent_id, name) VALUES (?, ?, ?)");
+            insert.bind(1, static_cast<int64_t>(group.id));
+            insert.bind(2, static_cast<int64_t>(group.parent));
+            insert.bind(3, group.name);
+            insert.exec();
+        }
+        for (const DoorSeed& door : doors) {
+            SQLite::Statement insert(db, "INSERT INTO door(door_id, group_id, name, reader1, reader2)"
+                                         " VALUES (?, ?, ?, ?, ?)");
+            insert.bind(1, static_cast<int64_t>(door.id));
+            insert.bind(2, static_cast<int64_t>(door.group));
+            insert.bind(3, door.name);
+            insert.bind(4, static_cast<int64_t>(door.reader1));
+            insert.bind(5, static_cast<int64_t>(door.reader2));
+            insert.exec();
+        }
+        return 0;
+    });
+    ASSERT_EQ(rc, 0);
 }
 
 // A named row of one of the simple lists (access_group, timezone, holiday_set).

@@ -460,6 +460,13 @@ OSTREL_EXPORT int UpdateAlarmEmailInfo(AlarmEmailInfo* pSetting);
 
 // The door of that id (DoorSubInfo). 0, or -306 when there is none.
 OSTREL_EXPORT int SelectDoorSubInfo(int nDoorID, DoorSubInfo* pInfo);
+// Appends the TreeItemData of the door tree: every door group (2100, a group
+// before the groups inside it), then every door (2000) followed by its
+// registered readers (2300: the device's id, name and model, the door as
+// parent, first reader before second). A top-level item has depth 1, a child
+// its parent's depth + 1; a door or group whose group is gone stands at the
+// top. 0 or more: the number appended.
+OSTREL_EXPORT int SelectDoorTreeList(CObLinkedList* pList);
 // Appends, as ReaderNetworkHistoryInfo, every change of the server's copy of
 // the reader's network settings, oldest first. 0 or more: the number appended.
 OSTREL_EXPORT int SelectReaderNetworkInfoHistory(uint32_t nDeviceID, CObLinkedList* pList);

@@ -1,13 +1,18 @@
-// Doors with their readers, and the history of the server's copy of each
+// Doors with their readers, the door tree, and the history of the server's copy of each
 // reader's network settings.
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/records/RecordText.h"
 #include "app/records/ops/FleetOps.h"
 #include "platform/managers/sim/Sim.h"
 #include "platform/managers/store/Store.h"
+#include "platform/managers/store/TreeRecords.h"
 
 using namespace ostrel;
 
@@ -78,5 +83,85 @@ OSTREL_EXPORT int SelectReaderNetworkInfoHistory(uint32_t nDeviceID, CObLinkedLi
             ++appended;
         }
         return appended;
+    });
+}
+
+OSTREL_EXPORT int SelectDoorTreeList(CObLinkedList* pList)
+{
+    if (!pList)
+        return store::kInvalidParam;
+    if (int injected = sim::Intercept(__func__, 0))
+        return injected;
+    return store::WithDb([&](SQLite::Database& db) {
+        struct Group {
+            std::string name;
+            uint32_t parent = 0;
+            int depth = 0; // 0 while not yet placed
+        };
+        std::map<uint32_t, Group> groups;
+        {
+            SQLite::Statement query(db, "SELECT group_id, parent_id, name FROM door_group ORDER BY group_id");
+            while (query.executeStep())
+                groups[static_cast<uint32_t>(query.getColumn(0).getInt64())] = {
+                    query.getColumn(2).getString(), static_cast<uint32_t>(query.getColumn(1).getInt64()), 0};
+        }
+        // A group's depth from its chain of parents; a chain that leaves the
+        // groups, or comes back on itself, puts the group at the top.
+        std::function<int(uint32_t, size_t)> depthOf = [&](uint32_t id, size_t steps) -> int {
+            Group& group = groups[id];
+            if (group.depth > 0)
+                return group.depth;
+            auto parent = groups.find(group.parent);
+            if (group.parent == 0 || parent == groups.end() || parent->first == id || steps > groups.size()) {
+                group.parent = 0;
+                group.depth = 1;
+            } else {
+                const int below = depthOf(group.parent, steps + 1) + 1;
+                if (group.depth == 0) // a cycle may have put it at the top meanwhile
+                    group.depth = below;
+            }
+            return group.depth;
+        };
+        std::vector<std::pair<int, uint32_t>> order;
+        for (auto& [id, group] : groups)
+            order.emplace_back(depthOf(id, 0), id);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+
+        int count = 0;
+        for (const auto& [depth, id] : order) {
+            const Group& group = groups[id];
+            if (!store::AppendTreeItem(pList, id, group.name, group.parent, TREE_DOOR_GROUP, depth))
+                return store::kDbError;
+            ++count;
+        }
+
+        SQLite::Statement doors(db, "SELECT door_id, group_id, name, reader1, reader2 FROM door ORDER BY door_id");
+        SQLite::Statement reader(db, "SELECT name, model FROM device WHERE device_id = ? AND registered = 1");
+        while (doors.executeStep()) {
+            const auto door = static_cast<uint32_t>(doors.getColumn(0).getInt64());
+            auto group = groups.find(static_cast<uint32_t>(doors.getColumn(1).getInt64()));
+            const uint32_t parent = group == groups.end() ? 0 : group->first;
+            const int depth = group == groups.end() ? 1 : group->second.depth + 1;
+            if (!store::AppendTreeItem(pList, door, doors.getColumn(2).getString(), parent, TREE_DOOR, depth))
+                return store::kDbError;
+            ++count;
+            uint32_t previous = 0;
+            for (int column : {3, 4}) {
+                const auto device = static_cast<uint32_t>(doors.getColumn(column).getInt64());
+                if (device == 0 || device == previous)
+                    continue;
+                previous = device;
+                reader.reset();
+                reader.bind(1, static_cast<int64_t>(device));
+                if (!reader.executeStep())
+                    continue;
+                if (!store::AppendTreeItem(pList, device, reader.getColumn(0).getString(), door, TREE_READER,
+                                           depth + 1, reader.getColumn(1).getInt()))
+                    return store::kDbError;
+                ++count;
+            }
+        }
+        return count;
     });
 }
