@@ -141,6 +141,8 @@ CZoneConfigView::CZoneConfigView(wxWindow* parent) : wxPanel(parent)
     SetSizer(sizer);
     m_btnAdd->Disable();
     m_btnApply->Disable();
+    m_btnAdd->SetToolTip("Choose a zone in the Doors tree first.");
+    m_btnApply->SetToolTip(m_btnAdd->GetToolTipText());
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedAdd(); }, IDC_BUTTON_ADD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBnClickedApply(); }, IDC_BUTTON_APPLY);
@@ -173,6 +175,9 @@ int CZoneConfigView::LoadZone(uint32_t nZoneID)
     // An interlock zone has no members to edit here.
     m_btnAdd->Enable(page != nullptr);
     m_btnApply->Enable(page != nullptr);
+    const wxString why = page ? wxString() : wxString("An interlock zone takes no readers here.");
+    m_btnAdd->SetToolTip(why);
+    m_btnApply->SetToolTip(why);
     if (!page)
         return type ? 1 : 0;
     page->m_listMembers.RemoveAll();

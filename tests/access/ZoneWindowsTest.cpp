@@ -550,6 +550,7 @@ TEST_F(ZoneWindows, AddDeviceRefusesAFullZoneAndInterlockZones)
     EXPECT_EQ(ostrel::shell::FindZoneCommands()->AddDevice(static_cast<uint32_t>(interlock)), 0);
     EXPECT_TRUE(Modals().empty());
     EXPECT_FALSE(view->m_btnAdd->IsEnabled());
+    EXPECT_EQ(view->m_btnAdd->GetToolTipText(), "An interlock zone takes no readers here.");
 }
 
 TEST_F(ZoneWindows, RemovalCleansAlarmAndInputRecordsByZoneType)
