@@ -1,4 +1,5 @@
 #include "access/TimeSchedule.h"
+#include "access/ZoneConfigView.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1129,6 +1130,7 @@ int HolidayTransferCallback(DeviceJobResult* pResult)
 
 void RegisterAccessWindows()
 {
+    RegisterZoneWindows();
     ostrel::shell::RegisterCommandDialog(ID_OPTION_SCHEDULE, [](wxWindow* owner) {
         CTimeSchedule dialog(owner);
         dialog.ShowModal();

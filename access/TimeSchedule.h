@@ -191,5 +191,6 @@ private:
 int TimezoneTransferCallback(DeviceJobResult* pResult);
 int HolidayTransferCallback(DeviceJobResult* pResult);
 
-// Registers the "Schedule" command of the main menu.
+// Registers the "Schedule" command of the main menu and the zone windows
+// (the zone configuration view and the Doors tree's zone commands).
 void RegisterAccessWindows();

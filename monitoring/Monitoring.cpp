@@ -1,5 +1,7 @@
 #include "monitoring/Monitoring.h"
 
+#include <iterator>
+
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
@@ -157,6 +159,29 @@ void CMonitoring::RefreshDoorStatusList()
         m_listDoors.AddTail(node->pItem);
         node->pItem = nullptr;
         fresh.RemoveNode(node);
+    }
+}
+
+void CMonitoring::RefreshZoneStatusList()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    m_listZones.RemoveAll();
+    for (const TreeItemData* record : frame->m_listZones.Items<TreeItemData>()) {
+        if (record->nType != TREE_ZONE)
+            continue;
+        auto* zone = NewRecord<ZoneStatusInfo>();
+        if (!zone || !m_listZones.AddTail(zone)) {
+            FreeRecord(zone);
+            return;
+        }
+        zone->nZoneID = static_cast<int32_t>(record->nItemID);
+        CopyRecordText(zone->szName, RecordTextOf(record->szName));
+        for (const TreeItemData* reader : frame->m_listZones.Items<TreeItemData>())
+            if (reader->nType == TREE_READER && reader->nParentID == record->nItemID &&
+                zone->nReaderCount < static_cast<int32_t>(std::size(zone->nReaders)))
+                zone->nReaders[zone->nReaderCount++] = reader->nItemID;
     }
 }
 

@@ -33,6 +33,7 @@ public:
     // What the frame asks.
     void SelectPage(int index) override;
     void RefreshDoorStatusList() override;
+    void RefreshZoneStatusList() override;
     void CollectMonitoredDoors() override;
     void ExportLogs() override;
     void UploadLogsFromDevices() override;
@@ -49,6 +50,8 @@ public:
     // The doors (DoorStatusInfo) and, pointing into them, the monitored ones.
     CObLinkedList m_listDoors;
     ostrel::monitoring::MonitoredDoorList m_arrMonitoredDoors;
+    // The zones (ZoneStatusInfo) with their readers.
+    CObLinkedList m_listZones;
 
 private:
     void OnTabChanged(wxBookCtrlEvent& event);

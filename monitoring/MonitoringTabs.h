@@ -20,6 +20,14 @@ struct DoorStatusInfo {
     char szName[65];
 };
 
+// One zone of the Monitoring tree with the device IDs of its readers.
+struct ZoneStatusInfo {
+    int32_t nZoneID; // the zone item's id (type 2200)
+    char szName[65];
+    int32_t nReaderCount;
+    uint32_t nReaders[64];
+};
+
 namespace ostrel::monitoring {
 
 // The doors under the current Monitoring tree selection; they point into the

@@ -17,7 +17,7 @@ int FeatureAuthority(int feature)
 
 bool IsModeOffered(int feature)
 {
-    if (feature == FEATURE_USER || feature == FEATURE_TA || feature == FEATURE_LIFT)
+    if (feature == FEATURE_USER || feature == FEATURE_DOORS || feature == FEATURE_TA || feature == FEATURE_LIFT)
         return FeatureAuthority(feature) != 0;
     const int level = LoggedInLevel();
     if (level >= ADMIN_LEVEL_ADMINISTRATOR && level <= ADMIN_LEVEL_MANAGER)

@@ -10,7 +10,7 @@ namespace ostrel::shell {
 int LoggedInLevel();
 // The permission on a whole feature (0 none, 1 Read, 2 Modify, 4 All).
 int FeatureAuthority(int feature);
-// Whether the shortcut bar offers the mode of `feature`: User, T&A and Lift by
+// Whether the shortcut bar offers the mode of `feature`: User, Doors, T&A and Lift by
 // the feature's permission; Device and Monitoring to levels 1 to 3, and to a custom
 // level that holds any right on the feature.
 bool IsModeOffered(int feature);

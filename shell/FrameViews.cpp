@@ -97,4 +97,22 @@ const CommandDialogOpener* FindCommandDialog(int command)
     return it == CommandDialogs().end() || !it->second ? nullptr : &it->second;
 }
 
+namespace {
+CZoneCommands*& ZoneCommands()
+{
+    static CZoneCommands* commands = nullptr;
+    return commands;
+}
+} // namespace
+
+void RegisterZoneCommands(CZoneCommands* commands)
+{
+    ZoneCommands() = commands;
+}
+
+CZoneCommands* FindZoneCommands()
+{
+    return ZoneCommands();
+}
+
 } // namespace ostrel::shell

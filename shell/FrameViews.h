@@ -29,6 +29,7 @@ enum FramePage {
     kPageMonitoring = 17,    // CMonitoring
     kPageDeviceList = 18,    // CDeviceListView: device root and server item
     kPageTAItems = 19,       // CTAItemView: the T&A items of a kind
+    kPageZoneConfig = 21,    // CZoneConfigView: a zone on the page of its type
     kPageTarvo = 37,         // CTRVReaderInfoBasic
     kPageUlvan = 38,         // CULVReaderInfoBasic
     kPageLunet = 39,         // CLNTReaderInfoBasic
@@ -42,7 +43,7 @@ constexpr int kFramePageSlots = 43;
 inline constexpr int kFrameViewOrder[] = {
     kPageUserList, kPageUserBasic, kPageKavio, kPageTarvo, kPageUlvan,    kPageLunet,    kPageVimra, kPageOrvex,
     kPageSelka,    kPageRfReader,  kPageWenlo, kPageYarrow, kPageMonitoring, kPageDeviceList, kPageRundo,
-    kPageTAItems,
+    kPageTAItems, kPageZoneConfig,
 };
 
 // Makes the view of a page as a child of `parent`; null when it cannot be made.
@@ -157,6 +158,8 @@ public:
     virtual void SelectPage(int index) = 0;
     // The doors of the Monitoring tree changed: their readers are read again.
     virtual void RefreshDoorStatusList() = 0;
+    // The zones of the Monitoring tree changed: their readers are read again.
+    virtual void RefreshZoneStatusList() = 0;
     // The doors under the Monitoring tree's current item become the monitored ones.
     virtual void CollectMonitoredDoors() = 0;
     // The event log list's task commands.
@@ -177,5 +180,31 @@ public:
     // An item was deleted in the library: it leaves the view's cache.
     virtual void RemoveItem(int nItemId) = 0;
 };
+
+// What the frame asks of the zone configuration view (page kPageZoneConfig).
+class CZoneConfigPage {
+public:
+    virtual ~CZoneConfigPage() = default;
+    // Shows the zone on the page of its type with its members read again.
+    // 1, or 0 when the zone is unknown or a read failed.
+    virtual int LoadZone(uint32_t nZoneID) = 0;
+};
+
+// The zone commands of the Doors-mode tree, registered by the zone windows.
+class CZoneCommands {
+public:
+    virtual ~CZoneCommands() = default;
+    // "Add Zone": 1 when a zone was added.
+    virtual int AddZone(wxWindow* owner) = 0;
+    // "Add Device" on a zone: 1 when its members were saved.
+    virtual int AddDevice(uint32_t nZoneID) = 0;
+    // "Delete Device" on a zone's reader, "Delete Zone": 1 when done.
+    virtual int DeleteDevice(uint32_t nZoneID, uint32_t nDeviceID) = 0;
+    virtual int DeleteZone(uint32_t nZoneID) = 0;
+    // Whether the zone takes devices by these commands (not an interlock zone).
+    virtual bool TakesDevices(uint32_t nZoneID) = 0;
+};
+void RegisterZoneCommands(CZoneCommands* commands);
+CZoneCommands* FindZoneCommands();
 
 } // namespace ostrel::shell

@@ -39,6 +39,8 @@ constexpr int IDS_USER = 1;
 constexpr int IDS_MONITORING = 7;
 constexpr int IDS_DEVICE = 8;
 constexpr int IDS_TA = 9;
+constexpr int IDS_DOORS = 2;
+constexpr int IDS_CAPTION_DOORS = 19;
 constexpr int IDS_CAPTION_TA = 26;
 constexpr int IDS_LIFT = 14297;
 constexpr int IDS_CAPTION_USER = 18;
@@ -130,7 +132,7 @@ CMainFrame::~CMainFrame()
     m_timers.clear();
     m_layoutSaveTimer.Stop();
     // The trees' items point into the lists, which go with the frame.
-    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree, m_pLiftTree})
+    for (CPSMainTreeCtrl* tree : {m_pUserTree, m_pMonitoringTree, m_pDeviceTree, m_pTATree, m_pDoorsTree, m_pLiftTree})
         if (tree)
             tree->DeleteAllItems();
     EndBusy(m_bMessageBusy);
@@ -451,6 +453,7 @@ int CMainFrame::CreateShortcutBar()
     // In bar order; each only when the rights offer its mode.
     const ModeItem items[] = {
         {kItemUser, IDS_USER, FEATURE_USER, kModeUser, "shortcut_user.png"},
+        {kItemDoors, IDS_DOORS, FEATURE_DOORS, kModeDoors, "shortcut_doors.png"},
         {kItemDevice, IDS_DEVICE, FEATURE_DEVICE, kModeDevice, "shortcut_device.png"},
         {kItemMonitoring, IDS_MONITORING, FEATURE_MONITORING, kModeMonitoring, "shortcut_monitoring.png"},
         {kItemTA, IDS_TA, FEATURE_TA, kModeTA, "shortcut_ta.png"},
@@ -477,6 +480,7 @@ int CMainFrame::CreateShortcutBar()
                 firstTree = item.mode == kModeUser         ? m_pUserTree
                             : item.mode == kModeDevice     ? m_pDeviceTree
                             : item.mode == kModeMonitoring ? m_pMonitoringTree
+                            : item.mode == kModeDoors      ? m_pDoorsTree
                             : item.mode == kModeTA         ? m_pTATree
                                                            : m_pLiftTree;
             if (m_nMode == kModeNone) {
@@ -531,6 +535,9 @@ void CMainFrame::UpdateCaptionTitle()
         break;
     case kModeTA:
         m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_TA));
+        break;
+    case kModeDoors:
+        m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_CAPTION_DOORS));
         break;
     case kModeLift:
         m_wndCaption->SetCaptionText(ostrel::ui::LoadString(IDS_LIFT));

@@ -19,6 +19,7 @@
 #include "app/FrameServices.h"
 #include "app/records/ObLinkedList.h"
 #include "app/records/TreeItemData.h"
+#include "app/records/ZoneRecords.h"
 #include "shell/CustomizeDlg.h"
 #include "shell/FrameViews.h"
 #include "shell/LiftTransferWorkArea.h"
@@ -28,6 +29,7 @@ class CCaptionBar;
 class CPSMainTreeCtrl;
 class CShortcutPane;
 class CShortcutPaneDevice;
+class CShortcutPaneDoors;
 class CShortcutPaneLift;
 class CShortcutPaneMonitoring;
 class CShortcutPaneTA;
@@ -41,8 +43,16 @@ class wxConfigBase;
 struct DeviceListItem;
 
 // Modes of the shortcut bar (0 before any is chosen) and their items.
-enum FrameMode { kModeNone = 0, kModeUser = 1, kModeMonitoring = 4, kModeDevice = 5, kModeTA = 6, kModeLift = 9 };
-enum ShortcutItem { kItemUser = 1, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9, kItemLift = 14297 };
+enum FrameMode {
+    kModeNone = 0,
+    kModeUser = 1,
+    kModeDoors = 2,
+    kModeMonitoring = 4,
+    kModeDevice = 5,
+    kModeTA = 6,
+    kModeLift = 9
+};
+enum ShortcutItem { kItemUser = 1, kItemDoors = 2, kItemMonitoring = 7, kItemDevice = 8, kItemTA = 9, kItemLift = 14297 };
 
 // Timers of the main frame.
 enum FrameTimer {
@@ -221,6 +231,7 @@ public:
     CObLinkedList m_listTimezones;      // 3100
     CObLinkedList m_listHolidays;       // 3200
     CObLinkedList m_listMonitoring;     // copies of the door list
+    CObLinkedList m_listDoorsMode;      // copies of the door list for the Doors tree
     CObLinkedList m_listDevices;        // 2300, 2310, 2320, 2340
     CObLinkedList m_listTimeCategories; // 6000
     CObLinkedList m_listDailySchedules; // 6100
@@ -229,6 +240,8 @@ public:
     CObLinkedList m_listCameraStatus;   // 312-byte camera records
     CObLinkedList m_listCameraInfo;     // 312-byte camera records
     CObLinkedList m_listCameras;        // 8000, 8100, 8101, 8200
+    // The zones with their types (LoadZoneList fills it).
+    ZoneListCache m_zoneCache;
 
     // Each list refilled by its library; false (after a message box) when the
     // library fails, the list then empty.
@@ -258,6 +271,9 @@ public:
     // Lookups by type code and id; null, 0 or empty when absent.
     CObLinkedList* GetTreeItemList(int nType);
     TreeItemData* FindTreeItemData(int nType, uint32_t id);
+    // The same among the Doors tree's records only (a reader's record of
+    // another list holds an item of another tree).
+    TreeItemData* FindDoorsTreeRecord(int nType, uint32_t id);
     wxString GetTreeItemName(uint32_t id, int nType);
     TreeItemData* GetTreeItemData(const wxTreeItemId& item);
     CPSMainTreeCtrl* GetActiveTreeCtrl() const;
@@ -284,11 +300,13 @@ public:
     CPSMainTreeCtrl* m_pMonitoringTree = nullptr;
     CPSMainTreeCtrl* m_pDeviceTree = nullptr;
     CPSMainTreeCtrl* m_pTATree = nullptr;
+    CPSMainTreeCtrl* m_pDoorsTree = nullptr;
     CPSMainTreeCtrl* m_pLiftTree = nullptr;
     CShortcutPaneUser* m_pPaneUser = nullptr;
     CShortcutPaneDevice* m_pPaneDevice = nullptr;
     CShortcutPaneMonitoring* m_pPaneMonitoring = nullptr;
     CShortcutPaneTA* m_pPaneTA = nullptr;
+    CShortcutPaneDoors* m_pPaneDoors = nullptr;
     CShortcutPaneLift* m_pPaneLift = nullptr;
     // What the transfer of lift users works in, for the frame's whole life.
     LiftTransferWorkArea m_liftTransfer;
@@ -306,7 +324,7 @@ public:
     static constexpr size_t kHistoryMax = 20;
 
     wxTreeItemId m_hSelectedItem;      // the item whose content the view stack shows
-    wxTreeItemId m_hSavedSelection[5]; // per mode: User, Monitoring, Device, T&A, Lift
+    wxTreeItemId m_hSavedSelection[6]; // per mode: User, Monitoring, Device, T&A, Doors, Lift
     std::vector<NavigationEntry> m_arrHistory;
     bool m_bBlinkPhase = false;
     wxTreeItemId m_hBlinkItem;
@@ -322,6 +340,7 @@ public:
     void ShowMonitoringSelection();
     void ShowDeviceSelection();
     void ShowTASelection();
+    void ShowDoorsSelection();
     void ReloadSelection() override;
     // The two Details lines of the mode's shortcut pane.
     void UpdateCaptionBar();

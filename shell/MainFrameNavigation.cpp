@@ -28,10 +28,11 @@ struct ModeItem {
 
 constexpr ModeItem kModeItems[] = {
     {kItemUser, kModeUser, FEATURE_USER, 1},
-    {kItemDevice, kModeDevice, FEATURE_DEVICE, 2},
-    {kItemMonitoring, kModeMonitoring, FEATURE_MONITORING, 3},
-    {kItemTA, kModeTA, FEATURE_TA, 4},
-    {kItemLift, kModeLift, FEATURE_LIFT, 5},
+    {kItemDoors, kModeDoors, FEATURE_DOORS, 2},
+    {kItemDevice, kModeDevice, FEATURE_DEVICE, 3},
+    {kItemMonitoring, kModeMonitoring, FEATURE_MONITORING, 4},
+    {kItemTA, kModeTA, FEATURE_TA, 5},
+    {kItemLift, kModeLift, FEATURE_LIFT, 6},
 };
 
 const ModeItem* ModeItemOfItem(int item)
@@ -110,6 +111,14 @@ wxWindow* CMainFrame::CreateModePane(int itemId, wxWindow* parent)
         m_pTATree = m_pPaneTA->GetTree();
         return m_pPaneTA;
     }
+    case kItemDoors: {
+        auto pane = std::make_unique<CShortcutPaneDoors>();
+        if (!pane->CreateItems(parent))
+            return nullptr;
+        m_pPaneDoors = pane.release();
+        m_pDoorsTree = m_pPaneDoors->GetTree();
+        return m_pPaneDoors;
+    }
     case kItemLift: {
         auto pane = std::make_unique<CShortcutPaneLift>();
         if (!pane->CreateItems(parent))
@@ -139,7 +148,8 @@ wxTreeItemId& CMainFrame::SavedSelectionOf(int mode)
     case kModeMonitoring: return m_hSavedSelection[1];
     case kModeDevice: return m_hSavedSelection[2];
     case kModeTA: return m_hSavedSelection[3];
-    case kModeLift: return m_hSavedSelection[4];
+    case kModeDoors: return m_hSavedSelection[4];
+    case kModeLift: return m_hSavedSelection[5];
     default: return m_hSavedSelection[0];
     }
 }
@@ -226,6 +236,7 @@ void CMainFrame::ShowSelection()
     case kModeMonitoring: ShowMonitoringSelection(); break;
     case kModeDevice: ShowDeviceSelection(); break;
     case kModeTA: ShowTASelection(); break;
+    case kModeDoors: ShowDoorsSelection(); break;
     default: break;
     }
     if (m_wndSplitter2)
@@ -340,6 +351,24 @@ void CMainFrame::ShowTASelection()
     ShowPage(kPageTAItems);
 }
 
+void CMainFrame::ShowDoorsSelection()
+{
+    const TreeItemData* record = GetTreeItemData(m_hSelectedItem);
+    // A zone, or a zone's reader, shows the zone; doors have no view yet.
+    uint32_t zone = 0;
+    if (record && record->nType == TREE_ZONE)
+        zone = record->nItemID;
+    else if (record && record->nType == TREE_READER && m_pDoorsTree)
+        if (const TreeItemData* parent = m_pDoorsTree->GetItemRecord(m_pDoorsTree->GetItemParent(m_hSelectedItem));
+            parent && parent->nType == TREE_ZONE)
+            zone = parent->nItemID;
+    if (zone == 0)
+        return;
+    if (auto* view = dynamic_cast<CZoneConfigPage*>(m_pViews[kPageZoneConfig]))
+        view->LoadZone(zone);
+    ShowPage(kPageZoneConfig);
+}
+
 void CMainFrame::UpdateCaptionBar()
 {
     CShortcutPane* pane = nullptr;
@@ -369,6 +398,12 @@ void CMainFrame::UpdateCaptionBar()
         pane = m_pPaneMonitoring;
         if (const auto* view = dynamic_cast<const CMonitoringPage*>(m_pViews[kPageMonitoring]))
             line1 = wxString::Format("Log Count : %d", view->GetLogCount());
+        break;
+    case kModeDoors:
+        pane = m_pPaneDoors;
+        for (const TreeItemData* record : m_listZones.Items<TreeItemData>())
+            count += record->nType == TREE_ZONE ? 1 : 0;
+        line1 = wxString::Format("Zones : %d", count);
         break;
     case kModeTA:
         pane = m_pPaneTA;
@@ -532,7 +567,9 @@ void CMainFrame::RebindHistoryItems(int mode)
     for (NavigationEntry& entry : m_arrHistory) {
         if (entry.nMode != mode)
             continue;
-        if (const TreeItemData* record = FindTreeItemData(entry.nType, entry.nItemID); record && record->hTreeItem)
+        const TreeItemData* record = mode == kModeDoors ? FindDoorsTreeRecord(entry.nType, entry.nItemID)
+                                                        : FindTreeItemData(entry.nType, entry.nItemID);
+        if (record && record->hTreeItem)
             entry.hItem = wxTreeItemId(record->hTreeItem);
     }
 }

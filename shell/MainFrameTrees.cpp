@@ -287,6 +287,22 @@ int CMainFrame::ReloadTree(int mode)
         SelectDeviceTreeList();
         tree->FillDeviceTree(&m_listDevices, root, server);
         tree->Expand(server);
+    } else if (mode == kModeDoors && m_pDoorsTree) {
+        // Doors and door groups, then the zones with their readers.
+        tree = m_pDoorsTree;
+        tree->Freeze();
+        tree->DeleteAllItems();
+        root = tree->AddRoot(ostrel::ui::LoadString(19), 2, 2);
+        tree->SetItemRecord(root, AddRootItem(TREE_DOOR_GROUP, root));
+        // The Monitoring tree reads the door list again when it is rebuilt:
+        // this tree keeps copies.
+        SelectDoorTreeList();
+        m_listDoorsMode.RemoveAll();
+        for (const TreeItemData* record : m_listDoors.Items<TreeItemData>())
+            AddRecordCopy(m_listDoorsMode, *record);
+        SelectZoneTreeList();
+        tree->FillRoots(&m_listDoorsMode, root);
+        tree->FillRoots(&m_listZones, root);
     } else if (mode == kModeTA && m_pTATree) {
         // A root without a record over one item per kind, each holding its items.
         tree = m_pTATree;
@@ -329,6 +345,8 @@ int CMainFrame::ReloadTree(int mode)
         // The item shown before, in the new tree; the root when it is gone.
         // The tree marks it too, so that it shows what the view and the pane show.
         TreeItemData* again = rememberedType > 0 ? FindTreeItemData(rememberedType, rememberedId) : nullptr;
+        if (mode == kModeDoors)
+            again = FindDoorsTreeRecord(rememberedType, rememberedId);
         m_hSelectedItem = again && again->hTreeItem ? wxTreeItemId(again->hTreeItem) : root;
         tree->SelectItemQuietly(m_hSelectedItem);
     }
@@ -351,6 +369,8 @@ int CMainFrame::ReloadAllTrees()
         ReloadTree(kModeDevice);
     if (IsModeOffered(FEATURE_TA))
         ReloadTree(kModeTA);
+    if (IsModeOffered(FEATURE_DOORS))
+        ReloadTree(kModeDoors);
     if (IsModeOffered(FEATURE_LIFT))
         ReloadTree(kModeLift);
     return 1;
@@ -387,6 +407,15 @@ CObLinkedList* CMainFrame::GetTreeItemList(int nType)
     case TREE_CAMERA_GROUP: return &m_listCameras;
     default: return nullptr;
     }
+}
+
+TreeItemData* CMainFrame::FindDoorsTreeRecord(int nType, uint32_t id)
+{
+    for (CObLinkedList* list : {&m_listZones, &m_listDoorsMode})
+        for (TreeItemData* record : list->Items<TreeItemData>())
+            if (record->nType == nType && record->nItemID == id)
+                return record;
+    return nullptr;
 }
 
 TreeItemData* CMainFrame::FindTreeItemData(int nType, uint32_t id)
@@ -431,6 +460,7 @@ CPSMainTreeCtrl* CMainFrame::GetActiveTreeCtrl() const
     case kModeMonitoring: return m_pMonitoringTree;
     case kModeDevice: return m_pDeviceTree;
     case kModeTA: return m_pTATree;
+    case kModeDoors: return m_pDoorsTree;
     case kModeLift: return m_pLiftTree;
     default: return m_pUserTree;
     }

@@ -76,6 +76,7 @@ int FeatureOfMode(int mode)
     case kModeMonitoring: return FEATURE_MONITORING;
     case kModeDevice: return FEATURE_DEVICE;
     case kModeTA: return FEATURE_TA;
+    case kModeDoors: return FEATURE_DOORS;
     case kModeLift: return FEATURE_LIFT;
     default: return FEATURE_USER;
     }
@@ -94,6 +95,7 @@ CPSMainTreeCtrl::CPSMainTreeCtrl(wxWindow* parent, long style) : CPSTreeCtrl(par
     // selects nor changes the selection.
     Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent&) {});
     Bind(wxEVT_RIGHT_UP, &CPSMainTreeCtrl::OnNMRclick, this);
+    BindZoneCommands();
 }
 
 int CPSMainTreeCtrl::FillRoots(CObLinkedList* pRecords, const wxTreeItemId& parent)
@@ -459,6 +461,11 @@ void CPSMainTreeCtrl::RefreshAlarmZones()
                 frame->m_hBlinkItem = wxTreeItemId(record->hTreeItem);
                 break;
             }
+    // The monitoring view's zone and door status lists, zones first.
+    if (auto* view = dynamic_cast<ostrel::shell::CMonitoringPage*>(frame->GetView(ostrel::shell::kPageMonitoring))) {
+        view->RefreshZoneStatusList();
+        view->RefreshDoorStatusList();
+    }
 }
 
 wxTreeItemId CPSMainTreeCtrl::FindChildByText(const wxTreeItemId& parent, const wxString& text) const
@@ -594,6 +601,13 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
         {0, nullptr},
         {ID_DEVICETREE_REFRESH, "Refresh"},
     };
+    static const MenuEntry kDoorsTree[] = {
+        {ID_DOORTREE_ADD_ZONE, "Add Zone"},
+        {ID_DOORTREE_DELETE_ZONE, "Delete Zone"},
+        {0, nullptr},
+        {ID_DOORTREE_ADD_DEVICE, "Add Device"},
+        {ID_DOORTREE_DELETE_DEVICE, "Delete Device"},
+    };
     static const MenuEntry kTATree[] = {
         {ID_TATREE_DELETE, "Delete"},
     };
@@ -607,6 +621,9 @@ std::unique_ptr<wxMenu> CPSMainTreeCtrl::MakeContextMenu()
     } else if (mode == kModeDevice) {
         begin = kDeviceTree;
         end = std::end(kDeviceTree);
+    } else if (mode == kModeDoors) {
+        begin = kDoorsTree;
+        end = std::end(kDoorsTree);
     } else if (mode == kModeLift) {
         // The lift items have no commands of their own.
         begin = end = nullptr;

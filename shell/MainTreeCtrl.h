@@ -39,6 +39,10 @@ enum MainTreeCommand {
     ID_DEVICETREE_ADD_DEVICE_SERIAL = 33062 - 16384,
     ID_DEVICETREE_REFRESH = 33063 - 16384,
     ID_TATREE_DELETE = 32890 - 16384,
+    ID_DOORTREE_ADD_ZONE = 32850 - 16384,
+    ID_DOORTREE_ADD_DEVICE = 32851 - 16384,
+    ID_DOORTREE_DELETE_DEVICE = 32852 - 16384,
+    ID_DOORTREE_DELETE_ZONE = 32853 - 16384,
 };
 
 // Names typed into a tree: at most this many characters, no comma, no slash.
@@ -177,6 +181,11 @@ protected:
     void OnRemoveDevice(wxCommandEvent& event);
     void OnDeleteTAItem(wxCommandEvent& event);
     void OnUpdateDeleteTAItem(wxUpdateUIEvent& event);
+    // The Doors tree's zone commands (the zone windows carry them out).
+    void BindZoneCommands();
+    // The zone of the current item: the item itself or, for a reader of a
+    // zone, its parent; 0 when none.
+    uint32_t CurrentZone(uint32_t* pDeviceID = nullptr) const;
     void OnDeviceReconnect(wxCommandEvent& event);
     void OnDeviceReset(wxCommandEvent& event);
     void OnUpdateAddDepartment(wxUpdateUIEvent& event);

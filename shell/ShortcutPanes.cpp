@@ -381,6 +381,23 @@ int CShortcutPaneTA::OnTaskPanelNotify(int code, int itemId)
     return 1;
 }
 
+int CShortcutPaneDoors::CreateItems(wxWindow* bar)
+{
+    return CShortcutPane::CreateItems(bar, false, 120) ? 1 : 0;
+}
+
+void CShortcutPaneDoors::FillTaskPanel()
+{
+    m_pDetailsGroup = m_wndTaskPanel->AddGroup(ostrel::ui::LoadString(kDetailsGroupCaption));
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString, true);
+    m_wndTaskPanel->AddTextItem(m_pDetailsGroup, wxEmptyString);
+}
+
+int CShortcutPaneDoors::OnTaskPanelNotify(int, int)
+{
+    return 0;
+}
+
 int CShortcutPaneLift::CreateItems(wxWindow* bar)
 {
     return CShortcutPane::CreateItems(bar, false, 202) ? 1 : 0;

@@ -148,6 +148,17 @@ protected:
     void FillTaskPanel() override;
 };
 
+// The Doors pane: its tree of doors, door groups and zones; the zone
+// commands are on the tree's context menu.
+class CShortcutPaneDoors : public CShortcutPane {
+public:
+    int CreateItems(wxWindow* bar);
+    int OnTaskPanelNotify(int code, int itemId) override;
+
+protected:
+    void FillTaskPanel() override;
+};
+
 class CShortcutPaneTA : public CShortcutPane {
 public:
     int CreateItems(wxWindow* bar);

@@ -61,6 +61,10 @@ run('shortcut_lift.png', 24, 24,
      ['-fill', '#6aa84f', '-stroke', '#263238', '-draw', 'polygon 30,42 40,26 50,42'],
      ['-fill', '#e69138', '-stroke', '#263238', '-draw', 'polygon 46,56 56,72 66,56']], 4)
 
+run('shortcut_doors.png', 24, 24,
+    [rect(18, 6, 78, 92, '#a0522d', '#3e2723', 4), rect(26, 14, 70, 86, '#deb887', '#3e2723', 2),
+     circle(62, 52, 5, '#ffd966', '#3e2723'), rect(6, 88, 90, 94, '#b7b7b7', '#263238')], 4)
+
 # Toolbar images, 24 x 24.
 def arrow(direction, color):
     # a thick arrow pointing left (-1) or right (1) in a 96 x 96 drawing

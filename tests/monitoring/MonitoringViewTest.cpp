@@ -642,6 +642,24 @@ TEST_F(MonitoringView, TheRootWatchesEveryDoorBelowItAndADoorOnlyItself)
     EXPECT_EQ(View()->m_listDoors.GetCount(), 2);
 }
 
+TEST_F(MonitoringView, RefreshingAlarmZonesRebuildsTheZoneListFromTheFramesZones)
+{
+    Open();
+    SeedZone(3, "Ground", {kKavio, kTarvo});
+    SeedZone(4, "Roof");
+    Frame()->ReloadTree(kModeDoors);
+    Frame()->m_pMonitoringTree->RefreshAlarmZones();
+    std::vector<std::string> zones;
+    for (const ZoneStatusInfo* zone : View()->m_listZones.Items<ZoneStatusInfo>()) {
+        std::string text = std::to_string(zone->nZoneID) + " " + zone->szName;
+        for (int i = 0; i < zone->nReaderCount; ++i)
+            text += " " + std::to_string(zone->nReaders[i] == kKavio ? 1 : zone->nReaders[i] == kTarvo ? 2 : 0);
+        zones.push_back(text);
+    }
+    EXPECT_EQ(zones, (std::vector<std::string>{"3 Ground 1 2", "4 Roof"}));
+    EXPECT_EQ(View()->m_listDoors.GetCount(), 2) << "the doors follow";
+}
+
 TEST_F(MonitoringView, ThePickerOffersReadersAndGivesTheCheckedOnesWithTheSpan)
 {
     UseDevice(kRfReader, MODEL_RF_READER, "Desk reader");

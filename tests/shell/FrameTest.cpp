@@ -289,13 +289,16 @@ TEST_F(Frame, ShortcutBarOffersTheModesTheAdministratorsRightsAllow)
         Items items;
         int mode, page;
     } cases[] = {
-        {ADMIN_LEVEL_ADMINISTRATOR, {}, {"User", "Device", "Monitoring", "T&A", "Lift"}, kModeUser, kPageUserList},
-        {ADMIN_LEVEL_MANAGER, {}, {"User", "Device", "Monitoring", "T&A", "Lift"}, kModeUser, kPageUserList},
+        {ADMIN_LEVEL_ADMINISTRATOR, {}, {"User", "Doors", "Device", "Monitoring", "T&A", "Lift"}, kModeUser,
+         kPageUserList},
+        {ADMIN_LEVEL_MANAGER, {}, {"User", "Doors", "Device", "Monitoring", "T&A", "Lift"}, kModeUser, kPageUserList},
         {ADMIN_LEVEL_USER, {}, {"User", "T&A"}, kModeUser, kPageUserList},
         {ADMIN_LEVEL_CUSTOM_FIRST, {}, {}, kModeNone, kPageUserList},
         // The T&A mode has no view of its own: the user list stays.
         {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_TA, PERMISSION_ALL)}, {"T&A"}, kModeTA, kPageUserList},
         {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_LIFT, PERMISSION_READ)}, {"Lift"}, kModeLift, kPageUserList},
+        // The Doors root has no view either.
+        {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_DOORS, PERMISSION_READ)}, {"Doors"}, kModeDoors, kPageUserList},
         {ADMIN_LEVEL_CUSTOM_FIRST, {Right(FEATURE_DEVICE, PERMISSION_READ, 77)}, {"Device"}, kModeDevice,
          kPageDeviceList},
         {ADMIN_LEVEL_CUSTOM_FIRST + 3, {Right(FEATURE_MONITORING, PERMISSION_MODIFY), Right(FEATURE_USER, 0)},

@@ -373,11 +373,12 @@ TEST_F(Navigation, ModeWhosePaneCannotBeMadeHasNoItemButItsListIsRead)
     FrameHolder<FrameWithoutDevicePane> frame;
     ASSERT_TRUE(frame.loaded);
     CShortcutBar* bar = frame->GetShortcutBar();
-    ASSERT_EQ(bar->GetItemCount(), 4u);
+    ASSERT_EQ(bar->GetItemCount(), 5u);
     EXPECT_EQ(bar->GetItemId(0), kItemUser);
-    EXPECT_EQ(bar->GetItemId(1), kItemMonitoring);
-    EXPECT_EQ(bar->GetItemId(2), kItemTA);
-    EXPECT_EQ(bar->GetItemId(3), kItemLift);
+    EXPECT_EQ(bar->GetItemId(1), kItemDoors);
+    EXPECT_EQ(bar->GetItemId(2), kItemMonitoring);
+    EXPECT_EQ(bar->GetItemId(3), kItemTA);
+    EXPECT_EQ(bar->GetItemId(4), kItemLift);
     EXPECT_EQ(frame->m_pDeviceTree, nullptr);
     EXPECT_EQ(frame->m_listDevices.GetCount(), 7);
 }

@@ -27,6 +27,7 @@
 #include "app/records/TAEventConfig.h"
 #include "app/records/TreeItemData.h"
 #include "app/records/WiegandFormat.h"
+#include "app/records/ZoneRecords.h"
 
 // Switches a reader's control off (0) or on (1) around a write. 0 = done.
 OSTREL_EXPORT int ExecuteEnableControlToDevice(DeviceListItem* pDevice, int bEnable);
@@ -35,6 +36,43 @@ OSTREL_EXPORT int ExecuteEnableControlToDevice(DeviceListItem* pDevice, int bEna
 // readers (2300: the device's id, name and model, the zone as parent, depth 1).
 // 0 or more: the number appended.
 OSTREL_EXPORT int SelectZoneTreeList(CObLinkedList* pList);
+
+// Zones with their types (ZoneBasicInfo), in id order. 0 or more: the number appended.
+OSTREL_EXPORT int SelectZoneList(CObLinkedList* pList);
+// Stores a new zone of the record's name and type (1-7); the record takes the
+// new id. The new id, or a negative code (-307 for a bad type or an empty name).
+OSTREL_EXPORT int InsertZoneBasicInfo(ZoneBasicInfo* pZone);
+// Deletes a zone with its members, alarm records and input records. 0, or a
+// negative code (-306 for an unknown zone).
+OSTREL_EXPORT int DeleteZoneInfo(int nZoneID);
+// Appends the zone's members (ZoneMemberInfo, with the device's name) in the
+// order they were stored. 0 or more: the number appended.
+OSTREL_EXPORT int SelectZoneReaderInfo(int nZoneID, CObLinkedList* pList);
+// Replaces the zone's members with those of the list, in list order: each a
+// registered device, at most 64, none twice. 0, or a negative code.
+OSTREL_EXPORT int UpdateZoneReaderInfo(int nZoneID, CObLinkedList* pList);
+// Appends the zone's alarm records (ZoneAlarmInfo) in id order.
+OSTREL_EXPORT int SelectZoneAlarmInfo(int nZoneID, CObLinkedList* pList);
+// Stores an alarm record: a record with id 0 is added to its zone and takes its
+// new id, any other replaces the stored record of that id. The first argument
+// is the caller's marker of the record's page; it is accepted and not used.
+// The record's id, or a negative code.
+OSTREL_EXPORT int UpdateZoneAlarmInfo(int nMarker, ZoneAlarmInfo* pAlarm);
+// Deletes an alarm record by id (the marker as above). 0, or a negative code.
+OSTREL_EXPORT int DeleteZoneAlarmInfo(int nMarker, int nAlarmID);
+// Appends the zone's input records (ZoneInputInfo) in stored order.
+OSTREL_EXPORT int SelectZoneInputInfo(int nZoneID, CObLinkedList* pList);
+// Replaces the zone's input records with those of the list. 0, or a negative code.
+OSTREL_EXPORT int UpdateZoneInputInfo(int nZoneID, CObLinkedList* pList);
+// Deletes every input record of the zone. 0, or a negative code.
+OSTREL_EXPORT int DeleteZoneInputInfo(int nZoneID);
+// Sends each listed device (DeviceListItem) the zones it now belongs to
+// (ZoneReaderConfig records: what the store holds of the zone and of every
+// other zone of the device); an RF reader is reached through its host, the
+// first device of pHosts whose id is its parent. pAllDevices is the caller's
+// whole device list. 0, or the first failure's code (the others are still sent).
+OSTREL_EXPORT int UpdateZoneConfigToDevice(int nZoneID, CObLinkedList* pDevices, CObLinkedList* pHosts,
+                                           CObLinkedList* pAllDevices);
 
 // The stored smart-card layout of a card kind (CARD_LAYOUT_MIFARE or
 // CARD_LAYOUT_ICLASS). 0 = read; a kind with nothing stored yet reads as all

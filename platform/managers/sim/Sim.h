@@ -137,6 +137,8 @@ inline constexpr char kSectionSmartCard[] = "smartcard"; // MifareConfig
 inline constexpr char kSectionSiteKeys[] = "site_keys";  // primary and secondary site key, 6 bytes each
 // The T&A keys of the second generation: four TAEventConfig records, unused ones with an empty caption.
 inline constexpr char kSectionTAEventKeys[] = "ta_event_keys";
+// The zones a reader was last sent: ZoneReaderConfig records one after another.
+inline constexpr char kSectionZones[] = "zones";
 // The interphone option of the Kavio and the Tarvo: one byte, 0 not used or 1 used.
 inline constexpr char kSectionInterphoneOption[] = "interphone_option";
 // The sections of the first generation's whole-device record.
