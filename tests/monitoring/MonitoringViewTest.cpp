@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -31,6 +32,7 @@
 #include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringLog.h"
+#include "monitoring/MonitoringRealTime.h"
 #include "attendance/UploadLogTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "shell/MainTreeCtrl.h"
@@ -736,7 +738,7 @@ TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
     Log()->OnCheckShowImage();
     ASSERT_NE(Log()->m_pPhoto, nullptr);
     Log()->OnClickList(0);
-    EXPECT_EQ(EventPhotoBytes(), sim::MakeEventPhoto(kKavio));
+    EXPECT_EQ(EventPhotoBytes(), sim::MakeEventPhoto(kKavio, MODEL_KAVIO, t));
     EXPECT_FALSE(Log()->m_pPhoto->PhotoRect().IsEmpty());
     EXPECT_EQ(Log()->m_pPhoto->m_stTexts[0]->GetLabel(), "4001");
     EXPECT_EQ(Log()->m_pPhoto->m_stTexts[3]->GetLabel(), "Gate");
@@ -758,6 +760,42 @@ TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
     EXPECT_FALSE(Log()->m_pPhoto->IsShown());
     Log()->OnClickList(0);
     EXPECT_FALSE(Log()->m_pPhoto->IsShown());
+}
+
+TEST_F(MonitoringView, AVimraPhotoIsFoundOnBothPagesWhateverTheHighByteOfTheReadersID)
+{
+    // The ID's high byte is not zero, as with every ID that carries the devices' marker bits.
+    constexpr uint32_t kVimra = 0x30000000u + 1101;
+    UseDevice(kVimra, MODEL_VIMRA, "Face");
+    RegisterRealtimeMonitoring();
+    Open();
+    auto* realtime = dynamic_cast<CMonitoringRealTime*>(View()->m_pages[CMonitoring::kPageRealtime]);
+    ASSERT_NE(realtime, nullptr);
+    realtime->m_checkShowImage->SetValue(true);
+    realtime->OnCheckShowImage();
+    realtime->m_checkAutoImage->SetValue(true);
+    realtime->OnCheckAutoImage();
+    const auto photoSize = [] {
+        wxImage image;
+        return image.LoadFile(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath()), wxBITMAP_TYPE_JPEG)
+                   ? image.GetSize()
+                   : wxSize();
+    };
+    const int32_t t = Noon(3, 1);
+    ASSERT_GT(sim::ReportEventAt(kVimra, 55, 4001, t, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return !EventPhotoBytes().empty(); }));
+    EXPECT_EQ(photoSize(), wxSize(208, 272)) << "the realtime page turns it upright";
+
+    View()->SelectPage(CMonitoring::kPageLog);
+    PumpPending();
+    Choose("Device");
+    SetPeriod(t, t);
+    Log()->OnGetLog();
+    ASSERT_EQ(Column(3), std::vector<std::string>{"Face"});
+    Log()->m_checkShowImage->SetValue(true);
+    Log()->OnCheckShowImage();
+    Log()->OnClickList(0);
+    EXPECT_EQ(photoSize(), wxSize(208, 272)) << "and so does the log page";
 }
 
 TEST_F(MonitoringView, TheEventSettingButtonRunsTheAlarmSettingAndThePriorityFilterFollowsItsSave)

@@ -77,6 +77,13 @@ std::string EventPhotoBytes()
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
+// The photo the realtime tests' readers (all Tarvos) take at kPhotoTime.
+constexpr int32_t kPhotoTime = 1'700'000'000;
+std::string PhotoOf(uint32_t reader)
+{
+    return ostrel::sim::MakeEventPhoto(reader, MODEL_TARVO, kPhotoTime);
+}
+
 int StoreSound(const char* name)
 {
     AlarmSWInfo sound{};
@@ -486,23 +493,23 @@ TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsO
     // A reader's event with a photo: the server keeps the photo with the
     // entry, and the panel shows it once the row is there.
     page->StartMonitoring();
-    const int withPhoto = ostrel::sim::ReportEvent(kReaderA, 55, 7, 1);
+    const int withPhoto = ostrel::sim::ReportEventAt(kReaderA, 55, 7, kPhotoTime, 1);
     ASSERT_GT(withPhoto, 0);
     ASSERT_TRUE(PumpUntil([this] { return Rows() == 1 && page->m_nPhotoRequests > 0; }));
     ASSERT_TRUE(PumpUntil([this] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }));
-    EXPECT_EQ(EventPhotoBytes(), ostrel::sim::MakeEventPhoto(kReaderA));
+    EXPECT_EQ(EventPhotoBytes(), PhotoOf(kReaderA));
     EXPECT_EQ(page->m_pPhoto->m_stTexts[2]->GetLabel(), Cell(0, CMonitorReportControl::kColDate));
     EXPECT_EQ(page->m_pPhoto->m_stTexts[3]->GetLabel(), Cell(0, CMonitorReportControl::kColDevice));
     EXPECT_FALSE(page->m_pPhoto->m_stMessage->IsShown());
     SaveScreenshot(pageFrame, "realtime-page-photo.png");
 
     // Another reader's photo replaces it; selecting the first row brings its own back.
-    ASSERT_GT(ostrel::sim::ReportEvent(kReaderB, 55, 7, 1), 0);
-    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderB); }));
-    EXPECT_NE(ostrel::sim::MakeEventPhoto(kReaderA), ostrel::sim::MakeEventPhoto(kReaderB));
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderB, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderB); }));
+    EXPECT_NE(PhotoOf(kReaderA), PhotoOf(kReaderB));
     page->m_listEvent->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     page->OnRowSelected(0);
-    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderA); }));
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderA); }));
 
     // An event without a photo shows no photo when selected.
     page->AddEventRow(Event(999, 39, kReaderA), false);
@@ -533,9 +540,38 @@ TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsO
     EXPECT_GT(page->m_listEvent->GetRect().GetBottom(), panel.GetTop());
 }
 
+TEST_F(Realtime, APhotoArrivingDuringTheRetriesIsShownAndOneThatNeverComesEndsInNoItems)
+{
+    page->m_checkShowImage->SetValue(true);
+    page->OnCheckShowImage();
+    page->m_checkAutoImage->SetValue(true);
+    page->OnCheckAutoImage();
+    page->StartMonitoring();
+
+    // 1.2 s after its event: a retry finds it, and no request follows.
+    ostrel::sim::SetEventPhotoDelay(1200);
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderA, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderA); }, 8000));
+    const int requests = page->m_nPhotoRequests;
+    EXPECT_GE(requests, 2) << "found on a retry";
+    EXPECT_FALSE(page->m_pPhoto->m_stMessage->IsShown());
+    PumpUntil([] { return false; }, 1200);
+    EXPECT_EQ(page->m_nPhotoRequests, requests) << "the retries stopped";
+
+    // Never: the retries run out and the panel says there is nothing.
+    ostrel::sim::SetEventPhotoDelay(-1);
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderB, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return page->m_nPhotoRequests == requests + 11; }, 10000));
+    PumpUntil([] { return false; }, 700);
+    EXPECT_EQ(page->m_nPhotoRequests, requests + 11);
+    EXPECT_TRUE(page->m_pPhoto->m_stMessage->IsShown());
+    EXPECT_EQ(page->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
+    EXPECT_TRUE(EventPhotoBytes().empty());
+}
+
 TEST_F(Realtime, ATabSwitchDeletesTheEventPhotoFile)
 {
-    const std::string photo = ostrel::sim::MakeEventPhoto(kReaderA);
+    const std::string photo = PhotoOf(kReaderA);
     ASSERT_TRUE(ostrel::monitoring::WriteEventPhoto(photo.data(), photo.size()));
     ASSERT_TRUE(wxFileExists(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath())));
     page->RefreshPage();

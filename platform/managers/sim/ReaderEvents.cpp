@@ -49,6 +49,12 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
     event.userId = userId;
     event.deviceId = deviceId;
     event.imageFlag = imageFlag;
+    // The reader's camera photo: its shape follows the reader's model.
+    std::string photo;
+    if (imageFlag == 1) {
+        const int model = GetModel(deviceId);
+        photo = MakeEventPhoto(deviceId, static_cast<uint32_t>(model < 0 ? 0 : model), time);
+    }
     const int index = store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag,"
                                      " ta_key) VALUES (?, ?, ?, ?, ?, ?)");
@@ -60,9 +66,8 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
         insert.bind(6, static_cast<int>(taKey));
         insert.exec();
         const int64_t logIndex = db.getLastInsertRowid();
-        // The reader's camera photo is kept with the entry it belongs to.
-        if (event.imageFlag == 1) {
-            const std::string photo = MakeEventPhoto(event.deviceId);
+        // The photo is kept with the entry it belongs to once it arrives.
+        if (!photo.empty() && EventPhotoArrivesNow(logIndex, photo)) {
             SQLite::Statement put(db, "INSERT INTO event_log_image(log_index, image) VALUES (?, ?)");
             put.bind(1, logIndex);
             put.bind(2, photo.data(), static_cast<int>(photo.size()));
