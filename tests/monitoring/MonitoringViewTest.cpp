@@ -571,6 +571,78 @@ TEST_F(MonitoringView, UploadStoresTheReadersLogsInBatchesWithTheirPhotos)
     EXPECT_EQ(StoredCount(), 253);
 }
 
+TEST_F(MonitoringView, AFailedStoreOfAReadersLogEndsTheUploadAndSaysSo)
+{
+    Open();
+    Log()->m_nUploadPauseMs = 0;
+    const int32_t t = Noon(3, 1);
+    ASSERT_EQ(sim::ClearReaderEvents(kKavio), 0);
+    ASSERT_EQ(sim::ClearReaderEvents(kTarvo), 0);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(sim::AddReaderEvent(kKavio, {t + i, 55, 4001, 0, {}}), 0);
+    ASSERT_EQ(sim::AddReaderEvent(kTarvo, {t, 56, 0, 0, {}}), 0);
+    // The first batch of the Kavio's entries cannot be stored.
+    sim::FailNext("InsertLogDataInfo", -502, 1);
+    const int before = StoredCount();
+    AnswerPicker(&CUploadLogTreeDlg::OnBnClickedGetRecentLog, &CUploadLogTreeDlg::m_checkGetRecentLog,
+                 {"Gate", "Lab"});
+    Log()->UploadLogsFromDevices();
+    EXPECT_EQ(Frame()->m_pProgressDlg->m_strText, "Fail to save Log data to database");
+    EXPECT_EQ(StoredCount(), before);
+    EXPECT_EQ(sim::CallCount("GetLogDataFromDeviceEx"), 0) << "the Tarvo is not read any more";
+}
+
+TEST_F(MonitoringView, TheNetworkLogListsEachChangeOfAReadersSettingsInWords)
+{
+    Open();
+    sim::SetSessionAdmin("admin");
+    struct Case {
+        uint32_t rs485Mode;
+        uint32_t dhcp;
+        const char* address; // column 4
+        const char* dhcpText;
+        const char* modeText;
+    };
+    const Case cases[] = {
+        {0, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "Disable"},
+        {3, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "PC Connection"},
+        {4, 1, "192.168.1.101", "Enable", "Host"},
+        {5, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "Slave"},
+        {7, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", ""},
+    };
+    for (const Case& c : cases) {
+        ReaderNetworkInfoUpdate update{};
+        update.info.nConnType = CONN_ETHERNET;
+        update.info.nPort = 1470;
+        update.info.nDHCP = c.dhcp;
+        CopyRecordText(update.info.szIPAddress, "192.168.1.101");
+        CopyRecordText(update.info.szSubnet, "255.255.255.0");
+        CopyRecordText(update.info.szGateway, "192.168.1.1");
+        CopyRecordText(update.info.szServerIP, "192.168.1.10");
+        update.info.nRS485Mode = c.rs485Mode;
+        ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, kKavio, &update), 0);
+    }
+    Log()->m_checkDevice->SetValue(true);
+    Log()->OnCheckDevice();
+    Log()->m_nPickedDeviceID = kKavio;
+    Log()->m_editDevice->SetValue("Gate");
+    Log()->m_checkNetworkLog->SetValue(true);
+    Log()->OnGetLog();
+    const int rows = Log()->GetRowCount();
+    ASSERT_GE(rows, static_cast<int>(std::size(cases)));
+    // The changes are the last rows, oldest first.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const long row = rows - static_cast<long>(std::size(cases)) + static_cast<long>(i);
+        SCOPED_TRACE(cases[i].modeText);
+        EXPECT_EQ(Log()->GetRowText(row, 2), "admin");
+        EXPECT_EQ(Log()->GetRowText(row, 4), cases[i].address);
+        EXPECT_EQ(Log()->GetRowText(row, 5), cases[i].dhcpText);
+        EXPECT_EQ(Log()->GetRowText(row, 6), "1470");
+        EXPECT_EQ(Log()->GetRowText(row, 7), "192.168.1.10");
+        EXPECT_EQ(Log()->GetRowText(row, 8), cases[i].modeText);
+    }
+}
+
 TEST_F(MonitoringView, ExportWritesTheRowsOrSaysThereAreNone)
 {
     Open();

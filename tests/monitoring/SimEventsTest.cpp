@@ -154,4 +154,18 @@ TEST_F(SimEvents, APhotoReachesTheServerAfterItsDelayOrNever)
         << "with the event again after a reset";
 }
 
+TEST(SimEventRate, TheRateIsEventsASecondFractionsIncluded)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    const std::pair<const char*, nanoseconds> cases[] = {
+        {"5", milliseconds(200)},   {"0.2", milliseconds(5000)}, {"2.5", milliseconds(400)},
+        {"1000", milliseconds(1)},  {"0.001", milliseconds(1000000)},
+        {"1001", nanoseconds(0)},   {"0", nanoseconds(0)},       {"-3", nanoseconds(0)},
+        {"fast", nanoseconds(0)},   {"", nanoseconds(0)},        {nullptr, nanoseconds(0)},
+    };
+    for (const auto& [rate, interval] : cases)
+        EXPECT_EQ(ostrel::sim::ReportingInterval(rate), interval) << (rate ? rate : "(none)");
+}
+
 } // namespace

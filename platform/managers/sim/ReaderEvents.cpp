@@ -1,6 +1,7 @@
 // Events the simulated readers report: logged by the server at once, then
 // passed to whoever listens for realtime events.
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -89,6 +90,17 @@ int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t image
     const int32_t now = UtcToLocalTime(static_cast<int32_t>(std::time(nullptr)));
     return ReportEventAt(deviceId, code, userId, static_cast<int32_t>(now + ReaderClockOffset(deviceId)), imageFlag,
                          taKey);
+}
+
+std::chrono::nanoseconds ReportingInterval(const char* rate)
+{
+    if (!rate)
+        return {};
+    char* end = nullptr;
+    const double perSecond = std::strtod(rate, &end);
+    if (end == rate || !(perSecond > 0 && perSecond <= 1000))
+        return {};
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / perSecond));
 }
 
 int ReportRandomEvent()

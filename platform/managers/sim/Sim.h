@@ -4,6 +4,7 @@
 // store; what is kept here is the test's hand on them: injected failures and
 // delays, and a count of the calls each operation received.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -419,6 +420,10 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
 // T&A key "Check-In" (key 0) before noon of the reader's clock and
 // "Check-Out" (key 1) from noon on.
 int ReportRandomEvent();
+// The time between two events of a rate given as text (events a second,
+// fractions too, above 0 and at most 1000, as $OSTREL_SIM_EVENTS names it);
+// 0 for a text that names no such rate.
+std::chrono::nanoseconds ReportingInterval(const char* rate);
 // The photos a reader's camera takes, as the reader hands them over: width x
 // height, and whether the picture lies sideways (turned a quarter to the
 // left; the Vimra's raw picture). Landscape for most models, portrait for
