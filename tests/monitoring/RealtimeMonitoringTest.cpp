@@ -22,11 +22,13 @@
 #include "monitoring/EventPhotoPath.h"
 #include "monitoring/InformEventDlg.h"
 #include "monitoring/Monitoring.h"
+#include "monitoring/MonitoringDialogs.h"
 #include "monitoring/MonitoringRealTime.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
+#include "shell/ShortcutPanes.h"
 #include "tests/monitoring/RealtimeTesting.h"
 #include "platform/managers/sim/Sim.h"
 #include "tests/support/SeedStore.h"
@@ -591,11 +593,15 @@ protected:
     void SetUp() override
     {
         RealtimeTest::SetUp();
+        SeedUser(1, "4001", "Ann Berg", 0);
+        SeedUser(2, "4002", "Bo Lind", 0);
+        SeedUser(3, "4003", "Cy Moss", 0);
         SeedDevice(kKavio, 0, "Entrance");
         SeedDevice(kWenlo, 3, "Exit");
         SeedDevice(kTarvo, 4, "Rack");
         RegisterMonitoringViews();
         RegisterRealtimeMonitoring();
+        RegisterMonitoringDialogs();
         frame = std::make_unique<FrameHolder<>>(nullptr);
         ASSERT_TRUE(frame->loaded);
         (*frame)->GetShortcutBar()->ClickItem(kItemMonitoring);
@@ -607,6 +613,7 @@ protected:
         frame.reset();
         ostrel::shell::ClearFrameViews();
         ostrel::monitoring::RegisterRealtimePage(nullptr);
+        ostrel::shell::RegisterCommandDialog(ID_OPTION_ALARM_SETTING, nullptr);
         RealtimeTest::TearDown();
     }
     CMonitoringRealTime* Page() const
@@ -651,4 +658,65 @@ TEST_F(FreshStoreDoors, TheTreeShowsTheStoresDoorsAndADoorShowsOnlyItsReadersEve
     ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 0), 0);
     ASSERT_TRUE(PumpUntil([this] { return (*frame)->m_hBlinkItem.IsOk(); }));
     EXPECT_EQ((*frame)->m_hBlinkItem, FindItemByText(*tree, "Server Room"));
+}
+
+TEST_F(FreshStoreDoors, ANewcomersFirstTourFromRowsWithPhotosToTheAlarmSetting)
+{
+    (*frame)->SetSize(1200, 820);
+    (*frame)->Show();
+    CMonitoringRealTime* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->m_checkShowImage->SetValue(true);
+    page->OnCheckShowImage();
+    page->m_checkAutoImage->SetValue(true);
+    page->OnCheckAutoImage();
+
+    // Rows arrive, a photo of the newest shown below them.
+    const std::pair<uint32_t, uint32_t> events[] = {{kKavio, 4002}, {kTarvo, 4001}, {kWenlo, 4003},
+                                                    {kKavio, 4001}, {kTarvo, 4003}};
+    for (const auto& [reader, user] : events)
+        ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, user, 1), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 5; }));
+    ASSERT_TRUE(PumpUntil([page] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }));
+    SaveScreenshot(frame->frame, "newcomer-1-rows-with-photos.png");
+
+    // Sorted by user.
+    page->m_listEvent->SortByColumn(CMonitorReportControl::kColUserID);
+    EXPECT_EQ(page->m_listEvent->GetItemText(0, CMonitorReportControl::kColUserID), "4001");
+    EXPECT_EQ(page->m_listEvent->GetItemText(4, CMonitorReportControl::kColUserID), "4003");
+    SaveScreenshot(frame->frame, "newcomer-2-sorted-by-user.png");
+
+    // A door picked: only its readers' events come.
+    Select("Server Room");
+    page->m_listEvent->RemoveAllRecords();
+    for (uint32_t reader : {kKavio, kTarvo})
+        ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, 4002, 0), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 1; }));
+    SaveScreenshot(frame->frame, "newcomer-3-door-picked.png");
+
+    // An alarm asks, blinks its door and is confirmed by selecting its row.
+    StoreAlarmSettings({{39, 1, 0, 0}});
+    page->ReloadEventInfo();
+    ExpectModal([](wxDialog* dialog) {
+        SaveHiddenWindowScreenshot(dialog, "newcomer-4-alarm-message.png");
+        return wxID_OK;
+    });
+    ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 4003, 0), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 2; }));
+    EXPECT_TRUE((*frame)->m_hBlinkItem.IsOk());
+    const long alarmRow = page->m_listEvent->GetItemText(0, CMonitorReportControl::kColEvent) == "Verify Success" ? 0 : 1;
+    page->m_listEvent->SetItemState(alarmRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->OnRowSelected(alarmRow);
+    EXPECT_EQ(page->m_listEvent->GetItemText(alarmRow, CMonitorReportControl::kColStatus), "Alarm Confirmed");
+    SaveScreenshot(frame->frame, "newcomer-5-alarm-confirmed.png");
+
+    // Alarm Setting from the Monitoring pane.
+    wxString title;
+    ExpectModal([&title](wxDialog* dialog) {
+        title = dialog->GetTitle();
+        SaveHiddenWindowScreenshot(dialog, "newcomer-6-alarm-setting.png");
+        return wxID_CANCEL;
+    });
+    (*frame)->m_pPaneMonitoring->OnTaskPanelNotify(1, TASK_ALARM_SETTING);
+    EXPECT_FALSE(title.empty());
 }
