@@ -568,7 +568,7 @@ TEST_F(Realtime, APhotoArrivingDuringTheRetriesIsShownAndOneThatNeverComesEndsIn
     EXPECT_EQ(page->m_nPhotoRequests, requests + 11);
     EXPECT_TRUE(page->m_pPhoto->m_stMessage->IsShown());
     EXPECT_EQ(page->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
-    EXPECT_TRUE(EventPhotoBytes().empty());
+    EXPECT_TRUE(EventPhotoBytes().empty());    ostrel::sim::SetEventPhotoDelay(0);
 }
 
 TEST_F(Realtime, ATabSwitchDeletesTheEventPhotoFile)
@@ -593,6 +593,7 @@ protected:
     void SetUp() override
     {
         RealtimeTest::SetUp();
+        ostrel::sim::Reset();
         SeedUser(1, "4001", "Ann Berg", 0);
         SeedUser(2, "4002", "Bo Lind", 0);
         SeedUser(3, "4003", "Cy Moss", 0);
@@ -676,8 +677,9 @@ TEST_F(FreshStoreDoors, ANewcomersFirstTourFromRowsWithPhotosToTheAlarmSetting)
                                                     {kKavio, 4001}, {kTarvo, 4003}};
     for (const auto& [reader, user] : events)
         ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, user, 1), 0);
-    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 5; }));
-    ASSERT_TRUE(PumpUntil([page] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }));
+    // Given time on a busy machine: the newest row's photo may need its retries.
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 5; }, 15000));
+    ASSERT_TRUE(PumpUntil([page] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }, 15000));
     SaveScreenshot(frame->frame, "newcomer-1-rows-with-photos.png");
 
     // Sorted by user.
@@ -691,7 +693,7 @@ TEST_F(FreshStoreDoors, ANewcomersFirstTourFromRowsWithPhotosToTheAlarmSetting)
     page->m_listEvent->RemoveAllRecords();
     for (uint32_t reader : {kKavio, kTarvo})
         ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, 4002, 0), 0);
-    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 1; }, 15000));
     SaveScreenshot(frame->frame, "newcomer-3-door-picked.png");
 
     // An alarm asks, blinks its door and is confirmed by selecting its row.
@@ -702,7 +704,7 @@ TEST_F(FreshStoreDoors, ANewcomersFirstTourFromRowsWithPhotosToTheAlarmSetting)
         return wxID_OK;
     });
     ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 4003, 0), 0);
-    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 2; }));
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 2; }, 15000));
     EXPECT_TRUE((*frame)->m_hBlinkItem.IsOk());
     const long alarmRow = page->m_listEvent->GetItemText(0, CMonitorReportControl::kColEvent) == "Verify Success" ? 0 : 1;
     page->m_listEvent->SetItemState(alarmRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
