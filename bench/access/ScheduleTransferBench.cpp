@@ -2,7 +2,7 @@
 // runs it: 10 timezones (each with its nine rows of time codes) and then 5
 // holiday sets (8 dates each) written to 64 simulated readers, one after the
 // other on the library's thread. Measured: the whole transfer and the time
-// per reader ("per_reader_ms"). The store is a fresh one in a temporary folder.
+// per reader ("per_reader", in seconds). The store is a fresh one in a temporary folder.
 
 #include <atomic>
 #include <cstdio>
@@ -96,8 +96,8 @@ void TransferToReaders(benchmark::State& state)
     if (g_done != 2 * kReaders || g_failed != 0)
         state.SkipWithError("not every reader took the schedules");
     state.counters["readers"] = kReaders;
-    state.counters["per_reader_ms"] = benchmark::Counter(
-        kReaders / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_reader"] = benchmark::Counter(
+        kReaders, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

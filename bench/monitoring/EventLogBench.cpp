@@ -8,7 +8,7 @@
 //       until its first screen of rows is painted;
 //   LogListScrollYear
 //       after "Get Log" over the year, a screenful at a time from the top to
-//       the end, each painted: the time per screenful ("per_screen_ms").
+//       the end, each painted: the time per screenful ("per_screen", in seconds).
 // Runs under a display (xvfb-run); the store is a fresh one in a temporary
 // folder.
 
@@ -235,7 +235,7 @@ void LogListScrollYear(benchmark::State& state)
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["screens"] = static_cast<double>(screens);
-    state.counters["per_screen_ms"] = benchmark::Counter(static_cast<double>(screens) / 1000.0,
+    state.counters["per_screen"] = benchmark::Counter(static_cast<double>(screens),
                                                          benchmark::Counter::kIsIterationInvariantRate |
                                                              benchmark::Counter::kInvert);
     state.counters["worst_screen_ms"] = worstMs;

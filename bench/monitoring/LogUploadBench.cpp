@@ -116,8 +116,8 @@ void UploadAll(benchmark::State& state)
         state.SkipWithError("not every entry and photo was stored");
     state.counters["entries_per_s"] =
         benchmark::Counter(kEntries, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ms_per_1000"] = benchmark::Counter(
-        kEntries / 1000.0 / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_1000"] = benchmark::Counter(
+        kEntries / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void RegisterViews()
