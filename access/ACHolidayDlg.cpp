@@ -21,13 +21,12 @@
 #include "app/records/ops/WardenOps.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalWindows.h"
+#include "shell/LightBackground.h"
 
 using ostrel::ui::LoadString;
 using ostrel::ui::MessageBoxId;
 
 namespace {
-
-const wxColour kLightBackground(240, 245, 245);
 
 template <size_t N>
 wxString FieldText(const char (&field)[N])
@@ -49,7 +48,7 @@ CACHolidayDlg::CACHolidayDlg(wxWindow* pOwner)
     : wxDialog(pOwner, wxID_ANY, " Holiday ", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT)
 {
-    SetBackgroundColour(kLightBackground);
+    ostrel::shell::UseLightBackground(this);
     m_editName = new wxTextCtrl(this, IDC_EDIT_NAME);
     m_editName->SetMaxLength(30);
     m_editDescription = new wxTextCtrl(this, IDC_EDIT_DESCRIPTION);

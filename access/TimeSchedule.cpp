@@ -36,6 +36,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalWindows.h"
 #include "shell/FrameViews.h"
+#include "shell/LightBackground.h"
 #include "shell/MainFrame.h"
 #include "shell/TreeCtrls.h"
 
@@ -45,7 +46,6 @@ using ostrel::ui::MessageBoxId;
 
 namespace {
 
-const wxColour kLightBackground(240, 245, 245);
 const wxColour kSlotSet(40, 185, 255);
 const wxColour kSlotClear(255, 255, 255);
 const wxColour kSlotFrame(128, 128, 128);
@@ -167,7 +167,7 @@ CTimeSchedule::CTimeSchedule(wxWindow* pParent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     g_pTimeSchedule = this;
-    SetBackgroundColour(kLightBackground);
+    ostrel::shell::UseLightBackground(this);
     if (CMainFrame* frame = Frame()) {
         m_pTimezoneList = &frame->m_listTimezones;
         m_pHolidayList = &frame->m_listHolidays;

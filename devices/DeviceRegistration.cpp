@@ -182,8 +182,10 @@ void CDeviceSearchWizardPageEnd::ShowAddedDevices()
     } else {
         frame->ReloadTree(kModeDevice);
     }
-    // A registered reader may stand in a door of the Monitoring tree.
-    frame->ReloadTree(kModeMonitoring);
+    // A registered reader may stand in a door of the Monitoring tree, which
+    // is rebuilt keeping a blinking door blinking.
+    if (frame->m_pMonitoringTree)
+        frame->m_pMonitoringTree->RefreshAlarmZones();
 }
 
 CDeviceSearchWizardPageEnd::Registration CDeviceSearchWizardPageEnd::RegisterDevice(const DeviceSearchResult& result)

@@ -8,18 +8,12 @@
 
 #include "app/core/TimeConv.h"
 #include "platform/ui/Dialog.h"
-
-namespace {
-
-// The light background of the console's message dialogs.
-const wxColour kLightBackground(240, 245, 245);
-
-} // namespace
+#include "shell/LightBackground.h"
 
 CInformEventDlg::CInformEventDlg(wxWindow* pParent)
     : wxDialog(pParent, IDD, "Alarm Event Message")
 {
-    SetBackgroundColour(kLightBackground);
+    ostrel::shell::UseLightBackground(this);
     auto* icon = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX));
     m_staticMessage = new wxStaticText(this, IDC_STATIC_MESSAGE, wxEmptyString);
     m_staticMessage->SetMinSize(wxSize(260, -1));

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
+#include "shell/TabViews.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ CMonitoring::CMonitoring(wxWindow* parent) : wxPanel(parent, IDD)
         return;
     m_tabControl = new wxNotebook(this, IDC_TAB, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN);
     if (const auto* factory = ostrel::monitoring::FindRealtimePage())
-        if (ostrel::monitoring::CMonitoringTab* realtime = (*factory)(m_tabControl, m_arrMonitoredDoors)) {
-            m_pages[kPageRealtime] = realtime;
-            m_tabControl->AddPage(realtime, ostrel::ui::LoadString(IDS_REALTIME_MONITORING));
-        }
-    m_pages[kPageLog] = new CMonitoringLog(m_tabControl);
-    m_tabControl->AddPage(m_pages[kPageLog], ostrel::ui::LoadString(IDS_LOG_LIST));
+        if (ostrel::monitoring::CMonitoringTab* realtime = (*factory)(m_tabControl, m_arrMonitoredDoors))
+            if (ostrel::shell::AddTabView(m_tabControl, realtime, ostrel::ui::LoadString(IDS_REALTIME_MONITORING)))
+                m_pages[kPageRealtime] = realtime;
+    auto* log = new CMonitoringLog(m_tabControl);
+    if (ostrel::shell::AddTabView(m_tabControl, log, ostrel::ui::LoadString(IDS_LOG_LIST)))
+        m_pages[kPageLog] = log;
     m_nCurrentPage = m_pages[kPageRealtime] ? kPageRealtime : kPageLog;
     m_tabControl->ChangeSelection(0);
     sizer->Add(m_tabControl, 1, wxEXPAND);

@@ -672,7 +672,7 @@ void CMonitoringLog::OnClickList(long row)
 {
     const std::vector<wxString> texts = RowPhotoTexts(row);
     if (!texts.empty())
-        ShowRowPhoto(texts);
+        ShowRowPhoto(texts, EntryAt(row)->nDeviceID);
 }
 
 std::vector<wxString> CMonitoringLog::RowPhotoTexts(long row) const
@@ -692,7 +692,7 @@ std::vector<wxString> CMonitoringLog::RowPhotoTexts(long row) const
             wxString::Format("%d", entry->nIndex)};
 }
 
-void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>& texts)
+void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>& texts, uint32_t nDeviceID)
 {
     ShowPhotoPanel(1);
     if (!m_pPhoto || texts.size() != 9)
@@ -700,7 +700,7 @@ void CMonitoringLog::ShowRowPhoto(const std::vector<wxString>& texts)
     std::array<wxString, 9> entry;
     std::copy(texts.begin(), texts.end(), entry.begin());
     const bool profile = ReadIniString(ostrel::monitoring::kEventProfileSection, ostrel::monitoring::kShowModeKey) == "1";
-    m_pPhoto->ShowEntryPhoto(entry, profile);
+    m_pPhoto->ShowEntryPhoto(entry, profile, nDeviceID);
 }
 
 // ---- The photo panel ----

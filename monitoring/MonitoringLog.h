@@ -204,8 +204,9 @@ private:
     bool ReadEventSettings();
     // The row positions of the entries, for the list's drawing.
     void IndexEntries();
-    // Shows the panel and the row's photo in it.
-    void ShowRowPhoto(const std::vector<wxString>& texts);
+    // Shows the panel and the row's photo in it; `nDeviceID` is the row's
+    // whole reader ID (its texts show only the low 24 bits).
+    void ShowRowPhoto(const std::vector<wxString>& texts, uint32_t nDeviceID);
     // Stores the entries one device's download added; false when the upload ends.
     bool StoreDeviceLog(DeviceListItem* pDevice, ObNode* firstNew);
 

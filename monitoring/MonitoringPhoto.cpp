@@ -358,7 +358,7 @@ bool CMonitoringPhoto::ShowRecordPhoto(const EventPhotoEntry& entry, bool bProfi
     return Finish(result == Load::Failed ? Load::NoPhoto : result, entry);
 }
 
-bool CMonitoringPhoto::ShowEntryPhoto(const std::array<wxString, 9>& texts, bool bProfile)
+bool CMonitoringPhoto::ShowEntryPhoto(const std::array<wxString, 9>& texts, bool bProfile, uint32_t nDeviceID)
 {
     if (!m_bInitialized)
         return false;
@@ -367,7 +367,7 @@ bool CMonitoringPhoto::ShowEntryPhoto(const std::array<wxString, 9>& texts, bool
     entry.nImageFlag = texts[0].ToLong(&number) ? static_cast<int>(number) : 0;
     entry.strDate = texts[1];
     unsigned long device = 0;
-    entry.nDeviceID = texts[2].ToULong(&device) ? static_cast<uint32_t>(device) : 0;
+    entry.nDeviceID = nDeviceID != 0 ? nDeviceID : texts[2].ToULong(&device) ? static_cast<uint32_t>(device) : 0;
     entry.strDeviceName = texts[3];
     entry.strEventName = texts[4];
     entry.strUserID = texts[5];

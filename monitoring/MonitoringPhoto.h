@@ -87,8 +87,10 @@ public:
     bool ShowRecordPhoto(const EventPhotoEntry& entry, bool bProfile);
     // The event log page's loader over a log entry's nine texts (image flag,
     // date, device number, device name, event name, user ID, user name,
-    // status, index). A failed read shows the box and leaves the panel as it is.
-    bool ShowEntryPhoto(const std::array<wxString, 9>& texts, bool bProfile);
+    // status, index). The texts show the reader's number only: the page gives
+    // the reader's whole ID when it keeps one (0: the texts' number). A failed
+    // read shows the box and leaves the panel as it is.
+    bool ShowEntryPhoto(const std::array<wxString, 9>& texts, bool bProfile, uint32_t nDeviceID = 0);
 
     void OnShowPopup();
     void OnRealSize();

@@ -6,7 +6,7 @@
 # sudo (as root, apt-get runs directly).
 set -e
 PACKAGES="build-essential cmake ninja-build ccache pkg-config
-  libwxgtk3.2-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev
+  libwxgtk3.2-dev libjpeg-dev libsqlite3-dev libsqlitecpp-dev libusb-1.0-0-dev libudev-dev libssl-dev
   libpcsclite-dev librsvg2-common fonts-dejavu-core
   gsoap libgsoap-dev libcurl4-openssl-dev libwxgtk-media3.2-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good"
 # gsoap and libgsoap-dev: the camera storage client's SOAP binding; libcurl: the

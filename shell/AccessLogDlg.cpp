@@ -562,7 +562,12 @@ wxString CAccessLog::CellText(size_t record, int column) const
         return TextAt(*entry, kAccessLogUserIDAt, kAccessLogUserIDSize);
     case Cell::Password: return {};
     case Cell::No: return wxString::Format("%d", IntAt(*entry, kAccessLogUserIndexAt));
-    case Cell::Level: return LevelName(admin ? entry->loginInfo.nLevel : IntAt(*entry, kAccessLogLevelAt));
+    case Cell::Level:
+        // An entry about a custom level names the level itself, which may be gone by now.
+        if (admin && entry->loginInfo.szAdminID[0] == '\0' && entry->loginInfo.szLevelName[0] != '\0')
+            return TextAt(*entry, offsetof(AccessLogInfo, loginInfo) + offsetof(LoginInfo, szLevelName),
+                          sizeof entry->loginInfo.szLevelName);
+        return LevelName(admin ? entry->loginInfo.nLevel : IntAt(*entry, kAccessLogLevelAt));
     case Cell::User: return TextAt(*entry, kAccessLogUserNameAt, 64);
     case Cell::Department: return TextAt(*entry, kAccessLogUserDepartmentAt, 64);
     case Cell::Telephone: return TextAt(*entry, kAccessLogUserTelephoneAt, 64);

@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/AccessLog.h"
+#include "app/core/AccessLogEntry.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/RecordText.h"
 #include "app/records/ops/BastionOps.h"
@@ -97,6 +99,14 @@ void RemoveRecord(CObLinkedList& list, const void* record)
             list.RemoveNode(node);
             return;
         }
+}
+
+// The audit entry of a change to a custom level: its id, name and rights.
+void AuditLevel(const PrivilegeLevelInfo& level, const CObLinkedList* pRights, const char* action)
+{
+    AccessLogInfo entry{};
+    SetAccessLogLevel(entry, level, pRights);
+    WriteAccessLog(entry, "auth", action);
 }
 
 } // namespace
@@ -187,8 +197,11 @@ void CAdminManageCustomAuthority::OnBnClickedDelete()
             wxString::Format(ostrel::ui::LoadString(IDS_CONFIRM_LEVEL_DELETE), m_listLevel->GetItemText(row, 0));
         if (ostrel::ui::MessageBox(question, wxYES_NO, this) != wxID_YES)
             return;
+        PrivilegeLevelInfo deleted{};
+        deleted.nLevelID = id;
         for (const PrivilegeLevelInfo* level : m_LevelList.Items<PrivilegeLevelInfo>())
             if (level->nLevelID == id) {
+                deleted = *level;
                 RemoveRecord(m_LevelList, level);
                 break;
             }
@@ -196,6 +209,7 @@ void CAdminManageCustomAuthority::OnBnClickedDelete()
             ostrel::ui::MessageBoxId(IDS_SAVE_FAILED, wxOK | wxICON_ERROR, this);
             return;
         }
+        AuditLevel(deleted, nullptr, "delete");
         m_listLevel->DeleteItem(row);
     }
 }
@@ -659,5 +673,6 @@ void CAdminSetupCustomAuthority::OnSave()
         ostrel::ui::MessageBoxId(IDS_SAVE_FAILED, wxOK | wxICON_ERROR, this);
         return;
     }
+    AuditLevel(level, &m_PermissionList, m_nPrivilegeID <= 0 ? "insert" : "modify");
     ostrel::ui::EndDialog(this, wxID_OK);
 }

@@ -1,6 +1,8 @@
 #include "app/core/AccessLogEntry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,4 +44,29 @@ void SetAccessLogUser(AccessLogInfo& entry, uint32_t nUserIndex, const char* szN
 {
     std::memcpy(entry.abUserInfo + kAccessLogUserIndexOffset, &nUserIndex, sizeof nUserIndex);
     CopyText(reinterpret_cast<char*>(entry.abUserInfo + kAccessLogUserNameOffset), kAccessLogUserNameSize, szName);
+}
+
+void SetAccessLogLevel(AccessLogInfo& entry, const PrivilegeLevelInfo& level, const CObLinkedList* pRights)
+{
+    std::memset(&entry.loginInfo, 0, sizeof entry.loginInfo);
+    entry.loginInfo.nLevel = level.nLevelID;
+    CopyText(entry.loginInfo.szLevelName, sizeof entry.loginInfo.szLevelName,
+             std::string(level.szName, strnlen(level.szName, sizeof level.szName)).c_str());
+    int32_t rights[kAccessLogLevelFeatures] = {};
+    if (pRights)
+        for (const PrivilegeInfo* right : pRights->Items<PrivilegeInfo>())
+            if (right->nFeature >= 1 && right->nFeature <= static_cast<int32_t>(kAccessLogLevelFeatures)) {
+                int32_t& kept = rights[right->nFeature - 1];
+                kept = std::max(kept, right->nPermission);
+            }
+    std::memcpy(entry.abUserInfo + kAccessLogLevelRightsOffset, rights, sizeof rights);
+}
+
+int32_t AccessLogLevelRight(const AccessLogInfo& entry, int feature)
+{
+    if (feature < 1 || feature > static_cast<int>(kAccessLogLevelFeatures))
+        return 0;
+    int32_t right;
+    std::memcpy(&right, entry.abUserInfo + kAccessLogLevelRightsOffset + (feature - 1) * sizeof right, sizeof right);
+    return right;
 }

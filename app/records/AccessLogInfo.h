@@ -2,7 +2,8 @@
 
 // One entry of the server's audit trail (652 bytes), sent to the monitoring
 // library for every administrator login and every change to administrator
-// accounts or users. No password, typed or stored, ever travels in it.
+// accounts, custom levels or users. No password, typed or stored, ever
+// travels in it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,8 @@ struct AccessLogInfo {
     char szAdminID[64];       // administrator who acted
     char szAddress[32];       // this PC's IPv4 address, dotted decimal
     char szAction[32];        // "login", "insert", "modify", "delete"
-    LoginInfo loginInfo;      // administrator entries: the account concerned, password cleared
+    LoginInfo loginInfo;      // administrator entries: the account concerned, password cleared;
+                              // for a custom level, no account: only nLevel and szLevelName
     uint8_t abUserInfo[352];  // user entries: the user's basic record, or index and name
 };
 
@@ -32,6 +34,11 @@ constexpr size_t kAccessLogUserPasswordSize = 32;
 constexpr size_t kAccessLogUserIndexOffset = 0;
 constexpr size_t kAccessLogUserNameOffset = 4;
 constexpr size_t kAccessLogUserNameSize = 64;
+
+// Inside abUserInfo of an administrator entry about a custom level: the
+// level's right on each feature 1 to 9 (i32 each, feature 1 first; 0 none).
+constexpr size_t kAccessLogLevelRightsOffset = 0;
+constexpr size_t kAccessLogLevelFeatures = 9;
 
 // Audit categories by target.
 constexpr int kAccessLogCategoryAuth = 'A';

@@ -5,10 +5,15 @@
 //       user) and of the whole year, the entries read into the list;
 //   LogListYear, LogListDay
 //       the Log List of the main window: "Get Log" over the year (a day),
-//       until its first screen of rows is painted.
+//       until its first screen of rows is painted;
+//   LogListScrollYear
+//       after "Get Log" over the year, a screenful at a time from the top to
+//       the end, each painted: the time per screenful ("per_screen", in seconds).
 // Runs under a display (xvfb-run); the store is a fresh one in a temporary
 // folder.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -196,6 +201,46 @@ void LogListDay(benchmark::State& state)
     GetLog(state, MidYearDay(), 1);
 }
 
+void LogListScrollYear(benchmark::State& state)
+{
+    SeedEntries(static_cast<int>(state.range(0)));
+    CMonitoringLog* page = LogPage();
+    if (!page) {
+        state.SkipWithError("no Log List");
+        return;
+    }
+    wxDateTime day;
+    TimeToDateTime(LocalToUtcTime(YearStart()), day);
+    page->m_dateFrom->SetValue(day);
+    TimeToDateTime(LocalToUtcTime(YearStart() + 364 * kDay), day);
+    page->m_dateTo->SetValue(day);
+    page->OnGetLog();
+    page->m_listLog->Update();
+    const long rows = page->m_listLog->GetItemCount();
+    const long screen = std::max(1, page->m_listLog->GetCountPerPage());
+    long screens = 0;
+    double worstMs = 0;
+    for (auto _ : state) {
+        page->m_listLog->EnsureVisible(0);
+        page->m_listLog->Update();
+        screens = 0;
+        for (long top = screen; top < rows; top += screen) {
+            const auto start = std::chrono::steady_clock::now();
+            page->m_listLog->EnsureVisible(std::min(rows - 1, top + screen - 1));
+            page->m_listLog->Update();
+            worstMs = std::max(
+                worstMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++screens;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["screens"] = static_cast<double>(screens);
+    state.counters["per_screen"] = benchmark::Counter(static_cast<double>(screens),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+    state.counters["worst_screen_ms"] = worstMs;
+}
+
 void RegisterViews()
 {
     RegisterUserViews();
@@ -230,6 +275,8 @@ int main(int argc, char** argv)
         add("SelectYear", SelectYear, 3);
         add("LogListDay", LogListDay, 5);
         add("LogListYear", LogListYear, 3);
+        if (entries == kEntrySizes[0])
+            add("LogListScrollYear", LogListScrollYear, 1);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -331,6 +331,20 @@ TEST_F(ScheduleWindow, TheTimezoneLimitIsShownBeforeAnythingIsCreated)
     EXPECT_EQ(ostrel::sim::CallCount("InsertTimezoneBasicInfo"), 1);
 }
 
+TEST_F(ScheduleWindow, TheHolidaySetLimitIsShownBeforeAnythingIsCreated)
+{
+    CObLinkedList stored;
+    ASSERT_GE(OSTREL_CALL(Warden, SelectHolidayTreeList, &stored), 0);
+    for (uint32_t id = 100; stored.GetCount() + (id - 100) < static_cast<size_t>(kHolidaySetLimit); ++id)
+        SeedNamed("holiday_set", id, "Set " + std::to_string(id));
+    Open();
+    ExpectMessageBox();
+    window->OnNewHoliday();
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"The count of holiday set limit is 32. Can't create more holiday set"});
+    EXPECT_EQ(ostrel::sim::CallCount("InsertHolidayBasicInfo"), 0);
+}
+
 TEST_F(ScheduleWindow, HolidayEditorKeepsOneRowPerDateAndAppliesThem)
 {
     Open();

@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -31,6 +32,7 @@
 #include "monitoring/Monitoring.h"
 #include "monitoring/MonitoringEvent.h"
 #include "monitoring/MonitoringLog.h"
+#include "monitoring/MonitoringRealTime.h"
 #include "attendance/UploadLogTreeDlg.h"
 #include "platform/managers/sim/Sim.h"
 #include "shell/MainTreeCtrl.h"
@@ -569,6 +571,78 @@ TEST_F(MonitoringView, UploadStoresTheReadersLogsInBatchesWithTheirPhotos)
     EXPECT_EQ(StoredCount(), 253);
 }
 
+TEST_F(MonitoringView, AFailedStoreOfAReadersLogEndsTheUploadAndSaysSo)
+{
+    Open();
+    Log()->m_nUploadPauseMs = 0;
+    const int32_t t = Noon(3, 1);
+    ASSERT_EQ(sim::ClearReaderEvents(kKavio), 0);
+    ASSERT_EQ(sim::ClearReaderEvents(kTarvo), 0);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(sim::AddReaderEvent(kKavio, {t + i, 55, 4001, 0, {}}), 0);
+    ASSERT_EQ(sim::AddReaderEvent(kTarvo, {t, 56, 0, 0, {}}), 0);
+    // The first batch of the Kavio's entries cannot be stored.
+    sim::FailNext("InsertLogDataInfo", -502, 1);
+    const int before = StoredCount();
+    AnswerPicker(&CUploadLogTreeDlg::OnBnClickedGetRecentLog, &CUploadLogTreeDlg::m_checkGetRecentLog,
+                 {"Gate", "Lab"});
+    Log()->UploadLogsFromDevices();
+    EXPECT_EQ(Frame()->m_pProgressDlg->m_strText, "Fail to save Log data to database");
+    EXPECT_EQ(StoredCount(), before);
+    EXPECT_EQ(sim::CallCount("GetLogDataFromDeviceEx"), 0) << "the Tarvo is not read any more";
+}
+
+TEST_F(MonitoringView, TheNetworkLogListsEachChangeOfAReadersSettingsInWords)
+{
+    Open();
+    sim::SetSessionAdmin("admin");
+    struct Case {
+        uint32_t rs485Mode;
+        uint32_t dhcp;
+        const char* address; // column 4
+        const char* dhcpText;
+        const char* modeText;
+    };
+    const Case cases[] = {
+        {0, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "Disable"},
+        {3, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "PC Connection"},
+        {4, 1, "192.168.1.101", "Enable", "Host"},
+        {5, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", "Slave"},
+        {7, 0, "192.168.1.101/255.255.255.0/192.168.1.1", "Disable", ""},
+    };
+    for (const Case& c : cases) {
+        ReaderNetworkInfoUpdate update{};
+        update.info.nConnType = CONN_ETHERNET;
+        update.info.nPort = 1470;
+        update.info.nDHCP = c.dhcp;
+        CopyRecordText(update.info.szIPAddress, "192.168.1.101");
+        CopyRecordText(update.info.szSubnet, "255.255.255.0");
+        CopyRecordText(update.info.szGateway, "192.168.1.1");
+        CopyRecordText(update.info.szServerIP, "192.168.1.10");
+        update.info.nRS485Mode = c.rs485Mode;
+        ASSERT_EQ(OSTREL_CALL(Fleet, UpdateReaderNetworkInfo, kKavio, &update), 0);
+    }
+    Log()->m_checkDevice->SetValue(true);
+    Log()->OnCheckDevice();
+    Log()->m_nPickedDeviceID = kKavio;
+    Log()->m_editDevice->SetValue("Gate");
+    Log()->m_checkNetworkLog->SetValue(true);
+    Log()->OnGetLog();
+    const int rows = Log()->GetRowCount();
+    ASSERT_GE(rows, static_cast<int>(std::size(cases)));
+    // The changes are the last rows, oldest first.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const long row = rows - static_cast<long>(std::size(cases)) + static_cast<long>(i);
+        SCOPED_TRACE(cases[i].modeText);
+        EXPECT_EQ(Log()->GetRowText(row, 2), "admin");
+        EXPECT_EQ(Log()->GetRowText(row, 4), cases[i].address);
+        EXPECT_EQ(Log()->GetRowText(row, 5), cases[i].dhcpText);
+        EXPECT_EQ(Log()->GetRowText(row, 6), "1470");
+        EXPECT_EQ(Log()->GetRowText(row, 7), "192.168.1.10");
+        EXPECT_EQ(Log()->GetRowText(row, 8), cases[i].modeText);
+    }
+}
+
 TEST_F(MonitoringView, ExportWritesTheRowsOrSaysThereAreNone)
 {
     Open();
@@ -754,7 +828,7 @@ TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
     Log()->OnCheckShowImage();
     ASSERT_NE(Log()->m_pPhoto, nullptr);
     Log()->OnClickList(0);
-    EXPECT_EQ(EventPhotoBytes(), sim::MakeEventPhoto(kKavio));
+    EXPECT_EQ(EventPhotoBytes(), sim::MakeEventPhoto(kKavio, MODEL_KAVIO, t));
     EXPECT_FALSE(Log()->m_pPhoto->PhotoRect().IsEmpty());
     EXPECT_EQ(Log()->m_pPhoto->m_stTexts[0]->GetLabel(), "4001");
     EXPECT_EQ(Log()->m_pPhoto->m_stTexts[3]->GetLabel(), "Gate");
@@ -776,6 +850,42 @@ TEST_F(MonitoringView, ARowClickShowsTheEntrysPhotoAndATabSwitchDeletesIt)
     EXPECT_FALSE(Log()->m_pPhoto->IsShown());
     Log()->OnClickList(0);
     EXPECT_FALSE(Log()->m_pPhoto->IsShown());
+}
+
+TEST_F(MonitoringView, AVimraPhotoIsFoundOnBothPagesWhateverTheHighByteOfTheReadersID)
+{
+    // The ID's high byte is not zero, as with every ID that carries the devices' marker bits.
+    constexpr uint32_t kVimra = 0x30000000u + 1101;
+    UseDevice(kVimra, MODEL_VIMRA, "Face");
+    RegisterRealtimeMonitoring();
+    Open();
+    auto* realtime = dynamic_cast<CMonitoringRealTime*>(View()->m_pages[CMonitoring::kPageRealtime]);
+    ASSERT_NE(realtime, nullptr);
+    realtime->m_checkShowImage->SetValue(true);
+    realtime->OnCheckShowImage();
+    realtime->m_checkAutoImage->SetValue(true);
+    realtime->OnCheckAutoImage();
+    const auto photoSize = [] {
+        wxImage image;
+        return image.LoadFile(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath()), wxBITMAP_TYPE_JPEG)
+                   ? image.GetSize()
+                   : wxSize();
+    };
+    const int32_t t = Noon(3, 1);
+    ASSERT_GT(sim::ReportEventAt(kVimra, 55, 4001, t, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return !EventPhotoBytes().empty(); }));
+    EXPECT_EQ(photoSize(), wxSize(208, 272)) << "the realtime page turns it upright";
+
+    View()->SelectPage(CMonitoring::kPageLog);
+    PumpPending();
+    Choose("Device");
+    SetPeriod(t, t);
+    Log()->OnGetLog();
+    ASSERT_EQ(Column(3), std::vector<std::string>{"Face"});
+    Log()->m_checkShowImage->SetValue(true);
+    Log()->OnCheckShowImage();
+    Log()->OnClickList(0);
+    EXPECT_EQ(photoSize(), wxSize(208, 272)) << "and so does the log page";
 }
 
 TEST_F(MonitoringView, TheEventSettingButtonRunsTheAlarmSettingAndThePriorityFilterFollowsItsSave)

@@ -22,11 +22,13 @@
 #include "monitoring/EventPhotoPath.h"
 #include "monitoring/InformEventDlg.h"
 #include "monitoring/Monitoring.h"
+#include "monitoring/MonitoringDialogs.h"
 #include "monitoring/MonitoringRealTime.h"
 #include "shell/FrameViews.h"
 #include "shell/MainFrame.h"
 #include "shell/MainTreeCtrl.h"
 #include "shell/ShortcutBar.h"
+#include "shell/ShortcutPanes.h"
 #include "tests/monitoring/RealtimeTesting.h"
 #include "platform/managers/sim/Sim.h"
 #include "tests/support/SeedStore.h"
@@ -75,6 +77,13 @@ std::string EventPhotoBytes()
 {
     std::ifstream in(ostrel::monitoring::GetEventPhotoPath(), std::ios::binary);
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+// The photo the realtime tests' readers (all Tarvos) take at kPhotoTime.
+constexpr int32_t kPhotoTime = 1'700'000'000;
+std::string PhotoOf(uint32_t reader)
+{
+    return ostrel::sim::MakeEventPhoto(reader, MODEL_TARVO, kPhotoTime);
 }
 
 int StoreSound(const char* name)
@@ -486,23 +495,23 @@ TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsO
     // A reader's event with a photo: the server keeps the photo with the
     // entry, and the panel shows it once the row is there.
     page->StartMonitoring();
-    const int withPhoto = ostrel::sim::ReportEvent(kReaderA, 55, 7, 1);
+    const int withPhoto = ostrel::sim::ReportEventAt(kReaderA, 55, 7, kPhotoTime, 1);
     ASSERT_GT(withPhoto, 0);
     ASSERT_TRUE(PumpUntil([this] { return Rows() == 1 && page->m_nPhotoRequests > 0; }));
     ASSERT_TRUE(PumpUntil([this] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }));
-    EXPECT_EQ(EventPhotoBytes(), ostrel::sim::MakeEventPhoto(kReaderA));
+    EXPECT_EQ(EventPhotoBytes(), PhotoOf(kReaderA));
     EXPECT_EQ(page->m_pPhoto->m_stTexts[2]->GetLabel(), Cell(0, CMonitorReportControl::kColDate));
     EXPECT_EQ(page->m_pPhoto->m_stTexts[3]->GetLabel(), Cell(0, CMonitorReportControl::kColDevice));
     EXPECT_FALSE(page->m_pPhoto->m_stMessage->IsShown());
     SaveScreenshot(pageFrame, "realtime-page-photo.png");
 
     // Another reader's photo replaces it; selecting the first row brings its own back.
-    ASSERT_GT(ostrel::sim::ReportEvent(kReaderB, 55, 7, 1), 0);
-    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderB); }));
-    EXPECT_NE(ostrel::sim::MakeEventPhoto(kReaderA), ostrel::sim::MakeEventPhoto(kReaderB));
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderB, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderB); }));
+    EXPECT_NE(PhotoOf(kReaderA), PhotoOf(kReaderB));
     page->m_listEvent->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     page->OnRowSelected(0);
-    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == ostrel::sim::MakeEventPhoto(kReaderA); }));
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderA); }));
 
     // An event without a photo shows no photo when selected.
     page->AddEventRow(Event(999, 39, kReaderA), false);
@@ -533,9 +542,38 @@ TEST_F(Realtime, AReadersPhotoReachesThePanelAfterItsRowAndASelectedRowShowsItsO
     EXPECT_GT(page->m_listEvent->GetRect().GetBottom(), panel.GetTop());
 }
 
+TEST_F(Realtime, APhotoArrivingDuringTheRetriesIsShownAndOneThatNeverComesEndsInNoItems)
+{
+    page->m_checkShowImage->SetValue(true);
+    page->OnCheckShowImage();
+    page->m_checkAutoImage->SetValue(true);
+    page->OnCheckAutoImage();
+    page->StartMonitoring();
+
+    // 1.2 s after its event: a retry finds it, and no request follows.
+    ostrel::sim::SetEventPhotoDelay(1200);
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderA, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventPhotoBytes() == PhotoOf(kReaderA); }, 8000));
+    const int requests = page->m_nPhotoRequests;
+    EXPECT_GE(requests, 2) << "found on a retry";
+    EXPECT_FALSE(page->m_pPhoto->m_stMessage->IsShown());
+    PumpUntil([] { return false; }, 1200);
+    EXPECT_EQ(page->m_nPhotoRequests, requests) << "the retries stopped";
+
+    // Never: the retries run out and the panel says there is nothing.
+    ostrel::sim::SetEventPhotoDelay(-1);
+    ASSERT_GT(ostrel::sim::ReportEventAt(kReaderB, 55, 7, kPhotoTime, 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return page->m_nPhotoRequests == requests + 11; }, 10000));
+    PumpUntil([] { return false; }, 700);
+    EXPECT_EQ(page->m_nPhotoRequests, requests + 11);
+    EXPECT_TRUE(page->m_pPhoto->m_stMessage->IsShown());
+    EXPECT_EQ(page->m_pPhoto->m_stMessage->GetLabel(), "There is no items to show.");
+    EXPECT_TRUE(EventPhotoBytes().empty());    ostrel::sim::SetEventPhotoDelay(0);
+}
+
 TEST_F(Realtime, ATabSwitchDeletesTheEventPhotoFile)
 {
-    const std::string photo = ostrel::sim::MakeEventPhoto(kReaderA);
+    const std::string photo = PhotoOf(kReaderA);
     ASSERT_TRUE(ostrel::monitoring::WriteEventPhoto(photo.data(), photo.size()));
     ASSERT_TRUE(wxFileExists(wxString::FromUTF8(ostrel::monitoring::GetEventPhotoPath())));
     page->RefreshPage();
@@ -555,11 +593,16 @@ protected:
     void SetUp() override
     {
         RealtimeTest::SetUp();
+        ostrel::sim::Reset();
+        SeedUser(1, "4001", "Ann Berg", 0);
+        SeedUser(2, "4002", "Bo Lind", 0);
+        SeedUser(3, "4003", "Cy Moss", 0);
         SeedDevice(kKavio, 0, "Entrance");
         SeedDevice(kWenlo, 3, "Exit");
         SeedDevice(kTarvo, 4, "Rack");
         RegisterMonitoringViews();
         RegisterRealtimeMonitoring();
+        RegisterMonitoringDialogs();
         frame = std::make_unique<FrameHolder<>>(nullptr);
         ASSERT_TRUE(frame->loaded);
         (*frame)->GetShortcutBar()->ClickItem(kItemMonitoring);
@@ -571,6 +614,7 @@ protected:
         frame.reset();
         ostrel::shell::ClearFrameViews();
         ostrel::monitoring::RegisterRealtimePage(nullptr);
+        ostrel::shell::RegisterCommandDialog(ID_OPTION_ALARM_SETTING, nullptr);
         RealtimeTest::TearDown();
     }
     CMonitoringRealTime* Page() const
@@ -615,4 +659,66 @@ TEST_F(FreshStoreDoors, TheTreeShowsTheStoresDoorsAndADoorShowsOnlyItsReadersEve
     ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 0), 0);
     ASSERT_TRUE(PumpUntil([this] { return (*frame)->m_hBlinkItem.IsOk(); }));
     EXPECT_EQ((*frame)->m_hBlinkItem, FindItemByText(*tree, "Server Room"));
+}
+
+TEST_F(FreshStoreDoors, ANewcomersFirstTourFromRowsWithPhotosToTheAlarmSetting)
+{
+    (*frame)->SetSize(1200, 820);
+    (*frame)->Show();
+    CMonitoringRealTime* page = Page();
+    ASSERT_NE(page, nullptr);
+    page->m_checkShowImage->SetValue(true);
+    page->OnCheckShowImage();
+    page->m_checkAutoImage->SetValue(true);
+    page->OnCheckAutoImage();
+
+    // Rows arrive, a photo of the newest shown below them.
+    const std::pair<uint32_t, uint32_t> events[] = {{kKavio, 4002}, {kTarvo, 4001}, {kWenlo, 4003},
+                                                    {kKavio, 4001}, {kTarvo, 4003}};
+    for (const auto& [reader, user] : events)
+        ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, user, 1), 0);
+    // Given time on a busy machine: the newest row's photo may need its retries.
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 5; }, 15000));
+    ASSERT_TRUE(PumpUntil([page] { return !page->m_pPhoto->PhotoRect().IsEmpty(); }, 15000));
+    SaveScreenshot(frame->frame, "newcomer-1-rows-with-photos.png");
+
+    // Sorted by user.
+    page->m_listEvent->SortByColumn(CMonitorReportControl::kColUserID);
+    EXPECT_EQ(page->m_listEvent->GetItemText(0, CMonitorReportControl::kColUserID), "4001");
+    EXPECT_EQ(page->m_listEvent->GetItemText(4, CMonitorReportControl::kColUserID), "4003");
+    SaveScreenshot(frame->frame, "newcomer-2-sorted-by-user.png");
+
+    // A door picked: only its readers' events come.
+    Select("Server Room");
+    page->m_listEvent->RemoveAllRecords();
+    for (uint32_t reader : {kKavio, kTarvo})
+        ASSERT_GT(ostrel::sim::ReportEvent(reader, 55, 4002, 0), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 1; }, 15000));
+    SaveScreenshot(frame->frame, "newcomer-3-door-picked.png");
+
+    // An alarm asks, blinks its door and is confirmed by selecting its row.
+    StoreAlarmSettings({{39, 1, 0, 0}});
+    page->ReloadEventInfo();
+    ExpectModal([](wxDialog* dialog) {
+        SaveHiddenWindowScreenshot(dialog, "newcomer-4-alarm-message.png");
+        return wxID_OK;
+    });
+    ASSERT_GT(ostrel::sim::ReportEvent(kTarvo, 39, 4003, 0), 0);
+    ASSERT_TRUE(PumpUntil([page] { return page->m_listEvent->GetRecordCount() == 2; }, 15000));
+    EXPECT_TRUE((*frame)->m_hBlinkItem.IsOk());
+    const long alarmRow = page->m_listEvent->GetItemText(0, CMonitorReportControl::kColEvent) == "Verify Success" ? 0 : 1;
+    page->m_listEvent->SetItemState(alarmRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    page->OnRowSelected(alarmRow);
+    EXPECT_EQ(page->m_listEvent->GetItemText(alarmRow, CMonitorReportControl::kColStatus), "Alarm Confirmed");
+    SaveScreenshot(frame->frame, "newcomer-5-alarm-confirmed.png");
+
+    // Alarm Setting from the Monitoring pane.
+    wxString title;
+    ExpectModal([&title](wxDialog* dialog) {
+        title = dialog->GetTitle();
+        SaveHiddenWindowScreenshot(dialog, "newcomer-6-alarm-setting.png");
+        return wxID_CANCEL;
+    });
+    (*frame)->m_pPaneMonitoring->OnTaskPanelNotify(1, TASK_ALARM_SETTING);
+    EXPECT_FALSE(title.empty());
 }

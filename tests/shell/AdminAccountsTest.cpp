@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "app/AdminAddAccounts.h"
+#include "app/core/AccessLogEntry.h"
 #include "app/core/ManagerHub.h"
 #include "app/records/ops/BastionOps.h"
 #include "platform/managers/sim/Sim.h"
@@ -353,3 +355,72 @@ TEST_F(AdminAccounts, CustomLevelsFollowTheBuiltInOnesInTheEditorAndAreDefinedOv
 }
 
 } // namespace
+
+TEST_F(AdminAccounts, CustomLevelChangesAreWrittenToTheAuditTrailWithTheLevelAndItsRights)
+{
+    FrameHolder<> frame(nullptr);
+    ASSERT_TRUE(frame.loaded);
+    CAdminManageCustomAuthority levels(frame.frame.get());
+    levels.OnInitDialog();
+    // The editor over a new level (0), given Monitoring at Modify, or over a
+    // stored one, renamed; then saved.
+    auto save = [&](int levelId, const char* name) {
+        CAdminSetupCustomAuthority editor(&levels);
+        editor.m_pLevelList = &levels.m_LevelList;
+        editor.m_nPrivilegeID = levelId;
+        editor.OnInitDialog();
+        if (levelId == 0) {
+            editor.SelectMenu(FEATURE_MONITORING);
+            editor.m_checkModify->SetValue(true);
+            editor.OnRightCheck(CAdminSetupCustomAuthority::IDC_CHECK_MODIFY);
+            editor.OnBnClickedAdd();
+        }
+        editor.m_editName->ChangeValue(name);
+        editor.OnSave();
+        EXPECT_EQ(editor.GetReturnCode(), wxID_OK) << name;
+        levels.RefreshLevelList();
+    };
+    save(0, "Night shift");
+    ASSERT_EQ(levels.m_listLevel->GetItemCount(), 1);
+    const int level = static_cast<int>(levels.m_listLevel->GetItemData(0));
+    save(level, "Late shift");
+    levels.m_listLevel->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    ExpectMessageBox(wxID_YES);
+    levels.OnBnClickedDelete();
+    EXPECT_EQ(levels.m_listLevel->GetItemCount(), 0);
+
+    struct Entry {
+        std::string action;
+        int level;
+        std::string name;
+        std::string account;
+        std::vector<int32_t> rights; // features 1 to 9
+    };
+    std::vector<Entry> entries;
+    ostrel::store::WithDb([&](SQLite::Database& db) {
+        SQLite::Statement query(db, "SELECT action, entry FROM access_log WHERE category = 65 ORDER BY log_id");
+        while (query.executeStep()) {
+            AccessLogInfo info{};
+            std::memcpy(&info, query.getColumn(1).getBlob(), sizeof info);
+            Entry entry{query.getColumn(0).getString(), info.loginInfo.nLevel, info.loginInfo.szLevelName,
+                        info.loginInfo.szAdminID, {}};
+            for (int feature = 1; feature <= 9; ++feature)
+                entry.rights.push_back(AccessLogLevelRight(info, feature));
+            entries.push_back(entry);
+        }
+        return 0;
+    });
+    std::vector<int32_t> none(9, 0), monitoring = none;
+    monitoring[FEATURE_MONITORING - 1] = PERMISSION_MODIFY;
+    ASSERT_EQ(entries.size(), 3u);
+    const std::vector<std::tuple<std::string, std::string, std::vector<int32_t>>> expected = {
+        {"insert", "Night shift", monitoring}, {"modify", "Late shift", monitoring}, {"delete", "Late shift", none}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i].action, std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i].level, level);
+        EXPECT_EQ(entries[i].name, std::get<1>(expected[i]));
+        EXPECT_EQ(entries[i].account, "") << "a level entry names no account";
+        EXPECT_EQ(entries[i].rights, std::get<2>(expected[i]));
+    }
+}

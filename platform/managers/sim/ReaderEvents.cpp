@@ -1,6 +1,7 @@
 // Events the simulated readers report: logged by the server at once, then
 // passed to whoever listens for realtime events.
 
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -49,6 +50,12 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
     event.userId = userId;
     event.deviceId = deviceId;
     event.imageFlag = imageFlag;
+    // The reader's camera photo: its shape follows the reader's model.
+    std::string photo;
+    if (imageFlag == 1) {
+        const int model = GetModel(deviceId);
+        photo = MakeEventPhoto(deviceId, static_cast<uint32_t>(model < 0 ? 0 : model), time);
+    }
     const int index = store::WithWriteTx([&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT INTO event_log(event_time, event_code, user_id, device_id, image_flag,"
                                      " ta_key) VALUES (?, ?, ?, ?, ?, ?)");
@@ -60,9 +67,8 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
         insert.bind(6, static_cast<int>(taKey));
         insert.exec();
         const int64_t logIndex = db.getLastInsertRowid();
-        // The reader's camera photo is kept with the entry it belongs to.
-        if (event.imageFlag == 1) {
-            const std::string photo = MakeEventPhoto(event.deviceId);
+        // The photo is kept with the entry it belongs to once it arrives.
+        if (!photo.empty() && EventPhotoArrivesNow(logIndex, photo)) {
             SQLite::Statement put(db, "INSERT INTO event_log_image(log_index, image) VALUES (?, ?)");
             put.bind(1, logIndex);
             put.bind(2, photo.data(), static_cast<int>(photo.size()));
@@ -84,6 +90,17 @@ int ReportEvent(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t image
     const int32_t now = UtcToLocalTime(static_cast<int32_t>(std::time(nullptr)));
     return ReportEventAt(deviceId, code, userId, static_cast<int32_t>(now + ReaderClockOffset(deviceId)), imageFlag,
                          taKey);
+}
+
+std::chrono::nanoseconds ReportingInterval(const char* rate)
+{
+    if (!rate)
+        return {};
+    char* end = nullptr;
+    const double perSecond = std::strtod(rate, &end);
+    if (end == rate || !(perSecond > 0 && perSecond <= 1000))
+        return {};
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / perSecond));
 }
 
 int ReportRandomEvent()

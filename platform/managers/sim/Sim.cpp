@@ -63,6 +63,7 @@ void ClearRestarts();
 void Reset()
 {
     ClearRestarts();
+    ResetEventPhotos();
     std::lock_guard lock(g_mutex);
     g_faults.clear();
     g_delays.clear();

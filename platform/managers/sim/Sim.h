@@ -4,6 +4,7 @@
 // store; what is kept here is the test's hand on them: injected failures and
 // delays, and a count of the calls each operation received.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -422,9 +423,35 @@ int ReportEventAt(uint32_t deviceId, uint16_t code, uint32_t userId, int32_t tim
 // T&A key "Check-In" (key 0) before noon of the reader's clock and
 // "Check-Out" (key 1) from noon on.
 int ReportRandomEvent();
-// The photo a reader's camera takes of an event: a small PNG picture, a
-// square in the reader's colour with its device number on it.
-std::string MakeEventPhoto(uint32_t deviceId);
+// The time between two events of a rate given as text (events a second,
+// fractions too, above 0 and at most 1000, as $OSTREL_SIM_EVENTS names it);
+// 0 for a text that names no such rate.
+std::chrono::nanoseconds ReportingInterval(const char* rate);
+// The photos a reader's camera takes, as the reader hands them over: width x
+// height, and whether the picture lies sideways (turned a quarter to the
+// left; the Vimra's raw picture). Landscape for most models, portrait for
+// those with an upright face camera.
+struct EventPhotoShape {
+    int width;
+    int height;
+    bool sideways;
+};
+EventPhotoShape PhotoShapeOfModel(uint32_t model);
+// The photo a reader's camera takes of an event at `time` (local wall-clock
+// seconds): a JPEG picture of a figure before the reader's own colour, with
+// the time and the reader's number (the low 24 bits of its ID) along its foot.
+std::string MakeEventPhoto(uint32_t deviceId, uint32_t model, int32_t time);
+// When an event's photo reaches the server: with the event (0, as at the
+// start), that many milliseconds after it, or never (a negative value).
+void SetEventPhotoDelay(int milliseconds);
+// A new event's photo: true when it reaches the server now (the caller keeps
+// it with the entry); otherwise it comes later (kept here until due) or never.
+bool EventPhotoArrivesNow(int64_t logIndex, const std::string& photo);
+// Keeps with their entries the photos whose time has come (an entry deleted
+// meanwhile takes none). The server's photo reads call it first.
+void DeliverDuePhotos();
+// Photos on their way are dropped and the delay is 0 again.
+void ResetEventPhotos();
 
 // ---- Schedules a reader keeps ----
 //

@@ -14,6 +14,7 @@ OSTREL_EXPORT int SelectEventFaceInfo(int nIndex, const uint8_t** ppData, int* p
     *pLength = 0;
     if (int injected = ostrel::sim::Intercept(__func__, 0))
         return injected;
+    ostrel::sim::DeliverDuePhotos();
     // The caller reads the bytes after the call: they live until this thread's next call.
     thread_local std::vector<uint8_t> photo;
     return ostrel::store::WithDb([&](SQLite::Database& db) {

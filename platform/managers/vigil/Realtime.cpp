@@ -58,12 +58,7 @@ public:
 private:
     RealtimeFeed()
     {
-        if (const char* rate = std::getenv("OSTREL_SIM_EVENTS")) {
-            char* end = nullptr;
-            const double perSecond = std::strtod(rate, &end);
-            if (end != rate && perSecond > 0 && perSecond <= 1000)
-                m_autoEvery = std::chrono::nanoseconds(static_cast<int64_t>(1e9 / perSecond));
-        }
+        m_autoEvery = ostrel::sim::ReportingInterval(std::getenv("OSTREL_SIM_EVENTS"));
     }
 
     static void OnReported(const ostrel::sim::ReportedEvent& event, void* context)
