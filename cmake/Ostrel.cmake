@@ -83,8 +83,11 @@ function(ostrel_test name)
     set_tests_properties(${name} PROPERTIES LABELS ui)
   else()
     # Plain tests also fail on leaks; window tests cannot (the toolkit keeps
-    # process-lifetime allocations).
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1")
+    # process-lifetime allocations). The leak checker does not follow the C
+    # library's dynamic thread-local blocks: with this toolchain's runtime it
+    # reads a stale slot of the thread-local table at exit and crashes.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0")
   endif()
 endfunction()
 
