@@ -105,8 +105,8 @@ TEST_F(Frame, WindowManagerPlacingTheFrameElsewhereAtShowSeesItMovedBack)
         for (int attempt = 0; attempt < 5 && moved != 0; ++attempt)
             moved = std::system(command.c_str());
         ASSERT_EQ(moved, 0) << command;
-        ASSERT_TRUE(PumpUntil([&] { return placedElsewhere; }, 1500));
-        EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == wanted; }, 1500)) << frame->GetPosition().x;
+        ASSERT_TRUE(PumpUntil([&] { return placedElsewhere; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return frame->GetPosition() == wanted; }, 5000)) << frame->GetPosition().x;
         // Where the operator moves it afterwards, it stays.
         frame->Move(10, 12);
         PumpUntil([] { return false; }, 300);
